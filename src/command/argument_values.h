@@ -1,0 +1,21 @@
+// Argument values (integer, real and kind of a word) and prefix matching of option words.
+#pragma once
+#include <string>
+
+#include "command/command_args.h"
+
+WordKind parse_word_value(std::string& word, int* int_out, double* double_out);
+
+bool match_option(const std::string& word, const char* keyword);
+bool match_option(const char* word, const char* keyword);
+bool match_option_checked(const std::string& word, const char* keyword);
+bool match_option_nocase(const std::string& word, const char* keyword);
+bool match_option_min(const std::string& word, const char* keyword, std::size_t minimum);
+void report_short_abbreviation(const std::string& word, std::size_t word_length, const char* keyword,
+                               std::size_t keyword_length);
+// True when every kind from first to last (argument indices from 0) shares a bit with mask.
+bool check_argument_kinds(const WordKind* kinds, int first, int last, int argc, int mask);
+
+// Backslash forms that belong to other features register here; the second character selects.
+using BackslashForm = WordKind (*)(std::string& word, int* int_out, double* double_out);
+void register_backslash_form(char selector, BackslashForm form);

@@ -1,0 +1,240 @@
+#include "command/command_registry.h"
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "command/home_paths.h"
+#include "core/clock.h"
+#include "core/complain.h"
+#include "core/file_access.h"
+#include "core/messages.h"
+#include "core/parameters.h"
+#include "shell/startup.h"
+
+int executor_continue = 1;
+int developer_mode = 0;
+std::string last_button_name;
+void (*check_if_redraw_needed)() = nullptr;
+bool (*apply_alias_hook)(CommandArgs& args) = nullptr;
+
+namespace {
+std::unordered_map<std::string, CommandRecord> command_table;
+int registration_count = 0;
+std::map<std::string, std::vector<std::string>> unknown_commands;
+std::unordered_map<std::string, std::string> help_texts;
+bool help_loaded = false;
+constexpr std::size_t kMaxUnknownCommands = 102;
+
+std::vector<std::string> split_names(const std::string& list) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t comma = list.find(',', start);
+    names.push_back(list.substr(start, comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return names;
+}
+
+bool is_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\v'; }
+
+std::string trim_both(const std::string& s) {
+  std::size_t a = 0, b = s.size();
+  while (a < b && is_space(s[a])) ++a;
+  while (b > a && is_space(s[b - 1])) --b;
+  return s.substr(a, b - a);
+}
+
+void print_lines(const std::string& text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t nl = text.find('\n', start);
+    std::size_t end = nl == std::string::npos ? text.size() : nl + 1;
+    print_message_string(text.substr(start, end - start));
+    start = end;
+  }
+}
+
+void cdinfo_command(CommandArgs& a) {
+  bool all = a.argc >= 1 && a.words[1] == "all";
+  // List in name order so the listing is stable from run to run.
+  std::map<std::string, const CommandRecord*> sorted;
+  for (const auto& [name, rec] : command_table) sorted[name] = &rec;
+  for (const auto& [name, rec] : sorted)
+    if (all || rec->use_count > 0)
+      print_message_string(format_text("%s %d %s\n", name.c_str(), rec->use_count, rec->all_names.c_str()));
+  print_message(format_text("%d commands (%zu with aliases)\n", registration_count, command_table.size()));
+  if (!unknown_commands.empty()) {
+    print_message("\nunknown commands:\n");
+    for (const auto& [name, buttons] : unknown_commands) {
+      std::string line = name + ":";
+      for (std::size_t b = 0; b < buttons.size(); ++b) line += (b == 0 ? " " : ", ") + buttons[b];
+      print_message_string(line + "\n");
+    }
+  }
+}
+
+void cdclear_command(CommandArgs&) {
+  for (auto& [name, rec] : command_table) rec.use_count = 0;
+  unknown_commands.clear();
+}
+}  // namespace
+
+void register_command(const char* names, CommandHandler handler) {
+  ++registration_count;
+  std::string list = names;
+  for (const auto& n : split_names(list)) {
+    CommandRecord& r = command_table[n];
+    r.name = n;
+    r.handler = handler;
+    r.all_names = list;
+    r.use_count = 0;
+  }
+}
+
+bool command_is_registered(const std::string& name) { return command_table.count(name) != 0; }
+
+const CommandRecord* find_command(const std::string& name) {
+  auto it = command_table.find(name);
+  return it == command_table.end() ? nullptr : &it->second;
+}
+
+bool dispatch_command(const std::string& name, CommandArgs& args) {
+  executor_continue = 1;
+  auto it = command_table.find(name);
+  if (it == command_table.end()) {
+    if (!name.empty() && name[0] != '~' && unknown_commands.size() < kMaxUnknownCommands && !last_button_name.empty()) {
+      auto& buttons = unknown_commands[name];
+      bool seen = false;
+      for (const auto& b : buttons) seen = seen || b == last_button_name;
+      if (!seen) buttons.push_back(last_button_name);
+    }
+    return false;
+  }
+  if (args.argc == 1 && args.words[1] == "?") {
+    show_command_help(name);
+    return true;
+  }
+  ++it->second.use_count;
+  it->second.handler(args);
+  return true;
+}
+
+int execute_parsed_command(CommandArgs& args) {
+  if (apply_alias_hook && apply_alias_hook(args)) return 1;
+  FILE* saved_echo = echo_file;
+  FILE* redirect = nullptr;
+  bool redirected = false;
+  int n = args.argc;
+  if (n >= 2 && (args.words[n - 1] == ">" || args.words[n - 1] == ">>")) {
+    FILE* f = nullptr;
+    if (open_on_path(args.words[n], args.words[n - 1] == ">" ? "w" : "a", &f)) {
+      if (par::Debug) std::printf("opened file %s for echo\n", args.words[n].c_str());
+      redirect = f;
+      echo_file = f;
+      redirected = true;
+      args.words[n].clear();
+      args.words[n - 1].clear();
+      args.argc -= 2;
+    }
+  } else if (n >= 1 && args.words[n] == ">") {
+    if (par::Debug) std::printf("using `stdout' for command echo");
+    echo_file = stdout;
+    redirected = true;
+    args.words[n].clear();
+    args.argc -= 1;
+  }
+  double t0 = 0.0;
+  if (par::verbose >= 3) t0 = seconds_since_start();
+  executor_continue = 1;
+  std::string name = args.words[0];
+  if (!dispatch_command(name, args)) {
+    complain(format_text("!unknown command: `%s'", name.c_str()));
+    if (graphics_on && developer_mode) std::printf("*** Unknown command: %s\n", name.c_str());
+  }
+  if (redirected) {
+    std::fflush(echo_file);
+    echo_file = saved_echo;
+    if (redirect) std::fclose(redirect);
+  }
+  if (par::verbose >= 3) print_message(format_text("T = %.2f\n", seconds_since_start() - t0));
+  if (check_if_redraw_needed) check_if_redraw_needed();
+  return executor_continue;
+}
+
+int run_command_with_words(const std::string& name, std::initializer_list<std::string> words) {
+  CommandArgs args;
+  args.words[0] = name;
+  for (const auto& w : words) {
+    if (args.argc >= kMaxArguments) break;
+    args.words[static_cast<std::size_t>(++args.argc)] = w;
+    args.kinds[static_cast<std::size_t>(args.argc - 1)] = kWordText;
+  }
+  executor_continue = 1;
+  dispatch_command(name, args);
+  return executor_continue;
+}
+
+void load_help_texts() {
+  std::fputs("loading help...\n", stdout);
+  std::fflush(stdout);
+  std::string path = home_directory + "/doc/Help.txt";
+  FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) {
+    complain_with_string("can't open help file `%s'", path.c_str());
+    return;
+  }
+  std::string all;
+  char buf[101];
+  std::size_t got;
+  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) all.append(buf, got);
+  std::fclose(f);
+  std::size_t start = 0;
+  while (start <= all.size()) {
+    std::size_t sep = all.find("---\n", start);
+    std::string piece = all.substr(start, sep == std::string::npos ? std::string::npos : sep - start);
+    std::size_t nl = piece.find('\n');
+    std::string key, body;
+    if (nl == std::string::npos) {
+      key = piece;
+      body = piece.empty() ? std::string() : trim_both(piece.substr(0, piece.size() - 1)) + "\n";
+    } else {
+      key = piece.substr(0, nl);
+      body = trim_both(piece.substr(nl + 1)) + "\n";
+    }
+    if (!key.empty()) help_texts[key] = body;
+    if (sep == std::string::npos) break;
+    start = sep + 4;
+  }
+}
+
+void show_command_help(const std::string& name) {
+  if (!help_loaded) {
+    help_loaded = true;
+    load_help_texts();
+  }
+  const CommandRecord* rec = find_command(name);
+  if (!rec) return;
+  std::vector<std::string> names = split_names(rec->all_names);
+  auto it = help_texts.find(names[0]);
+  if (it != help_texts.end())
+    print_lines(it->second);
+  else
+    print_formatted_string("would show help for `%s'\n", name.c_str());
+  if (names.size() > 1) {
+    std::size_t n = names.size() - 1;
+    print_message(format_text("%zu alternate name%s: ", n, n == 1 ? "" : "s"));
+    for (const auto& other : names)
+      if (other != name) print_message_string(other + " ");
+    print_message("\n");
+  }
+}
+
+void register_builtin_registry_commands() {
+  register_command("cdinfo", cdinfo_command);
+  register_command("cdclear", cdclear_command);
+}

@@ -1,0 +1,290 @@
+#include "command/line_executor.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+#include "command/argument_values.h"
+#include "command/command_registry.h"
+#include "core/complain.h"
+#include "core/messages.h"
+#include "core/parameters.h"
+#include "core/utility_helpers.h"
+#include "shell/startup.h"
+#include "shell/version.h"
+
+int bad_input_lines = 0;
+int repeat_continue = 0;
+int echo_commands = 0;
+int eof_gives_nop = 0;
+int lua_prompt_mode = 0;
+void (*execute_lua_line)(const std::string& line) = nullptr;
+void (*read_command_file_hook)(const std::string& name) = nullptr;
+
+namespace {
+constexpr long kMaxRepeatWithGraphics = 10000000;
+
+// Reads one word from position p: a quoted word runs to the next quote, newline or end;
+// any other to the next blank, newline or end.
+std::string take_word(const std::string& s, std::size_t& p) {
+  std::string w;
+  if (p < s.size() && s[p] == '"') {
+    ++p;
+    while (p < s.size() && s[p] != '"' && s[p] != '\n') w += s[p++];
+    if (p < s.size() && s[p] == '"') ++p;
+  } else {
+    while (p < s.size() && s[p] != ' ' && s[p] != '\n') w += s[p++];
+  }
+  return w;
+}
+
+void repeat_command_line(const std::string& line) {
+  std::size_t p = 1;
+  while (p < line.size() && line[p] == ' ') ++p;
+  long count = 0;
+  bool got = std::sscanf(line.c_str() + 1, "%ld", &count) == 1;
+  if (!got) return;
+  if (graphics_on && count > kMaxRepeatWithGraphics) {
+    complain(format_text("Repeat count too large (%ld), ignoring.", count));
+    return;
+  }
+  if (count < 1) return;
+  // Skip the count word and the one character that ended it.
+  if (p < line.size() && line[p] == '"') {
+    ++p;
+    while (p < line.size() && line[p] != '"') ++p;
+  } else {
+    while (p < line.size() && line[p] != ' ' && line[p] != '\n') ++p;
+  }
+  std::string text = p + 1 <= line.size() ? line.substr(p < line.size() ? p + 1 : p) : std::string();
+  if (par::verbose > 1) print_message(format_text("Repeating %ld times: >%s<\n", count, text.c_str()));
+  repeat_continue = 1;
+  for (long r = 0; r < count; ++r) {
+    execute_command_line(text);
+    if (!program_running || !repeat_continue) break;
+  }
+}
+
+void read_file_line(const std::string& line) {
+  std::size_t p = 1;
+  while (p < line.size() && line[p] == ' ') ++p;
+  std::string name;
+  if (p < line.size() && line[p] == '"') {
+    ++p;
+    while (p < line.size() && line[p] != '"' && line[p] != '\n') name += line[p++];
+  } else {
+    while (p < line.size() && line[p] != ' ' && line[p] != '\n') name += line[p++];
+  }
+  if (read_command_file_hook)
+    read_command_file_hook(name);
+  else
+    complain_with_string("!can't read command file `%s'", name.c_str());
+}
+
+// A name, optional blanks, then "=" within the first 20 characters.
+bool is_assignment(const std::string& s, std::size_t* eq) {
+  std::size_t limit = s.size() < 20 ? s.size() : 20;
+  int boundaries = 0;
+  for (std::size_t q = 1; q < limit; ++q) {
+    char c = s[q - 1], d = s[q];
+    if (c == ' ' && d == '=') {
+      *eq = q;
+      return true;
+    }
+    if (c != ' ' && (d == '=' || d == ' ')) {
+      ++boundaries;
+      if (boundaries == 1 && d == '=') {
+        *eq = q;
+        return true;
+      }
+      if (boundaries >= 2) return false;
+    }
+  }
+  return false;
+}
+
+int execute_assignment(std::string s, std::size_t eq) {
+  char op = eq > 0 ? s[eq - 1] : ' ';
+  bool compound = op == '+' || op == '-' || op == '*' || op == '/';
+  if (compound) s[eq - 1] = ' ';
+  if (eq + 1 >= s.size()) {
+    complain("error setting parameter");
+    return 1;
+  }
+  std::size_t p = 0;
+  while (p < eq && s[p] == ' ') ++p;
+  std::string before = s.substr(0, eq);
+  std::string name = take_word(before, p);
+  std::size_t v = eq + 1;
+  while (v < s.size() && s[v] == ' ') ++v;
+  std::string value = take_word(s, v);
+  int iv = 0;
+  double dv = 0.0;
+  parse_word_value(value, &iv, &dv);
+  if (compound) {
+    double current = 0.0;
+    query_parameter(name, -1, &current);
+    double r = current;
+    switch (op) {
+      case '+': r = current + dv; break;
+      case '-': r = current - dv; break;
+      case '*': r = current * dv; break;
+      case '/':
+        if (dv == 0.0) {
+          complain("!can't divide by zero");
+          return 1;
+        }
+        r = current / dv;
+        break;
+    }
+    iv = round_to_int(r);
+    dv = r;
+  }
+  set_parameter(name, iv, dv);
+  if (match_option(name, "background") && background_colour_hook) background_colour_hook(value);
+  return 1;
+}
+}  // namespace
+
+void (*background_colour_hook)(const std::string& spec) = nullptr;
+
+std::size_t strip_line_end(std::string& text) {
+  while (!text.empty() && static_cast<signed char>(text.back()) <= 13) text.pop_back();
+  return text.size();
+}
+
+bool split_command_words(const std::string& line, CommandArgs& args) {
+  args = CommandArgs{};
+  std::size_t p = 0;
+  int count = 0;
+  bool last_empty = false;
+  while (p < line.size()) {
+    while (p < line.size() && line[p] == ' ') ++p;
+    if (p >= line.size()) {
+      last_empty = true;  // trailing blanks: one empty last word, not counted
+      break;
+    }
+    bool quoted = line[p] == '"';
+    std::string w = take_word(line, p);
+    bool at_end = p >= line.size();
+    if (w.empty() && quoted && at_end) {
+      last_empty = true;
+      break;
+    }
+    if (count >= kMaxWords) {
+      complain_with_int("!Tooo many arguments! Maximum is %d.", kMaxArguments);
+      return false;
+    }
+    if (w.size() > kMaxWordLength) {
+      complain("!Error on command line!");
+      return false;
+    }
+    args.words[static_cast<std::size_t>(count++)] = std::move(w);
+  }
+  (void)last_empty;
+  args.argc = count > 0 ? count - 1 : 0;
+  for (int k = 0; k < args.argc; ++k) {
+    auto idx = static_cast<std::size_t>(k);
+    std::string& word = args.words[idx + 1];
+    bool backslash = !word.empty() && word[0] == '\\';
+    WordKind kind = parse_word_value(word, &args.ints[idx], &args.doubles[idx]);
+    args.kinds[idx] = kind;
+    if (backslash && kind == kWordReal) word = format_text("%f", args.doubles[idx]);
+    if (backslash && kind == kWordInteger) word = format_text("%d", args.ints[idx]);
+  }
+  return true;
+}
+
+int execute_command_line(const std::string& input) {
+  if (lua_prompt_mode && execute_lua_line) {
+    execute_lua_line(input);
+    return 1;
+  }
+  std::string line = input;
+  strip_line_end(line);
+  // Non-ASCII bytes among the first ten.
+  for (std::size_t q = 0; q < line.size() && q < 10; ++q) {
+    if (static_cast<unsigned char>(line[q]) & 0x80) {
+      if (line[0] == '%') return 1;
+      complain("!Input line contains non-ascii characters.");
+      std::printf("bad input line: %s\n", line.c_str());
+      std::fflush(stdout);
+      if (bad_input_lines++ >= 41) panic_exit("too many bad input lines");
+      return 1;
+    }
+  }
+  if (!line.empty() && line[0] == '#') {
+    repeat_command_line(line);
+    return 1;
+  }
+  if (!line.empty() && line[0] == '<') {
+    read_file_line(line);
+    return 1;
+  }
+  if (echo_commands) print_message(format_text("%s\n", line.c_str()));
+  // Comments, quotes and semicolons.
+  bool quoted = false, content = false;
+  for (std::size_t q = 0; q < line.size(); ++q) {
+    char c = line[q];
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == '\n' || (c == '%' && !quoted)) {
+      line.resize(q);
+      break;
+    } else if (c == ';' && !quoted) {
+      std::string first = line.substr(0, q), rest = line.substr(q + 1);
+      if (par::Debug) print_message(format_text("Executing >%s<\n", first.c_str()));
+      execute_command_line(first);
+      if (par::Debug) print_message(format_text("Executing >%s<\n", rest.c_str()));
+      execute_command_line(rest);
+      return 1;
+    } else if (c != ' ') {
+      content = true;
+    }
+  }
+  if (!content) return 1;
+  std::size_t eq = 0;
+  if (is_assignment(line, &eq)) return execute_assignment(line, eq);
+  CommandArgs args;
+  if (!split_command_words(line, args)) return 1;
+  return execute_parsed_command(args);
+}
+
+int execute_silently(const std::string& line) {
+  int saved = par::silent;
+  par::silent = 1;
+  int r = execute_command_line(line);
+  par::silent = saved;
+  return r;
+}
+
+int execute_formatted(const char* format, const char* value) { return execute_command_line(format_text(format, value)); }
+int execute_formatted(const char* format, long long value) { return execute_command_line(format_text(format, value)); }
+
+int read_commands_from_stdin() {
+  int result = 1;
+  bool nop_given = false;
+  std::string line;
+  for (;;) {
+    print_message(prompt_string.c_str());
+    if (!std::getline(std::cin, line)) {
+      // End of input: "stop", or once "nop" and then "stop" with -Dnop.
+      if (eof_gives_nop && !nop_given) {
+        nop_given = true;
+        line = "nop";
+      } else {
+        line = "stop";
+      }
+      result = execute_command_line(line);
+      if (line == "stop" || result == 0) return 0;
+      continue;
+    }
+    if (line.size() > kMaxInputLine) {
+      // Refuse the whole line rather than run it as several pieces.
+      complain_with_int("!input line too long (more than %d characters), ignored", static_cast<long long>(kMaxInputLine));
+      continue;
+    }
+    result = execute_command_line(line);
+    if (result == 0) return 0;
+  }
+}

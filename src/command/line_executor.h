@@ -1,0 +1,32 @@
+// The line executor: the one entry for command lines from every source.
+#pragma once
+#include <string>
+
+#include "command/command_args.h"
+
+extern int bad_input_lines;
+extern int repeat_continue;
+extern int echo_commands;
+extern int eof_gives_nop;
+// Set by the Lua binding: while lua_prompt_mode is set, lines go to the Lua line handler.
+extern int lua_prompt_mode;
+extern void (*execute_lua_line)(const std::string& line);
+// Reading a command file ("<name"); installed by the command-file reader.
+extern void (*read_command_file_hook)(const std::string& name);
+// Receives the value word of an assignment to a prefix of "background" (a colour specification).
+extern void (*background_colour_hook)(const std::string& spec);
+// The longest line the standard-input loop accepts.
+constexpr std::size_t kMaxInputLine = 547;
+
+// Returns 1 to go on, 0 when a single command asked to stop the current input loop.
+// The line is copied: commands it runs can never change the caller's text.
+int execute_command_line(const std::string& line);
+inline int execute_command_line_copy(const std::string& line) { return execute_command_line(line); }
+int execute_silently(const std::string& line);
+int execute_formatted(const char* format, const char* value);
+int execute_formatted(const char* format, long long value);
+int read_commands_from_stdin();
+// Removes trailing bytes whose signed value is at most 13; returns the new length.
+std::size_t strip_line_end(std::string& text);
+// Cuts a line into words and parses their values; false (after a complaint) when refused.
+bool split_command_words(const std::string& line, CommandArgs& args);

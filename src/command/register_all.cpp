@@ -1,0 +1,131 @@
+// The one place that calls every feature's registration function, in a fixed order.
+// A feature's line is uncommented when its commands are built.
+#include "command/command_registry.h"
+#include "core/parameters.h"
+#include "shell/exit.h"
+#include "shell/version.h"
+
+void register_builtin_registry_commands();
+
+void register_all_commands() {
+  // register_4d_commands();  // 1
+  // register_copy_commands();  // 2
+  // register_file_commands();  // 3
+  // register_news_commands();  // 4
+  // register_portal_commands();  // 5
+  // register_accbuffer_commands();  // 6
+  // register_preference_commands();  // 7
+  // register_preference_commands();  // 8
+  // register_anaglyph_commands();  // 9
+  // register_star_commands();  // 10
+  // register_star_commands();  // 11
+  // register_trough_commands();  // 12
+  // register_cons_commands();  // 13
+  // register_component_commands();  // 14
+  // register_block_commands();  // 15
+  // register_hausdorff_commands();  // 16
+  // register_cat_commands();  // 17
+  // register_celtic_commands();  // 18
+  // register_lattice_commands();  // 19
+  // register_cheapo_commands();  // 20
+  // register_construct_commands();  // 21
+  // register_while_commands();  // 22
+  // register_data_commands();  // 23
+  // register_dla_commands();  // 24
+  // register_ldna_commands();  // 25
+  // register_draw_commands();  // 26
+  // register_edge_commands();  // 27
+  // register_edit_commands();  // 28
+  // register_energy_commands();  // 29
+  // register_entangling_commands();  // 30
+  // register_eqclass_commands();  // 31
+  // register_time_commands();  // 32
+  // register_exhibit_commands();  // 33
+  // register_export_commands();  // 34
+  // register_extras_commands();  // 35
+  // register_field_commands();  // 36
+  // register_forces_commands();  // 37
+  // register_frame_commands();  // 38
+  // register_geometry_commands();  // 39
+  // register_glsl_orb_commands();  // 40
+  // register_session_commands();  // 41
+  // register_graph_commands();  // 42
+  // register_group_commands();  // 43
+  // register_help_commands();  // 44
+  // register_history_commands();  // 45
+  // register_homeomorphism_commands();  // 46
+  // register_identify_commands();  // 47
+  // register_image_file_commands();  // 48
+  register_main_commands();  // 49
+  // register_io_commands();  // 50
+  // register_bfacf_commands();  // 51
+  // register_leap_commands();  // 52
+  // register_light_commands();  // 53
+  // register_lua_commands();  // 54
+  // register_map_commands();  // 55
+  // register_menu_commands();  // 56
+  // register_alias_commands();  // 57
+  // register_modify_commands();  // 58
+  // register_modify_commands();  // 59
+  // register_idle_commands();  // 60
+  // register_movie_commands();  // 61
+  // register_mrcout_commands();  // 62
+  // register_delaunay_commands();  // 63
+  // register_zoo_commands();  // 64
+  // register_notify_commands();  // 65
+  // register_nurbs_commands();  // 66
+  // register_oal_commands();  // 67
+  // register_satellite_commands();  // 68
+  // register_osc_commands();  // 69
+  // register_panel_commands();  // 70
+  register_parameter_commands();  // 71
+  // register_particles_commands();  // 72
+  // register_play_commands();  // 73
+  // register_plot_commands();  // 74
+  // register_plugin_commands();  // 75
+  // register_postscript_commands();  // 76
+  // register_pc_commands();  // 77
+  // register_profile_commands();  // 78
+  // register_python_commands();  // 79
+  // register_qmap_commands();  // 80
+  // register_relaxation_commands();  // 81
+  // register_rotor_commands();  // 82
+  // register_scenery_commands();  // 83
+  // register_select_commands();  // 84
+  // register_sequence_commands();  // 85
+  // register_showpnm_commands();  // 86
+  // register_sketch_commands();  // 87
+  // register_sound_commands();  // 88
+  // register_specials_commands();  // 89
+  // register_spline_commands();  // 90
+  // register_stats_commands();  // 91
+  // register_stereo_commands();  // 92
+  // register_stuff_commands();  // 93
+  // register_draw_method_commands();  // 94
+  // register_material_commands();  // 95
+  // register_knot_catalogue_commands();  // 96
+  // register_template_commands();  // 97
+  // register_tangle_commands();  // 98
+  // register_test_commands();  // 99
+  // register_texture_commands();  // 100
+  // register_tholder_commands();  // 101
+  // register_tsolver_commands();  // 102
+  // register_gentrace_commands();  // 103
+  // register_trackmouse_commands();  // 104
+  // register_transform_commands();  // 105
+  // register_triv_commands();  // 106
+  // register_txt_commands();  // 107
+  // register_txt_commands();  // 108
+  register_version_commands();  // 109
+  // register_video_commands();  // 110
+  // register_view_commands();  // 111
+  // register_vpshow_commands();  // 112
+  // register_voxel_commands();  // 113
+  // register_warp_commands();  // 114
+  // register_wavefront_commands();  // 115
+  // register_window_commands();  // 116
+  // register_worm_commands();  // 117
+  // register_crossing_commands();  // 118
+  // register_xsection_commands();  // 119
+  register_builtin_registry_commands();
+}

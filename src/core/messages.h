@@ -1,0 +1,30 @@
+// Console message output: every informational text leaves through print_message.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Output sinks, owned by their features (record, redirection, start-up log, Lua capture).
+extern FILE* record_file;
+extern FILE* echo_file;
+extern FILE* startup_log_file;
+extern int lua_capture_output;
+// Set by the Lua binding: receives the text while lua_capture_output is set.
+extern void (*capture_output_text)(const char* text);
+extern int supersilent;
+
+// Longest text print_message accepts; longer texts go through print_message_string.
+constexpr std::size_t kMaxPrintedText = 398;
+
+void print_message(const char* text);
+inline void print_message(const std::string& text) { print_message(text.c_str()); }
+void print_message_string(const std::string& text);
+
+// printf-style formatting into a std::string: no buffer can overflow.
+std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+void print_formatted_string(const char* format, const char* value);
+void print_formatted_char(const char* format, int value);
+void print_formatted_double(const char* format, double value);
+void print_formatted_int(const char* format, long long value);
+void print_vector(const double v[3]);

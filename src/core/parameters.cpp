@@ -1,0 +1,683 @@
+#include "core/parameters.h"
+
+#include <cmath>
+
+#include "command/argument_values.h"
+#include "command/command_registry.h"
+#include "command/line_executor.h"
+#include "core/complain.h"
+#include "core/messages.h"
+#include "core/utility_helpers.h"
+
+namespace par {
+int PanicAllow = 0;
+int link = 0;
+int i = 0;
+int j = 0;
+int k = 1000;
+int poly = 0;
+int nbeads = 0;
+int ncomps = 0;
+int npoly = 0;
+int cpoly = 0;
+int dpoly = 0;
+double nscale = 1.0;
+int new_ = 1;
+double par0 = 0.0;
+double par1 = 0.0;
+double par2 = 0.0;
+double par3 = 0.0;
+double par4 = 0.0;
+double par5 = 0.0;
+double par6 = 0.0;
+double par7 = 0.0;
+double par8 = 0.0;
+double par9 = 0.0;
+double bgtrans = 0.0;
+int maxsplit = 100000;
+double bezcpp = 0.66666666;
+int duc = 0;
+int Debug = 0;
+int verbose = 1;
+int silent = 0;
+double close = 0.12;
+double max_dr = 0.1;
+double minsplitfactor = 2.0;
+int dbfail = 10;
+int dbmin = 5;
+int mxbx = 20000;
+int dstep = 1;
+int anchor = 0;
+int ancauto = 1;
+double ancmag = 1.0;
+int rc_on_reset = 0;
+int thermalforce = 0;
+double thfstrength = 0.01;
+int amechforce = 0;
+int aelecforce = 0;
+double amfpower = 2.0;
+int mechforce = 1;
+int elecforce = 1;
+int bendforce = 0;
+int extforce = 0;
+int velforce = 0;
+int tanforce = 0;
+double tanmag = 0.1;
+double aelmag = 0.1;
+int drag = 0;
+double dragmag = 1.0;
+double velmag = 0.1;
+int endforce = 0;
+int symmforce = 0;
+double syfmag = 1.0;
+double sytmag = 1.0;
+double syrmag = 1.0;
+double power = 5.0;
+double charge = 15.0;
+double tinc = 15.0;
+double hooke = 1.0;
+double pmag = 10000.0;
+int pupmode = 2;
+double bencon = 1.0;
+double bangle = 30.0;
+double flashpoint = 40000.0;
+double fps = 0.0;
+int gravity = 0;
+double grastrength = 0.01;
+double cthin = 0.06;
+double cfat = 0.9;
+double cyl_rad = 0.9;
+double cradius = 0.1;
+double sradius = 0.9;
+int scmode = 2;
+int ccmode = 2;
+double bead_radius = 0.18;
+double bradius = 0.18;
+double cluster_radius = 0.4;
+int hbeads = 0;
+int interrupt = 0;
+int nsegments = 12;
+int ncurve = 3;
+double scale = 0.35;
+double vscale = 0.35;
+double trx = 0.0;
+double try_ = 0.0;
+double trz = 0.0;
+double delta = 0.1;
+int Drawing = 1;
+int afflag = 0;
+double afsize = 10.0;
+int afcentre = 0;
+int aftwist = 0;
+int vcn = 0;
+double vcphi = 0.0;
+double vcA = 0.5;
+double broff = 0.1;
+int itsave = 0;
+int itstuck = 0;
+int ittarget = 2000000000;
+int iteration = 0;
+double rnoffset = 10.0;
+double rnscale = 0.05;
+double hstart = 33.0;
+double hincr = 120.0;
+double saturation = 1.0;
+double value = 1.0;
+int auto_colour = 1;
+int str_vm = 0;
+int savlow = 0;
+int savhigh = 1000000000;
+int savimprove = 0;
+double savenergy = 0.0;
+int clas = 0;
+PackedColour background = 0x444444u;
+double aspect = 1.0;
+int stusplit = 0;
+double stuthresh = 0.15;
+double D_chain = 10.0;
+double d_chain = 0.75;
+double alpha = 0.4;
+double dofx = 0.0;
+double dofy = 0.0;
+double dofz = 0.0;
+int dbpos = 0;
+int alert_boxes = 1;
+int shadows = 0;
+int animal = 0;
+double p4dw = 10.0;
+double p4deye = 40.0;
+int p4dsl = 0;
+int p4dss = 30;
+double p4dspangle = 0.0;
+int p4dvalue = 0;
+double p4dvdepth = 0.0;
+double p4dv0 = 0.5;
+double p4dv1 = 0.2;
+int p4dsm = 1;
+int p4dscm = 2;
+double p4dhue = 0.0;
+double p4dsat = 0.8;
+double p4dhmult = 1.0;
+double psterase = -1.0;
+double pshollow = 0.0;
+double pserase = 2.0;
+double pslinewidth = 1.0;
+int pszinfo = 0;
+double psc_pos = 0.0;
+int psclusters = 0;
+double psxpos = 0.0;
+int psxing = 0;
+double pssdl = 0.2;
+double psshade = -1.02;
+double psscale = -1.02;
+double psmargin = 0.0;
+int psN = 4;
+int psM = 4;
+int psinfo = 0;
+double psbwidth = 50.0;
+double psfscale = 11.0;
+double psnrotate = 0.0;
+int psmode = 40;
+int nmnum = 0;
+int nmsb = 0;
+int nmsp = 0;
+int psbackface = 1;
+int pssort = 1;
+int pspersp = 0;
+int psold = 0;
+int Auto_draw = 1;
+int lxnseg = 40;
+int lxncurve = 10;
+int chnseg = 7;
+int chncur = 1;
+int par_Npoly = 0;
+int fasttrack = 0;
+double ascale = 0.005;
+double fscale = 10.0;
+int N_torus = 80;
+double R_torus = 8.25;
+double d_torus = 2.75;
+double phi_torus = 0.0;
+double rot_torus = 0.0;
+int roisize = 0;
+double roidecay = 0.7;
+int drecaps = 3;
+int grmode = 1;
+int grradials = 4;
+int grmajor = 4;
+int grminor = 5;
+double grsize = 10.0;
+double grlwidth = 1.0;
+double zoosize = 8.0;
+double zooborder = 0.1;
+double zoocyl = 0.06;
+int zvareset = 1;
+double spring_length = 1.4;
+double cent_potential = 0.0;
+double bsm = 3.0;
+double bsi = 0.25;
+double pgsize = 12.0;
+int open = 0;
+double jthresh = 2000000000.0;
+double zforce = 0.0;
+double Kzforce = 0.1;
+double fmax = 0.0;
+double spstr = 0.2;
+int drwksp = 0;
+int bezplane = 0;
+double fov = 60.0;
+double v_dist = 8.0;
+int f_d_coupled = 0;
+int atw = 0;
+int match = 0;
+int itw = 0;
+double weight = 1.0;
+double twist = 0.0;
+double twdefault = 0.0;
+int twalign = 0;
+double best_twist = 0.0;
+double test_twist = 0.0;
+int smart = 1;
+int badEPSF = 0;
+int fixcofm = 0;
+int sformat = 0;
+double tbgain = 1.0;
+double tgvas = 2.0;
+int tgas = 1;
+double tgspace = 0.6;
+double tgfuzz = -0.001;
+double tg1offset = 2.0;
+double tgzlow = -0.6;
+double tgzhigh = 0.6;
+int label_mode = 0;
+int redux = 0;
+double aastereo = 18.0;
+int memolast = 1;
+int wall = 0;
+double walvalue = -10.0;
+int walindex = 1;
+int tsn = 0;
+int tsba = 0;
+int tsbb = 0;
+double gamma = 1.0;
+double glow = 0.0;
+double bgvalue = 0.0;
+double frame = 0.0;
+double fr_incr = 1.0;
+int popview = 0;
+int fralert = 0;
+int dirty = 1;
+int locdirty = 1;
+int fredisplay = 0;
+int noclobber = 0;
+double psfudge = 0.05;
+int xsize = 0;
+int ysize = 0;
+int svdate = 0;
+int panic = 102;
+int HVA = 0;
+double HVB = 0.0;
+double HVC = 0.0;
+}  // namespace par
+
+int parameter_listing = 0;
+double scratch_word_value = 0.0;
+
+namespace {
+ParameterEntry table[] = {
+    {"PanicAllow", ParamKind::FlagTrueFalse, &par::PanicAllow, 0},
+    {"link", ParamKind::Integer, &par::link, 0},
+    {"i", ParamKind::Integer, &par::i, 0},
+    {"j", ParamKind::Integer, &par::j, 0},
+    {"k", ParamKind::Integer, &par::k, 1000},
+    {"poly", ParamKind::Integer, &par::poly, 0},
+    {"nbeads", ParamKind::Integer, &par::nbeads, 0},
+    {"ncomps", ParamKind::Integer, &par::ncomps, 0},
+    {"npoly", ParamKind::Integer, &par::npoly, 0},
+    {"cpoly", ParamKind::FlagTrueFalse, &par::cpoly, 0},
+    {"dpoly", ParamKind::FlagTrueFalse, &par::dpoly, 0},
+    {"nscale", ParamKind::Real, &par::nscale, 1.0},
+    {"new", ParamKind::FlagTrueFalse, &par::new_, 1},
+    {"par0", ParamKind::Real, &par::par0, 0.0},
+    {"par1", ParamKind::Real, &par::par1, 0.0},
+    {"par2", ParamKind::Real, &par::par2, 0.0},
+    {"par3", ParamKind::Real, &par::par3, 0.0},
+    {"par4", ParamKind::Real, &par::par4, 0.0},
+    {"par5", ParamKind::Real, &par::par5, 0.0},
+    {"par6", ParamKind::Real, &par::par6, 0.0},
+    {"par7", ParamKind::Real, &par::par7, 0.0},
+    {"par8", ParamKind::Real, &par::par8, 0.0},
+    {"par9", ParamKind::Real, &par::par9, 0.0},
+    {"bgtrans", ParamKind::Real, &par::bgtrans, 0.0},
+    {"maxsplit", ParamKind::Integer, &par::maxsplit, 100000},
+    {"bezcpp", ParamKind::Real, &par::bezcpp, 0.66666666},
+    {"duc", ParamKind::FlagTrueFalse, &par::duc, 0},
+    {"Debug", ParamKind::FlagOnOff, &par::Debug, 0},
+    {"verbose", ParamKind::Integer, &par::verbose, 1},
+    {"silent", ParamKind::FlagTrueFalse, &par::silent, 0},
+    {"close", ParamKind::Real, &par::close, 0.12},
+    {"max-dr", ParamKind::Real, &par::max_dr, 0.1},
+    {"minsplitfactor", ParamKind::Real, &par::minsplitfactor, 2.0},
+    {"dbfail", ParamKind::Integer, &par::dbfail, 10},
+    {"dbmin", ParamKind::Integer, &par::dbmin, 5},
+    {"mxbx", ParamKind::Integer, &par::mxbx, 20000},
+    {"dstep", ParamKind::Integer, &par::dstep, 1},
+    {"anchor", ParamKind::FlagTrueFalse, &par::anchor, 0},
+    {"ancauto", ParamKind::FlagTrueFalse, &par::ancauto, 1},
+    {"ancmag", ParamKind::Real, &par::ancmag, 1.0},
+    {"rc-on-reset", ParamKind::FlagTrueFalse, &par::rc_on_reset, 0},
+    {"thermalforce", ParamKind::FlagOnOff, &par::thermalforce, 0},
+    {"thfstrength", ParamKind::Real, &par::thfstrength, 0.01},
+    {"amechforce", ParamKind::FlagOnOff, &par::amechforce, 0},
+    {"aelecforce", ParamKind::FlagOnOff, &par::aelecforce, 0},
+    {"amfpower", ParamKind::Real, &par::amfpower, 2.0},
+    {"mechforce", ParamKind::FlagOnOff, &par::mechforce, 1},
+    {"elecforce", ParamKind::FlagOnOff, &par::elecforce, 1},
+    {"bendforce", ParamKind::FlagOnOff, &par::bendforce, 0},
+    {"extforce", ParamKind::FlagOnOff, &par::extforce, 0},
+    {"velforce", ParamKind::FlagOnOff, &par::velforce, 0},
+    {"tanforce", ParamKind::FlagOnOff, &par::tanforce, 0},
+    {"tanmag", ParamKind::Real, &par::tanmag, 0.1},
+    {"aelmag", ParamKind::Real, &par::aelmag, 0.1},
+    {"drag", ParamKind::FlagOnOff, &par::drag, 0},
+    {"dragmag", ParamKind::Real, &par::dragmag, 1.0},
+    {"velmag", ParamKind::Real, &par::velmag, 0.1},
+    {"endforce", ParamKind::FlagOnOff, &par::endforce, 0},
+    {"symmforce", ParamKind::FlagOnOff, &par::symmforce, 0},
+    {"syfmag", ParamKind::Real, &par::syfmag, 1.0},
+    {"sytmag", ParamKind::Real, &par::sytmag, 1.0},
+    {"syrmag", ParamKind::Real, &par::syrmag, 1.0},
+    {"power", ParamKind::Real, &par::power, 5.0},
+    {"charge", ParamKind::Real, &par::charge, 15.0},
+    {"tinc", ParamKind::Real, &par::tinc, 15.0},
+    {"hooke", ParamKind::Real, &par::hooke, 1.0},
+    {"pmag", ParamKind::Real, &par::pmag, 10000.0},
+    {"pupmode", ParamKind::Integer, &par::pupmode, 2},
+    {"bencon", ParamKind::Real, &par::bencon, 1.0},
+    {"bangle", ParamKind::Real, &par::bangle, 30.0},
+    {"flashpoint", ParamKind::Real, &par::flashpoint, 40000.0},
+    {"fps", ParamKind::Real, &par::fps, 0.0},
+    {"gravity", ParamKind::FlagOnOff, &par::gravity, 0},
+    {"grastrength", ParamKind::Real, &par::grastrength, 0.01},
+    {"cthin", ParamKind::Real, &par::cthin, 0.06},
+    {"cfat", ParamKind::Real, &par::cfat, 0.9},
+    {"cyl-rad", ParamKind::Real, &par::cyl_rad, 0.9},
+    {"cradius", ParamKind::Real, &par::cradius, 0.1},
+    {"sradius", ParamKind::Real, &par::sradius, 0.9},
+    {"scmode", ParamKind::Integer, &par::scmode, 2},
+    {"ccmode", ParamKind::Integer, &par::ccmode, 2},
+    {"bead-radius", ParamKind::Real, &par::bead_radius, 0.18},
+    {"bradius", ParamKind::Real, &par::bradius, 0.18},
+    {"cluster-radius", ParamKind::Real, &par::cluster_radius, 0.4},
+    {"hbeads", ParamKind::FlagTrueFalse, &par::hbeads, 0},
+    {"interrupt", ParamKind::FlagOnOff, &par::interrupt, 0},
+    {"nsegments", ParamKind::Integer, &par::nsegments, 12},
+    {"ncurve", ParamKind::Integer, &par::ncurve, 3},
+    {"scale", ParamKind::Real, &par::scale, 0.35},
+    {"vscale", ParamKind::Real, &par::vscale, 0.35},
+    {"trx", ParamKind::Real, &par::trx, 0.0},
+    {"try", ParamKind::Real, &par::try_, 0.0},
+    {"trz", ParamKind::Real, &par::trz, 0.0},
+    {"delta", ParamKind::Real, &par::delta, 0.1},
+    {"Drawing", ParamKind::FlagOnOff, &par::Drawing, 1},
+    {"afflag", ParamKind::FlagOnOff, &par::afflag, 0},
+    {"afsize", ParamKind::Real, &par::afsize, 10.0},
+    {"afcentre", ParamKind::FlagOnOff, &par::afcentre, 0},
+    {"aftwist", ParamKind::FlagOnOff, &par::aftwist, 0},
+    {"vcn", ParamKind::Integer, &par::vcn, 0},
+    {"vcphi", ParamKind::Real, &par::vcphi, 0.0},
+    {"vcA", ParamKind::Real, &par::vcA, 0.5},
+    {"broff", ParamKind::Real, &par::broff, 0.1},
+    {"itsave", ParamKind::FlagTrueFalse, &par::itsave, 0},
+    {"itstuck", ParamKind::Integer, &par::itstuck, 0},
+    {"ittarget", ParamKind::Integer, &par::ittarget, 2000000000},
+    {"iteration", ParamKind::Integer, &par::iteration, 0},
+    {"rnoffset", ParamKind::Real, &par::rnoffset, 10.0},
+    {"rnscale", ParamKind::Real, &par::rnscale, 0.05},
+    {"hstart", ParamKind::Real, &par::hstart, 33.0},
+    {"hincr", ParamKind::Real, &par::hincr, 120.0},
+    {"saturation", ParamKind::Real, &par::saturation, 1.0},
+    {"value", ParamKind::Real, &par::value, 1.0},
+    {"auto-colour", ParamKind::FlagOnOff, &par::auto_colour, 1},
+    {"str-vm", ParamKind::FlagTrueFalse, &par::str_vm, 0},
+    {"savlow", ParamKind::Integer, &par::savlow, 0},
+    {"savhigh", ParamKind::Integer, &par::savhigh, 1000000000},
+    {"savimprove", ParamKind::Integer, &par::savimprove, 0},
+    {"savenergy", ParamKind::Real, &par::savenergy, 0.0},
+    {"clas", ParamKind::FlagTrueFalse, &par::clas, 0},
+    {"background", ParamKind::Colour, &par::background, 0x444444u},
+    {"aspect", ParamKind::Real, &par::aspect, 1.0},
+    {"stusplit", ParamKind::Integer, &par::stusplit, 0},
+    {"stuthresh", ParamKind::Real, &par::stuthresh, 0.15},
+    {"D-chain", ParamKind::Real, &par::D_chain, 10.0},
+    {"d-chain", ParamKind::Real, &par::d_chain, 0.75},
+    {"alpha", ParamKind::Real, &par::alpha, 0.4},
+    {"dofx", ParamKind::Real, &par::dofx, 0.0},
+    {"dofy", ParamKind::Real, &par::dofy, 0.0},
+    {"dofz", ParamKind::Real, &par::dofz, 0.0},
+    {"dbpos", ParamKind::Integer, &par::dbpos, 0},
+    {"alert-boxes", ParamKind::FlagOnOff, &par::alert_boxes, 1},
+    {"shadows", ParamKind::FlagOnOff, &par::shadows, 0},
+    {"animal", ParamKind::FlagTrueFalse, &par::animal, 0},
+    {"4dw", ParamKind::Real, &par::p4dw, 10.0},
+    {"4deye", ParamKind::Real, &par::p4deye, 40.0},
+    {"4dsl", ParamKind::Integer, &par::p4dsl, 0},
+    {"4dss", ParamKind::Integer, &par::p4dss, 30},
+    {"4dspangle", ParamKind::Real, &par::p4dspangle, 0.0},
+    {"4dvalue", ParamKind::Integer, &par::p4dvalue, 0},
+    {"4dvdepth", ParamKind::Real, &par::p4dvdepth, 0.0},
+    {"4dv0", ParamKind::Real, &par::p4dv0, 0.5},
+    {"4dv1", ParamKind::Real, &par::p4dv1, 0.2},
+    {"4dsm", ParamKind::Integer, &par::p4dsm, 1},
+    {"4dscm", ParamKind::Integer, &par::p4dscm, 2},
+    {"4dhue", ParamKind::Real, &par::p4dhue, 0.0},
+    {"4dsat", ParamKind::Real, &par::p4dsat, 0.8},
+    {"4dhmult", ParamKind::Real, &par::p4dhmult, 1.0},
+    {"psterase", ParamKind::Real, &par::psterase, -1.0},
+    {"pshollow", ParamKind::Real, &par::pshollow, 0.0},
+    {"pserase", ParamKind::Real, &par::pserase, 2.0},
+    {"pslinewidth", ParamKind::Real, &par::pslinewidth, 1.0},
+    {"pszinfo", ParamKind::FlagTrueFalse, &par::pszinfo, 0},
+    {"psc-pos", ParamKind::Real, &par::psc_pos, 0.0},
+    {"psclusters", ParamKind::FlagTrueFalse, &par::psclusters, 0},
+    {"psxpos", ParamKind::Real, &par::psxpos, 0.0},
+    {"psxing", ParamKind::Integer, &par::psxing, 0},
+    {"pssdl", ParamKind::Real, &par::pssdl, 0.2},
+    {"psshade", ParamKind::Real, &par::psshade, -1.02},
+    {"psscale", ParamKind::Real, &par::psscale, -1.02},
+    {"psmargin", ParamKind::Real, &par::psmargin, 0.0},
+    {"psN", ParamKind::Integer, &par::psN, 4},
+    {"psM", ParamKind::Integer, &par::psM, 4},
+    {"psinfo", ParamKind::FlagTrueFalse, &par::psinfo, 0},
+    {"psbwidth", ParamKind::Real, &par::psbwidth, 50.0},
+    {"psfscale", ParamKind::Real, &par::psfscale, 11.0},
+    {"psnrotate", ParamKind::Real, &par::psnrotate, 0.0},
+    {"psmode", ParamKind::Integer, &par::psmode, 40},
+    {"nmnum", ParamKind::Integer, &par::nmnum, 0},
+    {"nmsb", ParamKind::Integer, &par::nmsb, 0},
+    {"nmsp", ParamKind::Integer, &par::nmsp, 0},
+    {"psbackface", ParamKind::FlagTrueFalse, &par::psbackface, 1},
+    {"pssort", ParamKind::FlagTrueFalse, &par::pssort, 1},
+    {"pspersp", ParamKind::FlagTrueFalse, &par::pspersp, 0},
+    {"psold", ParamKind::FlagTrueFalse, &par::psold, 0},
+    {"Auto-draw", ParamKind::FlagTrueFalse, &par::Auto_draw, 1},
+    {"lxnseg", ParamKind::Integer, &par::lxnseg, 40},
+    {"lxncurve", ParamKind::Integer, &par::lxncurve, 10},
+    {"chnseg", ParamKind::Integer, &par::chnseg, 7},
+    {"chncur", ParamKind::Integer, &par::chncur, 1},
+    {"par-Npoly", ParamKind::Integer, &par::par_Npoly, 0},
+    {"fasttrack", ParamKind::FlagOnOff, &par::fasttrack, 0},
+    {"ascale", ParamKind::Real, &par::ascale, 0.005},
+    {"fscale", ParamKind::Real, &par::fscale, 10.0},
+    {"N-torus", ParamKind::Integer, &par::N_torus, 80},
+    {"R-torus", ParamKind::Real, &par::R_torus, 8.25},
+    {"d-torus", ParamKind::Real, &par::d_torus, 2.75},
+    {"phi-torus", ParamKind::Real, &par::phi_torus, 0.0},
+    {"rot-torus", ParamKind::Real, &par::rot_torus, 0.0},
+    {"roisize", ParamKind::Integer, &par::roisize, 0},
+    {"roidecay", ParamKind::Real, &par::roidecay, 0.7},
+    {"drecaps", ParamKind::Integer, &par::drecaps, 3},
+    {"grmode", ParamKind::Integer, &par::grmode, 1},
+    {"grradials", ParamKind::Integer, &par::grradials, 4},
+    {"grmajor", ParamKind::Integer, &par::grmajor, 4},
+    {"grminor", ParamKind::Integer, &par::grminor, 5},
+    {"grsize", ParamKind::Real, &par::grsize, 10.0},
+    {"grlwidth", ParamKind::Real, &par::grlwidth, 1.0},
+    {"zoosize", ParamKind::Real, &par::zoosize, 8.0},
+    {"zooborder", ParamKind::Real, &par::zooborder, 0.1},
+    {"zoocyl", ParamKind::Real, &par::zoocyl, 0.06},
+    {"zvareset", ParamKind::FlagTrueFalse, &par::zvareset, 1},
+    {"spring-length", ParamKind::Real, &par::spring_length, 1.4},
+    {"cent-potential", ParamKind::Real, &par::cent_potential, 0.0},
+    {"bsm", ParamKind::Real, &par::bsm, 3.0},
+    {"bsi", ParamKind::Real, &par::bsi, 0.25},
+    {"pgsize", ParamKind::Real, &par::pgsize, 12.0},
+    {"open", ParamKind::FlagTrueFalse, &par::open, 0},
+    {"jthresh", ParamKind::Real, &par::jthresh, 2000000000.0},
+    {"zforce", ParamKind::Real, &par::zforce, 0.0},
+    {"Kzforce", ParamKind::Real, &par::Kzforce, 0.1},
+    {"fmax", ParamKind::Real, &par::fmax, 0.0},
+    {"spstr", ParamKind::Real, &par::spstr, 0.2},
+    {"drwksp", ParamKind::FlagOnOff, &par::drwksp, 0},
+    {"bezplane", ParamKind::FlagTrueFalse, &par::bezplane, 0},
+    {"fov", ParamKind::Real, &par::fov, 60.0},
+    {"v-dist", ParamKind::Real, &par::v_dist, 8.0},
+    {"f-d-coupled", ParamKind::FlagTrueFalse, &par::f_d_coupled, 0},
+    {"atw", ParamKind::FlagTrueFalse, &par::atw, 0},
+    {"match", ParamKind::FlagTrueFalse, &par::match, 0},
+    {"itw", ParamKind::FlagTrueFalse, &par::itw, 0},
+    {"weight", ParamKind::Real, &par::weight, 1.0},
+    {"twist", ParamKind::Real, &par::twist, 0.0},
+    {"twdefault", ParamKind::Real, &par::twdefault, 0.0},
+    {"twalign", ParamKind::Integer, &par::twalign, 0},
+    {"best twist", ParamKind::Real, &par::best_twist, 0.0},
+    {"test twist", ParamKind::Real, &par::test_twist, 0.0},
+    {"smart", ParamKind::FlagTrueFalse, &par::smart, 1},
+    {"badEPSF", ParamKind::FlagTrueFalse, &par::badEPSF, 0},
+    {"fixcofm", ParamKind::FlagTrueFalse, &par::fixcofm, 0},
+    {"sformat", ParamKind::Integer, &par::sformat, 0},
+    {"tbgain", ParamKind::Real, &par::tbgain, 1.0},
+    {"tgvas", ParamKind::Real, &par::tgvas, 2.0},
+    {"tgas", ParamKind::FlagTrueFalse, &par::tgas, 1},
+    {"tgspace", ParamKind::Real, &par::tgspace, 0.6},
+    {"tgfuzz", ParamKind::Real, &par::tgfuzz, -0.001},
+    {"tg1offset", ParamKind::Real, &par::tg1offset, 2.0},
+    {"tgzlow", ParamKind::Real, &par::tgzlow, -0.6},
+    {"tgzhigh", ParamKind::Real, &par::tgzhigh, 0.6},
+    {"label-mode", ParamKind::Integer, &par::label_mode, 0},
+    {"redux", ParamKind::FlagTrueFalse, &par::redux, 0},
+    {"aastereo", ParamKind::Real, &par::aastereo, 18.0},
+    {"memolast", ParamKind::FlagOnOff, &par::memolast, 1},
+    {"wall", ParamKind::FlagOnOff, &par::wall, 0},
+    {"walvalue", ParamKind::Real, &par::walvalue, -10.0},
+    {"walindex", ParamKind::Integer, &par::walindex, 1},
+    {"tsn", ParamKind::Integer, &par::tsn, 0},
+    {"tsba", ParamKind::Integer, &par::tsba, 0},
+    {"tsbb", ParamKind::Integer, &par::tsbb, 0},
+    {"gamma", ParamKind::Real, &par::gamma, 1.0},
+    {"glow", ParamKind::Real, &par::glow, 0.0},
+    {"bgvalue", ParamKind::Real, &par::bgvalue, 0.0},
+    {"frame", ParamKind::Real, &par::frame, 0.0},
+    {"fr-incr", ParamKind::Real, &par::fr_incr, 1.0},
+    {"popview", ParamKind::FlagTrueFalse, &par::popview, 0},
+    {"fralert", ParamKind::FlagTrueFalse, &par::fralert, 0},
+    {"dirty", ParamKind::FlagTrueFalse, &par::dirty, 1},
+    {"locdirty", ParamKind::FlagTrueFalse, &par::locdirty, 1},
+    {"fredisplay", ParamKind::FlagTrueFalse, &par::fredisplay, 0},
+    {"noclobber", ParamKind::FlagTrueFalse, &par::noclobber, 0},
+    {"psfudge", ParamKind::Real, &par::psfudge, 0.05},
+    {"xsize", ParamKind::Integer, &par::xsize, 0},
+    {"ysize", ParamKind::Integer, &par::ysize, 0},
+    {"svdate", ParamKind::FlagTrueFalse, &par::svdate, 0},
+    {"panic", ParamKind::Integer, &par::panic, 102},
+    {"HVA", ParamKind::Integer, &par::HVA, 0},
+    {"HVB", ParamKind::Real, &par::HVB, 0.0},
+    {"HVC", ParamKind::Real, &par::HVC, 0.0},
+};
+constexpr int kTableSize = static_cast<int>(sizeof(table) / sizeof(table[0]));
+static_assert(kTableSize == 268, "the parameter table has 268 entries");
+
+double entry_value(const ParameterEntry& e) {
+  switch (e.kind) {
+    case ParamKind::Real: return *static_cast<double*>(e.variable);
+    case ParamKind::Colour: return static_cast<double>(*static_cast<PackedColour*>(e.variable));
+    default: return static_cast<double>(*static_cast<int*>(e.variable));
+  }
+}
+
+void store(const ParameterEntry& e, int iv, double dv) {
+  switch (e.kind) {
+    case ParamKind::Real: *static_cast<double*>(e.variable) = dv; break;
+    case ParamKind::Colour: *static_cast<PackedColour*>(e.variable) = static_cast<PackedColour>(iv); break;
+    default: *static_cast<int*>(e.variable) = iv; break;
+  }
+}
+
+bool is_hidden(const ParameterEntry& e) {
+  return e.variable == &par::HVA || e.variable == &par::HVB || e.variable == &par::HVC;
+}
+}  // namespace
+
+const ParameterEntry* parameter_table(int* count) {
+  if (count) *count = kTableSize;
+  return table;
+}
+
+void set_parameter(const std::string& word, int int_value, double double_value) {
+  const ParameterEntry* found = nullptr;
+  for (const auto& e : table)
+    if (match_option(word, e.name)) {
+      found = &e;
+      break;
+    }
+  if (!found) {
+    complain(format_text("!Unknown parameter: %s", word.c_str()));
+    return;
+  }
+  store(*found, int_value, double_value);
+  // Entries that set more than one variable.
+  if (found->variable == &par::cyl_rad) {
+    par::cradius = double_value;
+    par::sradius = double_value;
+  } else if (found->variable == &par::bead_radius || found->variable == &par::bradius) {
+    par::bead_radius = double_value;
+    par::bradius = double_value;
+  } else if (found->variable == &par::scale || found->variable == &par::vscale) {
+    par::scale = double_value;
+    par::vscale = double_value;
+  } else if (found->variable == &par::label_mode) {
+    par::dirty = 1;
+  }
+  if (match_option(word, "twist")) par::itw = 0;
+}
+
+int show_parameters(const std::string& word, const std::string& option, int count, double* value) {
+  if (option.compare(0, 4, "togg") == 0) {
+    double v = 0.0;
+    query_parameter(word, -1, &v);
+    execute_command_line(format_text(round_to_int(v) ? "%s = f" : "%s = t", word.c_str()));
+    return 0;
+  }
+  int saved_silent = par::silent;
+  double reported = 0.0;
+  if (count == -1) par::silent = 1;
+  int matched = 0;
+  for (const auto& e : table) {
+    if (is_hidden(e)) continue;
+    if (count != 0 && !match_option(word, e.name)) continue;
+    ++matched;
+    switch (e.kind) {
+      case ParamKind::Integer:
+        print_message(format_text("%s = %d\n", e.name, *static_cast<int*>(e.variable)));
+        break;
+      case ParamKind::Real:
+        print_message(format_text("%s = %f\n", e.name, *static_cast<double*>(e.variable)));
+        break;
+      case ParamKind::FlagTrueFalse:
+      case ParamKind::FlagOnOff: {
+        bool on = *static_cast<int*>(e.variable) != 0;
+        print_message(format_text("%s = ", e.name));
+        if (e.kind == ParamKind::FlagTrueFalse)
+          print_message(on ? "true\n" : "false\n");
+        else
+          print_message(on ? "on\n" : "off\n");
+        break;
+      }
+      case ParamKind::Colour:
+        print_message(format_text("%s = 0x%x\n", e.name, *static_cast<PackedColour*>(e.variable)));
+        break;
+    }
+    if (e.kind != ParamKind::Colour) reported = entry_value(e);
+  }
+  par::silent = saved_silent;
+  if (value) *value = reported;
+  return matched;
+}
+
+int query_parameter(const std::string& word, int count, double* value) { return show_parameters(word, "", count, value); }
+
+void initialize_parameters() {
+  for (const auto& e : table) {
+    double d = e.default_value;
+    store(e, static_cast<int>(std::llround(d)), d);
+  }
+}
+
+namespace {
+void param_command(CommandArgs& a) {
+  if (a.argc == 0) {
+    parameter_listing = 1;
+    show_parameters("", "", 0, &scratch_word_value);
+    parameter_listing = 0;
+    return;
+  }
+  show_parameters(a.words[1], a.argc >= 2 ? a.words[2] : std::string(), a.argc, &scratch_word_value);
+}
+
+void init_command(CommandArgs&) { initialize_parameters(); }
+}  // namespace
+
+void register_parameter_commands() {
+  register_command("param,parameters,par", param_command);
+  register_command("init,initialize", init_command);
+}

@@ -1,0 +1,254 @@
+#include "shell/startup.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "command/argument_values.h"
+#include "command/command_registry.h"
+#include "command/home_paths.h"
+#include "command/line_executor.h"
+#include "core/clock.h"
+#include "core/complain.h"
+#include "core/file_access.h"
+#include "core/messages.h"
+#include "core/parameters.h"
+#include "core/utility_helpers.h"
+#include "shell/exit.h"
+#include "shell/version.h"
+
+int graphics_on = 1;
+int stdin_mode = 0;
+int shm_mode = 0;
+int root_window_mode = 0;
+int tile_mode = 0, tile_columns = 0, tile_rows = 0, tile_index = -1;
+int cpanel_wanted = 1;
+int monitor_on = 1;
+int log_requested = 0;
+int secure_mode = 0;
+int graph_mode = 0;
+int vj_mode = 0;
+int sidebyside_stereo = 0, sidebyside_keys = 0;
+int quad_stereo = 0;
+int cpanel_in_view = 0;
+int program_running = 1;
+int main_loop_started = 0;
+int home_found = 0;
+int started_from_command_line = 0;
+int in_installation_folder = 0;
+unsigned int glut_display_mode = 18;  // double buffer and depth buffer
+std::string host_name;
+std::string user_name;
+std::string home_env;
+std::string initial_directory;
+std::string start_folder;
+std::string start_command;
+std::string cpanel_font_name;
+std::string cpanel_font_path;
+double cpanel_font_scale = 1.0;
+int colour_byte_shifts[4] = {0, 8, 16, 24};
+StartupHooks startup_hooks;
+
+namespace {
+constexpr unsigned kGlutStencil = 32, kGlutAccum = 4, kGlutStereo = 256;
+int keepdir_requested = 0;
+
+std::string current_directory() {
+  std::vector<char> buf(4096);
+  if (!::getcwd(buf.data(), buf.size())) return std::string();
+  return buf.data();
+}
+
+void find_host_name() {
+  char buf[22] = {0};
+  ::gethostname(buf, 20);
+  buf[19] = 0;
+  host_name = buf;
+  auto dot = host_name.find('.');
+  if (dot != std::string::npos) host_name.resize(dot);
+  if (const char* h = std::getenv("HOSTNAME")) host_name = h;
+}
+
+bool is_little_endian_host() {
+  const unsigned int one = 1;
+  unsigned char first;
+  std::memcpy(&first, &one, 1);
+  return first == 1;
+}
+
+// The single-word options: each is tested on its own, so one abbreviation can set several.
+void single_word_options(const std::string& w, char** argv, int argc) {
+  auto m = [&](const char* option) { return match_option(w, option); };
+  if (m("-stencil")) glut_display_mode |= kGlutStencil;
+  if (m("-accum")) {
+    glut_display_mode |= kGlutAccum;
+    std::printf("enabling accumulation buffer\n");
+  }
+  if (m("-ortho")) {
+    par::fov = 5.0;
+    par::v_dist = 102.2;
+  }
+  if (m("-keepdir")) keepdir_requested = 1;
+  if (m("-echo")) echo_commands = 1;
+  if (m("-nopanel")) cpanel_wanted = 0;
+  if (m("-vjmode")) vj_mode = 1;
+  if (m("-nomonitor")) monitor_on = 0;
+  if (m("-exhibit")) {
+    exhibit_mode = 1;
+    cpanel_wanted = 0;
+    monitor_on = 0;
+  }
+  if (m("-shm")) shm_mode = 1;
+  if (m("-args"))
+    for (int a = 0; a < argc; ++a) std::printf("%d: %s\n", a, argv[a]);
+  if (m("-securely")) secure_mode = 1;
+  if (m("-silent")) par::silent = 1;
+  if (m("-supersilent")) supersilent = 1;
+  if (m("-Dnop")) eof_gives_nop = 1;
+  if (m("-nographics")) graphics_on = 0;
+  if (m("-dographics")) graphics_on = 1;
+  if (m("-duc")) par::duc = 1;
+  if (m("-graphmode") || m("-molmode")) graph_mode = 1;
+  if (m("-debug")) par::Debug = 1;
+  if (m("-stdin")) stdin_mode = 1;
+  if (m("-singlebuffer"))
+    std::fprintf(stderr, "\n\n  *** Command line option `%s' is no longer supported, use `sbuff' command instead.\n\n",
+                 w.c_str());
+  if (m("-sstereo")) {
+    sidebyside_stereo = 1;
+    cpanel_in_view = 1;
+    sidebyside_keys = 1;
+  }
+  if (m("-stereo")) {
+    glut_display_mode |= kGlutStereo;
+    quad_stereo = 1;
+  }
+  if (m("-root")) root_window_mode = 1;
+  if (m("-noroot")) root_window_mode = 0;
+  if (m("-log")) log_requested = 1;
+}
+}  // namespace
+
+void scan_startup_options(int argc, char** argv) {
+  for (int a = 1; a < argc; ++a) {
+    std::string w = argv[a];
+    int follow = argc - 1 - a;
+    if (follow >= 3 && match_option(w, "-Tile")) {
+      root_window_mode = 1;
+      tile_mode = 1;
+      tile_columns = std::atoi(argv[a + 1]);
+      tile_rows = std::atoi(argv[a + 2]);
+      tile_index = std::abs(std::atoi(argv[a + 3]));
+      a += 3;
+      continue;
+    }
+    if (follow >= 2) {
+      if (match_option(w, "-par")) {
+        std::string value = argv[a + 2];
+        int iv = 0;
+        double dv = 0.0;
+        parse_word_value(value, &iv, &dv);
+        set_parameter(argv[a + 1], iv, dv);
+        if (par::verbose) print_message(format_text("\nSetting %s to %s\n", argv[a + 1], argv[a + 2]));
+        a += 2;
+        continue;
+      }
+      if (match_option(w, "-notify")) {
+        // Names for notifications between instances; kept until that feature exists.
+        a += 2;
+        continue;
+      }
+    }
+    if (follow >= 1) {
+      if (match_option(w, "-font")) {
+        cpanel_font_name = std::string(argv[a + 1]).substr(0, 35);
+        ++a;
+        continue;
+      }
+      if (match_option(w, "-fpath")) {
+        cpanel_font_path = argv[++a];
+        continue;
+      }
+      if (match_option(w, "-folder")) {
+        start_folder = argv[++a];
+        continue;
+      }
+      if (match_option(w, "-start")) {
+        start_command = argv[++a];
+        continue;
+      }
+    }
+    single_word_options(w, argv, argc);
+  }
+}
+
+int program_main(int argc, char** argv) {
+  start_time.restart();
+  register_all_commands();
+  if (const char* h = std::getenv("HOME")) home_env = h;
+  if (par::Debug) std::fprintf(stderr, "found HOME at %s\n", home_env.c_str());
+  if (is_little_endian_host()) {
+    colour_byte_shifts[0] = 24;
+    colour_byte_shifts[1] = 16;
+    colour_byte_shifts[2] = 8;
+    colour_byte_shifts[3] = 0;
+  }
+  find_host_name();
+  initialize_parameters();
+  if (par::verbose == 0) par::verbose = 1;
+  if (argc > 0 && argv[0] && argv[0][0] && match_option(argv[0], "graph")) {
+    graph_mode = 1;
+    prompt_string = "Graph> ";
+  }
+  if (const char* u = std::getenv("USER")) user_name = u;
+  scan_startup_options(argc, argv);
+  // Without a display there can be no windows: run on standard input instead of ending.
+  if (graphics_on && !startup_hooks.graphics_startup) graphics_on = 0;
+  if (graphics_on && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    std::fprintf(stderr, "No display found: running without graphics.\n");
+    graphics_on = 0;
+  }
+  if (startup_hooks.seed_random) startup_hooks.seed_random(par::Debug);
+  prompt_string = format_text(shm_mode ? "%s-shm> " : "%s> ", "Skeinora");
+  if (par::Debug) {
+    std::printf(graphics_on ? "Running with graphics.\n" : "Running without graphics.\n");
+    std::printf("Size of pointers is %d bits.\n", static_cast<int>(sizeof(void*) * 8));
+  }
+  initial_directory = current_directory();
+  if (par::Debug)
+    std::printf("%s Version %.1f (build %d%s) for %s.\n", "Skeinora", static_cast<double>(version_number), build_number,
+                build_suffix.c_str(), get_system_name().c_str());
+  if (secure_mode && par::verbose) print_message("Skeinora running in secure mode, system calls are disabled.\n");
+  if (graph_mode && par::verbose) print_message("\nEntering graph mode. \n\n");
+  set_build_suffix();
+  if (startup_hooks.allocate_store) startup_hooks.allocate_store();
+  if (command_is_registered("colour")) execute_command_line("colour init");
+  if (graphics_on && startup_hooks.graphics_startup) startup_hooks.graphics_startup(&argc, argv);
+  home_found = find_Skeinora_home() ? 1 : 0;
+  if (startup_hooks.after_home_found) startup_hooks.after_home_found();
+  program_running = 1;
+  {
+    int saved_echo = echo_commands;
+    par::Drawing = 0;
+    echo_commands = 0;
+    if (startup_hooks.run_resource_files) startup_hooks.run_resource_files();
+    par::Drawing = 1;
+    echo_commands = saved_echo;
+  }
+  if (log_requested) {
+    FILE* f = nullptr;
+    if (open_on_path_quietly("SKput.log", "w", &f)) {
+      startup_log_file = f;
+      std::fprintf(f, "%s Output: %s\n\n", "Skeinora", format_date().c_str());
+    }
+  }
+  if (!graphics_on || stdin_mode) {
+    read_commands_from_stdin();
+    program_running = 0;
+    exit_program(0);
+  }
+  return 0;
+}

@@ -1,0 +1,49 @@
+// Start-up: the fixed order in which the program comes up, and the start-up flags.
+#pragma once
+#include <string>
+
+extern int graphics_on;
+extern int stdin_mode;
+extern int shm_mode;
+extern int root_window_mode;
+extern int tile_mode, tile_columns, tile_rows, tile_index;
+extern int cpanel_wanted;
+extern int monitor_on;
+extern int log_requested;
+extern int secure_mode;
+extern int graph_mode;
+extern int vj_mode;
+extern int sidebyside_stereo, sidebyside_keys;
+extern int quad_stereo;
+extern int cpanel_in_view;
+extern int program_running;
+extern int main_loop_started;
+extern int home_found;
+extern int started_from_command_line;
+extern int in_installation_folder;
+extern unsigned int glut_display_mode;
+extern std::string host_name;
+extern std::string user_name;
+extern std::string home_env;
+extern std::string initial_directory;
+extern std::string start_folder;
+extern std::string start_command;
+extern std::string cpanel_font_name;
+extern std::string cpanel_font_path;
+extern double cpanel_font_scale;
+extern int colour_byte_shifts[4];
+
+// Start-up steps that later features add (allocation of the store, colour init, resource
+// files, windows); each runs at its place in the sequence when installed.
+struct StartupHooks {
+  void (*allocate_store)() = nullptr;
+  void (*seed_random)(int trace) = nullptr;
+  void (*after_home_found)() = nullptr;
+  void (*run_resource_files)() = nullptr;
+  void (*graphics_startup)(int* argc, char** argv) = nullptr;
+};
+extern StartupHooks startup_hooks;
+
+int program_main(int argc, char** argv);
+// The option scan alone (used by program_main; exposed for tests).
+void scan_startup_options(int argc, char** argv);

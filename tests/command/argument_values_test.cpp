@@ -1,0 +1,83 @@
+#include "command/argument_values.h"
+
+#include <gtest/gtest.h>
+
+#include "core/parameters.h"
+
+namespace {
+struct ValueCase {
+  const char* word;
+  WordKind kind;
+  int integer;
+  double real;
+};
+
+class WordValues : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(WordValues, ParsesIntegerRealAndKind) {
+  const ValueCase& c = GetParam();
+  std::string w = c.word;
+  int iv = 77;
+  double dv = 77.0;
+  EXPECT_EQ(parse_word_value(w, &iv, &dv), c.kind) << c.word;
+  EXPECT_EQ(iv, c.integer) << c.word;
+  EXPECT_DOUBLE_EQ(dv, c.real) << c.word;
+}
+
+// 77 marks an output that the word leaves unchanged.
+INSTANTIATE_TEST_SUITE_P(Words, WordValues,
+                         ::testing::Values(ValueCase{"3", kWordInteger, 3, 3.0}, ValueCase{"3.", kWordReal, 3, 3.0},
+                                           ValueCase{"2.5", kWordReal, 3, 2.5}, ValueCase{"-2.5", kWordReal, -3, -2.5},
+                                           ValueCase{"1.2.3", kWordText, 77, 77.0},
+                                           ValueCase{"1-2", kWordInteger, 1, 1.0},
+                                           ValueCase{"1e3", kWordInteger, 1, 1.0},
+                                           ValueCase{"e", kWordInteger, 77, 77.0},
+                                           ValueCase{"+", kWordInteger, 77, 77.0},
+                                           ValueCase{"", kWordInteger, 77, 77.0},
+                                           ValueCase{"3/4", kWordReal, 1, 0.75},
+                                           ValueCase{"3/x", kWordText, 77, 77.0},
+                                           ValueCase{"on", kWordInteger, 1, 1.0}, ValueCase{"o", kWordInteger, 1, 1.0},
+                                           ValueCase{"t", kWordInteger, 1, 1.0},
+                                           ValueCase{"yes", kWordInteger, 1, 1.0},
+                                           ValueCase{"off", kWordInteger, 0, 0.0},
+                                           ValueCase{"of", kWordInteger, 0, 0.0},
+                                           ValueCase{"fa", kWordInteger, 0, 0.0},
+                                           ValueCase{"n", kWordInteger, 0, 0.0},
+                                           ValueCase{"On", kWordText, 77, 77.0},
+                                           ValueCase{"TRUE", kWordText, 77, 77.0},
+                                           ValueCase{"\\zz", kWordText, 77, 77.0}));
+
+TEST(WordValues, ParameterFormGivesItsValueAndKind) {
+  initialize_parameters();
+  std::string w = "\\pcyl-rad";
+  int iv = 0;
+  double dv = 0;
+  EXPECT_EQ(parse_word_value(w, &iv, &dv), kWordReal);
+  EXPECT_DOUBLE_EQ(dv, 0.9);
+  EXPECT_EQ(iv, 1);
+  w = "\\pnsegments";
+  EXPECT_EQ(parse_word_value(w, &iv, &dv), kWordInteger);
+  EXPECT_EQ(iv, 12);
+}
+
+TEST(OptionMatching, PrefixRules) {
+  EXPECT_TRUE(match_option("b", "background"));
+  EXPECT_TRUE(match_option("background", "background"));
+  EXPECT_FALSE(match_option("Back", "background"));
+  EXPECT_FALSE(match_option("", "background"));
+  EXPECT_FALSE(match_option("backgrounds", "background"));
+  EXPECT_FALSE(match_option(static_cast<const char*>(nullptr), "x"));
+  EXPECT_TRUE(match_option_nocase("BACK", "background"));
+  EXPECT_FALSE(match_option_min("ba", "background", 3));
+  EXPECT_TRUE(match_option_min("BAC", "background", 3));
+}
+
+TEST(OptionMatching, ArgumentKinds) {
+  WordKind kinds[3] = {kWordInteger, kWordReal, kWordText};
+  EXPECT_TRUE(check_argument_kinds(kinds, 1, 0, 0, 3));  // last below first: true even with no arguments
+  EXPECT_FALSE(check_argument_kinds(kinds, 0, 3, 3, 3));  // last == argc
+  EXPECT_TRUE(check_argument_kinds(kinds, 0, 1, 3, 3));
+  EXPECT_FALSE(check_argument_kinds(kinds, 0, 2, 3, 3));
+  EXPECT_TRUE(check_argument_kinds(kinds, 2, 2, 3, 4));
+}
+}  // namespace

@@ -1,0 +1,249 @@
+// Runs transcript cases: each case is a script fed to `skeinora -nographics` on standard
+// input in a fresh temporary folder, and the exact output expected.
+//
+// A case file holds many cases:
+//   === name of the case
+//   --- args          (optional) extra command-line words, one line, split at blanks
+//   --- env           (optional) NAME=VALUE lines for the environment
+//   --- home          (optional) a folder (relative to the case file) to use as SKEINORA_HOME
+//   --- given FILE    (optional) a file written into the working folder before the run
+//   --- in            the lines typed
+//   --- out           the lines expected on standard output ("Skeinora> " prompts dropped)
+//   --- raw           like out, but prompts are kept
+//   --- stderr        (optional) the lines expected on standard error
+//   --- status N      (optional) the expected exit status (default 0)
+//   --- file FILE     (optional) the expected contents of a file afterwards
+//   --- nofile FILE   (optional) the file must not exist afterwards
+// Lines of the form "~~ regex" inside out, stderr or file blocks match one line by regex.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+struct Case {
+  std::string name;
+  int line = 0;
+  std::vector<std::string> args;
+  std::vector<std::string> env;
+  std::string home;
+  std::vector<std::pair<std::string, std::string>> given;
+  std::string input;
+  std::string out;
+  bool raw = false;
+  bool has_out = false;
+  std::string err;
+  bool has_err = false;
+  int status = 0;
+  std::vector<std::pair<std::string, std::string>> files;
+  std::vector<std::string> nofiles;
+};
+
+static std::vector<Case> parse_cases(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<Case> cases;
+  std::string line, block, block_arg;
+  int n = 0;
+  auto target = [&]() -> std::string* {
+    if (cases.empty()) return nullptr;
+    Case& c = cases.back();
+    if (block == "in") return &c.input;
+    if (block == "out" || block == "raw") return &c.out;
+    if (block == "stderr") return &c.err;
+    if (block == "given") return &c.given.back().second;
+    if (block == "file") return &c.files.back().second;
+    return nullptr;
+  };
+  while (std::getline(in, line)) {
+    ++n;
+    if (line.rfind("=== ", 0) == 0) {
+      cases.push_back(Case{});
+      cases.back().name = line.substr(4);
+      cases.back().line = n;
+      block.clear();
+      continue;
+    }
+    if (cases.empty()) continue;
+    Case& c = cases.back();
+    if (line.rfind("--- ", 0) == 0) {
+      std::istringstream ws(line.substr(4));
+      ws >> block;
+      std::getline(ws >> std::ws, block_arg);
+      if (block == "args") {
+        block = "args";
+      } else if (block == "out" || block == "raw") {
+        c.has_out = true;
+        c.raw = block == "raw";
+      } else if (block == "stderr") {
+        c.has_err = true;
+      } else if (block == "status") {
+        c.status = std::atoi(block_arg.c_str());
+      } else if (block == "home") {
+        c.home = block_arg;
+      } else if (block == "given") {
+        c.given.emplace_back(block_arg, "");
+      } else if (block == "file") {
+        c.files.emplace_back(block_arg, "");
+      } else if (block == "nofile") {
+        c.nofiles.push_back(block_arg);
+      }
+      continue;
+    }
+    if (block == "args") {
+      std::istringstream ws(line);
+      std::string w;
+      while (ws >> w) c.args.push_back(w);
+      continue;
+    }
+    if (block == "env") {
+      if (!line.empty()) c.env.push_back(line);
+      continue;
+    }
+    if (std::string* t = target()) *t += line + "\n";
+  }
+  return cases;
+}
+
+static std::string read_file(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+static std::vector<std::string> lines_of(const std::string& s) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : s) {
+    if (c == '\n') {
+      out.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) out.push_back(cur);
+  return out;
+}
+
+static bool lines_match(const std::string& expected, const std::string& actual, std::string& why) {
+  auto e = lines_of(expected), a = lines_of(actual);
+  std::size_t n = std::max(e.size(), a.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string el = i < e.size() ? e[i] : "<end>", al = i < a.size() ? a[i] : "<end>";
+    bool ok;
+    if (el.rfind("~~ ", 0) == 0 && i < a.size())
+      ok = std::regex_match(al, std::regex(el.substr(3)));
+    else
+      ok = i < e.size() && i < a.size() && el == al;
+    if (!ok) {
+      why = "line " + std::to_string(i + 1) + ":\n  expected: " + el + "\n  actual:   " + al;
+      return false;
+    }
+  }
+  return true;
+}
+
+static std::string drop_prompts(std::string s) {
+  const std::string prompt = "Skeinora> ";
+  for (std::size_t p = s.find(prompt); p != std::string::npos; p = s.find(prompt, p)) s.erase(p, prompt.size());
+  return s;
+}
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::cerr << "usage: transcript_runner SKEINORA RESOURCES CASEFILE\n";
+    return 2;
+  }
+  std::string exe = fs::absolute(argv[1]).string();
+  std::string resources = fs::absolute(argv[2]).string();
+  fs::path case_file = fs::absolute(argv[3]);
+  auto cases = parse_cases(case_file.string());
+  if (cases.empty()) {
+    std::cerr << "no cases in " << case_file << "\n";
+    return 1;
+  }
+  int failed = 0;
+  for (const Case& c : cases) {
+    char tmpl[] = "/tmp/skeinora-case-XXXXXX";
+    if (!mkdtemp(tmpl)) {
+      std::perror("mkdtemp");
+      return 2;
+    }
+    fs::path dir = tmpl;
+    fs::path work = dir / "work", home = dir / "home";
+    fs::create_directories(work);
+    fs::create_directories(home);
+    for (const auto& [name, content] : c.given) {
+      fs::create_directories((work / name).parent_path());
+      std::ofstream(work / name, std::ios::binary) << content;
+    }
+    std::ofstream(dir / "stdin") << c.input;
+    std::string skhome = c.home.empty() ? resources : (case_file.parent_path() / c.home).string();
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(work.c_str()) != 0) _exit(127);
+      setenv("SKEINORA_HOME", skhome.c_str(), 1);
+      setenv("HOME", home.c_str(), 1);
+      unsetenv("DISPLAY");
+      unsetenv("SKEINORA_PATH");
+      for (const auto& e : c.env) {
+        auto eq = e.find('=');
+        if (eq != std::string::npos) setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+      }
+      std::freopen((dir / "stdin").c_str(), "r", stdin);
+      std::freopen((dir / "stdout").c_str(), "w", stdout);
+      std::freopen((dir / "stderr").c_str(), "w", stderr);
+      std::vector<std::string> words = {exe, "-nographics"};
+      words.insert(words.end(), c.args.begin(), c.args.end());
+      std::vector<char*> av;
+      for (auto& w : words) av.push_back(w.data());
+      av.push_back(nullptr);
+      execv(exe.c_str(), av.data());
+      _exit(127);
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    int status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    std::string out = read_file(dir / "stdout"), err = read_file(dir / "stderr");
+    if (!c.raw) out = drop_prompts(out);
+    std::vector<std::string> problems;
+    std::string why;
+    if (status != c.status)
+      problems.push_back("exit status " + std::to_string(status) + ", expected " + std::to_string(c.status));
+    if (c.has_out && !lines_match(c.out, out, why)) problems.push_back("standard output, " + why);
+    if (c.has_err && !lines_match(c.err, err, why)) problems.push_back("standard error, " + why);
+    for (const auto& [name, content] : c.files) {
+      if (!fs::exists(work / name))
+        problems.push_back("file " + name + " missing");
+      else if (!lines_match(content, read_file(work / name), why))
+        problems.push_back("file " + name + ", " + why);
+    }
+    for (const auto& name : c.nofiles)
+      if (fs::exists(work / name)) problems.push_back("file " + name + " should not exist");
+    if (!problems.empty()) {
+      ++failed;
+      std::cout << "FAIL " << case_file.filename().string() << ":" << c.line << " " << c.name << "\n";
+      for (const auto& p : problems) std::cout << "  " << p << "\n";
+      std::cout << "  --- whole standard output:\n" << out << "  --- standard error:\n" << err << "\n";
+    } else {
+      std::cout << "ok   " << c.name << "\n";
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  std::cout << (cases.size() - static_cast<std::size_t>(failed)) << " passed, " << failed << " failed\n";
+  return failed ? 1 : 0;
+}
