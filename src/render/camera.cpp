@@ -369,7 +369,10 @@ void init_camera() {
 }
 
 void refresh_pick_matrices() {
-  if (!pick_matrices_stale) return;
+  // The translation and scale are plain parameters that an assignment changes without
+  // marking anything stale, so the pick modelview is rebuilt on every refresh: a few matrix
+  // products, and a pick can never use an old transform. Only a frame drawn with a
+  // modelview of its own (stale 2) is taken from GL as it is.
   if (pick_matrices_stale == 2 && graphics_on && make_view_current())
     glGetDoublev(GL_MODELVIEW_MATRIX, pick_modelview_matrix.data());
   else

@@ -63,7 +63,11 @@ constexpr unsigned kGlutStencil = 32, kGlutAccum = 4, kGlutStereo = 256;
 int keepdir_requested = 0;
 
 // glutInit ends the process when it cannot reach the display: find out first, so that a
-// DISPLAY naming no reachable server gives a headless run instead.
+// DISPLAY naming no reachable server gives a headless run instead. The probe stays
+// connected until GLUT has its own connection: an X server that loses its last client
+// resets and refuses connections for a moment.
+Display* display_probe = nullptr;
+
 bool display_reachable() {
   const char* name = std::getenv("DISPLAY");
   if (!name || !*name) {
@@ -75,7 +79,7 @@ bool display_reachable() {
     std::fprintf(stderr, "Cannot open display `%s': running without graphics.\n", name);
     return false;
   }
-  XCloseDisplay(d);
+  display_probe = d;
   return true;
 }
 
@@ -194,6 +198,10 @@ void start_graphics(int* argc, char** argv) {
   if (cwd != "/") started_from_command_line = 1;
   if (par::Debug) print_message(format_text("before glutInit (), cwd is %s\n", cwd.c_str()));
   glutInit(argc, argv);
+  if (display_probe) {
+    XCloseDisplay(display_probe);
+    display_probe = nullptr;
+  }
   if (par::Debug) print_message(format_text("after glutInit (), cwd is %s\n", current_directory().c_str()));
   if (exhibit_mode) {
     if (par::Debug) print_message(" *** Not changing directory to installation folder.");
