@@ -384,9 +384,10 @@ void compute_euler_angles(double* x, double* y, double* z, const Mat4& m) {
     a = std::atan2(m[1], m[0]);
     c = std::atan2(m[6], m[10]);
   }
-  *z = a * 180 / kPi;
-  *y = b * 180 / kPi;
-  *x = c * 180 / kPi;
+  // Adding 0.0 turns a negative zero into zero, so reports never show "-0.000000".
+  *z = a * 180 / kPi + 0.0;
+  *y = b * 180 / kPi + 0.0;
+  *x = c * 180 / kPi + 0.0;
 }
 
 void get_view_axes(double x[3], double y[3], double z[3]) {
