@@ -192,6 +192,9 @@ int main(int argc, char** argv) {
     }
     std::ofstream(dir / "stdin") << c.input;
     std::string skhome = c.home.empty() ? resources : (case_file.parent_path() / c.home).string();
+    // Unwritten output of ours would otherwise be written a second time by the child.
+    std::cout.flush();
+    std::fflush(stdout);
     pid_t pid = fork();
     if (pid == 0) {
       if (chdir(work.c_str()) != 0) _exit(127);
