@@ -38,7 +38,6 @@ extern int colour_byte_shifts[4];
 struct StartupHooks {
   void (*allocate_store)() = nullptr;
   void (*after_home_found)() = nullptr;
-  void (*run_resource_files)() = nullptr;
 };
 extern StartupHooks startup_hooks;
 
