@@ -3,12 +3,16 @@
 #include "command/aliases.h"
 #include "command/command_registry.h"
 #include "command/echo_record.h"
-#include "core/time_specs.h"
+#include "core/knot_store.h"
 #include "core/parameters.h"
+<<<<<<< HEAD
 #include "render/camera.h"
 #include "render/colour_modes.h"
 #include "render/lights.h"
 #include "render/view_rotation.h"
+=======
+#include "core/time_specs.h"
+>>>>>>> store
 #include "shell/exit.h"
 #include "shell/version.h"
 
@@ -20,6 +24,7 @@ void register_template_commands();
 void register_colour_commands();
 
 void register_all_commands() {
+  register_knot_store_commands();  // the store's argument forms, before any command
   // register_4d_commands();  // 1
   // register_copy_commands();  // 2
   // register_file_commands();  // 3
