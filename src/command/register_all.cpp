@@ -5,14 +5,11 @@
 #include "command/echo_record.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
-<<<<<<< HEAD
 #include "render/camera.h"
 #include "render/colour_modes.h"
 #include "render/lights.h"
 #include "render/view_rotation.h"
-=======
 #include "core/time_specs.h"
->>>>>>> store
 #include "shell/exit.h"
 #include "shell/version.h"
 
