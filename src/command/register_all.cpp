@@ -1,6 +1,7 @@
 // The one place that calls every feature's registration function, in a fixed order.
 // A feature's line is uncommented when its commands are built.
 #include "command/command_registry.h"
+#include "command/lua_command.h"
 #include "core/parameters.h"
 #include "shell/exit.h"
 #include "shell/version.h"
@@ -61,7 +62,7 @@ void register_all_commands() {
   // register_bfacf_commands();  // 51
   // register_leap_commands();  // 52
   // register_light_commands();  // 53
-  // register_lua_commands();  // 54
+  register_lua_commands();  // 54
   // register_map_commands();  // 55
   // register_menu_commands();  // 56
   // register_alias_commands();  // 57
