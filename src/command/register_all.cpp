@@ -2,6 +2,7 @@
 // A feature's line is uncommented when its commands are built.
 #include "command/command_registry.h"
 #include "command/lua_command.h"
+#include "core/knot_store.h"
 #include "core/parameters.h"
 #include "shell/exit.h"
 #include "shell/version.h"
@@ -9,6 +10,7 @@
 void register_builtin_registry_commands();
 
 void register_all_commands() {
+  register_knot_store_commands();  // the store's argument forms, before any command
   // register_4d_commands();  // 1
   // register_copy_commands();  // 2
   // register_file_commands();  // 3
