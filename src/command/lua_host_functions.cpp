@@ -1,5 +1,6 @@
 #include "command/lua_host_functions.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -14,6 +15,7 @@
 #include "command/lua_engine.h"
 #include "core/complain.h"
 #include "core/file_access.h"
+#include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/utility_helpers.h"
@@ -330,20 +332,119 @@ int scenerySK(lua_State* L) {
   return 0;
 }
 
+// A field of a point table; a missing or non-numeric field reads as 0.
+double point_field(lua_State* L, const char* field) {
+  lua_pushstring(L, field);
+  lua_gettable(L, -2);
+  int is_number = 0;
+  double v = lua_tonumberx(L, -1, &is_number);
+  lua_pop(L, 1);
+  return is_number ? v : 0.0;
+}
+
+// The integer argument at i, limited to the range of an int (a bad position is then refused
+// by the range check like any other).
+int int_argument(lua_State* L, int i, int dflt) {
+  if (lua_gettop(L) < i) return dflt;
+  int is_integer = 0;
+  lua_Integer v = lua_tointegerx(L, i, &is_integer);
+  if (!is_integer) v = static_cast<lua_Integer>(lua_tonumberx(L, i, nullptr));
+  if (v > INT_MAX) v = INT_MAX;
+  if (v < -INT_MAX) v = -INT_MAX;
+  return static_cast<int>(v);
+}
+
+// Room for n more beads and one more component; a growth of the bead arrays parks the link
+// and brings it back, so the components in use are kept.
+bool make_room_for_component(int n) {
+  if (n > INT_MAX - 1 - bead_count) {
+    complain_with_int("!can't get memory for %d beads", n);
+    return false;
+  }
+  if (bead_count + n > bead_capacity) {
+    alloc_reload_pending = 0;
+    if (!allocate_beads(bead_count + n, 1)) return false;
+    if (alloc_reload_pending && !recall_parked_knot()) return false;
+  }
+  if (component_count + 1 > component_capacity - 2 && !allocate_components(component_count + 1, 1)) return false;
+  return true;
+}
+
 int addComponentSK(lua_State* L) {
   if (!count_ok(L, "addComponentSK", 1, 2)) return 0;
   if (lua_type(L, 1) != LUA_TTABLE) {
     complain("!was expecting a table");
     return 0;
   }
-  complain("!building components from Lua is not available yet");
+  bool closed = lua_gettop(L) < 2 || lua_toboolean(L, 2);
+  lua_settop(L, 1);
+  std::vector<Vec3> points;
+  lua_pushnil(L);
+  while (lua_next(L, 1) != 0) {
+    Vec3 p;
+    p.x = point_field(L, "x");
+    p.y = point_field(L, "y");
+    p.z = point_field(L, "z");
+    points.push_back(p);
+    lua_pop(L, 1);
+  }
+  lua_settop(L, 0);
+  if (points.empty()) {
+    complain("!a component needs at least one point");
+    return 0;
+  }
+  if (points.size() > static_cast<std::size_t>(INT_MAX)) {
+    complain("!too many points for one component");
+    return 0;
+  }
+  const int n = static_cast<int>(points.size());
+  if (!make_room_for_component(n)) return 0;
+  const int c = component_count;
+  const int first = bead_count;
+  for (int i = 0; i < n; ++i) {
+    bead_positions[first + i] = points[static_cast<std::size_t>(i)];
+    bead_velocities[first + i] = Vec3{};
+    bead_forces[first + i] = Vec3{};
+    bead_rmass[first + i] = 1.0;
+  }
+  // The record keeps the look it had from an earlier component built at this index.
+  ComponentRecord& r = component_table[static_cast<std::size_t>(c)];
+  r.first = first;
+  r.last = first + n - 1;
+  // Closing needs at least two edges already; fewer points stay an open string.
+  r.closed = closed && n >= 3 ? 1 : 0;
+  r.flags = 0;
+  r.name.fill('\0');
+  component_count = c + 1;
+  bead_count = first + n;
+  link_component(c);
+  par::dirty = 1;
+  knot_changed();
   return 0;
 }
 
 int getComponentSK(lua_State* L) {
   if (!count_ok(L, "getComponentSK", 1, 3)) return 0;
-  complain("!reading components from Lua is not available yet");
-  return 0;
+  int component = int_argument(L, 1, 0);
+  int from = int_argument(L, 2, 1);
+  int to = int_argument(L, 3, -1);
+  if (!begin_bead_range(component, from, to)) return 0;
+  lua_settop(L, 0);
+  lua_newtable(L);
+  lua_Integer key = 1;
+  Vec3 p;
+  while (next_bead_in_range(&p)) {
+    lua_pushinteger(L, key++);
+    lua_newtable(L);
+    lua_pushnumber(L, p.x);
+    lua_setfield(L, -2, "x");
+    lua_pushnumber(L, p.y);
+    lua_setfield(L, -2, "y");
+    lua_pushnumber(L, p.z);
+    lua_setfield(L, -2, "z");
+    lua_settable(L, -3);
+  }
+  return 1;
 }
 
 std::mt19937_64& choice_generator() {

@@ -9,6 +9,7 @@
 #include "command/line_executor.h"
 #include "command/lua_command.h"
 #include "command/lua_host_functions.h"
+#include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "shell/startup.h"
@@ -169,5 +170,24 @@ TEST_F(LuaEngine, CallbacksLeaveTheStackAsTheyFoundIt) {
   execute_command_line("lua . function __mouseFunc() return 1, 2, 3 end");
   EXPECT_TRUE(lua_mouse_callback(0, 0, 0, 0));
   EXPECT_EQ(capture_command_output("lua stack -n"), "1");
+}
+TEST_F(LuaEngine, AddedComponentsAreRingsUnlessOpenOrTooShort) {
+  delete_component(0, "all", 1);
+  execute_command_line("lua . addComponentSK({{x = 0}, {x = 1}, {x = 2}})");
+  execute_command_line("lua . addComponentSK({{x = 0}, {x = 1}, {x = 2}}, false)");
+  execute_command_line("lua . addComponentSK({{x = 0}, {x = 1}})");
+  ASSERT_EQ(component_count, 3);
+  EXPECT_EQ(component_table[0].closed, 1);
+  EXPECT_EQ(component_table[1].closed, 0);
+  EXPECT_EQ(component_table[2].closed, 0);
+  EXPECT_EQ(component_table[1].first, 3);
+  EXPECT_EQ(component_table[1].last, 5);
+  EXPECT_EQ(bead_count, 8);
+  // The ring links close every component, open ones too.
+  EXPECT_EQ(bead_next[5], 3);
+  EXPECT_EQ(bead_prev[3], 5);
+  EXPECT_EQ(par::ncomps, 3);
+  EXPECT_DOUBLE_EQ(bead_positions[7].x, 1.0);
+  delete_component(0, "all", 1);
 }
 }  // namespace
