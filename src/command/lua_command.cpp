@@ -42,26 +42,23 @@ const char* const kLuaTestText =
     "    tfunction 3 \"vscale = ARG1;rotate ARG2;show ~grid\"]]\n"
     ")\n";
 
+void set_empty_arg_table(LuaVM* vm) {
+  if (!vm || !vm->L) return;
+  lua_newtable(vm->L);
+  lua_setglobal(vm->L, "arg");
+}
+
 LuaVM* ensure_default_vm() {
   if (default_lua_vm) return default_lua_vm;
   LuaVM* vm = create_default_lua_vm();
-  if (vm->L && default_lua_vm == vm) {
-    lua_newtable(vm->L);
-    lua_setglobal(vm->L, "arg");
-  }
-  return default_lua_vm;
+  set_empty_arg_table(vm);
+  return vm;
 }
 
 void set_global_nil(LuaVM* vm, const char* name) {
   if (!vm || !vm->L) return;
   lua_pushnil(vm->L);
   lua_setglobal(vm->L, name);
-}
-
-void set_empty_arg_table(LuaVM* vm) {
-  if (!vm || !vm->L) return;
-  lua_newtable(vm->L);
-  lua_setglobal(vm->L, "arg");
 }
 
 std::string join_words(const CommandArgs& a, int first) {
@@ -233,8 +230,9 @@ void set_callback(const std::string& fn, Hook* hook, Hook installed, std::string
 }
 
 // Lua prompt mode: every line is Lua until a line of the form "lua ... end".
+// The way out is tested first: with the VM closed from inside the mode, "lua end" must still
+// leave it (other lines then get the "no Lua VM" complaint).
 void lua_prompt_line(const std::string& line) {
-  if (!default_lua_vm) return;
   auto pieces = split_at(trim_lua_blanks(line), " ", true);
   if (pieces.size() >= 2 && pieces.front() == "lua" && pieces.back() == "end") {
     lua_prompt_mode = 0;
@@ -265,7 +263,10 @@ void lua_command(CommandArgs& a) {
     lua_run(a.argc >= 2 ? a.words[2] : std::string(), words_from(a, 3), a.argc >= 2);
     return;
   }
-  if (!ensure_default_vm()) return;
+  if (!ensure_default_vm()) {
+    complain("!no Lua VM");
+    return;
+  }
   if (option == "test") {
     print_message("\nSK: lua test\n");
     std::printf("the code is:\n%s\n", kLuaTestText);

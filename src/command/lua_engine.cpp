@@ -132,17 +132,25 @@ std::vector<std::string> split_at(const std::string& text, const std::string& de
   return pieces;
 }
 
+// The record stays alive through its start even when the init script closes the VM; the
+// result is then none.
 LuaVM* create_default_lua_vm() {
   LuaVM* vm = new_vm_record("VM");
   default_lua_vm = vm;
-  finish_vm_start(vm);
-  return vm;
+  {
+    LuaCallGuard guard(vm);
+    finish_vm_start(vm);
+  }
+  return default_lua_vm;
 }
 
 LuaVM* create_named_lua_vm(const std::string& name) {
   LuaVM* vm = new_vm_record(name);
   lua_vms[name] = vm;
-  finish_vm_start(vm);
+  {
+    LuaCallGuard guard(vm);
+    finish_vm_start(vm);
+  }
   return vm;
 }
 
