@@ -16,7 +16,7 @@
 #include "lualib.h"
 
 LuaVM* default_lua_vm = nullptr;
-std::unordered_map<std::string, LuaVM*> lua_vms;
+std::unordered_map<std::string, LuaVM*>& lua_vms = *new std::unordered_map<std::string, LuaVM*>;
 int lua_debug_on = 0;
 std::string current_run_file;
 int lua_source_armed = 0;

@@ -20,7 +20,8 @@ struct LuaVM {
 };
 
 extern LuaVM* default_lua_vm;
-extern std::unordered_map<std::string, LuaVM*> lua_vms;
+// Named VMs live as long as the program: the map is never destroyed, not even at exit.
+extern std::unordered_map<std::string, LuaVM*>& lua_vms;
 extern int lua_debug_on;
 extern std::string current_run_file;
 extern int lua_source_armed;
