@@ -38,7 +38,6 @@ extern int colour_byte_shifts[4];
 struct StartupHooks {
   void (*seed_random)(int trace) = nullptr;
   void (*after_home_found)() = nullptr;
-  void (*run_resource_files)() = nullptr;
   void (*graphics_startup)(int* argc, char** argv) = nullptr;
 };
 extern StartupHooks startup_hooks;
