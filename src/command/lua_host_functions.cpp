@@ -226,7 +226,7 @@ int paramSK(lua_State* L) {
 
 int timeSK(lua_State* L) {
   if (!count_ok(L, "timeSK", 0, 0)) return 0;
-  lua_pushnumber(L, lua_stopwatch.elapsed_seconds());
+  lua_pushnumber(L, read_stopwatch_seconds(lua_stopwatch));
   return 1;
 }
 
