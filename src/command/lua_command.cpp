@@ -242,14 +242,33 @@ void lua_prompt_line(const std::string& line) {
   run_lua_string(default_lua_vm, line);
 }
 
-// Calls the event function under the pushed arguments (above top); its result's truth, false after a failure.
-bool call_event_function(int nargs, int top) {
-  lua_State* L = default_lua_vm->L;
-  int status = lua_pcall(L, nargs, 1, 0);
+// Calls one of the fixed event functions of the default VM with the arguments that push puts
+// on the stack; the result's truth, false when the function is missing or fails. The stack is
+// left as it was found.
+template <class Push>
+bool call_event_function(const char* fn, bool say_missing, Push push) {
+  LuaVM* vm = default_lua_vm;
+  lua_State* L = vm->L;
+  LuaCallGuard guard(vm);
+  int top = lua_gettop(L);
+  lua_getglobal(L, fn);
+  if (lua_type(L, -1) != LUA_TFUNCTION) {
+    lua_settop(L, top);
+    if (say_missing) print_message("not found\n");
+    return false;
+  }
+  int status = lua_pcall(L, push(L), 1, 0);
   bool result = status == LUA_OK && lua_toboolean(L, -1) != 0;
   if (status != LUA_OK) report_lua_error(L, status);
   lua_settop(L, top);
   return result;
+}
+
+// Positions reach Lua as floats (a script sees 100.0).
+int push_position(lua_State* L, int x, int y) {
+  lua_pushnumber(L, x);
+  lua_pushnumber(L, y);
+  return 2;
 }
 
 void lua_command(CommandArgs& a) {
@@ -348,72 +367,36 @@ void lua_command(CommandArgs& a) {
 }
 }  // namespace
 
-// Event forwarding: each call leaves the default VM's stack as it found it.
+// Event forwarding to Lua.
 bool lua_mouse_callback(int x, int y, int button, int state) {
   if (!lua_mouse_enabled || !default_lua_vm) return false;
-  lua_State* L = default_lua_vm->L;
-  LuaCallGuard guard(default_lua_vm);
-  int top = lua_gettop(L);
-  lua_getglobal(L, "__mouseFunc");
-  if (lua_type(L, -1) != LUA_TFUNCTION) {
-    lua_settop(L, top);
-    print_message("not found\n");
-    return false;
-  }
-  lua_pushnumber(L, x);
-  lua_pushnumber(L, y);
-  lua_pushnumber(L, button);
-  lua_pushboolean(L, state != 0);
-  return call_event_function(4, top);
+  return call_event_function("__mouseFunc", true, [&](lua_State* L) {
+    push_position(L, x, y);
+    lua_pushnumber(L, button);
+    lua_pushboolean(L, state != 0);
+    return 4;
+  });
 }
 
 bool lua_keyboard_callback(unsigned char key, int down, int x, int y) {
   if (!lua_keyboard_enabled || !default_lua_vm) return false;
-  lua_State* L = default_lua_vm->L;
-  LuaCallGuard guard(default_lua_vm);
-  int top = lua_gettop(L);
-  lua_getglobal(L, "__keyboardFunc");
-  if (lua_type(L, -1) != LUA_TFUNCTION) {
-    lua_settop(L, top);
-    print_message("not found\n");
-    return false;
-  }
-  char k = static_cast<char>(key);
-  lua_pushnumber(L, x);
-  lua_pushnumber(L, y);
-  lua_pushlstring(L, &k, 1);
-  lua_pushboolean(L, down != 0);
-  return call_event_function(4, top);
+  return call_event_function("__keyboardFunc", true, [&](lua_State* L) {
+    char k = static_cast<char>(key);
+    push_position(L, x, y);
+    lua_pushlstring(L, &k, 1);
+    lua_pushboolean(L, down != 0);
+    return 4;
+  });
 }
 
 void lua_passive_motion_callback(int x, int y) {
   if (!lua_passive_motion_enabled || !default_lua_vm) return;
-  lua_State* L = default_lua_vm->L;
-  LuaCallGuard guard(default_lua_vm);
-  int top = lua_gettop(L);
-  lua_getglobal(L, "__mousePassiveMotionFunc");
-  if (lua_type(L, -1) != LUA_TFUNCTION) {
-    lua_settop(L, top);
-    return;
-  }
-  lua_pushnumber(L, x);
-  lua_pushnumber(L, y);
-  call_event_function(2, top);
+  call_event_function("__mousePassiveMotionFunc", false, [&](lua_State* L) { return push_position(L, x, y); });
 }
 
 bool lua_motion_callback(int x, int y) {
   if (!lua_motion_enabled || !lua_mouse_enabled || !default_lua_vm) return false;
-  lua_State* L = default_lua_vm->L;
-  LuaCallGuard guard(default_lua_vm);
-  int top = lua_gettop(L);
-  lua_getglobal(L, "__mouseMotionFunc");
-  if (lua_type(L, -1) != LUA_TFUNCTION) {
-    lua_settop(L, top);
-    return false;
-  }
-  lua_pushnumber(L, x);
-  lua_pushnumber(L, y);
-  return call_event_function(2, top);
+  return call_event_function("__mouseMotionFunc", false, [&](lua_State* L) { return push_position(L, x, y); });
 }
 
 void reset_lua_hooks() {

@@ -119,19 +119,21 @@ int executeSK(lua_State* L) {
   return 0;
 }
 
+// Runs the command line of the first argument under a capture, with the stack cleared first.
+std::vector<std::string> capture_command_argument(lua_State* L) {
+  std::string command = arg_text(L, 1);
+  lua_settop(L, 0);
+  PromptModeOff off;
+  return capture_output_of([&] { execute_command_line(command); });
+}
+
 int capture_first_line(lua_State* L, const char* lua_name) {
   if (!count_ok(L, lua_name, 1, 1)) return 0;
   if (!lua_isstring(L, 1)) {
     complain("!was expecting a string");
     return 0;
   }
-  std::string command = arg_text(L, 1);
-  lua_settop(L, 0);
-  std::vector<std::string> lines;
-  {
-    PromptModeOff off;
-    lines = capture_output_of([&] { execute_command_line(command); });
-  }
+  auto lines = capture_command_argument(L);
   if (lines.empty()) return 0;
   std::string first = trim_lua_blanks(lines.front());
   if (!capture_table_mode) {
@@ -159,13 +161,7 @@ int lcaptureSK(lua_State* L) { return capture_in_mode(L, "lcaptureSK", 1, 1); }
 
 int mlcaptureSK(lua_State* L) {
   if (!count_ok(L, "mlcaptureSK", 1, 1)) return 0;
-  std::string command = arg_text(L, 1);
-  lua_settop(L, 0);
-  std::vector<std::string> lines;
-  {
-    PromptModeOff off;
-    lines = capture_output_of([&] { execute_command_line(command); });
-  }
+  auto lines = capture_command_argument(L);
   if (lines.empty()) return 0;
   lua_newtable(L);
   for (std::size_t i = 0; i < lines.size(); ++i) {
