@@ -5,8 +5,8 @@
 #include "command/echo_record.h"
 #include "command/lua_command.h"
 #include "core/knot_store.h"
-#include "core/time_specs.h"
 #include "core/parameters.h"
+#include "core/time_specs.h"
 #include "shell/exit.h"
 #include "shell/version.h"
 
