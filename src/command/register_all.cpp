@@ -3,6 +3,7 @@
 #include "command/aliases.h"
 #include "command/command_registry.h"
 #include "command/echo_record.h"
+#include "command/lua_command.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
 #include "render/camera.h"
@@ -78,7 +79,7 @@ void register_all_commands() {
   // register_bfacf_commands();  // 51
   // register_leap_commands();  // 52
   register_light_commands();  // 53
-  // register_lua_commands();  // 54
+  register_lua_commands();  // 54
   // register_map_commands();  // 55
   // register_menu_commands();  // 56
   register_alias_commands();  // 57
