@@ -6,9 +6,13 @@
 #include "command/lua_command.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
+#include "render/bead_primitives.h"
 #include "render/camera.h"
 #include "render/colour_modes.h"
+#include "render/knot_drawing_mode.h"
 #include "render/lights.h"
+#include "render/output_functions.h"
+#include "render/tube_radius.h"
 #include "render/view_rotation.h"
 #include "core/time_specs.h"
 #include "shell/exit.h"
@@ -50,6 +54,7 @@ void register_all_commands() {
   // register_ldna_commands();  // 25
   // register_draw_commands();  // 26
   register_colour_commands();  // 26: the colour command of the draw commands
+  register_arrow_commands();  // 26: arrow of the draw commands
   // register_edge_commands();  // 27
   // register_edit_commands();  // 28
   // register_energy_commands();  // 29
@@ -119,8 +124,10 @@ void register_all_commands() {
   // register_stats_commands();  // 91
   // register_stereo_commands();  // 92
   // register_stuff_commands();  // 93
-  // register_draw_method_commands();  // 94
+  register_surface_commands();  // 93: surface of the stuff commands
+  register_draw_method_commands();  // 94: draw (its other commands come with their features)
   register_material_commands();  // 95
+  register_knot_drawing_mode_commands();  // 95: mode of the material commands
   // register_knot_catalogue_commands();  // 96
   register_template_commands();  // 97
   // register_tangle_commands();  // 98
