@@ -22,9 +22,10 @@ namespace {
 // tubes. 4 shows the components' own colours, 2 evenly spaced hues.
 int& target_mode() { return (knot_drawing_mode & drawing_bits::kCylinders) ? par::ccmode : par::scmode; }
 
+// Arguments from..to (indices from 0) are all integers.
 bool all_integers(const CommandArgs& a, int from, int to) {
   for (int k = from; k <= to; ++k)
-    if (a.kinds[static_cast<std::size_t>(k - 1)] != kWordInteger) return false;
+    if (a.kinds[static_cast<std::size_t>(k)] != kWordInteger) return false;
   return true;
 }
 
@@ -42,7 +43,7 @@ void set_component_colour(CommandArgs& a) {
       if (!parse_colour_rgb(spec, &r, &g, &b, &rgb[0], &rgb[1], &rgb[2])) return;
       description = format_text("`%s'", spec.c_str());
     } else if (a.argc == 4 || a.argc == 5) {
-      const int c0 = a.argc - 2;  // argument index of the first colour value
+      const int c0 = a.argc - 3;  // index (from 0) of the first colour value
       if (all_integers(a, c0, c0 + 2)) {
         const int r = a.ints[static_cast<std::size_t>(c0)], g = a.ints[static_cast<std::size_t>(c0 + 1)],
                   b = a.ints[static_cast<std::size_t>(c0 + 2)];
