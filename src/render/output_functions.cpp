@@ -66,13 +66,40 @@ void gl_end() {
   if (graphics_on) glEnd();
 }
 
-// ---- The screen method: quads are gathered into client-side arrays and drawn in batches;
-// everything else is drawn at once, after the batch so far.
+// ---- The screen method: quads are gathered into indexed vertex arrays and drawn in batches;
+// everything else is drawn at once, after the batch so far. Neighbouring quads of a tube or a
+// cylinder share their corners exactly (the same ring points), so a corner equal in position
+// and normal to the matching corner of the quad before, or of the quad one ring back, is
+// stored once: the renderer then lights each ring point once instead of four times.
 constexpr std::size_t kBatchQuads = 8192;
-std::vector<float> batch_vertices;  // x y z per vertex
+std::vector<float> batch_vertices;  // x y z per stored vertex
 std::vector<float> batch_normals;
+std::vector<unsigned int> batch_indices;  // four per quad
 bool batch_in_quad = false;
+int batch_corner = 0;
 float batch_normal[3] = {0.0f, 0.0f, 1.0f};
+float quad_points[4][3], quad_normals[4][3];
+
+bool same_vertex(unsigned int index, const float* p, const float* n) {
+  const float* q = &batch_vertices[3 * static_cast<std::size_t>(index)];
+  const float* m = &batch_normals[3 * static_cast<std::size_t>(index)];
+  return q[0] == p[0] && q[1] == p[1] && q[2] == p[2] && m[0] == n[0] && m[1] == n[1] && m[2] == n[2];
+}
+
+// The index of corner c of the quad being ended: an earlier corner when one matches.
+unsigned int corner_index(int c, std::size_t quads, std::size_t ring) {
+  // (quads back, corner there) where the same ring point stands in a tube's bands.
+  static constexpr int kCandidates[4][2][2] = {{{1, 1}, {0, 3}}, {{0, 2}, {-1, 0}}, {{-1, 3}, {-1, 3}}, {{1, 2}, {1, 2}}};
+  for (const auto& cand : kCandidates[c]) {
+    std::size_t back = cand[0] == 1 ? 1 : (cand[0] == 0 ? ring : ring - 1);
+    if (back == 0 || back > quads) continue;
+    unsigned int index = batch_indices[4 * (quads - back) + static_cast<std::size_t>(cand[1])];
+    if (same_vertex(index, quad_points[c], quad_normals[c])) return index;
+  }
+  batch_vertices.insert(batch_vertices.end(), quad_points[c], quad_points[c] + 3);
+  batch_normals.insert(batch_normals.end(), quad_normals[c], quad_normals[c] + 3);
+  return static_cast<unsigned int>(batch_vertices.size() / 3 - 1);
+}
 
 void batched_normal(const double* n) {
   batch_normal[0] = static_cast<float>(n[0]);
@@ -81,20 +108,30 @@ void batched_normal(const double* n) {
   if (!batch_in_quad && graphics_on) glNormal3dv(n);
 }
 void batched_vertex(const double* v) {
-  if (!batch_in_quad) {
-    if (graphics_on) glVertex3dv(v);
+  if (!batch_in_quad || batch_corner > 3) {
+    if (!batch_in_quad && graphics_on) glVertex3dv(v);
     return;
   }
-  batch_normals.insert(batch_normals.end(), batch_normal, batch_normal + 3);
-  batch_vertices.push_back(static_cast<float>(v[0]));
-  batch_vertices.push_back(static_cast<float>(v[1]));
-  batch_vertices.push_back(static_cast<float>(v[2]));
+  float* p = quad_points[batch_corner];
+  float* n = quad_normals[batch_corner];
+  p[0] = static_cast<float>(v[0]), p[1] = static_cast<float>(v[1]), p[2] = static_cast<float>(v[2]);
+  n[0] = batch_normal[0], n[1] = batch_normal[1], n[2] = batch_normal[2];
+  ++batch_corner;
 }
-void batched_begin_quads() { batch_in_quad = true; }
+void batched_begin_quads() {
+  batch_in_quad = true;
+  batch_corner = 0;
+}
 void batched_end_quads() {
   batch_in_quad = false;
+  if (batch_corner != 4) return;  // not a whole quad: nothing to draw
   ++batched_quad_total;
-  if (batch_vertices.size() >= kBatchQuads * 12) flush_quad_batch();
+  const std::size_t quads = batch_indices.size() / 4;
+  const std::size_t ring = par::nsegments > 1 ? static_cast<std::size_t>(par::nsegments) : 1;
+  unsigned int idx[4];
+  for (int c = 0; c < 4; ++c) idx[c] = corner_index(c, quads, ring);
+  batch_indices.insert(batch_indices.end(), idx, idx + 4);
+  if (quads + 1 >= kBatchQuads) flush_quad_batch();
 }
 void batched_begin_polygon() {
   flush_quad_batch();
@@ -329,18 +366,19 @@ void fill_gl_primitives() {
 }
 
 void flush_quad_batch() {
-  if (batch_vertices.empty()) return;
+  if (batch_indices.empty()) return;
   if (graphics_on) {
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
     glVertexPointer(3, GL_FLOAT, 0, batch_vertices.data());
     glNormalPointer(GL_FLOAT, 0, batch_normals.data());
-    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(batch_vertices.size() / 3));
+    glDrawElements(GL_QUADS, static_cast<GLsizei>(batch_indices.size()), GL_UNSIGNED_INT, batch_indices.data());
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
   }
   batch_vertices.clear();
   batch_normals.clear();
+  batch_indices.clear();
 }
 
 void set_draw_method(const std::string& name) {
