@@ -1,6 +1,8 @@
 // The one place that calls every feature's registration function, in a fixed order.
 // A feature's line is uncommented when its commands are built.
 #include "command/command_registry.h"
+#include "command/home_paths.h"
+#include "core/utility_commands.h"
 #include "core/parameters.h"
 #include "shell/exit.h"
 #include "shell/version.h"
@@ -49,6 +51,7 @@ void register_all_commands() {
   // register_geometry_commands();  // 39
   // register_glsl_orb_commands();  // 40
   // register_session_commands();  // 41
+  register_home_path_commands();  // with the environment core (41)
   // register_graph_commands();  // 42
   // register_group_commands();  // 43
   // register_help_commands();  // 44
@@ -116,6 +119,7 @@ void register_all_commands() {
   // register_triv_commands();  // 106
   // register_txt_commands();  // 107
   // register_txt_commands();  // 108
+  register_utility_commands();  // 108
   register_version_commands();  // 109
   // register_video_commands();  // 110
   // register_view_commands();  // 111
