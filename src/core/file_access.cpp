@@ -191,10 +191,7 @@ namespace {
 void remove_scratch_directory() {
   if (scratch_directory.empty()) return;
   // The debugging level that keeps temporary files keeps them past the run as well.
-  if (par::Debug >= 101) {
-    std::fprintf(stderr, "keeping scratch directory `%s'\n", scratch_directory.c_str());
-    return;
-  }
+  if (par::Debug >= 101) return;
   std::error_code ec;
   std::filesystem::remove_all(scratch_directory, ec);
   scratch_directory.clear();
