@@ -187,16 +187,20 @@ void ensure_extension(const char* ext, std::string& name) {
   if (ext && !ends_with_ignore_case(ext, name)) name += ext;
 }
 
-namespace {
 void remove_scratch_directory() {
   if (scratch_directory.empty()) return;
-  // The debugging level that keeps temporary files keeps them past the run as well.
-  if (par::Debug >= 101) return;
-  std::error_code ec;
-  std::filesystem::remove_all(scratch_directory, ec);
+  // The debugging level that keeps temporary files keeps them past the run as well; an
+  // empty folder is no use to anyone.
+  if (par::Debug >= 101) {
+    ::rmdir(scratch_directory.c_str());
+  } else {
+    std::error_code ec;
+    std::filesystem::remove_all(scratch_directory, ec);
+  }
   scratch_directory.clear();
 }
 
+namespace {
 // A folder of our own, readable by nobody else, so that no other user can guess, replace or
 // read our temporary files.
 std::string make_private_folder(const std::string& parent) {

@@ -215,7 +215,9 @@ TEST(TemporaryFiles, FreshNamesInThePrivateFolderAndPrefixRemoval) {
   EXPECT_TRUE(fs::exists(outside));
   EXPECT_NE(out.find("remove_temporary_files() passed a null pointer."), std::string::npos);
   fs::remove(outside);
-  fs::remove_all(scratch_directory);
-  scratch_directory.clear();
+  const std::string folder = scratch_directory;
+  remove_scratch_directory();
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_TRUE(scratch_directory.empty());
 }
 }  // namespace
