@@ -220,26 +220,43 @@ std::string file_name_safe(const std::string& text) {
 }
 }  // namespace
 
+namespace {
+// Where the private folder goes: $TMPDIR or /tmp, else the working folder.
+std::string scratch_parent;
+
+// The private folder is made on first need, so a run that makes no temporary file leaves
+// nothing behind.
+bool ensure_scratch_folder() {
+  if (!scratch_directory.empty()) return true;
+  if (scratch_parent.empty()) return false;
+  scratch_directory = make_private_folder(scratch_parent);
+  if (scratch_directory.empty() && scratch_parent != ".") scratch_directory = make_private_folder(".");
+  if (scratch_directory.empty()) return false;
+  static bool cleanup_registered = false;
+  if (!cleanup_registered) add_exit_routine(remove_scratch_directory);
+  cleanup_registered = true;
+  return true;
+}
+}  // namespace
+
 void find_scratch_directory() {
-  if (!scratch_directory.empty()) return;
   if (par::Debug) print_message("Trying to find scratch directory ... ");
-  std::string parent = "/tmp";
   const char* tmpdir = std::getenv("TMPDIR");
-  if (tmpdir && tmpdir[0] == '/') parent = tmpdir;
-  scratch_directory = make_private_folder(parent);
-  if (!scratch_directory.empty()) {
-    if (par::Debug) print_message_string(format_text("using %s.\n", parent.c_str()));
-  } else {
-    scratch_directory = make_private_folder(".");
-    if (par::Debug && !scratch_directory.empty()) print_message("using current directory.\n");
+  const std::string tmp = tmpdir && tmpdir[0] == '/' ? tmpdir : "/tmp";
+  scratch_parent.clear();
+  if (::access(tmp.c_str(), W_OK | X_OK) == 0) {
+    scratch_parent = tmp;
+    if (par::Debug) print_message_string(format_text("using %s.\n", tmp.c_str()));
+  } else if (::access(".", W_OK | X_OK) == 0) {
+    scratch_parent = ".";
+    if (par::Debug) print_message("using current directory.\n");
   }
-  if (scratch_directory.empty()) return;
-  if (par::Debug) print_message_string(format_text("Found scratch directory >%s<\n", scratch_directory.c_str()));
-  add_exit_routine(remove_scratch_directory);
+  if (par::Debug && !scratch_parent.empty())
+    print_message_string(format_text("Found scratch directory >%s<\n", scratch_parent.c_str()));
 }
 
 std::string make_temporary_file_name() {
-  if (scratch_directory.empty()) {
+  if (!ensure_scratch_folder()) {
     complain("!Warning: no scratch directory found!");
     return "SKxyz.tmp";
   }

@@ -34,8 +34,9 @@ std::string read_text_file(const std::string& dir, const std::string& name);
 void ensure_extension(const char* ext, std::string& name);
 bool ends_with_ignore_case(const std::string& suffix, const std::string& text);
 
-// The private scratch folder of this run (made once at start-up, removed at exit), or
-// empty when none could be made.
+// The private scratch folder of this run, made inside the place that find_scratch_directory
+// chose (at start-up) when the first temporary file is needed, and removed at exit; empty
+// until then or when none could be made.
 extern std::string scratch_directory;
 extern int temporary_file_counter;
 void find_scratch_directory();

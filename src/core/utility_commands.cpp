@@ -14,6 +14,7 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/string_utilities.h"
+#include "core/time_specs.h"
 #include "core/utility_helpers.h"
 #include "shell/startup.h"
 
@@ -90,8 +91,13 @@ void util_command(CommandArgs& a) {
   const std::string& option = a.words[1];
   if (option == "UTC") {
     print_message(format_utc_timestamp() + "\n");
-  } else if (option == "sbd" || option == "ftime" || option == "last") {
-    // Date arithmetic, duration texts and the last loaded file belong to features still to come.
+  } else if (option == "sbd") {
+    const bool as_duration = is_number_kind(a.kinds[3]) && a.doubles[3] != 0.0;
+    print_message_string(seconds_between_dates(a.words[2], a.words[3], as_duration) + "\n");
+  } else if (option == "ftime") {
+    print_message_string(format_duration(a.doubles[1]) + "\n");
+  } else if (option == "last") {
+    // The name of the last knot file loaded is kept by the knot file loader, still to come.
     complain_with_string("!util %s is not available in this build", option.c_str());
   } else {
     print_message_string(format_text("unknown option `%s'\nchoose from: UTC sbd ftime last\n", option.c_str()));

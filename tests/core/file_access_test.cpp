@@ -179,10 +179,10 @@ TEST(FileHelpers, ExtensionsIgnoreCase) {
 TEST(TemporaryFiles, FreshNamesInThePrivateFolderAndPrefixRemoval) {
   graphics_on = 0;
   find_scratch_directory();
-  ASSERT_FALSE(scratch_directory.empty());
-  EXPECT_EQ(fs::status(scratch_directory).permissions() & fs::perms::all, fs::perms::owner_all);
   temporary_file_counter = 0;
   std::string first = make_temporary_file_name();
+  ASSERT_FALSE(scratch_directory.empty());
+  EXPECT_EQ(fs::status(scratch_directory).permissions() & fs::perms::all, fs::perms::owner_all);
   EXPECT_EQ(fs::path(first).parent_path().string(), scratch_directory);
   std::string name;
   for (int i = 1; i <= 100; ++i) name = make_temporary_file_name();
