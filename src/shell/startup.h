@@ -37,7 +37,6 @@ extern int colour_byte_shifts[4];
 // files, windows); each runs at its place in the sequence when installed.
 struct StartupHooks {
   void (*allocate_store)() = nullptr;
-  void (*seed_random)(int trace) = nullptr;
   void (*after_home_found)() = nullptr;
   void (*run_resource_files)() = nullptr;
   void (*graphics_startup)(int* argc, char** argv) = nullptr;
