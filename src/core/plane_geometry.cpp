@@ -5,69 +5,47 @@
 
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/vectors.h"
 
 namespace {
-inline double dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-inline void sub(double* out, const double* a, const double* b) {
-  out[0] = a[0] - b[0];
-  out[1] = a[1] - b[1];
-  out[2] = a[2] - b[2];
+// Local arithmetic on Vec3 kept inline: these run in the innermost pair loops.
+inline double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vec3 operator-(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Vec3 cross(const Vec3& a, const Vec3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-inline void cross(double* out, const double* a, const double* b) {
-  double x = a[1] * b[2] - a[2] * b[1];
-  double y = a[2] * b[0] - a[0] * b[2];
-  double z = a[0] * b[1] - a[1] * b[0];
-  out[0] = x;
-  out[1] = y;
-  out[2] = z;
+inline double norm(const Vec3& a) { return std::sqrt(dot(a, a)); }
+inline void scale(Vec3& a, double f) {
+  a.x *= f;
+  a.y *= f;
+  a.z *= f;
 }
-inline double norm(const double* a) { return std::sqrt(dot(a, a)); }
-inline void scale(double* a, double f) {
-  a[0] *= f;
-  a[1] *= f;
-  a[2] *= f;
-}
-// out = a + f b
-inline void add_scaled(double* out, const double* a, double f, const double* b) {
-  out[0] = a[0] + f * b[0];
-  out[1] = a[1] + f * b[1];
-  out[2] = a[2] + f * b[2];
-}
-inline double distance(const double* a, const double* b) {
-  double d[3];
-  sub(d, a, b);
-  return norm(d);
-}
-inline void copy3(double* out, const double* a) {
-  out[0] = a[0];
-  out[1] = a[1];
-  out[2] = a[2];
-}
+// a + f b
+inline Vec3 add_scaled(const Vec3& a, double f, const Vec3& b) { return {a.x + f * b.x, a.y + f * b.y, a.z + f * b.z}; }
+inline double distance(const Vec3& a, const Vec3& b) { return norm(a - b); }
 
 // Closest point of the segment ab to p; returns the distance.
-double closest_point_on_segment(double* out, const double* p, const double* a, const double* b) {
-  double ab[3], ap[3];
-  sub(ab, b, a);
-  sub(ap, p, a);
+double closest_point_on_segment(Vec3& out, const Vec3& p, const Vec3& a, const Vec3& b) {
+  Vec3 ab = b - a, ap = p - a;
   double l2 = dot(ab, ab);
   if (l2 < 1e-7) {
-    copy3(out, a);
+    out = a;
     return norm(ap);
   }
   double s = dot(ab, ap);
   if (s > l2) {
-    copy3(out, b);
+    out = b;
   } else if (s < 0.0) {
-    copy3(out, a);
+    out = a;
   } else {
-    add_scaled(out, a, s / l2, ab);
+    out = add_scaled(a, s / l2, ab);
   }
   return distance(out, p);
 }
 
 // True when the boxes of the two segments are more than `gap` apart along axis k;
 // side tells which segment lies below.
-int box_separation(const double* p0, const double* p1, const double* q0, const double* q1, int k, double gap) {
+int box_separation(const Vec3& p0, const Vec3& p1, const Vec3& q0, const Vec3& q1, int k, double gap) {
   double pmin = std::min(p0[k], p1[k]), pmax = std::max(p0[k], p1[k]);
   double qmin = std::min(q0[k], q1[k]), qmax = std::max(q0[k], q1[k]);
   if (pmax + gap < qmin) return -1;
@@ -90,13 +68,13 @@ void multiply4(double* out, const double* a, const double* b) {
 
 // The rotation matrix of a rotation by `degrees` about `axis` (normalised here), as the
 // graphics library builds it.
-void rotation_matrix(double* m, double degrees, const double* axis) {
-  double a[3] = {axis[0], axis[1], axis[2]};
+void rotation_matrix(double* m, double degrees, const Vec3& axis) {
+  Vec3 a = axis;
   double l = norm(a);
   if (l > 0.0) scale(a, 1.0 / l);
   double r = degrees * M_PI / 180.0;
   double c = std::cos(r), s = std::sin(r), ic = 1.0 - c;
-  double x = a[0], y = a[1], z = a[2];
+  double x = a.x, y = a.y, z = a.z;
   double rows[3][3] = {{x * x * ic + c, x * y * ic - z * s, x * z * ic + y * s},
                        {y * x * ic + z * s, y * y * ic + c, y * z * ic - x * s},
                        {x * z * ic - y * s, y * z * ic + x * s, z * z * ic + c}};
@@ -107,29 +85,27 @@ void rotation_matrix(double* m, double degrees, const double* axis) {
 }
 }  // namespace
 
-double compute_closest_approach(const double* p0, const double* p1, const double* q0, const double* q1, double* cp,
-                                double* cq) {
-  double u[3], v[3], w[3], n[3];
-  sub(u, p1, p0);
+double compute_closest_approach(const Vec3& p0, const Vec3& p1, const Vec3& q0, const Vec3& q1, Vec3& cp, Vec3& cq) {
+  Vec3 u = p1 - p0;
   double lu = norm(u);
   // A first segment of (almost) no length is its first end.
   if (lu < 1e-5) {
     double d = closest_point_on_segment(cq, p0, q0, q1);
-    copy3(cp, p0);
+    cp = p0;
     return d;
   }
-  sub(v, q1, q0);
+  Vec3 v = q1 - q0;
   double lv = norm(v);
   // The second one likewise: dividing by its length would give nonsense.
   if (lv < 1e-5) {
     double d = closest_point_on_segment(cp, q0, p0, p1);
-    copy3(cq, q0);
+    cq = q0;
     return d;
   }
   scale(u, 1.0 / lu);
   scale(v, 1.0 / lv);
-  sub(w, q0, p0);
-  cross(n, u, v);
+  Vec3 w = q0 - p0;
+  Vec3 n = cross(u, v);
   double nn = dot(n, n);
 
   // Parameters of the closest points of the two infinite lines.
@@ -138,48 +114,41 @@ double compute_closest_approach(const double* p0, const double* p1, const double
     s = dot(w, u);
     t = 0.0;
   } else {
-    double wv[3], wu[3];
-    cross(wv, w, v);
-    cross(wu, w, u);
-    s = dot(wv, n) / nn;
-    t = dot(wu, n) / nn;
+    s = dot(cross(w, v), n) / nn;
+    t = dot(cross(w, u), n) / nn;
   }
   if (s >= 0.0 && s <= lu && t >= 0.0 && t <= lv) {
-    add_scaled(cp, p0, s, u);
-    add_scaled(cq, q0, t, v);
+    cp = add_scaled(p0, s, u);
+    cq = add_scaled(q0, t, v);
     return distance(cp, cq);
   }
 
   // The nearest pair lies on a boundary. Along k every pair differs by the same amount, so
   // the problem is solved in the plane perpendicular to k.
-  double k[3], a[3], b[3];
-  add_scaled(a, p0, s, u);
-  add_scaled(b, q0, t, v);
-  sub(k, b, a);
+  Vec3 k = add_scaled(q0, t, v) - add_scaled(p0, s, u);
   double lk = norm(k);
   if (lk < 1e-5) {
-    cross(k, u, v);
+    k = cross(u, v);
     lk = norm(k);
     if (lk < 1e-5) {
       // Collinear segments (common on straight chains): every direction perpendicular to
       // the common line serves, so take the one across u's smallest component.
-      double axis[3] = {0.0, 0.0, 0.0};
+      Vec3 axis;
       int smallest = 0;
       for (int i = 1; i < 3; ++i)
         if (std::fabs(u[i]) < std::fabs(u[smallest])) smallest = i;
       axis[smallest] = 1.0;
-      cross(k, u, axis);
+      k = cross(u, axis);
       lk = norm(k);
     }
   }
   scale(k, 1.0 / lk);
-  double e2[3];
-  cross(e2, k, u);
-  const double* e1 = u;
-  double P[2] = {dot(p0, e1), dot(p0, e2)};
-  double Q[2] = {dot(q0, e1), dot(q0, e2)};
-  double V[2] = {dot(v, e1), dot(v, e2)};
-  double vv = V[0] * V[0] + V[1] * V[1];
+  const Vec3& e1 = u;
+  Vec3 e2 = cross(k, u);
+  const double P[2] = {dot(p0, e1), dot(p0, e2)};
+  const double Q[2] = {dot(q0, e1), dot(q0, e2)};
+  const double V[2] = {dot(v, e1), dot(v, e2)};
+  const double vv = V[0] * V[0] + V[1] * V[1];
 
   auto squared = [&](double ss, double tt) {
     double dx = Q[0] + tt * V[0] - (P[0] + ss);
@@ -211,20 +180,19 @@ double compute_closest_approach(const double* p0, const double* p1, const double
   consider(lu, lv);
   consider(lu, 0.0);
 
-  add_scaled(cp, p0, best_s, u);
-  add_scaled(cq, q0, best_t, v);
+  cp = add_scaled(p0, best_s, u);
+  cq = add_scaled(q0, best_t, v);
   return distance(cp, cq);
 }
 
-double closest_approach_if_close(const double* p0, const double* p1, const double* q0, const double* q1, double* cp,
-                                 double* cq) {
+double closest_approach_if_close(const Vec3& p0, const Vec3& p1, const Vec3& q0, const Vec3& q1, Vec3& cp, Vec3& cq) {
   for (int k = 0; k < 3; ++k)
     if (box_separation(p0, p1, q0, q1, k, par::close) != 0) return 1e6;
   return compute_closest_approach(p0, p1, q0, q1, cp, cq);
 }
 
-double closest_approach_with_statistics(const double* p0, const double* p1, const double* q0, const double* q1,
-                                        double* cp, double* cq) {
+double closest_approach_with_statistics(const Vec3& p0, const Vec3& p1, const Vec3& q0, const Vec3& q1, Vec3& cp,
+                                        Vec3& cq) {
   int* c = approach_statistics;
   if (c[0] % 100 == 0 && c[0] > 0)
     print_message(format_text("%d %d %d %d %d %d %d\n", c[0], c[1], c[2], c[3], c[4], c[5], c[6]));
@@ -240,31 +208,26 @@ double closest_approach_with_statistics(const double* p0, const double* p1, cons
   return compute_closest_approach(p0, p1, q0, q1, cp, cq);
 }
 
-double sample_closest_approach(const double* p0, const double* p1, const double* q0, const double* q1, double* cp,
-                               double* cq, int n) {
-  double u[3], v[3];
-  sub(u, p1, p0);
-  sub(v, q1, q0);
+double sample_closest_approach(const Vec3& p0, const Vec3& p1, const Vec3& q0, const Vec3& q1, Vec3& cp, Vec3& cq,
+                               int n) {
+  Vec3 u = p1 - p0, v = q1 - q0;
   double lu = norm(u), lv = norm(v);
   double best = distance(q0, p0);
-  copy3(cp, p0);
-  copy3(cq, q0);
+  cp = p0;
+  cq = q0;
   if (lu > 0.0 && lv > 0.0 && n >= 1) {
     scale(u, 1.0 / lu);
     scale(v, 1.0 / lv);
     double ds = lu / n, dt = lv / n;
     for (int i = 0; i < n; ++i) {
-      double s = i * ds;
-      double a[3];
-      add_scaled(a, p0, s, u);
+      Vec3 a = add_scaled(p0, i * ds, u);
       for (int j = 0; j < n; ++j) {
-        double b[3];
-        add_scaled(b, q0, j * dt, v);
+        Vec3 b = add_scaled(q0, j * dt, v);
         double d = distance(a, b);
         if (d < best) {
           best = d;
-          copy3(cp, a);
-          copy3(cq, b);
+          cp = a;
+          cq = b;
         }
       }
     }
@@ -272,34 +235,32 @@ double sample_closest_approach(const double* p0, const double* p1, const double*
   return best;
 }
 
-int intersect_segments_2d(const double* a0, const double* a1, const double* b0, const double* b1, double* point,
-                          double* s_out, double* t_out) {
+int intersect_segments_2d(const Vec3& a0, const Vec3& a1, const Vec3& b0, const Vec3& b1, Vec3* point, double* s_out,
+                          double* t_out) {
   for (int k = 0; k < 2; ++k)
     if (box_separation(a0, a1, b0, b1, k, 0.0) != 0) return 0;
-  double u[3], v[3];
-  sub(u, a1, a0);
-  sub(v, b1, b0);
+  Vec3 u = a1 - a0, v = b1 - b0;
   double la = norm(u), lb = norm(v);
   if (la == 0.0 || lb == 0.0) return 0;
   scale(u, 1.0 / la);
   scale(v, 1.0 / lb);
-  double det = u[0] * v[1] - u[1] * v[0];
+  double det = u.x * v.y - u.y * v.x;
   if (det == 0.0) return 0;
-  double t = ((u[0] * a0[1] - u[1] * a0[0]) - (u[0] * b0[1] - u[1] * b0[0])) / det;
+  double t = ((u.x * a0.y - u.y * a0.x) - (u.x * b0.y - u.y * b0.x)) / det;
   if (t_out) *t_out = t;
   if (t < 0.0 || t > lb) return 0;
-  double s = u[0] != 0.0 ? (b0[0] + t * v[0] - a0[0]) / u[0] : (b0[1] + t * v[1] - a0[1]) / u[1];
+  double s = u.x != 0.0 ? (b0.x + t * v.x - a0.x) / u.x : (b0.y + t * v.y - a0.y) / u.y;
   if (s < 0.0 || s > la) return 0;
   if (s_out) *s_out = s;
-  if (point) add_scaled(point, a0, s, u);
+  if (point) *point = add_scaled(a0, s, u);
   return 1;
 }
 
-int do_segments_cross_2d(const double* a0, const double* a1, const double* b0, const double* b1) {
+int do_segments_cross_2d(const Vec3& a0, const Vec3& a1, const Vec3& b0, const Vec3& b1) {
   if (box_separation(a0, a1, b0, b1, 0, 0.0) != 0) return 0;
-  double da[2] = {a1[0] - a0[0], a1[1] - a0[1]};
-  double db[2] = {b1[0] - b0[0], b1[1] - b0[1]};
-  double m[2] = {b0[0] + b1[0] - a0[0] - a1[0], b0[1] + b1[1] - a0[1] - a1[1]};
+  const double da[2] = {a1.x - a0.x, a1.y - a0.y};
+  const double db[2] = {b1.x - b0.x, b1.y - b0.y};
+  const double m[2] = {b0.x + b1.x - a0.x - a1.x, b0.y + b1.y - a0.y - a1.y};
   if (box_separation(a0, a1, b0, b1, 1, 0.0) != 0) return 0;
   double dadb = std::fabs(da[0] * db[1] - da[1] * db[0]);
   if (std::fabs(db[0] * m[1] - db[1] * m[0]) > dadb) return 0;
@@ -313,18 +274,18 @@ void intersect_lines_slope_form(double* x, double* y, double a, double b, double
 }
 
 void interpolate_frame(double* out, const double* f, const double* g, double t) {
-  double a[3], b[3], c[3];
+  Vec3 a, b;
   for (int k = 0; k < 3; ++k) {
     a[k] = (1.0 - t) * f[k] + t * g[k];
     b[k] = (1.0 - t) * f[4 + k] + t * g[4 + k];
   }
-  cross(c, a, b);
+  Vec3 c = cross(a, b);
   double l = norm(c);
   if (l > 0.0) scale(c, 1.0 / l);
-  cross(b, c, a);
+  b = cross(c, a);
   l = norm(b);
   if (l > 0.0) scale(b, 1.0 / l);
-  cross(a, b, c);
+  a = cross(b, c);
   for (int k = 0; k < 3; ++k) {
     out[k] = a[k];
     out[4 + k] = b[k];
@@ -354,7 +315,7 @@ double interpolate_rotation(double* out, const double* f, const double* g, doubl
   cosa = std::max(-1.0, cosa);
   double angle = std::acos(cosa);
   double sina = std::sin(angle);
-  double axis[3];
+  Vec3 axis;
   if (sina > 1e-6) {
     axis[0] = (at(2, 1) - at(1, 2)) / (2.0 * sina);
     axis[1] = (at(0, 2) - at(2, 0)) / (2.0 * sina);

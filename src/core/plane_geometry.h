@@ -1,28 +1,26 @@
 // Segment geometry shared by the relaxation, crossing detection and drawing code, frame
-// interpolation, and a few small numeric helpers. Points are three doubles; frames and
+// interpolation, and a few small numeric helpers. Points are Vec3; frames and
 // matrices are 16 doubles in column-major order (the first three columns hold the axes).
 #pragma once
 
+#include "core/vectors.h"
+
 // Distance between the segments p0p1 and q0q1; cp and cq receive the closest points.
-double compute_closest_approach(const double* p0, const double* p1, const double* q0, const double* q1, double* cp,
-                                double* cq);
+double compute_closest_approach(const Vec3& p0, const Vec3& p1, const Vec3& q0, const Vec3& q1, Vec3& cp, Vec3& cq);
 // 1e6, without touching cp and cq, when the segments' bounding boxes are more than the
 // parameter `close` apart on some axis; otherwise compute_closest_approach.
-double closest_approach_if_close(const double* p0, const double* p1, const double* q0, const double* q1, double* cp,
-                                 double* cq);
+double closest_approach_if_close(const Vec3& p0, const Vec3& p1, const Vec3& q0, const Vec3& q1, Vec3& cp, Vec3& cq);
 // The same, counting which test decided; prints the counters on every hundredth call.
-double closest_approach_with_statistics(const double* p0, const double* p1, const double* q0, const double* q1,
-                                        double* cp, double* cq);
+double closest_approach_with_statistics(const Vec3& p0, const Vec3& p1, const Vec3& q0, const Vec3& q1, Vec3& cp, Vec3& cq);
 // Brute force over an n x n grid of parameters (the far ends are not sampled).
-double sample_closest_approach(const double* p0, const double* p1, const double* q0, const double* q1, double* cp,
-                               double* cq, int n);
+double sample_closest_approach(const Vec3& p0, const Vec3& p1, const Vec3& q0, const Vec3& q1, Vec3& cp, Vec3& cq, int n);
 
 // 1 when the x-y projections of a0a1 and b0b1 intersect. s and t are the distances along
 // each segment (3-D lengths), point the intersection on the first segment; each may be null.
-int intersect_segments_2d(const double* a0, const double* a1, const double* b0, const double* b1, double* point,
-                          double* s, double* t);
+int intersect_segments_2d(const Vec3& a0, const Vec3& a1, const Vec3& b0, const Vec3& b1, Vec3* point, double* s,
+                          double* t);
 // 1 when the x-y projections intersect or overlap (collinear parallels count).
-int do_segments_cross_2d(const double* a0, const double* a1, const double* b0, const double* b1);
+int do_segments_cross_2d(const Vec3& a0, const Vec3& a1, const Vec3& b0, const Vec3& b1);
 // Intersection of y = a x + b and y = c x + d; parallel lines are the caller's concern.
 void intersect_lines_slope_form(double* x, double* y, double a, double b, double c, double d);
 

@@ -9,9 +9,9 @@
 namespace {
 struct Approach {
   const char* name;
-  double p0[3], p1[3], q0[3], q1[3];
+  Vec3 p0, p1, q0, q1;
   double distance;
-  double cp[3], cq[3];
+  Vec3 cp, cq;
 };
 
 TEST(ClosestApproach, Cases) {
@@ -28,7 +28,7 @@ TEST(ClosestApproach, Cases) {
       {"touching", {0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 1, 0}, 0.0, {1, 0, 0}, {1, 0, 0}},
   };
   for (const auto& c : cases) {
-    double cp[3], cq[3];
+    Vec3 cp, cq;
     double d = compute_closest_approach(c.p0, c.p1, c.q0, c.q1, cp, cq);
     EXPECT_NEAR(d, c.distance, 1e-9) << c.name;
     for (int k = 0; k < 3; ++k) {
@@ -43,13 +43,13 @@ TEST(ClosestApproach, Cases) {
 TEST(ClosestApproach, AgreesWithSampling) {
   // Random-looking but fixed segments: the exact answer is never above the sampled one
   // and close to it.
-  const double pts[][4][3] = {
+  const Vec3 pts[][4] = {
       {{0.3, -1.2, 0.5}, {1.7, 0.4, -0.2}, {-0.5, 0.9, 1.1}, {2.2, -0.3, 0.8}},
       {{1, 1, 1}, {2, 3, 1}, {0, 0, 0}, {0.5, -2, 3}},
       {{0, 0, 0}, {0, 0, 1}, {0.1, 0.1, 2}, {0.3, -0.2, 5}},
   };
   for (const auto& s : pts) {
-    double cp[3], cq[3], sp[3], sq[3];
+    Vec3 cp, cq, sp, sq;
     double d = compute_closest_approach(s[0], s[1], s[2], s[3], cp, cq);
     double ds = sample_closest_approach(s[0], s[1], s[2], s[3], sp, sq, 400);
     EXPECT_LE(d, ds + 1e-9);
@@ -61,9 +61,9 @@ TEST(ClosestApproach, AgreesWithSampling) {
 }
 
 TEST(ClosestApproach, DegenerateSegments) {
-  double cp[3] = {9, 9, 9}, cq[3] = {9, 9, 9};
-  const double p0[3] = {0, 0, 0}, p1[3] = {1e-6, 0, 0};
-  const double q0[3] = {-1, 2, 0}, q1[3] = {1, 2, 0};
+  Vec3 cp{9, 9, 9}, cq{9, 9, 9};
+  const Vec3 p0{0, 0, 0}, p1{1e-6, 0, 0};
+  const Vec3 q0{-1, 2, 0}, q1{1, 2, 0};
   EXPECT_NEAR(compute_closest_approach(p0, p1, q0, q1, cp, cq), 2.0, 1e-12);
   EXPECT_NEAR(cq[1], 2.0, 1e-12);
   // A second segment of no length is its end too (not a division by zero).
@@ -74,22 +74,22 @@ TEST(ClosestApproach, DegenerateSegments) {
 TEST(ClosestApproach, BoxPretest) {
   double saved = par::close;
   par::close = 0.12;
-  double cp[3] = {7, 7, 7}, cq[3] = {7, 7, 7};
-  const double p0[3] = {0, 0, 0}, p1[3] = {1, 0, 0};
-  const double far_x[2][3] = {{1.2, 0, 0}, {2, 0, 0}};
+  Vec3 cp{7, 7, 7}, cq{7, 7, 7};
+  const Vec3 p0{0, 0, 0}, p1{1, 0, 0};
+  const Vec3 far_x[2] = {{1.2, 0, 0}, {2, 0, 0}};
   EXPECT_EQ(closest_approach_if_close(p0, p1, far_x[0], far_x[1], cp, cq), 1e6);
   EXPECT_EQ(cp[0], 7.0);
-  const double near_x[2][3] = {{1.1, 0, 0}, {2, 0, 0}};
+  const Vec3 near_x[2] = {{1.1, 0, 0}, {2, 0, 0}};
   EXPECT_NEAR(closest_approach_if_close(p0, p1, near_x[0], near_x[1], cp, cq), 0.1, 1e-12);
-  const double far_z[2][3] = {{0, 0, 0.5}, {1, 0, 0.5}};
+  const Vec3 far_z[2] = {{0, 0, 0.5}, {1, 0, 0.5}};
   EXPECT_EQ(closest_approach_if_close(p0, p1, far_z[0], far_z[1], cp, cq), 1e6);
   par::close = saved;
 }
 
 TEST(SegmentIntersection2d, Cases) {
-  const double a0[3] = {0, 0, 0}, a1[3] = {2, 2, 0}, b0[3] = {0, 2, 1}, b1[3] = {2, 0, 1};
-  double pt[3], s = -1, t = -1;
-  ASSERT_EQ(intersect_segments_2d(a0, a1, b0, b1, pt, &s, &t), 1);
+  const Vec3 a0{0, 0, 0}, a1{2, 2, 0}, b0{0, 2, 1}, b1{2, 0, 1};
+  Vec3 pt; double s = -1, t = -1;
+  ASSERT_EQ(intersect_segments_2d(a0, a1, b0, b1, &pt, &s, &t), 1);
   EXPECT_NEAR(s, std::sqrt(2.0), 1e-12);
   EXPECT_NEAR(t, std::sqrt(2.0), 1e-12);
   EXPECT_NEAR(pt[0], 1.0, 1e-12);
@@ -98,29 +98,29 @@ TEST(SegmentIntersection2d, Cases) {
   EXPECT_EQ(intersect_segments_2d(a0, a1, b0, b1, nullptr, nullptr, nullptr), 1);
 
   // Lines cross beyond the second segment: 0, but t is still reported.
-  const double c0[3] = {0, 3, 0}, c1[3] = {1, 2, 0};
+  const Vec3 c0{0, 3, 0}, c1{1, 2, 0};
   t = -1;
   EXPECT_EQ(intersect_segments_2d(a0, a1, c0, c1, nullptr, nullptr, &t), 0);
   EXPECT_NEAR(t, 1.5 * std::sqrt(2.0), 1e-12);
   // Parallel, disjoint boxes, zero length.
-  const double d0[3] = {0, 1, 0}, d1[3] = {2, 3, 0};
+  const Vec3 d0{0, 1, 0}, d1{2, 3, 0};
   EXPECT_EQ(intersect_segments_2d(a0, a1, d0, d1, nullptr, nullptr, nullptr), 0);
-  const double e0[3] = {5, 5, 0}, e1[3] = {6, 7, 0};
+  const Vec3 e0{5, 5, 0}, e1{6, 7, 0};
   EXPECT_EQ(intersect_segments_2d(a0, a1, e0, e1, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(intersect_segments_2d(a0, a1, a0, a0, nullptr, nullptr, nullptr), 0);
   // A vertical first segment takes s from the y components.
-  const double v0[3] = {1, 0, 0}, v1[3] = {1, 2, 0}, h0[3] = {0, 0.5, 0}, h1[3] = {2, 0.5, 0};
-  ASSERT_EQ(intersect_segments_2d(v0, v1, h0, h1, pt, &s, &t), 1);
+  const Vec3 v0{1, 0, 0}, v1{1, 2, 0}, h0{0, 0.5, 0}, h1{2, 0.5, 0};
+  ASSERT_EQ(intersect_segments_2d(v0, v1, h0, h1, &pt, &s, &t), 1);
   EXPECT_NEAR(s, 0.5, 1e-12);
   EXPECT_NEAR(t, 1.0, 1e-12);
 }
 
 TEST(SegmentIntersection2d, DoSegmentsCross) {
-  const double a0[3] = {0, 0, 0}, a1[3] = {2, 0, 0};
-  const double b0[3] = {1, 0, 5}, b1[3] = {3, 0, 5};  // collinear, overlapping
-  const double c0[3] = {0, 1, 0}, c1[3] = {2, 1, 0};  // parallel, apart
-  const double d0[3] = {1, -1, 0}, d1[3] = {1, 1, 0};
-  const double e0[3] = {3, -1, 0}, e1[3] = {3, 1, 0};
+  const Vec3 a0{0, 0, 0}, a1{2, 0, 0};
+  const Vec3 b0{1, 0, 5}, b1{3, 0, 5};  // collinear, overlapping
+  const Vec3 c0{0, 1, 0}, c1{2, 1, 0};  // parallel, apart
+  const Vec3 d0{1, -1, 0}, d1{1, 1, 0};
+  const Vec3 e0{3, -1, 0}, e1{3, 1, 0};
   EXPECT_EQ(do_segments_cross_2d(a0, a1, b0, b1), 1);
   EXPECT_EQ(do_segments_cross_2d(a0, a1, c0, c1), 0);
   EXPECT_EQ(do_segments_cross_2d(a0, a1, d0, d1), 1);
