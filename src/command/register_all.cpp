@@ -1,6 +1,7 @@
 // The one place that calls every feature's registration function, in a fixed order.
 // A feature's line is uncommented when its commands are built.
 #include "command/command_registry.h"
+#include "core/component_commands.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
 #include "core/random_numbers.h"
@@ -24,7 +25,7 @@ void register_all_commands() {
   // register_star_commands();  // 11
   // register_trough_commands();  // 12
   // register_cons_commands();  // 13
-  // register_component_commands();  // 14
+  register_component_commands();  // 14
   // register_block_commands();  // 15
   // register_hausdorff_commands();  // 16
   // register_cat_commands();  // 17
