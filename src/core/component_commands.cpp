@@ -16,6 +16,7 @@
 #include "core/parameters.h"
 #include "core/plane_geometry.h"
 #include "core/random_numbers.h"
+#include "core/test_fixture_commands.h"
 
 int multi_valued_cylinders = 0;
 int per_component_resolution = 0;
@@ -481,4 +482,5 @@ void register_component_commands() {
   register_command("refine", refine_command);
   register_command("liz", liz_command);
   register_command("bead,beadInfo", bead_command);
+  register_test_fixture_commands();
 }
