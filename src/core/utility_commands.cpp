@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <ctime>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "core/clock.h"
 #include "core/complain.h"
 #include "core/file_access.h"
+#include "core/knot_store.h"
+#include "core/vectors.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/string_utilities.h"
@@ -62,6 +65,8 @@ void popd_command(CommandArgs&) {
   else
     print_directory_stack_top();
 }
+
+void rmsd_command(CommandArgs&) { print_component_rmsd(); }
 
 void noop_command(CommandArgs&) {}
 
@@ -137,15 +142,35 @@ void which_command(CommandArgs& a) {
 }
 }  // namespace
 
+void print_component_rmsd() {
+  if (component_count != 2) {
+    complain("!must have exactly 2 components");
+    return;
+  }
+  const ComponentRecord& a = component_table[0];
+  const ComponentRecord& b = component_table[1];
+  if (a.last - a.first != b.last - b.first) {
+    complain("!components must be same size");
+    return;
+  }
+  // Bead i of the first component against bead i of the second: the beads of the two follow
+  // one another from bead 0. The sum is not divided by the number of pairs.
+  const int h = bead_count / 2;
+  double sum = 0.0;
+  for (int i = 0; i < h; ++i) sum += compute_squared_distance(bead_positions[i], bead_positions[i + h]);
+  print_message(format_text("%f\n", std::sqrt(sum)));
+}
+
 void print_directory_stack_top() {
   execute_command_line("pwd");
   print_message_string(directory_stack.empty() ? std::string("empty\n") : directory_stack.back() + "\n");
 }
 
 void register_utility_commands() {
-  // `until`, `rmsd,rmsdistance`, `if` and `seed` join this list with control flow, the knot
-  // store and the random numbers, at their places: until, util, rmsd, pwd ... nap, if, seed, date.
+  // `until` and `if` join this list with control flow, at their places (until first, if after
+  // nap); `seed` is registered by the random numbers beside this list.
   register_command("util", util_command);
+  register_command("rmsd,rmsdistance", rmsd_command);
   register_command("pwd,cwd", pwd_command);
   register_command("cd", cd_command);
   register_command("pushd", pushd_command);

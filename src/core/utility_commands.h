@@ -12,4 +12,7 @@ void busy_wait_seconds(double seconds);
 void pause_seconds(double seconds);
 // Runs "pwd", then prints the top of the directory stack or "empty".
 void print_directory_stack_top();
+// The root of the summed squared distances of the beads of a two-component link's first
+// component from the corresponding beads of its second (the work of `rmsd`).
+void print_component_rmsd();
 void register_utility_commands();

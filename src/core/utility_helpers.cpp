@@ -5,6 +5,8 @@
 
 #include "command/argument_values.h"
 #include "core/clock.h"
+#include "core/knot_store.h"
+#include "core/vectors.h"
 #include "core/messages.h"
 
 void copy_matrix3x3(double out[9], const double m[9]) {
@@ -217,4 +219,18 @@ std::string format_byte_size(double n) {
   if (n <= 99999999) return format_text("%.1fM", n / 1e6);
   if (n <= 999999999) return format_text("%.0fM", n / 1e6);
   return format_text("%.3fG", n / 1e9);
+}
+
+bool check_same_bounding_boxes() {
+  if (component_count != 2) return false;
+  Vec3 low[2], high[2];
+  for (int c = 0; c < 2; ++c) {
+    const ComponentRecord& r = component_table[static_cast<std::size_t>(c)];
+    low[c] = high[c] = bead_positions[r.first];
+    for (int i = r.first + 1; i <= r.last; ++i) {
+      min_vector(low[c], low[c], bead_positions[i]);
+      max_vector(high[c], high[c], bead_positions[i]);
+    }
+  }
+  return are_vectors_close(low[0], low[1]) && are_vectors_close(high[0], high[1]);
 }

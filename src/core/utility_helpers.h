@@ -70,3 +70,7 @@ std::string format_locale_date();
 void read_clock(double* out);
 // A byte count in decimal units: "1000k", "1.50M", "3.000G".
 std::string format_byte_size(double n);
+
+// Whether the link has exactly two components whose bounding boxes agree (corners within
+// 1e-5): the two are likely one knot placed twice.
+bool check_same_bounding_boxes();

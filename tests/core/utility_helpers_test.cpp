@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/knot_store.h"
 #include "shell/startup.h"
 
 namespace {
@@ -168,5 +169,32 @@ TEST(Dates, UtcTimestampShape) {
   ASSERT_EQ(stamp.size(), 23u);
   EXPECT_EQ(stamp.substr(19), " UTC");
   EXPECT_EQ(format_date(0, "%F %T", true), "1970-01-01 00:00:00");
+}
+}  // namespace
+
+namespace {
+// Builds a link of components given as bead lists, straight into the store.
+void make_link(const std::vector<std::vector<Vec3>>& components) {
+  if (bead_capacity < 100) allocate_beads(100, 1);
+  if (component_capacity < 10) allocate_components(10, 1);
+  int b = 0;
+  component_count = 0;
+  for (const auto& beads : components) {
+    ComponentRecord& r = component_table[static_cast<std::size_t>(component_count++)];
+    r.first = b;
+    for (const Vec3& p : beads) bead_positions[b++] = p;
+    r.last = b - 1;
+  }
+  bead_count = b;
+}
+
+TEST(KnotHelpers, SameBoundingBoxesOnlyForTwoMatchingComponents) {
+  make_link({{{0, 0, 0}, {1, 2, 3}}, {{1, 2, 3}, {0, 0, 0}}});
+  EXPECT_TRUE(check_same_bounding_boxes());
+  make_link({{{0, 0, 0}, {1, 2, 3}}, {{1, 2, 3}, {0, 0, 0.01}}});
+  EXPECT_FALSE(check_same_bounding_boxes());
+  make_link({{{0, 0, 0}, {1, 2, 3}}});
+  EXPECT_FALSE(check_same_bounding_boxes());
+  make_link({});
 }
 }  // namespace
