@@ -12,6 +12,7 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/time_specs.h"
+#include "render/camera.h"
 #include "shell/interaction_modes.h"
 #include "shell/startup.h"
 #include "shell/version.h"
@@ -95,7 +96,8 @@ bool on_win32() {
   return false;
 #endif
 }
-bool start_stereo() { return quad_stereo != 0; }  // with the anaglyph flag once views have it
+bool start_stereo() { return quad_stereo != 0 || anaglyph_on != 0; }
+bool anaglyph() { return anaglyph_on != 0; }
 bool start_sstereo() { return sidebyside_stereo != 0; }
 
 const ConditionRow kNamedConditions[] = {
@@ -113,7 +115,7 @@ const ConditionRow kNamedConditions[] = {
     {"unsafe", 4, nullptr},   // absent: is_position_safe (relaxation measures)
     {"tight", 5, nullptr},    // absent: check_lattice_tight (lattice knots)
     {"taut", 4, nullptr},     // absent: check_lattice_tight (lattice knots)
-    {"anaglyph", 4, never},   // the anaglyph view is not built yet, so it is never on
+    {"anaglyph", 4, anaglyph},
     {"stereo", 4, start_stereo},
     {"sstereo", 4, start_sstereo},
     {"exhibit", 4, is_exhibit},

@@ -3,6 +3,8 @@
 #include "command/aliases.h"
 #include "command/command_registry.h"
 #include "command/echo_record.h"
+#include "command/frame_loops.h"
+#include "command/if_until.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
 #include "render/camera.h"
@@ -11,6 +13,7 @@
 #include "render/view_rotation.h"
 #include "core/time_specs.h"
 #include "shell/exit.h"
+#include "shell/interaction_modes.h"
 #include "shell/version.h"
 
 void register_builtin_registry_commands();
@@ -61,7 +64,7 @@ void register_all_commands() {
   // register_extras_commands();  // 35
   // register_field_commands();  // 36
   // register_forces_commands();  // 37
-  // register_frame_commands();  // 38
+  register_frame_commands();  // 38
   // register_geometry_commands();  // 39
   // register_glsl_orb_commands();  // 40
   // register_session_commands();  // 41
@@ -84,7 +87,7 @@ void register_all_commands() {
   register_alias_commands();  // 57
   // register_modify_commands();  // 58
   // register_modify_commands();  // 59
-  // register_idle_commands();  // 60
+  register_idle_commands();  // 60
   // register_movie_commands();  // 61
   // register_mrcout_commands();  // 62
   // register_delaunay_commands();  // 63
@@ -133,6 +136,7 @@ void register_all_commands() {
   // register_triv_commands();  // 106
   // register_txt_commands();  // 107
   // register_txt_commands();  // 108
+  register_if_until_commands();  // 108: until and if of the utility commands
   register_version_commands();  // 109
   // register_video_commands();  // 110
   register_view_commands();  // 111
