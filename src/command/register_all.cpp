@@ -5,6 +5,8 @@
 #include "command/echo_record.h"
 #include "command/frame_loops.h"
 #include "command/if_until.h"
+#include "command/reset.h"
+#include "command/timed_functions.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
 #include "render/camera.h"
@@ -58,6 +60,7 @@ void register_all_commands() {
   // register_entangling_commands();  // 30
   // register_eqclass_commands();  // 31
   // register_time_commands();  // 32
+  register_tfunction_commands();  // 32: tfunction of the time commands
   register_timer_commands();  // 32: timer and tmax of the time commands
   // register_exhibit_commands();  // 33
   // register_export_commands();  // 34
@@ -68,6 +71,7 @@ void register_all_commands() {
   // register_geometry_commands();  // 39
   // register_glsl_orb_commands();  // 40
   // register_session_commands();  // 41
+  register_reset_commands();  // 41: reset of the session commands
   register_echo_commands();  // 41: echo, read and record of the session commands
   // register_graph_commands();  // 42
   // register_group_commands();  // 43
