@@ -7,9 +7,10 @@
 
 #include "command/argument_values.h"
 #include "command/command_registry.h"
+#include "core/colours.h"
 #include "core/complain.h"
 #include "core/messages.h"
-#include "core/random.h"
+#include "core/random_numbers.h"
 #include "render/camera.h"
 #include "render/materials.h"
 #include "shell/startup.h"
@@ -72,18 +73,7 @@ void backface_command(CommandArgs& a) { set_backface_culling(a.ints[0]); }
 }  // namespace
 
 PackedColour hsv_colour(double hue, double saturation, double value, double* r, double* g, double* b) {
-  if (hue < 0) hue += 7200;
-  double s = std::clamp(saturation * saturation_factor, 0.0, 1.0), v = std::clamp(value, 0.0, 1.0);
-  double h = std::fmod(hue, 360.0) / 60.0;
-  if (h < 0) h += 6;
-  int sector = static_cast<int>(h) % 6;
-  double f = h - std::floor(h), p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
-  double rgb[6][3] = {{v, t, p}, {q, v, p}, {p, v, t}, {p, q, v}, {t, p, v}, {v, p, q}};
-  double* c = rgb[sector];
-  if (r) *r = c[0];
-  if (g) *g = c[1];
-  if (b) *b = c[2];
-  return pack(c[0], c[1], c[2]);
+  return convert_hsv_to_rgb(r, g, b, hue, saturation, value);
 }
 
 PackedColour cmode_colour(double hue, double saturation, double value, double* r, double* g, double* b) {

@@ -15,7 +15,7 @@ extern bool flat_shading;
 extern bool silhouette_on;
 extern double line_width_factor;
 
-// The plain HSV conversion: hue in degrees, saturation and value from 0 to 1.
+// The plain HSV conversion (convert_hsv_to_rgb) in the shape of a colour function.
 PackedColour hsv_colour(double hue, double saturation, double value, double* r, double* g, double* b);
 PackedColour cmode_colour(double hue, double saturation, double value, double* r, double* g, double* b);
 void run_cmode_command(int kind, int n, int argc, double a, double b, double c);

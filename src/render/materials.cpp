@@ -3,8 +3,8 @@
 #include <GL/freeglut.h>
 
 #include <algorithm>
-#include <cstdio>
 
+#include "core/colours.h"
 #include "core/complain.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -32,7 +32,6 @@ std::array<Material, kMaterialCount> materials = {{
 }};
 std::array<unsigned int, kMaterialCount> material_lists{};
 double anaglyph_left_grey = 1.0, anaglyph_right_grey = 1.0, anaglyph_saturation = 0.29;
-double saturation_factor = 1.0;
 int saved_scmode = 1;
 
 namespace {
@@ -55,28 +54,6 @@ void rebuild_and_use(int index, bool execute) {
   par::dirty = 1;
 }
 
-// Colour words of `material': until the colour parser exists, the numeric forms
-// rgb:R/G/B (fractions), rgbi:R/G/B (0 to 255) and #RRGGBB.
-bool parse_material_colour(const std::string& spec, double* r, double* g, double* b) {
-  double v[3];
-  int iv[3];
-  char extra;
-  if (std::sscanf(spec.c_str(), "rgb:%lf/%lf/%lf%c", &v[0], &v[1], &v[2], &extra) == 3) {
-  } else if (std::sscanf(spec.c_str(), "rgbi:%d/%d/%d%c", &iv[0], &iv[1], &iv[2], &extra) == 3) {
-    for (int k = 0; k < 3; ++k) v[k] = iv[k] / 255.0;
-  } else if (spec.size() == 7 && spec[0] == '#' &&
-             std::sscanf(spec.c_str() + 1, "%2x%2x%2x", &iv[0], &iv[1], &iv[2]) == 3 &&
-             spec.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos) {
-    for (int k = 0; k < 3; ++k) v[k] = iv[k] / 255.0;
-  } else {
-    complain_with_string("!bad colour specification `%s'", spec.c_str());
-    return false;
-  }
-  *r = v[0];
-  *g = v[1];
-  *b = v[2];
-  return true;
-}
 }  // namespace
 
 void build_material_list(int index) {
@@ -213,9 +190,9 @@ void apply_anaglyph_materials() {
     }
     saved_scmode = par::scmode;
     par::scmode = 1;
-    saturation_factor = anaglyph_saturation;
+    hsv_saturation_factor = anaglyph_saturation;
   } else {
-    saturation_factor = 1.0;
+    hsv_saturation_factor = 1.0;
     par::scmode = saved_scmode;
     set_material_colour("c", "s", 5, 0.5, 0.5, 0.5);
     set_material_colour("c", "d", 5, 0.2, 0.5, 1.0);
@@ -283,7 +260,7 @@ void material_command(CommandArgs& a) {
     return;
   }
   double r, g, b;
-  if (!parse_material_colour(a.words[2], &r, &g, &b)) return;
+  if (!parse_colour_spec(a.words[2], nullptr, nullptr, nullptr, nullptr, &r, &g, &b, nullptr)) return;
   if (a.argc == 2)
     set_material_colour(a.words[1], "d", 4, r, g, b);
   else

@@ -19,7 +19,6 @@ constexpr int kMaterialCount = 14;
 extern std::array<Material, kMaterialCount> materials;
 extern std::array<unsigned int, kMaterialCount> material_lists;
 extern double anaglyph_left_grey, anaglyph_right_grey, anaglyph_saturation;
-extern double saturation_factor;
 extern int saved_scmode;
 
 void init_materials();

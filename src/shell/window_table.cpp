@@ -213,7 +213,10 @@ void open_command_window() {
     glutInitDisplayMode(GLUT_DOUBLE);
     const WindowRecord& root = window_table[3];
     int side = root_view_side(root.width);
-    id = glutCreateSubWindow(root.id, 0, side, std::min(root.width, 1271), std::min(root.height - side, 126));
+    // A root wider than tall leaves no room under the view: GLUT must never get a
+    // negative size, so the console keeps a sliver until the root is resized.
+    id = glutCreateSubWindow(root.id, 0, side, std::max(2, std::min(root.width, 1271)),
+                             std::max(2, std::min(root.height - side, 126)));
   } else {
     if (W == 1440 && H == 900) {
       glutInitWindowPosition(813, 731);

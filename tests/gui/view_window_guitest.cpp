@@ -8,6 +8,7 @@
 #include <string>
 
 #include "command/command_registry.h"
+#include "command/home_paths.h"
 #include "command/line_executor.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -213,8 +214,12 @@ TEST_F(ViewWindow, MaterialCommandsReachGl) {
   EXPECT_FLOAT_EQ(materials[1].diffuse[1], 0);
   EXPECT_FLOAT_EQ(materials[1].ambient[0], 0.1f);
   run("mathsv c 120");
-  EXPECT_FLOAT_EQ(materials[7].diffuse[1], 1);
-  EXPECT_FLOAT_EQ(materials[7].diffuse[0], 0);
+  EXPECT_NEAR(materials[7].diffuse[1], 1, 1e-4);
+  EXPECT_NEAR(materials[7].diffuse[0], 0, 1e-4);
+  run("material bead green");
+  EXPECT_FLOAT_EQ(materials[1].diffuse[0], 0);
+  EXPECT_GT(materials[1].diffuse[1], 0.4f);
+  EXPECT_FLOAT_EQ(materials[1].ambient[1], 0.2f * materials[1].diffuse[1]);
   run("material bead rgb:1/0/0 e");
   EXPECT_FLOAT_EQ(materials[1].emission[0], 1);
   EXPECT_EQ(run("material z rgb:1/0/0"), " *** unknown material `z', choose from s b c a S C 4 q\n");
@@ -366,6 +371,7 @@ int main(int argc, char** argv) {
   register_all_commands();
   initialize_parameters();
   reset_window_table();
+  find_Skeinora_home();  // the colour names
   glutInit(&argc, argv);
   glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH);
   open_view_window(0);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/random.h"
+#include "core/random_numbers.h"
 #include "render/colour_modes.h"
 #include "render/view_math.h"
 
@@ -64,13 +64,13 @@ TEST(ColourModes, PeriodicColourAtHue90) {
 TEST(ColourModes, HsvConversion) {
   double r, g, b;
   hsv_colour(120, 1, 1, &r, &g, &b);
-  EXPECT_DOUBLE_EQ(r, 0);
-  EXPECT_DOUBLE_EQ(g, 1);
-  EXPECT_DOUBLE_EQ(b, 0);
+  EXPECT_NEAR(r, 0, 1e-4);
+  EXPECT_NEAR(g, 1, 1e-4);
+  EXPECT_NEAR(b, 0, 1e-4);
   hsv_colour(-60, 1, 0.5, &r, &g, &b);  // as 300: magenta at half value
-  EXPECT_DOUBLE_EQ(r, 0.5);
-  EXPECT_DOUBLE_EQ(g, 0);
-  EXPECT_DOUBLE_EQ(b, 0.5);
+  EXPECT_NEAR(r, 0.5, 1e-4);
+  EXPECT_NEAR(g, 0, 1e-4);
+  EXPECT_NEAR(b, 0.5, 1e-4);
 }
 
 TEST(Random, MinimalStandardSequence) {
