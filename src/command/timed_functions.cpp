@@ -16,7 +16,7 @@
 #include "core/complain.h"
 #include "core/messages.h"
 #include "core/parameters.h"
-#include "core/random.h"
+#include "core/random_numbers.h"
 #include "core/time_specs.h"
 #include "shell/startup.h"
 #include "shell/window_table.h"
