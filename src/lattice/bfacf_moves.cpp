@@ -101,6 +101,8 @@ int plus2_move(LatticeKnot* k, LatticeComponent* c, LatticeEdge* e, const Lattic
   if constexpr (Projected) {
     if (bond_used(k, e->start, q) || bond_used(k, a, e->direction) || bond_used(k, b, kOppositeDirection[q]))
       return 0;
+    // A vertical edge pushed sideways makes two new edges that run over one projected bond.
+    if (projected_index(k, e->start, q) == projected_index(k, b, kOppositeDirection[q])) return 0;
   }
   if (weighted(k) && plus2_rejected(k, e, q, a, b)) return 0;
   if constexpr (Projected) set_bond(k, e->start, e->direction, 0);

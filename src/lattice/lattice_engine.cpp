@@ -9,6 +9,7 @@
 
 #include "command/line_executor.h"
 #include "core/utility_helpers.h"
+#include "lattice/bfacf_moves.h"
 
 LatticeSize lattice_size;
 LatticeKnot* bfacf_engine = nullptr;
@@ -207,11 +208,15 @@ int recentre_lattice_knot(LatticeKnot* engine) {
   if (size.x > engine->allowed_extent.x || size.y > engine->allowed_extent.y || size.z > engine->allowed_extent.z)
     return 1;
   clear_lattice_knot_sites(engine);
+  // The projected bonds of the xBFACF method move with the knot.
+  const bool projected = !engine->projected_bonds.empty();
+  if (projected) for_each_edge(engine, [engine](const LatticeEdge* e) { mark_projected_bond(engine, e, 0); });
   for (LatticeComponent* c = engine->first_component; c; c = c->next) {
     LatticeEdge* e = c->first;
     for (int k = 0; k < c->edge_count && e; ++k, e = e->next) e->start = e->start - engine->offset;
   }
   place_lattice_knot(engine, rounded_midpoint(lo - engine->offset, hi - engine->offset));
+  if (projected) for_each_edge(engine, [engine](const LatticeEdge* e) { mark_projected_bond(engine, e, 1); });
   return 0;
 }
 
