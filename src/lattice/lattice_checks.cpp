@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 int check_lattice_knot(const LatticeKnot* k) {
+  if (k->edges_in_use < 0 || static_cast<std::size_t>(k->edges_in_use) > k->pool.size()) return 1;
   for (int i = 0; i < k->edges_in_use; ++i)
     if (k->pool[static_cast<std::size_t>(i)]->pool_index != i) return 1;
   if (!k->first_component) return k->edges_in_use != 0 ? 6 : 0;

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <tuple>
 
 #include "command/line_executor.h"
 #include "core/utility_helpers.h"
@@ -238,6 +239,13 @@ std::unique_ptr<LatticeKnot> make_lattice_knot(const std::vector<std::vector<Lat
   const LatticeIVec3 size = hi - lo;
   if (size.x > lattice_size.x - 2 || size.y > lattice_size.y - 2 || size.z > lattice_size.z - 2) return nullptr;
   if (total > pool_size) return nullptr;
+  // Two vertices on one site would share a grid byte and break every move's occupancy test.
+  std::vector<LatticeIVec3> sites;
+  sites.reserve(static_cast<std::size_t>(total));
+  for (const auto& pts : components) sites.insert(sites.end(), pts.begin(), pts.end());
+  auto key = [](const LatticeIVec3& a) { return std::tuple(a.x, a.y, a.z); };
+  std::sort(sites.begin(), sites.end(), [&](const LatticeIVec3& a, const LatticeIVec3& b) { return key(a) < key(b); });
+  if (std::adjacent_find(sites.begin(), sites.end()) != sites.end()) return nullptr;
   // Keeping the knot's own coordinates needs it to lie inside the lattice's margin.
   if (keep_position && (lo.x < -(lattice_size.x / 2 - 2) || hi.x > lattice_size.x / 2 - 2 ||
                         lo.y < -(lattice_size.y / 2 - 2) || hi.y > lattice_size.y / 2 - 2 ||

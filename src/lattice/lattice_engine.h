@@ -154,7 +154,8 @@ void clear_lattice_knot_sites(LatticeKnot* engine);
 
 // A new engine holding the closed polygons through the given points (knot coordinates), each
 // point list one component joined back to its first point. Null (with nothing built) when a
-// step between consecutive points is not a unit step or a component has fewer than 4 points.
+// step between consecutive points is not a unit step, a component has fewer than 4 points,
+// two vertices share a site, or the knot does not fit the lattice or the pool.
 std::unique_ptr<LatticeKnot> make_lattice_knot(const std::vector<std::vector<LatticeIVec3>>& components,
                                                int pool_size = 108000, bool keep_position = true);
 

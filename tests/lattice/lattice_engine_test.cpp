@@ -198,6 +198,8 @@ TEST_F(LatticeEngine, MakeRefusesWhatIsNotAPolygon) {
   EXPECT_EQ(make_lattice_knot({{{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}}}), nullptr);
   EXPECT_EQ(make_lattice_knot({{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}}), nullptr);
   EXPECT_EQ(make_lattice_knot({points_of("NESW")}, 3), nullptr);  // more edges than pool records
+  EXPECT_EQ(make_lattice_knot({points_of("NESW"), points_of("NESW", {1, 0, 0})}), nullptr);  // shared sites
+  EXPECT_EQ(make_lattice_knot({points_of("NESWNESW")}), nullptr);  // round the square twice
   const std::string wide = "E" + std::string(31, 'N') + "W" + std::string(31, 'S');
   EXPECT_EQ(make_lattice_knot({points_of(wide)}), nullptr);  // 31 steps tall: more than the lattice less its margin
   // A knot outside the margin is centred rather than placed off the grid.
