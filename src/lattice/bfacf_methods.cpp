@@ -42,26 +42,52 @@ inline int plus2_allowed(LatticeKnot* k, LatticeComponent* c, LatticeEdge* e) {
   return Projected ? xbfacf_random_allowed_plus2(k, c, e) : bfacf_random_allowed_plus2(k, c, e);
 }
 
-// One BFACF attempt on edge e with draw u: the move is chosen by e's shape.
+// The shape of an edge from the directions before, of and after it.
+enum Shape : uint8_t { kStraight, kUShape, kCornerAfter, kCornerBefore, kTwoCorners };
+
+struct ShapeTable {
+  uint8_t shape[6][6][6];
+  constexpr ShapeTable() : shape{} {
+    for (int dp = 0; dp < 6; ++dp)
+      for (int d = 0; d < 6; ++d)
+        for (int dn = 0; dn < 6; ++dn) {
+          Shape s;
+          if (dp == d && dn == d)
+            s = kStraight;
+          else if (directions_perpendicular(dn, d) && directions_opposite(dp, dn))
+            s = kUShape;
+          else if (dp == d)
+            s = kCornerAfter;
+          else if (dn == d)
+            s = kCornerBefore;
+          else
+            s = kTwoCorners;
+          shape[dp][d][dn] = s;
+        }
+  }
+};
+constexpr ShapeTable kShapes;
+
+// One BFACF attempt on edge e with draw u: the move is chosen by e's shape. One table look-up
+// replaces the chain of direction tests, which the branch predictor cannot learn.
 template <bool Projected>
 inline int bfacf_attempt(LatticeKnot* k, LatticeEdge* e, double u, const Thresholds& t) {
   LatticeComponent* c = e->component;
-  const int d = e->direction, dp = e->prev->direction, dn = e->next->direction;
-  if (dp == d && dn == d) return u < t.t1 ? plus2_any<Projected>(k, c, e) : 0;
-  if (directions_perpendicular(dn, d) && directions_opposite(dp, dn)) {
-    if (u < t.p_minus2) return minus2<Projected>(k, c, e);
-    return u < t.t3 ? plus2_allowed<Projected>(k, c, e) : 0;
+  switch (kShapes.shape[e->prev->direction][e->direction][e->next->direction]) {
+    case kStraight: return u < t.t1 ? plus2_any<Projected>(k, c, e) : 0;
+    case kUShape:
+      if (u < t.p_minus2) return minus2<Projected>(k, c, e);
+      return u < t.t3 ? plus2_allowed<Projected>(k, c, e) : 0;
+    case kCornerAfter:
+      if (u < t.p_zero) return zero<Projected>(k, e);
+      return u < t.t2 ? plus2_allowed<Projected>(k, c, e) : 0;
+    case kCornerBefore:
+      if (u < t.p_zero) return zero<Projected>(k, e->prev);
+      return u < t.t2 ? plus2_allowed<Projected>(k, c, e) : 0;
+    default:
+      if (u < t.t4) return u < t.p_zero ? zero<Projected>(k, e->prev) : zero<Projected>(k, e);
+      return u < t.t5 ? plus2_allowed<Projected>(k, c, e) : 0;
   }
-  if (dp == d) {
-    if (u < t.p_zero) return zero<Projected>(k, e);
-    return u < t.t2 ? plus2_allowed<Projected>(k, c, e) : 0;
-  }
-  if (dn == d) {
-    if (u < t.p_zero) return zero<Projected>(k, e->prev);
-    return u < t.t2 ? plus2_allowed<Projected>(k, c, e) : 0;
-  }
-  if (u < t.t4) return u < t.p_zero ? zero<Projected>(k, e->prev) : zero<Projected>(k, e);
-  return u < t.t5 ? plus2_allowed<Projected>(k, c, e) : 0;
 }
 
 // The corner flip shared by KJC and move0: with even odds the corner before or after e.
