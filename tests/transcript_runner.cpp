@@ -8,8 +8,9 @@
 //   --- home          (optional) a folder (relative to the case file) to use as SKEINORA_HOME
 //   --- given FILE    (optional) a file written into the working folder before the run
 //   --- in            the lines typed
-//   --- out           the lines expected on standard output ("Skeinora> " prompts dropped)
-//   --- raw           like out, but prompts are kept
+//   --- out           the lines expected on standard output ("Skeinora> " prompts and the
+//                     closing "Exiting Skeinora" banner dropped; trailing empty lines ignored)
+//   --- raw           like out, but prompts and banner are kept
 //   --- stderr        (optional) the lines expected on standard error
 //   --- status N      (optional) the expected exit status (default 0)
 //   --- file FILE     (optional) the expected contents of a file afterwards
@@ -140,6 +141,9 @@ static std::vector<std::string> lines_of(const std::string& s) {
 
 static bool lines_match(const std::string& expected, const std::string& actual, std::string& why) {
   auto e = lines_of(expected), a = lines_of(actual);
+  // Trailing empty lines never matter: they only separate cases in the file.
+  while (!e.empty() && e.back().empty()) e.pop_back();
+  while (!a.empty() && a.back().empty()) a.pop_back();
   std::size_t n = std::max(e.size(), a.size());
   for (std::size_t i = 0; i < n; ++i) {
     std::string el = i < e.size() ? e[i] : "<end>", al = i < a.size() ? a[i] : "<end>";
@@ -154,6 +158,14 @@ static bool lines_match(const std::string& expected, const std::string& actual, 
     }
   }
   return true;
+}
+
+// The banner every orderly exit prints; dropped with the prompts to keep expectations short.
+static std::string drop_exit_banner(std::string s) {
+  const std::string banner = "\n\nExiting Skeinora\n\n";
+  if (s.size() >= banner.size() && s.compare(s.size() - banner.size(), banner.size(), banner) == 0)
+    s.resize(s.size() - banner.size());
+  return s;
 }
 
 static std::string drop_prompts(std::string s) {
@@ -192,6 +204,8 @@ int main(int argc, char** argv) {
     }
     std::ofstream(dir / "stdin") << c.input;
     std::string skhome = c.home.empty() ? resources : (case_file.parent_path() / c.home).string();
+    std::cout.flush();
+    std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
       if (chdir(work.c_str()) != 0) _exit(127);
@@ -218,7 +232,7 @@ int main(int argc, char** argv) {
     waitpid(pid, &st, 0);
     int status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     std::string out = read_file(dir / "stdout"), err = read_file(dir / "stderr");
-    if (!c.raw) out = drop_prompts(out);
+    if (!c.raw) out = drop_exit_banner(drop_prompts(out));
     std::vector<std::string> problems;
     std::string why;
     if (status != c.status)

@@ -1,11 +1,19 @@
 // The one place that calls every feature's registration function, in a fixed order.
 // A feature's line is uncommented when its commands are built.
+#include "command/aliases.h"
 #include "command/command_registry.h"
+#include "command/echo_record.h"
+#include "core/time_specs.h"
 #include "core/parameters.h"
 #include "shell/exit.h"
 #include "shell/version.h"
 
 void register_builtin_registry_commands();
+void register_cheapo_commands();
+void register_while_commands();
+void register_python_commands();
+void register_template_commands();
+void register_colour_commands();
 
 void register_all_commands() {
   // register_4d_commands();  // 1
@@ -27,19 +35,21 @@ void register_all_commands() {
   // register_cat_commands();  // 17
   // register_celtic_commands();  // 18
   // register_lattice_commands();  // 19
-  // register_cheapo_commands();  // 20
+  register_cheapo_commands();  // 20
   // register_construct_commands();  // 21
-  // register_while_commands();  // 22
+  register_while_commands();  // 22
   // register_data_commands();  // 23
   // register_dla_commands();  // 24
   // register_ldna_commands();  // 25
   // register_draw_commands();  // 26
+  register_colour_commands();  // 26: the colour command of the draw commands
   // register_edge_commands();  // 27
   // register_edit_commands();  // 28
   // register_energy_commands();  // 29
   // register_entangling_commands();  // 30
   // register_eqclass_commands();  // 31
   // register_time_commands();  // 32
+  register_timer_commands();  // 32: timer and tmax of the time commands
   // register_exhibit_commands();  // 33
   // register_export_commands();  // 34
   // register_extras_commands();  // 35
@@ -49,6 +59,7 @@ void register_all_commands() {
   // register_geometry_commands();  // 39
   // register_glsl_orb_commands();  // 40
   // register_session_commands();  // 41
+  register_echo_commands();  // 41: echo, read and record of the session commands
   // register_graph_commands();  // 42
   // register_group_commands();  // 43
   // register_help_commands();  // 44
@@ -64,7 +75,7 @@ void register_all_commands() {
   // register_lua_commands();  // 54
   // register_map_commands();  // 55
   // register_menu_commands();  // 56
-  // register_alias_commands();  // 57
+  register_alias_commands();  // 57
   // register_modify_commands();  // 58
   // register_modify_commands();  // 59
   // register_idle_commands();  // 60
@@ -86,7 +97,7 @@ void register_all_commands() {
   // register_postscript_commands();  // 76
   // register_pc_commands();  // 77
   // register_profile_commands();  // 78
-  // register_python_commands();  // 79
+  register_python_commands();  // 79
   // register_qmap_commands();  // 80
   // register_relaxation_commands();  // 81
   // register_rotor_commands();  // 82
@@ -104,7 +115,7 @@ void register_all_commands() {
   // register_draw_method_commands();  // 94
   // register_material_commands();  // 95
   // register_knot_catalogue_commands();  // 96
-  // register_template_commands();  // 97
+  register_template_commands();  // 97
   // register_tangle_commands();  // 98
   // register_test_commands();  // 99
   // register_texture_commands();  // 100

@@ -1,6 +1,8 @@
 #include "core/parameters.h"
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "command/argument_values.h"
 #include "command/command_registry.h"
@@ -573,6 +575,18 @@ void store(const ParameterEntry& e, int iv, double dv) {
   }
 }
 
+// One chain of table indices per first character, each in table order: a word can only
+// match names that begin with its own first character.
+const std::vector<int>& chain_for(const std::string& word) {
+  static const std::vector<int> empty;
+  static const auto chains = [] {
+    std::array<std::vector<int>, 256> c;
+    for (int q = 0; q < kTableSize; ++q) c[static_cast<unsigned char>(table[q].name[0])].push_back(q);
+    return c;
+  }();
+  return word.empty() ? empty : chains[static_cast<unsigned char>(word[0])];
+}
+
 bool is_hidden(const ParameterEntry& e) {
   return e.variable == &par::HVA || e.variable == &par::HVB || e.variable == &par::HVC;
 }
@@ -585,9 +599,9 @@ const ParameterEntry* parameter_table(int* count) {
 
 void set_parameter(const std::string& word, int int_value, double double_value) {
   const ParameterEntry* found = nullptr;
-  for (const auto& e : table)
-    if (match_option(word, e.name)) {
-      found = &e;
+  for (int q : chain_for(word))
+    if (match_option(word, table[q].name)) {
+      found = &table[q];
       break;
     }
   if (!found) {
@@ -622,7 +636,13 @@ int show_parameters(const std::string& word, const std::string& option, int coun
   double reported = 0.0;
   if (count == -1) par::silent = 1;
   int matched = 0;
-  for (const auto& e : table) {
+  std::vector<int> all;
+  if (count == 0) {
+    all.resize(kTableSize);
+    for (int q = 0; q < kTableSize; ++q) all[static_cast<std::size_t>(q)] = q;
+  }
+  for (int q : count == 0 ? all : chain_for(word)) {
+    const ParameterEntry& e = table[q];
     if (is_hidden(e)) continue;
     if (count != 0 && !match_option(word, e.name)) continue;
     ++matched;

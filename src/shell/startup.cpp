@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "command/argument_values.h"
+#include "command/command_files.h"
 #include "command/command_registry.h"
 #include "command/home_paths.h"
 #include "command/line_executor.h"
@@ -234,7 +235,7 @@ int program_main(int argc, char** argv) {
     int saved_echo = echo_commands;
     par::Drawing = 0;
     echo_commands = 0;
-    if (startup_hooks.run_resource_files) startup_hooks.run_resource_files();
+    run_user_rc_files();
     par::Drawing = 1;
     echo_commands = saved_echo;
   }

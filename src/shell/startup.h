@@ -39,7 +39,6 @@ struct StartupHooks {
   void (*allocate_store)() = nullptr;
   void (*seed_random)(int trace) = nullptr;
   void (*after_home_found)() = nullptr;
-  void (*run_resource_files)() = nullptr;
   void (*graphics_startup)(int* argc, char** argv) = nullptr;
 };
 extern StartupHooks startup_hooks;

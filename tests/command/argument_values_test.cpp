@@ -74,7 +74,7 @@ TEST(OptionMatching, PrefixRules) {
 
 TEST(OptionMatching, ArgumentKinds) {
   WordKind kinds[3] = {kWordInteger, kWordReal, kWordText};
-  EXPECT_TRUE(check_argument_kinds(kinds, 1, 0, 0, 3));  // last below first: true even with no arguments
+  EXPECT_TRUE(check_argument_kinds(kinds, 0, -1, 0, 3));  // last below first: true even with no arguments
   EXPECT_FALSE(check_argument_kinds(kinds, 0, 3, 3, 3));  // last == argc
   EXPECT_TRUE(check_argument_kinds(kinds, 0, 1, 3, 3));
   EXPECT_FALSE(check_argument_kinds(kinds, 0, 2, 3, 3));

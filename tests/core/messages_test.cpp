@@ -1,0 +1,99 @@
+#include "core/messages.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/complain.h"
+#include "core/parameters.h"
+#include "shell/startup.h"
+
+namespace {
+std::vector<std::string> captured;
+void capture(const char* text) { captured.emplace_back(text); }
+
+// Routes messages into `captured` through the Lua capture sink for the test's lifetime.
+struct CaptureMessages {
+  CaptureMessages() {
+    captured.clear();
+    graphics_on = 0;
+    capture_output_text = capture;
+    lua_capture_output = 1;
+  }
+  ~CaptureMessages() {
+    lua_capture_output = 0;
+    capture_output_text = nullptr;
+  }
+};
+
+TEST(PrintMessage, AcceptsUpTo398CharactersAndRefuses399) {
+  initialize_parameters();
+  CaptureMessages c;
+  print_message(std::string(398, 'a'));
+  ASSERT_EQ(captured.size(), 1u);
+  EXPECT_EQ(captured[0].size(), 398u);
+  captured.clear();
+  print_message(std::string(399, 'a'));
+  // The complaint prints " *** ", the text and a newline.
+  ASSERT_EQ(captured.size(), 3u);
+  EXPECT_EQ(captured[1], "output length (399) is too long!!");
+}
+
+TEST(PrintMessage, LongStringsArePrintedWholeInHalves) {
+  initialize_parameters();
+  CaptureMessages c;
+  std::string text;
+  for (int q = 0; q < 1000; ++q) text += static_cast<char>('a' + q % 26);
+  print_message_string(text);
+  ASSERT_EQ(captured.size(), 4u);
+  std::string joined;
+  for (const auto& piece : captured) {
+    EXPECT_EQ(piece.size(), 250u);
+    joined += piece;
+  }
+  EXPECT_EQ(joined, text);
+}
+
+TEST(PrintMessage, SilentStillWritesTheRecordFile) {
+  initialize_parameters();
+  CaptureMessages c;
+  FILE* f = std::tmpfile();
+  record_file = f;
+  par::silent = 1;
+  print_message("quiet\n");
+  par::silent = 0;
+  record_file = nullptr;
+  EXPECT_TRUE(captured.empty());
+  std::rewind(f);
+  char buf[32] = {0};
+  ASSERT_NE(std::fgets(buf, sizeof buf, f), nullptr);
+  EXPECT_STREQ(buf, "quiet\n");
+  std::fclose(f);
+}
+
+TEST(Complain, EmptyAndOneCharacterWarningsCountButPrintNothing) {
+  initialize_parameters();
+  CaptureMessages c;
+  long long before = complaint_count;
+  complain("");
+  complain("x");
+  EXPECT_TRUE(captured.empty());
+  EXPECT_EQ(complaint_count, before + 2);
+  EXPECT_EQ(par::panic, 1);
+  complain("!");
+  ASSERT_EQ(captured.size(), 3u);
+  EXPECT_EQ(captured[0] + captured[1] + captured[2], " *** \n");
+}
+
+TEST(Complain, ExhibitModeNeitherShowsNorCounts) {
+  initialize_parameters();
+  CaptureMessages c;
+  long long before = complaint_count;
+  exhibit_mode = 1;
+  complain("!bad value");
+  exhibit_mode = 0;
+  EXPECT_EQ(complaint_count, before);
+  EXPECT_TRUE(captured.empty());
+}
+}  // namespace
