@@ -3,8 +3,11 @@
 #include "command/aliases.h"
 #include "command/command_registry.h"
 #include "command/echo_record.h"
-#include "core/time_specs.h"
+#include "core/component_commands.h"
+#include "core/knot_store.h"
 #include "core/parameters.h"
+#include "core/random_numbers.h"
+#include "core/time_specs.h"
 #include "shell/exit.h"
 #include "shell/version.h"
 
@@ -16,6 +19,7 @@ void register_template_commands();
 void register_colour_commands();
 
 void register_all_commands() {
+  register_knot_store_commands();  // the store's argument forms, before any command
   // register_4d_commands();  // 1
   // register_copy_commands();  // 2
   // register_file_commands();  // 3
@@ -29,7 +33,7 @@ void register_all_commands() {
   // register_star_commands();  // 11
   // register_trough_commands();  // 12
   // register_cons_commands();  // 13
-  // register_component_commands();  // 14
+  register_component_commands();  // 14
   // register_block_commands();  // 15
   // register_hausdorff_commands();  // 16
   // register_cat_commands();  // 17
@@ -138,5 +142,7 @@ void register_all_commands() {
   // register_worm_commands();  // 117
   // register_crossing_commands();  // 118
   // register_xsection_commands();  // 119
+  // `seed` and the random backslash forms belong with the generator.
+  register_random_commands();
   register_builtin_registry_commands();
 }

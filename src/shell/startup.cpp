@@ -15,8 +15,10 @@
 #include "core/clock.h"
 #include "core/complain.h"
 #include "core/file_access.h"
+#include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/random_numbers.h"
 #include "core/utility_helpers.h"
 #include "shell/exit.h"
 #include "shell/version.h"
@@ -212,7 +214,7 @@ int program_main(int argc, char** argv) {
     std::fprintf(stderr, "No display found: running without graphics.\n");
     graphics_on = 0;
   }
-  if (startup_hooks.seed_random) startup_hooks.seed_random(par::Debug);
+  seed_rand_from_clock(par::Debug);
   prompt_string = format_text(shm_mode ? "%s-shm> " : "%s> ", "Skeinora");
   if (par::Debug) {
     std::printf(graphics_on ? "Running with graphics.\n" : "Running without graphics.\n");
@@ -225,7 +227,8 @@ int program_main(int argc, char** argv) {
   if (secure_mode && par::verbose) print_message("Skeinora running in secure mode, system calls are disabled.\n");
   if (graph_mode && par::verbose) print_message("\nEntering graph mode. \n\n");
   set_build_suffix();
-  if (startup_hooks.allocate_store) startup_hooks.allocate_store();
+  allocate_beads(20000, 1);
+  allocate_components(1022, 1);
   if (command_is_registered("colour")) execute_command_line("colour init");
   if (graphics_on && startup_hooks.graphics_startup) startup_hooks.graphics_startup(&argc, argv);
   home_found = find_Skeinora_home() ? 1 : 0;
