@@ -21,8 +21,8 @@ LatticeKnot* knot_of_length(int length) {
   auto& slot = knots[length];
   if (slot) return slot.get();
   set_lattice_size(256, 256, 256);
-  lattice_uniform_source = lattice_minstd_uniform;
-  lattice_minstd_seed(length);
+  lattice_uniform_source = rand_uniform;
+  seed_rand(length);
   std::vector<LatticeIVec3> square;
   news_word_points("NESW", square);
   slot = make_lattice_knot({square}, 108000);

@@ -1,35 +1,31 @@
-// The random numbers of the lattice engine. Every draw of the moves and step methods goes
-// through lattice_uniform so that a run repeats exactly from a seed; the source is a plain
-// function pointer so that tests and the program's shared generator can be plugged in.
+// The random numbers of the lattice engine. Every draw of the moves and step methods comes
+// from the program's one generator (rand_uniform), so that a run repeats exactly from a seed.
+// The source is a plain function pointer so that tests can script single draws.
 #pragma once
 
 #include <cstdint>
 
+#include "core/random_numbers.h"
+
 using LatticeUniformSource = double (*)();
 
-// The generator the engine draws from: a uniform number in (0, 1).
+// The generator the engine draws from: a uniform number in (0, 1); rand_uniform by default.
 extern LatticeUniformSource lattice_uniform_source;
 
-// The minimal-standard state (multiplier 16807, modulus 2^31 - 1).
-extern int32_t lattice_minstd_state;
-// One step, in Schrage's form so that nothing leaves 32-bit arithmetic, and its uniform number.
-inline double lattice_minstd_next() {
-  const int32_t hi = lattice_minstd_state / 127773;
-  const int32_t lo = lattice_minstd_state - hi * 127773;
-  const int32_t test = 16807 * lo - 2836 * hi;
-  lattice_minstd_state = test > 0 ? test : test + 2147483647;
-  return lattice_minstd_state / 2147483647.0;
+// One step of the shared generator, the same arithmetic as rand_uniform (Schrage's form of
+// 16807 * state mod 2^31 - 1) on the same state.
+inline double lattice_shared_uniform_inline() {
+  const std::int32_t hi = rand_state / 127773;
+  const std::int32_t lo = rand_state - hi * 127773;
+  const std::int32_t test = 16807 * lo - 2836 * hi;
+  rand_state = test > 0 ? test : test + 2147483647;
+  return rand_state / 2147483647.0;
 }
 
-// The moves draw millions of numbers a second: while the source is the minimal-standard
-// generator itself, the step is inlined rather than called through the pointer.
-double lattice_minstd_uniform();
+// The moves draw millions of numbers a second: while the source is the shared generator the
+// step is inlined rather than called through the pointer.
 inline double lattice_uniform() {
-  return lattice_uniform_source == lattice_minstd_uniform ? lattice_minstd_next() : lattice_uniform_source();
+  return lattice_uniform_source == rand_uniform ? lattice_shared_uniform_inline() : lattice_uniform_source();
 }
 // (int)((b - a) * u + a): a value from a to b - 1 for a < b.
 inline int lattice_rand_integer(int a, int b) { return static_cast<int>((b - a) * lattice_uniform() + a); }
-
-// The engine's own minimal-standard generator, the source until the program's shared
-// generator is bound; seeding it restarts its sequence.
-void lattice_minstd_seed(int seed);

@@ -116,9 +116,9 @@ TEST_F(BfacfMethods, QTableWithQOneReplaysBfacf) {
   EXPECT_NEAR(row[0], plain->first_component->p_plus2, 1e-15);
   EXPECT_NEAR(row[2], plain->first_component->p_minus2, 1e-15);
   EXPECT_EQ(tabled->q_table[3][0], 0.0);  // rows below 4 stay empty
-  lattice_minstd_seed(77);
+  seed_rand(77);
   for (int i = 0; i < 30000; ++i) bfacf_step(plain.get());
-  lattice_minstd_seed(77);
+  seed_rand(77);
   for (int i = 0; i < 30000; ++i) bfacfq_step(tabled.get());
   EXPECT_EQ(lattice_news_word(plain.get()), lattice_news_word(tabled.get()));
   EXPECT_EQ(lattice_point_list(plain.get()), lattice_point_list(tabled.get()));
@@ -206,7 +206,7 @@ void enumerate_polygons(int n, std::map<std::pair<int, int>, double>& counts) {
 // which per rooted polygon is z^n exp(-E) (n^(q-1) z^n exp(-E)). A long run at a fixed seed
 // must reproduce the resulting distribution over length and corner count.
 void check_stationary_distribution(int method, double z, double q, double stiffness) {
-  lattice_minstd_seed(2024);
+  seed_rand(2024);
   lattice_corner_stiffness = stiffness;
   lattice_site_energy = stiffness != 0.0 ? lattice_corner_energy : nullptr;
   auto k = knot_of("NESW");

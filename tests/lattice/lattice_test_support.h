@@ -18,10 +18,10 @@ namespace lattice_test {
 
 inline std::vector<double> script;
 inline std::size_t script_pos = 0;
-// Plays the scripted draws, then falls back on the engine's own generator.
+// Plays the scripted draws, then falls back on the shared generator.
 inline double scripted_uniform() {
   if (script_pos < script.size()) return script[script_pos++];
-  return lattice_minstd_uniform();
+  return rand_uniform();
 }
 
 inline std::vector<LatticeIVec3> points_of(const std::string& word, LatticeIVec3 origin = {}) {
@@ -44,20 +44,20 @@ inline LatticeEdge* edge_at(LatticeKnot* k, LatticeIVec3 p) {
   return e;
 }
 
-// Every test starts on a 32^3 lattice with the engine's generator freshly seeded and no
+// Every test starts on a 32^3 lattice with the shared generator freshly seeded and no
 // energy weighting; what a test changes is put back afterwards.
 class LatticeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     set_lattice_size(32, 32, 32);
-    lattice_minstd_seed(12345);
-    lattice_uniform_source = lattice_minstd_uniform;
+    seed_rand(12345);
+    lattice_uniform_source = rand_uniform;
     lattice_site_energy = nullptr;
     script.clear();
     script_pos = 0;
   }
   void TearDown() override {
-    lattice_uniform_source = lattice_minstd_uniform;
+    lattice_uniform_source = rand_uniform;
     lattice_site_energy = nullptr;
     set_lattice_size(256, 256, 256);
   }
