@@ -428,6 +428,13 @@ TEST_F(KnotStore, ClusterArrayFollowsTheCapacity) {
   EXPECT_EQ(bead_clusters.size(), static_cast<std::size_t>(bead_capacity));
   EXPECT_EQ(bead_clusters[2], 5) << "the recalled link keeps its glue";
   EXPECT_EQ(cluster_count, 1);
+  // Glue travels with its beads when a component before them goes.
+  add_component(3, true);  // beads 4..6
+  bead_clusters[5] = -5;
+  delete_component(0, "0", 1);
+  EXPECT_EQ(bead_clusters[1], -5);
+  EXPECT_EQ(bead_clusters[2], 0);
+  EXPECT_EQ(bead_clusters[5], 0) << "freed beads start free";
 }
 
 TEST(MemorySize, Texts) {
