@@ -6,6 +6,10 @@
 #include "core/knot_store.h"
 #include "core/parameters.h"
 #include "core/time_specs.h"
+#include "render/camera.h"
+#include "render/colour_modes.h"
+#include "render/lights.h"
+#include "render/view_rotation.h"
 #include "shell/exit.h"
 #include "shell/version.h"
 
@@ -73,7 +77,7 @@ void register_all_commands() {
   // register_io_commands();  // 50
   // register_bfacf_commands();  // 51
   // register_leap_commands();  // 52
-  // register_light_commands();  // 53
+  register_light_commands();  // 53
   // register_lua_commands();  // 54
   // register_map_commands();  // 55
   // register_menu_commands();  // 56
@@ -115,7 +119,7 @@ void register_all_commands() {
   // register_stereo_commands();  // 92
   // register_stuff_commands();  // 93
   // register_draw_method_commands();  // 94
-  // register_material_commands();  // 95
+  register_material_commands();  // 95
   // register_knot_catalogue_commands();  // 96
   register_template_commands();  // 97
   // register_tangle_commands();  // 98
@@ -125,13 +129,13 @@ void register_all_commands() {
   // register_tsolver_commands();  // 102
   // register_gentrace_commands();  // 103
   // register_trackmouse_commands();  // 104
-  // register_transform_commands();  // 105
+  register_transform_commands();  // 105
   // register_triv_commands();  // 106
   // register_txt_commands();  // 107
   // register_txt_commands();  // 108
   register_version_commands();  // 109
   // register_video_commands();  // 110
-  // register_view_commands();  // 111
+  register_view_commands();  // 111
   // register_vpshow_commands();  // 112
   // register_voxel_commands();  // 113
   // register_warp_commands();  // 114

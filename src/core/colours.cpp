@@ -1,11 +1,11 @@
 #include "core/colours.h"
+#include "core/random.h"
 
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 
 #include "command/home_paths.h"
 #include "core/complain.h"
@@ -23,12 +23,9 @@ bool colour_database_tried = false;
 bool colour_database_loaded = false;
 constexpr double kByteFraction = 0.00392156862745098;  // 1/255
 
-// Random digits and random colour names. The shared program generator takes this over
-// once it exists; until then colours draw from their own.
-double colour_random_draw() {
-  static std::mt19937 generator{std::random_device{}()};
-  return std::uniform_real_distribution<double>(0.0, 1.0)(generator);
-}
+// Random digits and random colour names come from the program's one generator, so that a
+// seeded run repeats them.
+double colour_random_draw() { return rand_uniform(); }
 
 std::string lower_without_blanks(const std::string& text) {
   std::string key;
