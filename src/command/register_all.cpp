@@ -3,8 +3,11 @@
 #include "command/aliases.h"
 #include "command/command_registry.h"
 #include "command/echo_record.h"
+#include "command/lua_command.h"
+#include "core/component_commands.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
+#include "core/random_numbers.h"
 #include "core/time_specs.h"
 #include "render/camera.h"
 #include "render/colour_modes.h"
@@ -35,7 +38,7 @@ void register_all_commands() {
   // register_star_commands();  // 11
   // register_trough_commands();  // 12
   // register_cons_commands();  // 13
-  // register_component_commands();  // 14
+  register_component_commands();  // 14
   // register_block_commands();  // 15
   // register_hausdorff_commands();  // 16
   // register_cat_commands();  // 17
@@ -47,15 +50,15 @@ void register_all_commands() {
   // register_data_commands();  // 23
   // register_dla_commands();  // 24
   // register_ldna_commands();  // 25
-  // register_draw_commands();  // 26
   register_colour_commands();  // 26: the colour command of the draw commands
+  // register_draw_commands();  // 26
   // register_edge_commands();  // 27
   // register_edit_commands();  // 28
   // register_energy_commands();  // 29
   // register_entangling_commands();  // 30
   // register_eqclass_commands();  // 31
-  // register_time_commands();  // 32
   register_timer_commands();  // 32: timer and tmax of the time commands
+  // register_time_commands();  // 32
   // register_exhibit_commands();  // 33
   // register_export_commands();  // 34
   // register_extras_commands();  // 35
@@ -64,8 +67,8 @@ void register_all_commands() {
   // register_frame_commands();  // 38
   // register_geometry_commands();  // 39
   // register_glsl_orb_commands();  // 40
-  // register_session_commands();  // 41
   register_echo_commands();  // 41: echo, read and record of the session commands
+  // register_session_commands();  // 41
   // register_graph_commands();  // 42
   // register_group_commands();  // 43
   // register_help_commands();  // 44
@@ -78,7 +81,11 @@ void register_all_commands() {
   // register_bfacf_commands();  // 51
   // register_leap_commands();  // 52
   register_light_commands();  // 53
-  // register_lua_commands();  // 54
+  register_lua_commands();  // 54
+  register_lua_commands();  // 54
+  register_lua_commands();  // 54
+  register_lua_commands();  // 54
+  register_lua_commands();  // 54
   // register_map_commands();  // 55
   // register_menu_commands();  // 56
   register_alias_commands();  // 57
@@ -132,7 +139,11 @@ void register_all_commands() {
   register_transform_commands();  // 105
   // register_triv_commands();  // 106
   // register_txt_commands();  // 107
-  // register_txt_commands();  // 108
+  // register_txt_commands();  // 107
+  // register_txt_commands();  // 107
+  // register_txt_commands();  // 107
+  register_random_commands();  // 108: seed, with the utility commands
+  // register_utility_commands();  // 108
   register_version_commands();  // 109
   // register_video_commands();  // 110
   register_view_commands();  // 111

@@ -12,7 +12,7 @@
 #include "core/file_access.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
-#include "core/random.h"
+#include "core/random_numbers.h"
 #include "core/utility_helpers.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
-#include "core/random.h"
+#include "core/random_numbers.h"
 #include "core/utility_helpers.h"
 #include "render/camera.h"
 #include "shell/exit.h"

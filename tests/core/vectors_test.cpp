@@ -8,7 +8,7 @@
 
 #include "core/knot_store.h"
 #include "core/parameters.h"
-#include "core/random.h"
+#include "core/random_numbers.h"
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
