@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "command/command_registry.h"
+#include "command/knot_metadata.h"
 #include "command/line_executor.h"
 #include "core/complain.h"
 #include "core/messages.h"
@@ -141,4 +142,7 @@ void alias_reset() {
   aliasDebug = 0;
 }
 
-void register_alias_commands() { register_command("alias", alias_command); }
+void register_alias_commands() {
+  register_command("alias", alias_command);
+  register_command("meta", meta_command);
+}
