@@ -2,10 +2,19 @@
 // A feature's line is uncommented when its commands are built.
 #include "command/aliases.h"
 #include "command/command_registry.h"
+#include "command/home_paths.h"
+#include "core/utility_commands.h"
 #include "command/echo_record.h"
+#include "command/frame_loops.h"
+#include "command/if_until.h"
 #include "command/lua_command.h"
+#include "command/reset.h"
+#include "command/timed_functions.h"
+#include "core/component_commands.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
+#include "core/random_numbers.h"
+#include "core/time_specs.h"
 #include "render/bead_primitives.h"
 #include "render/camera.h"
 #include "render/colour_modes.h"
@@ -14,8 +23,8 @@
 #include "render/output_functions.h"
 #include "render/tube_radius.h"
 #include "render/view_rotation.h"
-#include "core/time_specs.h"
 #include "shell/exit.h"
+#include "shell/interaction_modes.h"
 #include "shell/version.h"
 
 void register_builtin_registry_commands();
@@ -40,7 +49,7 @@ void register_all_commands() {
   // register_star_commands();  // 11
   // register_trough_commands();  // 12
   // register_cons_commands();  // 13
-  // register_component_commands();  // 14
+  register_component_commands();  // 14
   // register_block_commands();  // 15
   // register_hausdorff_commands();  // 16
   // register_cat_commands();  // 17
@@ -52,26 +61,29 @@ void register_all_commands() {
   // register_data_commands();  // 23
   // register_dla_commands();  // 24
   // register_ldna_commands();  // 25
-  // register_draw_commands();  // 26
   register_colour_commands();  // 26: the colour command of the draw commands
+  // register_draw_commands();  // 26
   register_arrow_commands();  // 26: arrow of the draw commands
   // register_edge_commands();  // 27
   // register_edit_commands();  // 28
   // register_energy_commands();  // 29
   // register_entangling_commands();  // 30
   // register_eqclass_commands();  // 31
-  // register_time_commands();  // 32
+  register_tfunction_commands();  // 32: tfunction of the time commands
   register_timer_commands();  // 32: timer and tmax of the time commands
+  // register_time_commands();  // 32
   // register_exhibit_commands();  // 33
   // register_export_commands();  // 34
   // register_extras_commands();  // 35
   // register_field_commands();  // 36
   // register_forces_commands();  // 37
-  // register_frame_commands();  // 38
+  register_frame_commands();  // 38
   // register_geometry_commands();  // 39
   // register_glsl_orb_commands();  // 40
-  // register_session_commands();  // 41
+  register_reset_commands();  // 41: reset of the session commands
   register_echo_commands();  // 41: echo, read and record of the session commands
+  // register_session_commands();  // 41
+  register_home_path_commands();  // with the environment core (41)
   // register_graph_commands();  // 42
   // register_group_commands();  // 43
   // register_help_commands();  // 44
@@ -85,12 +97,16 @@ void register_all_commands() {
   // register_leap_commands();  // 52
   register_light_commands();  // 53
   register_lua_commands();  // 54
+  register_lua_commands();  // 54
+  register_lua_commands();  // 54
+  register_lua_commands();  // 54
+  register_lua_commands();  // 54
   // register_map_commands();  // 55
   // register_menu_commands();  // 56
   register_alias_commands();  // 57
   // register_modify_commands();  // 58
   // register_modify_commands();  // 59
-  // register_idle_commands();  // 60
+  register_idle_commands();  // 60
   // register_movie_commands();  // 61
   // register_mrcout_commands();  // 62
   // register_delaunay_commands();  // 63
@@ -140,7 +156,12 @@ void register_all_commands() {
   register_transform_commands();  // 105
   // register_triv_commands();  // 106
   // register_txt_commands();  // 107
-  // register_txt_commands();  // 108
+  // register_txt_commands();  // 107
+  // register_txt_commands();  // 107
+  // register_txt_commands();  // 107
+  register_if_until_commands();  // 108: until and if of the utility commands
+  register_random_commands();  // 108: seed, with the utility commands
+  register_utility_commands();  // 108
   register_version_commands();  // 109
   // register_video_commands();  // 110
   register_view_commands();  // 111

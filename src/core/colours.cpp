@@ -1,5 +1,5 @@
 #include "core/colours.h"
-#include "core/random.h"
+#include "core/random_numbers.h"
 
 #include <cctype>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include "core/colours.h"
 #include "core/complain.h"
 #include "core/messages.h"
-#include "core/random.h"
+#include "core/random_numbers.h"
 #include "render/camera.h"
 #include "render/materials.h"
 #include "shell/startup.h"

@@ -10,7 +10,7 @@
 #include "core/complain.h"
 #include "core/messages.h"
 #include "core/parameters.h"
-#include "core/random.h"
+#include "core/random_numbers.h"
 #include "render/camera.h"
 
 Mat4 view_matrix = mat_identity();

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/random.h"
+#include "core/random_numbers.h"
 #include "render/colour_modes.h"
 #include "render/view_math.h"
 
