@@ -22,8 +22,6 @@
 int head_mode = 0;
 int head_count = 0;
 int draw_component_range[2] = {0, 1000000000};
-int per_component_resolution = 0;
-int multi_radius_on = 0;
 int shadow_component = 0;
 double open_component_hue_max = 254.0;
 
@@ -66,7 +64,7 @@ void draw_smooth_tubes() {
     par::HVB = 0;
     texture_step[0] = par::nsegments > 0 ? r.texture_u / par::nsegments : 0.0;
     texture_step[1] = rings > 0 ? r.texture_v / rings : 0.0;
-    if (multi_radius_on) par::sradius = r.radius;
+    if (multi_valued_cylinders) par::sradius = r.radius;
     if (par::itw) par::twist = r.twist;
     set_tube_path_start(1);
     quad_index = 0;

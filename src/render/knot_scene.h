@@ -2,14 +2,15 @@
 // cylinders, beads and the extras), coloured by the colouring modes, through the
 // output-function table so that the same pass feeds the screen or a file writer.
 #pragma once
+// per_component_resolution and multi_valued_cylinders (each component's own resolution and
+// tube radius) belong to the component commands that switch them on.
+#include "core/component_commands.h"
 
 // Each component drawn only up to head_count beads past its first bead.
 extern int head_mode;
 extern int head_count;
 // First and last component of the smooth-tube stage (all unless a writer narrows it).
 extern int draw_component_range[2];
-extern int per_component_resolution;
-extern int multi_radius_on;
 extern int shadow_component;
 extern double open_component_hue_max;
 

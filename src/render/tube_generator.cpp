@@ -21,8 +21,6 @@ double tube_radius = 0.9;
 int tube_ring_offset = 0;
 std::array<std::vector<Vec3>, 6> tube_ring_buffers;
 std::array<std::vector<double>, 2> tube_circle_tables;
-int maxnseg = 40;
-int maxncur = 60;
 int trough_installed = 0;
 
 namespace {

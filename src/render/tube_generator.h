@@ -26,6 +26,7 @@ extern std::array<std::vector<Vec3>, 6> tube_ring_buffers;
 // Ring direction coefficients (a_k, b_k), k = 0 .. nsegments; normally cos and sin of
 // 2 pi k / nsegments, or a trough cross-section while one is installed.
 extern std::array<std::vector<double>, 2> tube_circle_tables;
+// The limits live with the component commands (nseg, ncur), which clamp records to them.
 extern int maxnseg;
 extern int maxncur;
 extern int trough_installed;
