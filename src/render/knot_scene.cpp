@@ -44,6 +44,16 @@ void colour_component(const char* material, const ComponentRecord& r) {
   set_material_colour(material, "", 4, r.colour[0], r.colour[1], r.colour[2]);
 }
 
+// A tube's colour by scmode: 1 the tube material, 2 or 4 the component's colour.
+void colour_tube(const char* material, const ComponentRecord& r) {
+  if (par::scmode == 1) {
+    flush_quad_batch();
+    call_material(0);
+  } else if (par::scmode == 2 || par::scmode == 4) {
+    colour_component(material, r);
+  }
+}
+
 void draw_smooth_tubes() {
   colour_components_by_hue(0);
   const int first = std::max(draw_component_range[0], 0);
@@ -68,12 +78,7 @@ void draw_smooth_tubes() {
     if (par::itw) par::twist = r.twist;
     set_tube_path_start(1);
     quad_index = 0;
-    if (par::scmode == 1) {
-      flush_quad_batch();
-      call_material(0);
-    } else if (par::scmode == 2 || par::scmode == 4) {
-      colour_component("smoothtubes", r);
-    }
+    colour_tube("smoothtubes", r);
     int from = r.first, to = r.last;
     if (r.closed) {
       spectrum_range = 360;
@@ -102,12 +107,7 @@ void draw_bezier_tubes() {
     const ComponentRecord& r = component_table[static_cast<std::size_t>(c)];
     current_component = c;
     quad_index = 0;
-    if (par::scmode == 1) {
-      flush_quad_batch();
-      call_material(0);
-    } else if (par::scmode == 2 || par::scmode == 4) {
-      colour_component("smoo", r);
-    }
+    colour_tube("smoo", r);
     const int n = r.last - r.first;
     start_bezier_tube(par::ncurve * (n + 1));
     int b = r.first;

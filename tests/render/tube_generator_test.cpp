@@ -178,6 +178,17 @@ TEST_F(TubeGenerator, OpenComponentGetsCapsAndItsInnerPath) {
   }
 }
 
+void draw_and_expect_finite() {
+  recorded.clear();
+  draw_knot_scene();
+  EXPECT_FALSE(recorded.empty());
+  for (const SurfaceQuad& q : recorded)
+    for (int k = 0; k < 4; ++k) {
+      ASSERT_TRUE(finite(q.corners[k]));
+      ASSERT_TRUE(finite(q.normals[k]));
+    }
+}
+
 TEST_F(TubeGenerator, DegeneratePathsStayFinite) {
   // A straight chain, repeated beads and a one-bead component: no division by zero anywhere.
   test_links::add_component({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}, false);
@@ -185,21 +196,9 @@ TEST_F(TubeGenerator, DegeneratePathsStayFinite) {
   test_links::add_component({{5, 5, 5}}, true);
   test_links::add_component({{0, 0, 3}, {0, 0, 4}, {0, 0, 5}, {0, 0, 4}}, true);  // folds back on itself
   knot_drawing_mode = drawing_bits::kSmoothTubes | drawing_bits::kCylinders;
-  draw();
-  EXPECT_FALSE(recorded.empty());
-  for (const SurfaceQuad& q : recorded)
-    for (int k = 0; k < 4; ++k) {
-      ASSERT_TRUE(finite(q.corners[k]));
-      ASSERT_TRUE(finite(q.normals[k]));
-    }
+  draw_and_expect_finite();
   knot_drawing_mode = drawing_bits::kJoinedCylinders;
-  draw();
-  EXPECT_FALSE(recorded.empty());
-  for (const SurfaceQuad& q : recorded)
-    for (int k = 0; k < 4; ++k) {
-      ASSERT_TRUE(finite(q.corners[k]));
-      ASSERT_TRUE(finite(q.normals[k]));
-    }
+  draw_and_expect_finite();
 }
 
 TEST_F(TubeGenerator, JoinedCylindersThroughCollinearBeadsAreRoundAndMeet) {
