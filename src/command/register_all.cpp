@@ -11,6 +11,7 @@
 #include "command/reset.h"
 #include "command/timed_functions.h"
 #include "core/component_commands.h"
+#include "export/image_files.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
 #include "core/random_numbers.h"
@@ -90,7 +91,7 @@ void register_all_commands() {
   // register_history_commands();  // 45
   // register_homeomorphism_commands();  // 46
   // register_identify_commands();  // 47
-  // register_image_file_commands();  // 48
+  register_image_file_commands();  // 48
   register_main_commands();  // 49
   // register_io_commands();  // 50
   // register_bfacf_commands();  // 51
@@ -151,7 +152,7 @@ void register_all_commands() {
   // register_texture_commands();  // 100
   // register_tholder_commands();  // 101
   // register_tsolver_commands();  // 102
-  // register_gentrace_commands();  // 103
+  register_gentrace_commands();  // 103
   // register_trackmouse_commands();  // 104
   register_transform_commands();  // 105
   // register_triv_commands();  // 106
