@@ -12,6 +12,8 @@
 #include "command/timed_functions.h"
 #include "core/component_commands.h"
 #include "export/image_files.h"
+#include "export/postscript_options.h"
+#include "export/postscript_output.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
 #include "core/random_numbers.h"
@@ -123,7 +125,8 @@ void register_all_commands() {
   // register_play_commands();  // 73
   // register_plot_commands();  // 74
   // register_plugin_commands();  // 75
-  // register_postscript_commands();  // 76
+  register_postscript_commands();  // 76
+  register_psoption_commands();  // 76: psoption of the PostScript commands
   // register_pc_commands();  // 77
   // register_profile_commands();  // 78
   register_python_commands();  // 79
