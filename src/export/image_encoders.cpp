@@ -215,8 +215,9 @@ bool write_gif(std::FILE* out, const RgbPicture& pic, std::string& error) {
   return ok;
 }
 
+// A short write is a failure ((OPJ_SIZE_T)-1): OpenJPEG would retry a count of 0 for ever.
 OPJ_SIZE_T opj_write(void* buffer, OPJ_SIZE_T n, void* user) {
-  return std::fwrite(buffer, 1, n, static_cast<std::FILE*>(user));
+  return std::fwrite(buffer, 1, n, static_cast<std::FILE*>(user)) == n ? n : static_cast<OPJ_SIZE_T>(-1);
 }
 OPJ_OFF_T opj_skip(OPJ_OFF_T n, void* user) {
   return std::fseek(static_cast<std::FILE*>(user), static_cast<long>(n), SEEK_CUR) == 0 ? n : -1;
