@@ -1,6 +1,7 @@
 // The one place that calls every feature's registration function, in a fixed order.
 // A feature's line is uncommented when its commands are built.
 #include "command/command_registry.h"
+#include "core/knot_store.h"
 #include "core/parameters.h"
 #include "shell/exit.h"
 #include "shell/version.h"
@@ -8,6 +9,7 @@
 void register_builtin_registry_commands();
 
 void register_all_commands() {
+  register_knot_store_commands();  // the store's argument forms, before any command
   // register_4d_commands();  // 1
   // register_copy_commands();  // 2
   // register_file_commands();  // 3

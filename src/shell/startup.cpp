@@ -14,6 +14,7 @@
 #include "core/clock.h"
 #include "core/complain.h"
 #include "core/file_access.h"
+#include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/utility_helpers.h"
@@ -224,7 +225,8 @@ int program_main(int argc, char** argv) {
   if (secure_mode && par::verbose) print_message("Skeinora running in secure mode, system calls are disabled.\n");
   if (graph_mode && par::verbose) print_message("\nEntering graph mode. \n\n");
   set_build_suffix();
-  if (startup_hooks.allocate_store) startup_hooks.allocate_store();
+  allocate_beads(20000, 1);
+  allocate_components(1022, 1);
   if (command_is_registered("colour")) execute_command_line("colour init");
   if (graphics_on && startup_hooks.graphics_startup) startup_hooks.graphics_startup(&argc, argv);
   home_found = find_Skeinora_home() ? 1 : 0;

@@ -33,10 +33,9 @@ extern std::string cpanel_font_path;
 extern double cpanel_font_scale;
 extern int colour_byte_shifts[4];
 
-// Start-up steps that later features add (allocation of the store, colour init, resource
-// files, windows); each runs at its place in the sequence when installed.
+// Start-up steps that later features add (colour init, resource files, windows); each runs
+// at its place in the sequence when installed.
 struct StartupHooks {
-  void (*allocate_store)() = nullptr;
   void (*seed_random)(int trace) = nullptr;
   void (*after_home_found)() = nullptr;
   void (*run_resource_files)() = nullptr;
