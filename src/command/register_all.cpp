@@ -3,6 +3,7 @@
 #include "command/command_registry.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
+#include "core/random_numbers.h"
 #include "shell/exit.h"
 #include "shell/version.h"
 
@@ -129,5 +130,7 @@ void register_all_commands() {
   // register_worm_commands();  // 117
   // register_crossing_commands();  // 118
   // register_xsection_commands();  // 119
+  // `seed` and the random backslash forms belong with the generator.
+  register_random_commands();
   register_builtin_registry_commands();
 }

@@ -17,6 +17,7 @@
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/random_numbers.h"
 #include "core/utility_helpers.h"
 #include "shell/exit.h"
 #include "shell/version.h"
@@ -212,7 +213,7 @@ int program_main(int argc, char** argv) {
     std::fprintf(stderr, "No display found: running without graphics.\n");
     graphics_on = 0;
   }
-  if (startup_hooks.seed_random) startup_hooks.seed_random(par::Debug);
+  seed_rand_from_clock(par::Debug);
   prompt_string = format_text(shm_mode ? "%s-shm> " : "%s> ", "Skeinora");
   if (par::Debug) {
     std::printf(graphics_on ? "Running with graphics.\n" : "Running without graphics.\n");

@@ -36,7 +36,6 @@ extern int colour_byte_shifts[4];
 // Start-up steps that later features add (colour init, resource files, windows); each runs
 // at its place in the sequence when installed.
 struct StartupHooks {
-  void (*seed_random)(int trace) = nullptr;
   void (*after_home_found)() = nullptr;
   void (*run_resource_files)() = nullptr;
   void (*graphics_startup)(int* argc, char** argv) = nullptr;
