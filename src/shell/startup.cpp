@@ -19,6 +19,7 @@
 #include "core/parameters.h"
 #include "core/random_numbers.h"
 #include "core/utility_helpers.h"
+#include "physics/dynamics_settings.h"
 #include "shell/exit.h"
 #include "shell/version.h"
 
@@ -228,6 +229,7 @@ int program_main(int argc, char** argv) {
   set_build_suffix();
   allocate_beads(20000, 1);
   allocate_components(1022, 1);
+  start_dynamics();
   if (command_is_registered("colour")) execute_command_line("colour init");
   if (graphics_on && startup_hooks.graphics_startup) startup_hooks.graphics_startup(&argc, argv);
   home_found = find_Skeinora_home() ? 1 : 0;
