@@ -55,8 +55,10 @@ class ChunkPool {
       return;
     }
     while (static_cast<int>(workers_.size()) < helpers) {
+      // A new worker starts from the generation before this job, so it cannot miss the job.
       const int index = static_cast<int>(workers_.size());
-      workers_.emplace_back([this, index] { work(index); });
+      const unsigned long long start = generation_;
+      workers_.emplace_back([this, index, start] { work(index, start); });
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -82,12 +84,7 @@ class ChunkPool {
       fn_(c, context_);
     }
   }
-  void work(int index) {
-    unsigned long long seen = 0;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      seen = generation_;
-    }
+  void work(int index, unsigned long long seen) {
     for (;;) {
       std::unique_lock<std::mutex> lock(mutex_);
       wake_.wait(lock, [&] { return generation_ != seen; });
