@@ -188,8 +188,8 @@ TEST_F(ForceTermsTest, SphereWallHoldsOnlyBeadsWithMass) {
 }
 
 TEST_F(ForceTermsTest, GlueClustersAttractOppositesAndRepelOthers) {
-  ASSERT_TRUE(allocate_cluster_array());
   build_link({{{Vec3{0, 0, 0}}, true}, {{Vec3{2, 0, 0}}, true}, {{Vec3{-2, 0, 0}}, true}});
+  ASSERT_TRUE(allocate_cluster_array());
   bead_clusters[0] = 1;
   bead_clusters[1] = -1;  // attracted
   bead_clusters[2] = 2;   // repelled

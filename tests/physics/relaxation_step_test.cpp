@@ -122,8 +122,8 @@ TEST_F(RelaxationStepTest, RunStopsAtTheStepTarget) {
 }
 
 TEST_F(RelaxationStepTest, NegativeGlueClustersMoveWithoutTheTest) {
-  ASSERT_TRUE(allocate_cluster_array());
   crossing_strands(0.45);
+  ASSERT_TRUE(allocate_cluster_array());
   bead_clusters[7] = -1;
   cluster_count = 1;
   pull_down(7);
