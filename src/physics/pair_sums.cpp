@@ -192,21 +192,60 @@ inline __attribute__((always_inline)) void rows_block(const RowJob& job, int k0)
   }
   const double c = job.law->c;
   const double cut2 = job.cutoff_squared;
-  for (int m = 0; m < n; ++m) {
-    const LaneDoubles dx = xk - x[m];
-    const LaneDoubles dy = yk - y[m];
-    const LaneDoubles dz = zk - z[m];
-    const LaneDoubles q = dx * dx + dy * dy + dz * dz;
+  // One pair term for every lane at bead m.
+  auto term = [&](int m, LaneDoubles& dx, LaneDoubles& dy, LaneDoubles& dz, LaneDoubles& q) {
+    dx = xk - x[m];
+    dy = yk - y[m];
+    dz = zk - z[m];
+    q = dx * dx + dy * dy + dz * dz;
     const LaneDoubles floor_q = LaneDoubles{} + 0.01;
     const LaneDoubles Q = q < 0.01 ? floor_q : q;
-    const LaneDoubles s = c / lane_power<Kind>(Q, *job.law);
-    const long long mm = m;
-    LaneInts use = (kk != mm) & (nk != mm) & (pk != mm);
-    if constexpr (Cutoff) use = use & (q <= cut2);
-    fx = use ? fx + dx * s : fx;
-    fy = use ? fy + dy * s : fy;
-    fz = use ? fz + dz * s : fz;
+    return c / lane_power<Kind>(Q, *job.law);
+  };
+  // The beads that some lane skips (itself and its ring neighbours) are few; between them every
+  // lane takes every bead, so the inner loop needs no per-lane test of indices.
+  int skipped[3 * kLanes];
+  int nskipped = 0;
+  for (int l = 0; l < kLanes; ++l) {
+    if (kk[l] < 0) continue;
+    skipped[nskipped++] = static_cast<int>(kk[l]);
+    skipped[nskipped++] = static_cast<int>(nk[l]);
+    skipped[nskipped++] = static_cast<int>(pk[l]);
   }
+  std::sort(skipped, skipped + nskipped);
+  nskipped = static_cast<int>(std::unique(skipped, skipped + nskipped) - skipped);
+  auto run = [&](int from, int to) {
+    for (int m = from; m < to; ++m) {
+      LaneDoubles dx, dy, dz, q;
+      const LaneDoubles s = term(m, dx, dy, dz, q);
+      if constexpr (Cutoff) {
+        const auto near = q <= cut2;
+        fx = near ? fx + dx * s : fx;
+        fy = near ? fy + dy * s : fy;
+        fz = near ? fz + dz * s : fz;
+      } else {
+        fx = fx + dx * s;
+        fy = fy + dy * s;
+        fz = fz + dz * s;
+      }
+    }
+  };
+  int from = 0;
+  for (int t = 0; t < nskipped; ++t) {
+    const int m = skipped[t];
+    run(from, m);
+    LaneDoubles dx, dy, dz, q;
+    const LaneDoubles s = term(m, dx, dy, dz, q);
+    for (int l = 0; l < kLanes; ++l) {
+      if (kk[l] == m || nk[l] == m || pk[l] == m) continue;
+      if (Cutoff && !(q[l] <= cut2)) continue;
+      fx[l] = fx[l] + dx[l] * s[l];
+      fy[l] = fy[l] + dy[l] * s[l];
+      fz[l] = fz[l] + dz[l] * s[l];
+    }
+    from = m + 1;
+  }
+  run(from, n);
   for (int l = 0; l < kLanes && k0 + l < n; ++l) {
     job.fx[k0 + l] = fx[l];
     job.fy[k0 + l] = fy[l];
