@@ -167,8 +167,9 @@ void report_short_abbreviation(const std::string& word, std::size_t word_length,
 }
 
 bool check_argument_kinds(const WordKind* kinds, int first, int last, int argc, int mask) {
-  if (last >= argc) return false;
+  // An empty run holds whatever the count; a run that reaches past the arguments does not.
   if (last < first) return true;
+  if (last >= argc) return false;
   for (int k = first; k <= last; ++k)
     if ((kinds[k] & mask) == 0) return false;
   return true;

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "command/aliases.h"
 #include "command/home_paths.h"
 #include "core/clock.h"
 #include "core/complain.h"
@@ -18,7 +19,6 @@ int executor_continue = 1;
 int developer_mode = 0;
 std::string last_button_name;
 void (*check_if_redraw_needed)() = nullptr;
-bool (*apply_alias_hook)(CommandArgs& args) = nullptr;
 
 namespace {
 std::unordered_map<std::string, CommandRecord> command_table;
@@ -125,7 +125,8 @@ bool dispatch_command(const std::string& name, CommandArgs& args) {
 }
 
 int execute_parsed_command(CommandArgs& args) {
-  if (apply_alias_hook && apply_alias_hook(args)) return 1;
+  // The alias layer gets the first chance: an alias can replace a registered command.
+  if (apply_alias(1, args)) return 1;
   FILE* saved_echo = echo_file;
   FILE* redirect = nullptr;
   bool redirected = false;

@@ -19,8 +19,6 @@ extern int developer_mode;
 extern std::string last_button_name;
 // Called after every dispatched command; the shell installs its redraw check here.
 extern void (*check_if_redraw_needed)();
-// The alias layer gets the first chance at every parsed line; it returns true when it ran one.
-extern bool (*apply_alias_hook)(CommandArgs& args);
 
 void register_command(const char* names, CommandHandler handler);
 void register_all_commands();

@@ -5,7 +5,9 @@
 #include <iostream>
 
 #include "command/argument_values.h"
+#include "command/command_files.h"
 #include "command/command_registry.h"
+#include "core/colours.h"
 #include "core/complain.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -19,7 +21,6 @@ int echo_commands = 0;
 int eof_gives_nop = 0;
 int lua_prompt_mode = 0;
 void (*execute_lua_line)(const std::string& line) = nullptr;
-void (*read_command_file_hook)(const std::string& name) = nullptr;
 
 namespace {
 constexpr long kMaxRepeatWithGraphics = 10000000;
@@ -75,10 +76,7 @@ void read_file_line(const std::string& line) {
   } else {
     while (p < line.size() && line[p] != ' ' && line[p] != '\n') name += line[p++];
   }
-  if (read_command_file_hook)
-    read_command_file_hook(name);
-  else
-    complain_with_string("!can't read command file `%s'", name.c_str());
+  read_command_file(name);
 }
 
 // A name, optional blanks, then "=" within the first 20 characters.
@@ -140,13 +138,18 @@ int execute_assignment(std::string s, std::size_t eq) {
     iv = round_to_int(r);
     dv = r;
   }
+  PackedColour saved_background = par::background;
   set_parameter(name, iv, dv);
-  if (match_option(name, "background") && background_colour_hook) background_colour_hook(value);
+  if (match_option(name, "background")) {
+    // The value is a colour; a specification that cannot be read leaves the old background.
+    PackedColour colour = 0;
+    par::background = parse_colour_spec(value, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &colour)
+                          ? colour
+                          : saved_background;
+  }
   return 1;
 }
 }  // namespace
-
-void (*background_colour_hook)(const std::string& spec) = nullptr;
 
 std::size_t strip_line_end(std::string& text) {
   while (!text.empty() && static_cast<signed char>(text.back()) <= 13) text.pop_back();

@@ -11,10 +11,6 @@ extern int eof_gives_nop;
 // Set by the Lua binding: while lua_prompt_mode is set, lines go to the Lua line handler.
 extern int lua_prompt_mode;
 extern void (*execute_lua_line)(const std::string& line);
-// Reading a command file ("<name"); installed by the command-file reader.
-extern void (*read_command_file_hook)(const std::string& name);
-// Receives the value word of an assignment to a prefix of "background" (a colour specification).
-extern void (*background_colour_hook)(const std::string& spec);
 // The longest line the standard-input loop accepts.
 constexpr std::size_t kMaxInputLine = 547;
 

@@ -1,15 +1,29 @@
 // The one place that calls every feature's registration function, in a fixed order.
 // A feature's line is uncommented when its commands are built.
+#include "command/aliases.h"
 #include "command/command_registry.h"
+#include "command/echo_record.h"
+#include "command/lua_command.h"
+#include "core/component_commands.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
 #include "core/random_numbers.h"
+#include "core/time_specs.h"
 #include "physics/dynamics_settings.h"
 #include "physics/relaxation_driver.h"
+#include "render/camera.h"
+#include "render/colour_modes.h"
+#include "render/lights.h"
+#include "render/view_rotation.h"
 #include "shell/exit.h"
 #include "shell/version.h"
 
 void register_builtin_registry_commands();
+void register_cheapo_commands();
+void register_while_commands();
+void register_python_commands();
+void register_template_commands();
+void register_colour_commands();
 
 void register_all_commands() {
   register_knot_store_commands();  // the store's argument forms, before any command
@@ -26,24 +40,26 @@ void register_all_commands() {
   // register_star_commands();  // 11
   // register_trough_commands();  // 12
   // register_cons_commands();  // 13
-  // register_component_commands();  // 14
+  register_component_commands();  // 14
   // register_block_commands();  // 15
   // register_hausdorff_commands();  // 16
   // register_cat_commands();  // 17
   // register_celtic_commands();  // 18
   // register_lattice_commands();  // 19
-  // register_cheapo_commands();  // 20
+  register_cheapo_commands();  // 20
   // register_construct_commands();  // 21
-  // register_while_commands();  // 22
+  register_while_commands();  // 22
   // register_data_commands();  // 23
   // register_dla_commands();  // 24
   // register_ldna_commands();  // 25
+  register_colour_commands();  // 26: the colour command of the draw commands
   // register_draw_commands();  // 26
   // register_edge_commands();  // 27
   // register_edit_commands();  // 28
   // register_energy_commands();  // 29
   // register_entangling_commands();  // 30
   // register_eqclass_commands();  // 31
+  register_timer_commands();  // 32: timer and tmax of the time commands
   // register_time_commands();  // 32
   // register_exhibit_commands();  // 33
   // register_export_commands();  // 34
@@ -53,6 +69,7 @@ void register_all_commands() {
   // register_frame_commands();  // 38
   // register_geometry_commands();  // 39
   // register_glsl_orb_commands();  // 40
+  register_echo_commands();  // 41: echo, read and record of the session commands
   // register_session_commands();  // 41
   // register_graph_commands();  // 42
   // register_group_commands();  // 43
@@ -65,11 +82,15 @@ void register_all_commands() {
   // register_io_commands();  // 50
   // register_bfacf_commands();  // 51
   // register_leap_commands();  // 52
-  // register_light_commands();  // 53
-  // register_lua_commands();  // 54
+  register_light_commands();  // 53
+  register_lua_commands();  // 54
+  register_lua_commands();  // 54
+  register_lua_commands();  // 54
+  register_lua_commands();  // 54
+  register_lua_commands();  // 54
   // register_map_commands();  // 55
   // register_menu_commands();  // 56
-  // register_alias_commands();  // 57
+  register_alias_commands();  // 57
   // register_modify_commands();  // 58
   // register_modify_commands();  // 59
   // register_idle_commands();  // 60
@@ -91,7 +112,7 @@ void register_all_commands() {
   // register_postscript_commands();  // 76
   // register_pc_commands();  // 77
   // register_profile_commands();  // 78
-  // register_python_commands();  // 79
+  register_python_commands();  // 79
   // register_qmap_commands();  // 80
   register_relaxation_commands();  // 81
   // register_rotor_commands();  // 82
@@ -107,9 +128,9 @@ void register_all_commands() {
   // register_stereo_commands();  // 92
   // register_stuff_commands();  // 93
   // register_draw_method_commands();  // 94
-  // register_material_commands();  // 95
+  register_material_commands();  // 95
   // register_knot_catalogue_commands();  // 96
-  // register_template_commands();  // 97
+  register_template_commands();  // 97
   // register_tangle_commands();  // 98
   // register_test_commands();  // 99
   // register_texture_commands();  // 100
@@ -117,13 +138,17 @@ void register_all_commands() {
   // register_tsolver_commands();  // 102
   // register_gentrace_commands();  // 103
   // register_trackmouse_commands();  // 104
-  // register_transform_commands();  // 105
+  register_transform_commands();  // 105
   // register_triv_commands();  // 106
   // register_txt_commands();  // 107
-  // register_txt_commands();  // 108
+  // register_txt_commands();  // 107
+  // register_txt_commands();  // 107
+  // register_txt_commands();  // 107
+  register_random_commands();  // 108: seed, with the utility commands
+  // register_utility_commands();  // 108
   register_version_commands();  // 109
   // register_video_commands();  // 110
-  // register_view_commands();  // 111
+  register_view_commands();  // 111
   // register_vpshow_commands();  // 112
   // register_voxel_commands();  // 113
   // register_warp_commands();  // 114
@@ -132,7 +157,5 @@ void register_all_commands() {
   // register_worm_commands();  // 117
   // register_crossing_commands();  // 118
   // register_xsection_commands();  // 119
-  // `seed` and the random backslash forms belong with the generator.
-  register_random_commands();
   register_builtin_registry_commands();
 }

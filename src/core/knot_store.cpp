@@ -92,6 +92,14 @@ void move_beads(int to, int from, int n) {
   move_entries(bead_clusters, to, from, n);
 }
 
+// Clears the glue of beads [from, to) that are no longer in use, so a later component built
+// there starts free.
+void clear_cluster_entries(int from, int to) {
+  if (bead_clusters.empty()) return;
+  to = std::min(to, bead_capacity);
+  for (int i = from; i < to; ++i) bead_clusters[i] = 0;
+}
+
 // Removes component c and its beads; later beads move down, later records with them.
 void remove_component_in_place(int c) {
   const ComponentRecord removed = component_table[c];
@@ -104,6 +112,7 @@ void remove_component_in_place(int c) {
   }
   --component_count;
   bead_count -= n;
+  clear_cluster_entries(bead_count, bead_count + n);
   link_all_components();
 }
 
@@ -474,6 +483,7 @@ void keep_component(int index, int nargs) {
   kept.last = n - 1;
   component_table[0] = kept;
   component_count = 1;
+  clear_cluster_entries(n, bead_count);
   bead_count = n;
   link_all_components();
   par::dirty = 1;

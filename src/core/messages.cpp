@@ -98,3 +98,11 @@ void print_formatted_int(const char* format, long long value) {
 }
 
 void print_vector(const double v[3]) { print_message(format_text("%f %f %f", v[0], v[1], v[2])); }
+
+void print_usage(const char* text) {
+  std::string s(text ? text : "");
+  const std::size_t a = s.find_first_not_of(" \t\r\n");
+  const std::size_t b = s.find_last_not_of(" \t\r\n");
+  s = a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+  print_message_string(s + "\n");
+}

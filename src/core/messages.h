@@ -28,3 +28,5 @@ void print_formatted_char(const char* format, int value);
 void print_formatted_double(const char* format, double value);
 void print_formatted_int(const char* format, long long value);
 void print_vector(const double v[3]);
+// A usage text without its leading and trailing white space, and one newline.
+void print_usage(const char* text);

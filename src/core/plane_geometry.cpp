@@ -24,25 +24,6 @@ inline void scale(Vec3& a, double f) {
 inline Vec3 add_scaled(const Vec3& a, double f, const Vec3& b) { return {a.x + f * b.x, a.y + f * b.y, a.z + f * b.z}; }
 inline double distance(const Vec3& a, const Vec3& b) { return norm(a - b); }
 
-// Closest point of the segment ab to p; returns the distance.
-double closest_point_on_segment(Vec3& out, const Vec3& p, const Vec3& a, const Vec3& b) {
-  Vec3 ab = b - a, ap = p - a;
-  double l2 = dot(ab, ab);
-  if (l2 < 1e-7) {
-    out = a;
-    return norm(ap);
-  }
-  double s = dot(ab, ap);
-  if (s > l2) {
-    out = b;
-  } else if (s < 0.0) {
-    out = a;
-  } else {
-    out = add_scaled(a, s / l2, ab);
-  }
-  return distance(out, p);
-}
-
 // True when the boxes of the two segments are more than `gap` apart along axis k;
 // side tells which segment lies below.
 int box_separation(const Vec3& p0, const Vec3& p1, const Vec3& q0, const Vec3& q1, int k, double gap) {
@@ -90,7 +71,7 @@ double compute_closest_approach(const Vec3& p0, const Vec3& p1, const Vec3& q0, 
   double lu = norm(u);
   // A first segment of (almost) no length is its first end.
   if (lu < 1e-5) {
-    double d = closest_point_on_segment(cq, p0, q0, q1);
+    double d = find_closest_point_on_segment(cq, p0, q0, q1);
     cp = p0;
     return d;
   }
@@ -98,7 +79,7 @@ double compute_closest_approach(const Vec3& p0, const Vec3& p1, const Vec3& q0, 
   double lv = norm(v);
   // The second one likewise: dividing by its length would give nonsense.
   if (lv < 1e-5) {
-    double d = closest_point_on_segment(cp, q0, p0, p1);
+    double d = find_closest_point_on_segment(cp, q0, p0, p1);
     cq = q0;
     return d;
   }

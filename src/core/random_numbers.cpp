@@ -52,14 +52,6 @@ double polar_pair() {
   return v2 * f;
 }
 
-void print_usage_text(const char* text) {
-  std::string s(text);
-  std::size_t a = s.find_first_not_of(" \t\r\n");
-  std::size_t b = s.find_last_not_of(" \t\r\n");
-  s = a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-  print_message_string(s + "\n");
-}
-
 // \ri: +-N, +N, N or [a/b]; an integer drawn from the closed range.
 WordKind random_integer_form(const std::string& spec, int* iv, double* dv) {
   int lo = 0, hi = 0;
@@ -211,7 +203,7 @@ void seed_command(CommandArgs& args) {
   } else if (args.argc == 1 && args.kinds[0] == kWordInteger) {
     seed_rand(args.ints[0]);
   } else {
-    print_usage_text(
+    print_usage(
         "\nsets the seed for the random number generator\n\nusage:\n  seed INTEGER\n    to set the seed to "
         "INTEGER\n  seed push|pop\n    to push or pop the value of the seed\n");
   }

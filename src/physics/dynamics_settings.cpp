@@ -7,7 +7,9 @@
 #include "command/argument_values.h"
 #include "command/command_registry.h"
 #include "command/line_executor.h"
+#include "core/bead_splitting.h"
 #include "core/complain.h"
+#include "core/component_commands.h"
 #include "core/file_access.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
@@ -58,6 +60,8 @@ void reset_dynamics() {
 
 void start_dynamics() {
   add_knot_changed_hook(clear_link_dependent_state);
+  stuck_move_count_hook = [] { return stuck_move_count; };
+  bead_slide_test_hook = bead_slide_test;
   reset_dynamics();
 }
 

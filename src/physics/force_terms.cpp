@@ -65,20 +65,6 @@ inline void subtract_from(Vec3& a, const Vec3& b) {
 inline Vec3 difference(const Vec3& a, const Vec3& b) { return Vec3{a.x - b.x, a.y - b.y, a.z - b.z}; }
 inline Vec3 scaled(const Vec3& a, double s) { return Vec3{a.x * s, a.y * s, a.z * s}; }
 
-// A direction uniform on the sphere: x, y, z drawn in that order in [-1, 1] until the point
-// lies in the unit ball, then scaled to length 1.
-void draw_unit_vector(Vec3& out) {
-  double q;
-  do {
-    out.x = -1.0 + 2.0 * rand_uniform();
-    out.y = -1.0 + 2.0 * rand_uniform();
-    out.z = -1.0 + 2.0 * rand_uniform();
-    q = out.x * out.x + out.y * out.y + out.z * out.z;
-  } while (q > 1.0);
-  const double len = std::sqrt(q);
-  if (len != 0.0) out = scaled(out, 1.0 / len);
-}
-
 inline Vec3 normalised_or_zero(const Vec3& v) {
   const double len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
   if (len == 0.0) return Vec3{};
@@ -274,7 +260,7 @@ void apply_amech_force() {
 void apply_thermal_force() {
   Vec3 u;
   for (int i = 0; i < bead_count; ++i) {
-    draw_unit_vector(u);
+    random_unit_vector(u);
     const double r = rand_uniform();
     add_into(bead_forces[i], scaled(u, par::thfstrength * r));
   }

@@ -18,6 +18,8 @@
 #include "physics/relaxation_step.h"
 #include "physics/safe_move.h"
 #include "shell/startup.h"
+#include "shell/view_display.h"
+#include "shell/window_table.h"
 
 int relax_steps_left = 0;
 int relax_bead_limit = 3000;
@@ -35,11 +37,12 @@ namespace {
 void enter_mode(int mode) {
   if (relax_shell_hooks.set_interaction_mode) relax_shell_hooks.set_interaction_mode(mode);
 }
+// Drawing happens only with graphics.
 void draw_view_now() {
-  if (relax_shell_hooks.view_display_callback) relax_shell_hooks.view_display_callback();
+  if (graphics_on) display_view_window();
 }
 void redisplay_panel() {
-  if (relax_shell_hooks.redisplay_window) relax_shell_hooks.redisplay_window(1);
+  if (graphics_on) redisplay_window(1);
 }
 void take_undo_snapshot() {
   if (make_undo_snapshot_hook) make_undo_snapshot_hook();
@@ -263,8 +266,7 @@ void rmsgo_command(CommandArgs& a) {
   while (total_displacement() < target) {
     relax_step();
     ++steps;
-    if (graphics_on && (par::dstep < 1 || par::iteration % par::dstep == 0) && relax_hooks.display_view_window)
-      relax_hooks.display_view_window();
+    if (graphics_on && (par::dstep < 1 || par::iteration % par::dstep == 0)) display_view_window();
     if (seconds_since_start() - rmsgo_start_time > rmsgo_timeout) {
       if (rmsgo_verbose) print_message(format_text("timed out after %s\n", count_of_steps(steps).c_str()));
       relax_running = 0;

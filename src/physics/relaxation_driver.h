@@ -20,9 +20,7 @@ extern int draw_panel_while_relaxing;
 struct RelaxationShellHooks {
   // 0 normal; 1 relaxation (idle relax_idle); 13 frame-limited (idle relax_idle_limited).
   void (*set_interaction_mode)(int mode) = nullptr;
-  void (*view_display_callback)() = nullptr;  // draws the view at once
-  void (*draw_control_panel)() = nullptr;     // draws the panel, then the view is current again
-  void (*redisplay_window)(int slot) = nullptr;
+  void (*draw_control_panel)() = nullptr;  // draws the panel, then the view is current again
 };
 extern RelaxationShellHooks relax_shell_hooks;
 

@@ -2,11 +2,14 @@
 
 #include <cmath>
 
+#include "core/bead_splitting.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
 #include "physics/force_terms.h"
 #include "physics/safe_move.h"
 #include "shell/startup.h"
+#include "shell/view_display.h"
+#include "shell/window_table.h"
 
 int relax_running = 0;
 int stuck_move_count = 0;
@@ -227,19 +230,16 @@ void relax_step() {
   if (par::wall) apply_walls();
   if (relax_hooks.scenery_bounce_on && relax_hooks.scenery_bounce_on()) apply_scenery_bounce();
   if (relax_hooks.lua_relax_callback) relax_hooks.lua_relax_callback(1);
-  if (par::stusplit >= 1 && par::iteration % par::stusplit == 0 && stuck_move_count >= 1 &&
-      relax_hooks.split_stuck_edges)
-    relax_hooks.split_stuck_edges();
+  if (par::stusplit >= 1 && par::iteration % par::stusplit == 0) split_edges("stuck", 0, 0, 1, 0.0);
   if (par::fixcofm) centre_on_bead_mean();
   if (graphics_on) {
-    if (relax_hooks.make_view_current) relax_hooks.make_view_current();
+    make_view_current();
     const bool due = par::dstep < 1 || par::iteration % par::dstep == 0;
     if (due) {
-      if (par::fredisplay) {
-        if (relax_hooks.display_view_window) relax_hooks.display_view_window();
-      } else if (relax_hooks.post_view_redisplay) {
-        relax_hooks.post_view_redisplay();
-      }
+      if (par::fredisplay)
+        display_view_window();
+      else
+        redisplay_window(0);
       if (par::dstep >= 1 && relax_hooks.sound_on && relax_hooks.sound_on() && relax_hooks.update_sound_sources)
         relax_hooks.update_sound_sources();
     }

@@ -42,12 +42,7 @@ struct RelaxationHooks {
   void (*move_scenery)() = nullptr;
   bool (*scenery_bounce_on)() = nullptr;
   bool (*point_inside_scenery)(const Vec3& p) = nullptr;
-  // split_edges "stuck": splits the edges closer than stuthresh after refused moves.
-  void (*split_stuck_edges)() = nullptr;
   void (*centre_knot_by_mass)() = nullptr;
-  void (*make_view_current)() = nullptr;
-  void (*display_view_window)() = nullptr;   // draw at once
-  void (*post_view_redisplay)() = nullptr;   // post a redisplay of the view
   bool (*sound_on)() = nullptr;
   void (*update_sound_sources)() = nullptr;
   bool (*map_window_open)() = nullptr;

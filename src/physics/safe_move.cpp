@@ -9,10 +9,10 @@
 #include "core/parameters.h"
 #include "core/plane_geometry.h"
 #include "physics/relaxation_step.h"
+#include "shell/startup.h"
+#include "shell/view_display.h"
 
 int selfavoid_flags[6] = {1, 1, 1, 1, 1, 1};
-bool (*is_tangle_holder_bead_hook)(int bead) = nullptr;
-void (*bead_deleted_hook)(int bead) = nullptr;
 
 namespace {
 
@@ -222,11 +222,9 @@ int is_position_safe() {
   return 1;
 }
 
-namespace {
-
-// Slides bead i of component c towards its neighbours' midpoint in steps of max-dr, each step
-// under the safe-move test; true when it reaches the midpoint (the bead stays where it got).
-bool slide_test(int i, int c) {
+bool bead_slide_test(int i) {
+  if (i < 0 || i >= bead_count) return false;
+  const int c = component_of_bead(i);
   const Vec3 saved = bead_positions[i];
   Vec3 m;
   average_vectors(m, bead_positions[bead_next[i]], bead_positions[bead_prev[i]]);
@@ -245,48 +243,13 @@ bool slide_test(int i, int c) {
         bead_positions[i] = saved;
         return false;
       }
-      if (par::animal && relax_hooks.display_view_window) relax_hooks.display_view_window();
+      if (par::animal && graphics_on) display_view_window();
     }
   }
   if (is_safe_move(m, i, bead_next[i], c) && is_safe_move(m, i, bead_prev[i], c)) return true;
   bead_positions[i] = saved;
   return false;
 }
-
-}  // namespace
-
-int try_delete_bead(int i, int force) {
-  if (i < 0 || i >= bead_count) return 0;
-  if (make_undo_snapshot_hook) make_undo_snapshot_hook();
-  const int c = component_of_bead(i);
-  if (par::Debug) std::fprintf(stderr, "Trying to delete bead #%d.\n", i);
-  ComponentRecord& r = component_table[c];
-  // A component never loses its last bead, whatever dbmin says.
-  if (r.last - r.first < par::dbmin || r.last == r.first) return 0;
-  const bool end_bead = !r.closed && (i == r.first || i == r.last);
-  if (!force && !end_bead && !slide_test(i, c)) return 0;
-  if (is_tangle_holder_bead_hook && is_tangle_holder_bead_hook(i)) return 0;
-  for (int b = i; b + 1 < bead_count; ++b) {
-    bead_positions[b] = bead_positions[b + 1];
-    if (bead_rmass_on) {
-      bead_rmass[b] = bead_rmass[b + 1];
-      bead_velocities[b] = bead_velocities[b + 1];
-    }
-  }
-  if (bead_deleted_hook) bead_deleted_hook(i);
-  for (int k = c + 1; k < component_count; ++k) {
-    component_table[k].first -= 1;
-    component_table[k].last -= 1;
-  }
-  r.last -= 1;
-  bead_count -= 1;
-  link_all_components();
-  par::locdirty = 1;
-  par::dirty = 1;
-  return 1;
-}
-
-int delete_bead(int i) { return try_delete_bead(i, 0); }
 
 void safe_command(CommandArgs& args) {
   const bool safe = is_position_safe() != 0;

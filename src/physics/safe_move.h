@@ -47,13 +47,10 @@ class SafeMoveIndex {
 // Either the index (when built) or the plain scan.
 int is_safe_move_with(SafeMoveIndex& index, const Vec3& p, int i, int j, int c);
 
-// Removes bead i when the component keeps at least dbmin beads and, unless forced, the bead can
-// slide to its neighbours' midpoint under the safe-move test. 1 when removed.
-int try_delete_bead(int i, int force);
-int delete_bead(int i);
-// Tangle holders (when present) protect their end beads and renumber after a deletion.
-extern bool (*is_tangle_holder_bead_hook)(int bead);
-extern void (*bead_deleted_hook)(int bead);
+// The slide test of bead deletion: slides bead i towards its neighbours' midpoint in steps of
+// max-dr, each under the safe-move test. True when it reaches the midpoint (the bead stays
+// where the slide left it, to be removed); false with the bead put back.
+bool bead_slide_test(int i);
 
 // The `safe` command.
 void safe_command(CommandArgs& args);

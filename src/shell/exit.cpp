@@ -1,8 +1,10 @@
 #include "shell/exit.h"
 
+#include <GL/freeglut.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -13,7 +15,9 @@
 #include "core/complain.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "render/camera.h"
 #include "shell/startup.h"
+#include "shell/window_table.h"
 
 extern char** environ;
 
@@ -38,6 +42,19 @@ void panic_command(CommandArgs& a) {
   if (a.argc == 0) reason = "some sort of error";
   par::duc = 1;
   complain_with_string("!%s", reason.c_str());
+}
+
+// Three views side by side: a projection three times as wide as the view window is high.
+void triptych_command(CommandArgs& a) {
+  if (!make_view_current()) return;
+  glutPostRedisplay();
+  if (a.ints[0] == 0) return;
+  const WindowRecord& v = window_table[0];
+  load_projection(mat_perspective(45.0, v.width / (3.0 * std::max(v.height, 1)), 1.0, 44.0));
+}
+
+void gflush_command(CommandArgs&) {
+  if (make_view_current()) glFinish();
 }
 
 void pzoo_command(CommandArgs&) {}
@@ -90,5 +107,7 @@ int run_program(const std::vector<std::string>& args) {
 void register_main_commands() {
   register_command("exit,quit,stop", exit_command);
   register_command("panic,panick", panic_command);
+  register_command("triptych", triptych_command);
+  register_command("gflush", gflush_command);
   register_command("pzoo", pzoo_command);
 }

@@ -1,5 +1,7 @@
 #include "shell/startup.h"
 
+#include <GL/freeglut.h>
+#include <X11/Xlib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "command/argument_values.h"
+#include "command/command_files.h"
 #include "command/command_registry.h"
 #include "command/home_paths.h"
 #include "command/line_executor.h"
@@ -20,8 +23,11 @@
 #include "core/random_numbers.h"
 #include "core/utility_helpers.h"
 #include "physics/dynamics_settings.h"
+#include "render/camera.h"
 #include "shell/exit.h"
 #include "shell/version.h"
+#include "shell/view_display.h"
+#include "shell/window_table.h"
 
 int graphics_on = 1;
 int stdin_mode = 0;
@@ -58,6 +64,55 @@ StartupHooks startup_hooks;
 namespace {
 constexpr unsigned kGlutStencil = 32, kGlutAccum = 4, kGlutStereo = 256;
 int keepdir_requested = 0;
+
+// glutInit ends the process when it cannot reach the display: find out first, so that a
+// DISPLAY naming no reachable server gives a headless run instead. The probe stays
+// connected until GLUT has its own connection: an X server that loses its last client
+// resets and refuses connections for a moment.
+Display* display_probe = nullptr;
+
+bool display_reachable() {
+  const char* name = std::getenv("DISPLAY");
+  if (!name || !*name) {
+    std::fprintf(stderr, "No display found: running without graphics.\n");
+    return false;
+  }
+  Display* d = XOpenDisplay(name);
+  if (!d) {
+    std::fprintf(stderr, "Cannot open display `%s': running without graphics.\n", name);
+    return false;
+  }
+  display_probe = d;
+  return true;
+}
+
+// The display mode the options asked for, or the nearest one the display can give.
+void choose_display_mode() {
+  glutInitDisplayMode(glut_display_mode);
+  if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) return;
+  if (glut_display_mode & kGlutStereo) {
+    complain("quad-buffered stereo is not available on this display, using a mono view");
+    glut_display_mode &= ~kGlutStereo;
+    quad_stereo = 0;
+    glutInitDisplayMode(glut_display_mode);
+    if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) return;
+  }
+  if (glut_display_mode & kGlutAccum) {
+    complain("no accumulation buffer is available on this display, carrying on without one");
+    glut_display_mode &= ~kGlutAccum;
+    glutInitDisplayMode(glut_display_mode);
+    if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) return;
+  }
+  if (glut_display_mode & kGlutStencil) {
+    complain("no stencil buffer is available on this display, carrying on without one");
+    glut_display_mode &= ~kGlutStencil;
+    glutInitDisplayMode(glut_display_mode);
+    if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) return;
+  }
+  // Not even a double-buffered window with a depth buffer: there will be no windows.
+  complain("this display offers no double-buffered visual with a depth buffer: running without graphics");
+  graphics_on = 0;
+}
 
 std::string current_directory() {
   std::vector<char> buf(4096);
@@ -133,6 +188,70 @@ void single_word_options(const std::string& w, char** argv, int argc) {
   if (m("-noroot")) root_window_mode = 0;
   if (m("-log")) log_requested = 1;
 }
+void change_directory(const std::string& dir) {
+  if (!dir.empty() && ::chdir(dir.c_str()) != 0) {
+    // A directory that cannot be entered leaves the program where it is.
+  }
+}
+
+// The graphics road: GLUT, the working directory, the display mode, the view window and
+// its GL state.
+void start_graphics(int* argc, char** argv) {
+  std::string cwd = current_directory();
+  if (cwd != "/") started_from_command_line = 1;
+  if (par::Debug) print_message(format_text("before glutInit (), cwd is %s\n", cwd.c_str()));
+  glutInit(argc, argv);
+  if (display_probe) {
+    XCloseDisplay(display_probe);
+    display_probe = nullptr;
+  }
+  if (par::Debug) print_message(format_text("after glutInit (), cwd is %s\n", current_directory().c_str()));
+  if (exhibit_mode) {
+    if (par::Debug) print_message(" *** Not changing directory to installation folder.");
+    change_directory(cwd);
+  } else {
+    std::string target = home_env.empty() ? std::string("../../../") : format_text("%s/Desktop", home_env.c_str());
+    change_directory(target);
+    if (par::Debug) {
+      print_message(format_text("after chdir (%s), cwd is %s\n", target.c_str(), current_directory().c_str()));
+      std::fputs(started_from_command_line ? "Skeinora started from command line so "
+                                           : "Skeinora started by clicking on an icon of some kind\n",
+                 stderr);
+    }
+  }
+  if (started_from_command_line || keepdir_requested) {
+    if (par::Debug)
+      std::fprintf(stderr, "changing working directory back to initial directory `%s'\n", initial_directory.c_str());
+    change_directory(initial_directory);
+  }
+  if (!start_folder.empty()) {
+    if (par::Debug) print_message(format_text("attempting to chdir to start in folder %s\n", start_folder.c_str()));
+    change_directory(start_folder);
+  }
+  std::string now = current_directory();
+  in_installation_folder = now == "/Applications" || now == "/Applications/Utilities" ||
+                           now == "/Applications/Skeinora" || now == "/";
+  if (par::Debug) print_message(" glutInitDisplayMode :");
+  choose_display_mode();
+  if (!graphics_on) {
+    clear_mask = 0;
+    init_camera();
+    return;
+  }
+  if (par::Debug) print_message(" open_view_window :");
+  open_view_window(0);
+  init_graphics();
+}
+
+// The screen shown when the resources are missing: most features will not work.
+void show_home_not_found() {
+  for (const char* line :
+       {"reset all", "txt on", "txt font 4", "txt centre", "txt c -40 \"Skeinora Home not found!\"",
+        "txt c a \"Many program features will not work,\"", "txt c a \"best to exit Skeinora!\"", "txt fill on",
+        "txt fcolour rgb:1/0/0", "txt c -170 \"exit Skeinora\" \"exit f\"",
+        "txt c -240 \"run anyway and hope for the best\" \"reset all\""})
+    execute_command_line(line);
+}
 }  // namespace
 
 void scan_startup_options(int argc, char** argv) {
@@ -191,6 +310,7 @@ void scan_startup_options(int argc, char** argv) {
 int program_main(int argc, char** argv) {
   start_time.restart();
   register_all_commands();
+  check_if_redraw_needed = check_redraw_after_command;
   if (const char* h = std::getenv("HOME")) home_env = h;
   if (par::Debug) std::fprintf(stderr, "found HOME at %s\n", home_env.c_str());
   if (is_little_endian_host()) {
@@ -200,6 +320,7 @@ int program_main(int argc, char** argv) {
     colour_byte_shifts[3] = 0;
   }
   find_host_name();
+  reset_window_table();
   initialize_parameters();
   if (par::verbose == 0) par::verbose = 1;
   if (argc > 0 && argv[0] && argv[0][0] && match_option(argv[0], "graph")) {
@@ -209,11 +330,7 @@ int program_main(int argc, char** argv) {
   if (const char* u = std::getenv("USER")) user_name = u;
   scan_startup_options(argc, argv);
   // Without a display there can be no windows: run on standard input instead of ending.
-  if (graphics_on && !startup_hooks.graphics_startup) graphics_on = 0;
-  if (graphics_on && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-    std::fprintf(stderr, "No display found: running without graphics.\n");
-    graphics_on = 0;
-  }
+  if (graphics_on && !display_reachable()) graphics_on = 0;
   seed_rand_from_clock(par::Debug);
   prompt_string = format_text(shm_mode ? "%s-shm> " : "%s> ", "Skeinora");
   if (par::Debug) {
@@ -231,7 +348,14 @@ int program_main(int argc, char** argv) {
   allocate_components(1022, 1);
   start_dynamics();
   if (command_is_registered("colour")) execute_command_line("colour init");
-  if (graphics_on && startup_hooks.graphics_startup) startup_hooks.graphics_startup(&argc, argv);
+  // view_matrix and home_view_matrix start as the identity.
+  if (!graphics_on) {
+    clear_mask = 0;
+    double_buffered = 1;
+    init_camera();
+  } else {
+    start_graphics(&argc, argv);
+  }
   home_found = find_Skeinora_home() ? 1 : 0;
   if (startup_hooks.after_home_found) startup_hooks.after_home_found();
   program_running = 1;
@@ -239,10 +363,12 @@ int program_main(int argc, char** argv) {
     int saved_echo = echo_commands;
     par::Drawing = 0;
     echo_commands = 0;
-    if (startup_hooks.run_resource_files) startup_hooks.run_resource_files();
+    run_user_rc_files();
     par::Drawing = 1;
     echo_commands = saved_echo;
   }
+  if (graphics_on && !exhibit_mode) open_other_windows();
+  if (graphics_on) glFinish();
   if (log_requested) {
     FILE* f = nullptr;
     if (open_on_path_quietly("SKput.log", "w", &f)) {
@@ -255,5 +381,19 @@ int program_main(int argc, char** argv) {
     program_running = 0;
     exit_program(0);
   }
-  return 0;
+  par::dirty = 0;
+  if (par::Debug) print_message(" glutMainLoop ");
+  main_loop_started = 1;
+  // Both need timed functions; without them there is nothing to schedule.
+  if (command_is_registered("tfunc")) {
+    if (home_found)
+      execute_command_line("tfunc 1 <SKupgrade.sks 99999");
+    if (!start_command.empty()) execute_command_line(format_text("tfunc .123 \"%s\"", start_command.c_str()));
+  }
+  if (!home_found && command_is_registered("txt")) show_home_not_found();
+  // Closing a window ends the loop, and the program leaves through its orderly exit.
+  glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
+  glutMainLoop();
+  program_running = 0;
+  exit_program(0);
 }

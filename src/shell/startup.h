@@ -37,8 +37,6 @@ extern int colour_byte_shifts[4];
 // at its place in the sequence when installed.
 struct StartupHooks {
   void (*after_home_found)() = nullptr;
-  void (*run_resource_files)() = nullptr;
-  void (*graphics_startup)(int* argc, char** argv) = nullptr;
 };
 extern StartupHooks startup_hooks;
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/component_commands.h"
 #include "core/plane_geometry.h"
 #include "core/random_numbers.h"
 #include "link_fixture.h"
@@ -150,17 +151,18 @@ TEST_F(SafeMoveTest, GridIndexAgreesWithThePlainScan) {
 
 TEST_F(SafeMoveTest, DeletingABeadSlidesItOrRefuses) {
   par::dbmin = 5;
+  bead_slide_test_hook = bead_slide_test;
   build_link({torus_knot(1, 0, 8, 3.0, 0.0)});
-  EXPECT_EQ(delete_bead(3), 1);
+  EXPECT_EQ(+delete_bead(3), 1);
   EXPECT_EQ(bead_count, 7);
   EXPECT_EQ(component_table[0].last, 6);
   EXPECT_EQ(bead_next[6], 0);
-  EXPECT_EQ(delete_bead(3), 1);
-  EXPECT_EQ(delete_bead(3), 1);  // dbmin + 1 beads: one more may go
-  EXPECT_EQ(delete_bead(3), 0);  // dbmin beads: refused
+  EXPECT_EQ(+delete_bead(3), 1);
+  EXPECT_EQ(+delete_bead(3), 1);  // dbmin + 1 beads: one more may go
+  EXPECT_EQ(+delete_bead(3), 0);  // dbmin beads: refused
   EXPECT_EQ(bead_count, 5);
-  EXPECT_EQ(delete_bead(-1), 0);
-  EXPECT_EQ(delete_bead(5), 0);
+  EXPECT_EQ(+delete_bead(-1), 0);
+  EXPECT_EQ(+delete_bead(5), 0);
   // A bead whose removal would cut through another strand stays.
   ComponentSpec v;
   v.closed = false;
@@ -168,9 +170,9 @@ TEST_F(SafeMoveTest, DeletingABeadSlidesItOrRefuses) {
   ComponentSpec bar = straight_chain(3, 1.0, Vec3{0, 1, -1});
   for (int k = 0; k < 3; ++k) bar.beads[k] = Vec3{0, 1, -1.0 + k};
   build_link({v, bar});
-  EXPECT_EQ(delete_bead(3), 0);
+  EXPECT_EQ(+delete_bead(3), 0);
   EXPECT_DOUBLE_EQ(bead_positions[3].y, 2.0);
-  EXPECT_EQ(try_delete_bead(3, 1), 1);  // forced
+  EXPECT_TRUE(try_delete_bead(3, true));  // forced
 }
 
 }  // namespace

@@ -1,0 +1,34 @@
+// Command files (scripts of command lines) and the resource files run at start-up.
+#pragma once
+#include <string>
+
+#include "command/command_args.h"
+
+// 1 while a command file is being read; a nested file clears it when it ends.
+extern int reading_command_file;
+// The name of the last file opened along the search path ("\f" of echo).
+extern std::string last_script_name;
+// A file stops reading when this is 0; reset sets it to 1 again.
+extern int script_input_enabled;
+// The user's preferences folder ($HOME/.Skeinora) once it is known; empty before.
+extern std::string preferences_folder;
+// Runs an internal (in-memory) file for names that begin with ":"; installed by the knot memory.
+extern bool (*run_internal_file_hook)(const std::string& name);
+
+// The longest line a command file may hold; longer lines are refused whole.
+constexpr std::size_t kMaxCommandFileLine = 279;
+// How deeply command files may read one another before the next one is refused.
+constexpr int kMaxCommandFileDepth = 64;
+
+// Reads a command file: "x.lua" runs Lua, ":name" an internal file, "&" the distribution's
+// resource file, "&name" a file of the preferences folder, anything else a file found along
+// the search paths. 1 when the name was handled, 0 when a plain file could not be opened.
+int read_command_file(const std::string& name);
+// Runs DIR/NAME (no search paths); 0 when DIR is empty or the file cannot be opened.
+int execute_file_in_directory(const std::string& dir, const std::string& name);
+// The three "skeinorarc.sks" files at start-up; 1 when the working directory has one.
+int run_user_rc_files();
+// "read FILE ARGS...": the file's "% PARAM " names are replaced by the arguments.
+void read_script_with_parameters(const CommandArgs& args);
+// The folder $HOME/.Skeinora, created when missing; false when it cannot be had.
+bool find_preferences_folder();

@@ -1,0 +1,298 @@
+#include "command/lua_engine.h"
+
+#include <cstdio>
+
+#include "command/command_registry.h"
+#include "command/home_paths.h"
+#include "command/line_executor.h"
+#include "command/lua_host_functions.h"
+#include "core/complain.h"
+#include "core/file_access.h"
+#include "core/messages.h"
+#include "core/parameters.h"
+#include "shell/startup.h"
+#include "lauxlib.h"
+#include "lua.h"
+#include "lualib.h"
+
+LuaVM* default_lua_vm = nullptr;
+std::unordered_map<std::string, LuaVM*>& lua_vms = *new std::unordered_map<std::string, LuaVM*>;
+int lua_debug_on = 0;
+std::string current_run_file;
+int lua_source_armed = 0;
+std::vector<CaptureBuffer*> capture_stack;
+std::string last_capture_text;
+
+namespace {
+bool is_lua_blank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\v'; }
+
+void destroy_vm(LuaVM* vm) {
+  if (vm->L) lua_close(vm->L);
+  vm->L = nullptr;
+  delete vm;
+}
+
+// Without outside programs the states get neither os.execute, io.popen nor C modules.
+void remove_system_access(lua_State* L) {
+  lua_getglobal(L, "os");
+  if (lua_type(L, -1) == LUA_TTABLE) {
+    lua_pushnil(L);
+    lua_setfield(L, -2, "execute");
+  }
+  lua_pop(L, 1);
+  lua_getglobal(L, "io");
+  if (lua_type(L, -1) == LUA_TTABLE) {
+    lua_pushnil(L);
+    lua_setfield(L, -2, "popen");
+  }
+  lua_pop(L, 1);
+  lua_getglobal(L, "package");
+  if (lua_type(L, -1) == LUA_TTABLE) {
+    lua_pushnil(L);
+    lua_setfield(L, -2, "loadlib");
+    lua_pushstring(L, "");
+    lua_setfield(L, -2, "cpath");
+    // The searchers are preload, Lua files, C libraries, C all-in-one: keep the first two.
+    lua_getfield(L, -1, "searchers");
+    if (lua_type(L, -1) == LUA_TTABLE) {
+      lua_pushnil(L);
+      lua_rawseti(L, -2, 4);
+      lua_pushnil(L);
+      lua_rawseti(L, -2, 3);
+    }
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+}
+
+// Steps before the init script: state, libraries, host functions, module path, home.
+// Paths reach Lua as values, so no folder name can change what the Lua text does.
+LuaVM* new_vm_record(const std::string& name) {
+  auto* vm = new LuaVM;
+  vm->name = name;
+  vm->L = luaL_newstate();
+  if (!vm->L) panic_exit("can't create a Lua state");
+  luaL_openlibs(vm->L);
+  if (secure_mode) remove_system_access(vm->L);
+  register_lua_host_functions(vm->L);
+  lua_State* L = vm->L;
+  lua_getglobal(L, "package");
+  if (lua_type(L, -1) == LUA_TTABLE) {
+    std::string path = "./?.lua;" + resource_directory + "/Lua/?.lua";
+    lua_pushstring(L, path.c_str());
+    lua_setfield(L, -2, "path");
+  }
+  lua_pop(L, 1);
+  lua_pushstring(L, home_directory.c_str());
+  lua_setglobal(L, "skhome_path");
+  return vm;
+}
+
+void finish_vm_start(LuaVM* vm) {
+  run_lua_file(vm, "Skeinora-init.lua");
+  if (par::verbose >= 2) print_message(format_text("created Lua VM `%s'\n", vm->name.c_str()));
+}
+
+void print_stack_value(lua_State* L, int i) {
+  print_message(format_text("%d: ", i));
+  int t = lua_type(L, i);
+  if (t == LUA_TBOOLEAN) {
+    print_message(lua_toboolean(L, i) ? "true\n" : "false\n");
+  } else if (t == LUA_TNUMBER) {
+    print_message(format_text("%g\n", lua_tonumberx(L, i, nullptr)));
+  } else if (t == LUA_TSTRING) {
+    print_message_string(format_text("`%s'\n", lua_tolstring(L, i, nullptr)));
+  } else {
+    print_message(format_text("%s\n", lua_typename(L, t)));
+  }
+}
+}  // namespace
+
+std::string trim_lua_blanks(const std::string& text) {
+  std::size_t a = 0, b = text.size();
+  while (a < b && is_lua_blank(text[a])) ++a;
+  while (b > a && is_lua_blank(text[b - 1])) --b;
+  return text.substr(a, b - a);
+}
+
+std::vector<std::string> split_at(const std::string& text, const std::string& delimiter, bool keep_empty) {
+  std::vector<std::string> pieces;
+  if (delimiter.empty()) {
+    if (keep_empty || !text.empty()) pieces.push_back(text);
+    return pieces;
+  }
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t at = text.find(delimiter, start);
+    std::string piece = text.substr(start, at == std::string::npos ? std::string::npos : at - start);
+    if (keep_empty || !piece.empty()) pieces.push_back(piece);
+    if (at == std::string::npos) break;
+    start = at + delimiter.size();
+  }
+  return pieces;
+}
+
+// The record stays alive through its start even when the init script closes the VM; the
+// result is then none.
+LuaVM* create_default_lua_vm() {
+  LuaVM* vm = new_vm_record("VM");
+  default_lua_vm = vm;
+  {
+    LuaCallGuard guard(vm);
+    finish_vm_start(vm);
+  }
+  return default_lua_vm;
+}
+
+LuaVM* create_named_lua_vm(const std::string& name) {
+  LuaVM* vm = new_vm_record(name);
+  lua_vms[name] = vm;
+  {
+    LuaCallGuard guard(vm);
+    finish_vm_start(vm);
+  }
+  return vm;
+}
+
+void close_default_vm() {
+  LuaVM* vm = default_lua_vm;
+  if (!vm) return;
+  if (par::verbose >= 2) {
+    std::fprintf(stdout, "closing %s\n", vm->name.c_str());
+    std::fflush(stdout);
+  }
+  default_lua_vm = nullptr;
+  if (vm->active_calls > 0)
+    vm->retired = true;
+  else
+    destroy_vm(vm);
+}
+
+LuaCallGuard::LuaCallGuard(LuaVM* vm) : vm_(vm) { ++vm_->active_calls; }
+
+LuaCallGuard::~LuaCallGuard() {
+  if (--vm_->active_calls == 0 && vm_->retired) destroy_vm(vm_);
+}
+
+void run_lua_string(LuaVM* vm, const std::string& code) {
+  if (!vm || !vm->L) {
+    complain("!no Lua VM");
+    return;
+  }
+  LuaCallGuard guard(vm);
+  lua_State* L = vm->L;
+  // Text only: a precompiled chunk is never loaded from a command line.
+  int status = luaL_loadbufferx(L, code.data(), code.size(), code.c_str(), "t");
+  if (status == LUA_OK) status = lua_pcall(L, 0, 0, 0);
+  if (status != LUA_OK) {
+    const char* msg = lua_tolstring(L, -1, nullptr);
+    std::string text = format_text("!an error: %s\n", msg ? msg : "(error object is not a string)");
+    complain(text);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    lua_pop(L, 1);
+  }
+}
+
+void run_lua_file(LuaVM* vm, const std::string& given_name) {
+  if (!vm || !vm->L) {
+    complain("!no Lua VM");
+    return;
+  }
+  std::string name = given_name;
+  if (name.size() < 4 || name.compare(name.size() - 4, 4, ".lua") != 0) name += ".lua";
+  FILE* f = nullptr;
+  if (!open_on_path(name, "r", &f)) return;
+  std::string path = last_opened_path();
+  std::fclose(f);
+  LuaCallGuard guard(vm);
+  lua_State* L = vm->L;
+  if (current_run_file.empty() || path.find(current_run_file) != std::string::npos) {
+    lua_pushboolean(L, lua_debug_on ? 1 : 0);
+    lua_setglobal(L, "luaDebug");
+    if (lua_source_armed) {
+      lua_pushstring(L, path.c_str());
+      lua_setglobal(L, "luaSource");
+      lua_source_armed = 0;
+    }
+  }
+  int status = luaL_loadfilex(L, path.c_str(), "t");
+  if (status == LUA_OK) status = lua_pcall(L, 0, LUA_MULTRET, 0);
+  report_lua_error(L, status);
+}
+
+void run_lua_file_in_vm(const std::string& file, const std::string& vm_name) {
+  auto it = lua_vms.find(vm_name);
+  LuaVM* vm = it == lua_vms.end() ? create_named_lua_vm(vm_name) : it->second;
+  run_lua_file(vm, file);
+}
+
+bool report_lua_error(lua_State* L, int status) {
+  if (status == LUA_OK) return true;
+  const char* msg = lua_tolstring(L, -1, nullptr);
+  complain_with_string("!%s", msg ? msg : "(error object is not a string)");
+  lua_pop(L, 1);
+  return false;
+}
+
+void push_capture_buffer(CaptureBuffer* buffer) {
+  capture_stack.push_back(buffer);
+  lua_capture_output = 1;
+}
+
+void pop_capture_buffer() {
+  if (capture_stack.empty()) {
+    complain("!nothing to pop!");
+    return;
+  }
+  capture_stack.pop_back();
+  if (capture_stack.empty()) lua_capture_output = 0;
+}
+
+void append_captured_text(const char* text) {
+  if (!text || !*text) return;
+  if (capture_stack.empty()) {
+    // Reporting through complain would come back here: switch the capture off first.
+    lua_capture_output = 0;
+    complain("!capturer is empty!!");
+    return;
+  }
+  CaptureBuffer* top = capture_stack.back();
+  top->pending += text;
+  // Only the last character counts: a text with inner newlines stays one line.
+  if (top->pending.back() == '\n') {
+    top->lines.push_back(top->pending);
+    top->pending.clear();
+  }
+}
+
+std::vector<std::string> capture_output_of(const std::function<void()>& work) {
+  CaptureBuffer buffer;
+  struct Popper {
+    ~Popper() { pop_capture_buffer(); }
+  };
+  push_capture_buffer(&buffer);
+  {
+    Popper popper;
+    work();
+  }
+  return std::move(buffer.lines);
+}
+
+std::string capture_command_output(const std::string& command) {
+  last_capture_text.clear();
+  int saved_mode = lua_prompt_mode;
+  lua_prompt_mode = 0;
+  auto lines = capture_output_of([&] { execute_command_line(command); });
+  lua_prompt_mode = saved_mode;
+  if (!lines.empty()) last_capture_text = trim_lua_blanks(lines.front());
+  return last_capture_text;
+}
+
+void dump_lua_stack(lua_State* L) {
+  int n = lua_gettop(L);
+  print_message(format_text("stack (%d entr%s):\n", n, n == 1 ? "y" : "ies"));
+  for (int i = 1; i <= n; ++i) print_stack_value(L, i);
+  if (command_is_registered("echo")) execute_command_line("echo -f");
+}

@@ -1,0 +1,107 @@
+#include "construct/construction_protocol.h"
+
+#include "command/argument_values.h"
+#include "core/complain.h"
+#include "core/knot_store.h"
+#include "core/parameters.h"
+
+void (*recolour_components_hook)() = nullptr;
+
+int make_room_for_construction(int nbeads, int ncomps, int replace) {
+  if (nbeads < 0) {
+    complain("!too few new beads");
+    return 0;
+  }
+  if (ncomps < 0) {
+    complain("!too few new components");
+    return 0;
+  }
+  const long long bead_total = static_cast<long long>(nbeads) + (replace ? 0 : bead_count);
+  const long long comp_total = static_cast<long long>(ncomps) + (replace ? 0 : component_count);
+  int granted = 1;
+  alloc_reload_pending = 0;
+  if (bead_total > bead_capacity) {
+    if (bead_total >= 2LL * bead_capacity) {
+      complain_with_int("!too many beads (%d) to make construction", bead_total);
+      granted = 0;
+    } else if (!allocate_beads(static_cast<int>(bead_total + 1022), 1)) {
+      granted = 0;
+    }
+  }
+  // The bead total may reach the capacity; the component total must stay below it.
+  if (granted && comp_total >= component_capacity) {
+    if (comp_total >= 2LL * component_capacity) {
+      complain_with_int("!too many components (%d) to make construction", comp_total);
+      granted = 0;
+    } else if (!allocate_components(static_cast<int>(comp_total + 102), 1)) {
+      granted = 0;
+    }
+  }
+  // A growth parked the present link: put it back whether or not the room was granted.
+  if (alloc_reload_pending) recall_parked_knot();
+  return granted;
+}
+
+void finish_new_component(int nbeads, int closed) {
+  ComponentRecord& r = component_table[component_count];
+  r.first = bead_count;
+  bead_count += nbeads;
+  r.last = bead_count - 1;
+  r.closed = closed;
+  set_component_name(r, "");
+  ++component_count;
+  link_component(component_count - 1);
+  par::locdirty = 1;
+  par::dirty = 1;
+  if (par::auto_colour) set_hue_increment_from_components();
+  knot_changed();
+}
+
+void duplicate_component(int index) {
+  if (index < 0 || index >= component_count) {
+    complain_with_int("!illegal value (%d) for parameter", index);
+    return;
+  }
+  const int size = component_table[index].last - component_table[index].first + 1;
+  if (!make_room_for_construction(size, 1, 0)) return;
+  // A growth may have renumbered nothing but must be re-read: records are copied after it.
+  const ComponentRecord source = component_table[index];
+  const int start = bead_count;
+  bead_count += size;
+  ComponentRecord& copy = component_table[component_count];
+  copy = source;
+  copy.last = bead_count - 1;
+  copy.first = copy.last - (size - 1);
+  ++component_count;
+  for (int k = 0; k < size; ++k) {
+    const Vec3& p = bead_positions[source.first + k];
+    bead_positions[start + k] = Vec3{p.x + par::dofx, p.y + par::dofy, p.z + par::dofz};
+    bead_velocities[start + k] = bead_velocities[source.first + k];
+    bead_forces[start + k] = Vec3{};
+    bead_rmass[start + k] = bead_rmass[source.first + k];
+    // Copies are never glued: cluster ids name beads of the original.
+    if (!bead_clusters.empty()) bead_clusters[start + k] = 0;
+  }
+  link_component(component_count - 1);
+  par::nbeads = bead_count;
+  par::ncomps = component_count;
+  par::dirty = 1;
+}
+
+void duplicate_components(const std::string& word, int index) {
+  if (match_option(word, "all")) {
+    const int n = component_count;
+    for (int k = 0; k < n; ++k) duplicate_component(k);
+  } else if (match_option(word, "last")) {
+    duplicate_component(component_count - 1);
+  } else {
+    duplicate_component(index);
+  }
+  if (par::auto_colour) set_hue_increment_from_components();
+}
+
+void set_hue_increment_from_components() {
+  par::hincr = component_count > 1 ? 360.0 / component_count : 180.0;
+  if (recolour_components_hook) recolour_components_hook();
+  par::dirty = 1;
+}

@@ -1,0 +1,19 @@
+// The protocol by which new beads and components enter the knot store: room is made first
+// (growing the store while keeping the present link), then beads are appended past
+// bead_count and each new component is finished with its record and ring.
+#pragma once
+#include <string>
+
+// 1 when the store can take nbeads more beads in ncomps more components (growing it when
+// needed; the present link survives a growth), 0 after a complaint. With replace nonzero the
+// present link is not counted because the caller deletes it.
+int make_room_for_construction(int nbeads, int ncomps, int replace);
+// Installs one component whose nbeads positions were written from bead_count onward.
+void finish_new_component(int nbeads, int closed);
+// Appends a copy of component index (whole record), shifted by (dofx, dofy, dofz).
+void duplicate_component(int index);
+// "all" (prefix) every component present at the call, "last" the last one, else index.
+void duplicate_components(const std::string& word, int index);
+// hincr = 360 / component count (180 for one); the renderer recolours through the hook.
+void set_hue_increment_from_components();
+extern void (*recolour_components_hook)();

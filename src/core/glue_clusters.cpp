@@ -1,0 +1,166 @@
+#include "core/glue_clusters.h"
+
+#include <cstdio>
+
+#include "command/argument_values.h"
+#include "core/complain.h"
+#include "core/knot_store.h"
+#include "core/messages.h"
+#include "core/parameters.h"
+#include "core/random_numbers.h"
+#include "core/vectors.h"
+
+namespace {
+bool clusters_exist() { return cluster_count >= 1 && !bead_clusters.empty(); }
+
+void refuse(const std::string& text) {
+  if (par::verbose != 0) complain(text);
+}
+
+bool is_first_of_open(int b) {
+  const ComponentRecord& r = component_table[component_of_bead(b)];
+  return !r.closed && b == r.first;
+}
+bool is_last_of_open(int b) {
+  const ComponentRecord& r = component_table[component_of_bead(b)];
+  return !r.closed && b == r.last;
+}
+}  // namespace
+
+void mark_cluster_neighbours(int b, int value) {
+  if (par::verbose >= 2) print_message(format_text("bead #%d in component #%d\n", b, component_of_bead(b)));
+  auto set = [&](int n) {
+    bead_clusters[n] = static_cast<std::int8_t>(value);
+    if (par::verbose >= 2) print_message(format_text("setting bead #%d to %d\n", n, value));
+  };
+  if (!is_first_of_open(b)) set(bead_prev[b]);
+  if (!is_last_of_open(b)) set(bead_next[b]);
+}
+
+void show_clusters() {
+  if (!clusters_exist()) {
+    print_message("Identity clusters not enabled.\n");
+    return;
+  }
+  int entries = 0;
+  for (int i = 0; i < bead_count; ++i) {
+    if (bead_clusters[i] == 0) continue;
+    print_message(format_text("Bead #%d in cluster %d. ", i, bead_clusters[i]));
+    if (++entries % 4 == 0) print_message("\n");
+  }
+  if (entries % 4 != 0) print_message("\n");
+}
+
+bool glue_beads(const std::string& word, int b1, int b2, int argc) {
+  if (match_option(word, "initialize")) {
+    cluster_count = 0;
+    if (par::verbose >= 2) print_message("freeing clusters...\n");
+    return true;
+  }
+  if (match_option(word, "show")) {
+    show_clusters();
+    return true;
+  }
+  if (b1 < 0) b1 = rand_integer(0, bead_count);
+  if (b2 < 0) b2 = rand_integer(0, bead_count);
+  if (argc < 2 || b1 == b2 || b1 >= bead_count || b2 >= bead_count || b2 < 0) {
+    refuse(format_text("!invalid arguments (2): %d %d", b1, b2));
+    return false;
+  }
+  if (bead_next[b1] == b2 || bead_prev[b1] == b2) {
+    const ComponentRecord& r = component_table[component_of_bead(b1)];
+    const bool ends = !r.closed && ((b1 == r.first && b2 == r.last) || (b1 == r.last && b2 == r.first));
+    if (!ends) {
+      refuse("!beads can't be adjacent");
+      return false;
+    }
+  }
+  // A fresh array when no cluster exists (the old values are stale after initialize).
+  if (cluster_count < 1 && !allocate_cluster_array()) return false;
+  if (cluster_count >= kMaxClusters) {
+    refuse("!too many clusters");
+    return false;
+  }
+  const int c1 = bead_clusters[b1], c2 = bead_clusters[b2];
+  if (c1 < 0 || c2 < 0) {
+    refuse("!one of those beads is already adjacent to a cluster");
+    return false;
+  }
+  if (c1 != 0 && c2 != 0) {
+    refuse("!union of clusters not yet implemented");
+    return false;
+  }
+  const int id = (c1 == 0 && c2 == 0) ? ++cluster_count : (c1 != 0 ? c1 : c2);
+  bead_clusters[b1] = bead_clusters[b2] = static_cast<std::int8_t>(id);
+  mark_cluster_neighbours(b1, -id);
+  mark_cluster_neighbours(b2, -id);
+  bead_positions[b2] = bead_positions[b1];
+  par::dirty = 1;
+  return true;
+}
+
+void glue_auto(const std::string& text) {
+  float threshold = 0.0f;
+  std::sscanf(text.c_str(), "%f", &threshold);
+  const float t2 = threshold * threshold;
+  if (make_undo_snapshot_hook) make_undo_snapshot_hook();
+  const int saved_verbose = par::verbose;
+  par::verbose = 0;
+  int count = 0;
+  for (int a = 0; a < component_count; ++a) {
+    if (component_table[a].closed) continue;
+    for (int b = a; b < component_count; ++b) {
+      if (component_table[b].closed) continue;
+      const int ends_a[2] = {component_table[a].first, component_table[a].last};
+      const int ends_b[2] = {component_table[b].first, component_table[b].last};
+      static const char* const formats[4] = {"glue f%d f%d\n", "glue f%d l%d\n", "glue l%d f%d\n", "glue l%d l%d\n"};
+      for (int p = 0; p < 4; ++p) {
+        const int x = ends_a[p / 2], y = ends_b[p % 2];
+        if (compute_squared_distance(bead_positions[x], bead_positions[y]) < t2 && glue_beads("", x, y, 2)) {
+          print_message(format_text(formats[p], a, b));
+          ++count;
+        }
+      }
+    }
+  }
+  print_message(format_text("glue count was %d\n", count));
+  par::verbose = saved_verbose;
+}
+
+void run_glue_command(const std::string& word1, const std::string& word2, int i1, int i2, int argc) {
+  if (word1.size() >= 3 && match_option(word1, "fixclusters")) {
+    if (!clusters_exist()) return;
+    for (int i = 0; i < bead_count; ++i) {
+      if (bead_clusters[i] <= 0) continue;
+      for (int j = i + 1; j < bead_count; ++j)
+        if (bead_clusters[j] == bead_clusters[i]) bead_positions[j] = bead_positions[i];
+    }
+    par::dirty = 1;
+    return;
+  }
+  if (word1 == "auto") {
+    if (argc == 2)
+      glue_auto(word2);
+    else
+      print_message("Usage: glue auto THRESHOLD-DISTANCE\n");
+    return;
+  }
+  if (word1 == "list") {
+    if (!clusters_exist()) return;
+    bool seen[kMaxClusters + 1] = {};
+    for (int i = 0; i < bead_count; ++i) {
+      const int id = bead_clusters[i];
+      if (id <= 0 || seen[id]) continue;
+      seen[id] = true;
+      const Vec3& p = bead_positions[i];
+      print_message(format_text("%f %f %f\n", p.x, p.y, p.z));
+    }
+    return;
+  }
+  int b1 = i1, b2 = i2;
+  if (!parse_bead_designator(&b1, word1)) return;
+  if (!parse_bead_designator(&b2, word2)) return;
+  glue_beads(word1, b1, b2, argc);
+}
+
+void glue_command(CommandArgs& a) { run_glue_command(a.words[1], a.words[2], a.ints[0], a.ints[1], a.argc); }

@@ -1,0 +1,56 @@
+#include "core/test_fixture_commands.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "command/argument_values.h"
+#include "command/command_registry.h"
+#include "construct/construction_protocol.h"
+#include "core/complain.h"
+#include "core/knot_store.h"
+
+namespace {
+void append_component(const std::vector<Vec3>& points, bool closed) {
+  const int n = static_cast<int>(points.size());
+  if (n < 1 || !make_room_for_construction(n, 1, 0)) return;
+  for (int k = 0; k < n; ++k) {
+    bead_positions[bead_count + k] = points[k];
+    bead_velocities[bead_count + k] = Vec3{};
+    bead_forces[bead_count + k] = Vec3{};
+    bead_rmass[bead_count + k] = 0.0;
+    if (!bead_clusters.empty()) bead_clusters[bead_count + k] = 0;
+  }
+  finish_new_component(n, closed ? 1 : 0);
+}
+
+// testlink ring N R [CX CY CZ] | testlink line N [STEP] | testlink closed|open X Y Z ...
+void testlink_command(CommandArgs& a) {
+  const std::string& form = a.words[1];
+  std::vector<Vec3> points;
+  if (form == "ring" && a.argc >= 3) {
+    const int n = a.ints[1];
+    const double r = a.doubles[2];
+    const Vec3 centre{a.doubles[3], a.doubles[4], a.doubles[5]};
+    for (int k = 0; k < n && n < 100000; ++k) {
+      const double t = 2.0 * M_PI * k / n;
+      points.push_back(Vec3{centre.x + r * std::cos(t), centre.y + r * std::sin(t), centre.z});
+    }
+    append_component(points, true);
+  } else if (form == "line" && a.argc >= 2) {
+    const double step = a.argc >= 3 ? a.doubles[2] : 1.0;
+    for (int k = 0; k < a.ints[1] && a.ints[1] < 100000; ++k) points.push_back(Vec3{k * step, 0.0, 0.0});
+    append_component(points, false);
+  } else if ((form == "closed" || form == "open") && a.argc >= 4 && (a.argc - 1) % 3 == 0) {
+    for (int k = 1; k + 2 < a.argc + 1; k += 3)
+      points.push_back(Vec3{a.doubles[k], a.doubles[k + 1], a.doubles[k + 2]});
+    append_component(points, form == "closed");
+  } else {
+    complain("!usage: testlink ring N R [CX CY CZ] | line N [STEP] | closed|open X Y Z ...");
+  }
+}
+}  // namespace
+
+void register_test_fixture_commands() {
+  if (std::getenv("SKEINORA_TEST_FIXTURES")) register_command("testlink", testlink_command);
+}

@@ -1,0 +1,47 @@
+// The camera of the view window, the projection in front of it and picking: the one pair
+// of routines through which the rest of the program maps object space to window pixels.
+// The matrices are computed here on the CPU and handed to GL, so picking and the camera
+// commands work the same with and without graphics.
+#pragma once
+#include <string>
+
+#include "render/view_math.h"
+
+extern Mat4 camera_matrix;          // modelview after the last look-at
+extern Mat4 projection_matrix;      // the projection in force (and captured for picking)
+extern Mat4 pick_modelview_matrix;  // full modelview captured for picking
+extern int pick_viewport[4];
+// 0 fresh; 1 rebuild the pick modelview from the camera and the view; 2 take GL's modelview.
+extern int pick_matrices_stale;
+extern int projection_mode;  // 2 perspective, anything else orthographic
+extern double viewport_rotation;
+extern double perspective_kept[3];
+extern double perspective_near_far[2];
+extern int projection_kind;  // 0 perspective, 1 orthographic, 2 stereo frustum
+extern double ortho_half_extents[3];
+extern int camera_panel_projection;  // 1 orthographic, 2 perspective
+extern int camera_coupling;          // 1 uncoupled, 2 coupled
+extern double camera_last_fov, camera_last_distance;
+// Owned by features that come later (non-proportional scale, pixel aspect, anaglyph stereo);
+// kept here until they exist because the model transform reads them.
+extern double nonprop_scale[3];
+extern double pixel_aspect[2];
+extern int anaglyph_on;
+
+// The model transform: translate(trx, try, trz) x view_matrix x scale(nonprop_scale x vscale).
+Mat4 model_transform();
+void set_camera_lookat(int ignored, int use_given, double ex, double ey, double ez, double cx, double cy, double cz);
+void set_camera_lookat_up(int count, const double values[9]);
+void set_perspective(int remember, int nvalues, const std::string& w1, const std::string& w2, const std::string& w3,
+                     double fov, double znear, double zfar);
+void set_orthographic(int nvalues, double x, double y, double z);
+void reapply_projection();
+// Makes the matrix the projection in force (and GL's, with graphics).
+void load_projection(const Mat4& projection);
+// The camera and projection of a fresh view: the perspective from fov and v-dist, the default eye.
+void init_camera();
+void refresh_pick_matrices();
+void project_to_window(double window[3], const double object[3]);
+void unproject_from_window(double object[3], const double window[3]);
+void unproject_to_camera_space(double out[3], const double window[3]);
+void register_view_commands();

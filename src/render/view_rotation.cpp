@@ -1,0 +1,411 @@
+#include "render/view_rotation.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+#include "command/argument_values.h"
+#include "command/command_registry.h"
+#include "command/line_executor.h"
+#include "core/complain.h"
+#include "core/messages.h"
+#include "core/parameters.h"
+#include "core/random_numbers.h"
+#include "render/camera.h"
+
+Mat4 view_matrix = mat_identity();
+Mat4 home_view_matrix = mat_identity();
+double angle_unit = 1.0;
+void (*bake_rotation_into_beads)(const double rows[3][3]) = nullptr;
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+const char* const preset_axis_pairs[24] = {"xy", "xz", "xY", "xZ", "yx", "yz", "yX", "yZ", "zx", "zy", "zX", "zY",
+                                           "Xy", "Xz", "XY", "XZ", "Yx", "Yz", "YX", "YZ", "Zx", "Zy", "ZX", "ZY"};
+bool preset_note_shown = false;
+
+void view_changed() {
+  pick_matrices_stale = 1;
+  par::dirty = 1;
+}
+
+void random_unit_vector(double v[3]) {
+  double n2;
+  do {
+    for (int k = 0; k < 3; ++k) v[k] = rand_real(-1, 1);
+    n2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+  } while (n2 > 1 || n2 < 1e-6);
+  double n = std::sqrt(n2);
+  for (int k = 0; k < 3; ++k) v[k] /= n;
+}
+
+// One turn by the given degrees (already in degrees, not user units) about a named axis:
+// x, y, z and r about the knot's own axes, i, j and k about the screen's.
+void turn_view(char axis, double degrees) {
+  double a[3] = {0, 0, 0};
+  switch (axis) {
+    case 'x': case 'i': a[0] = 1; break;
+    case 'y': case 'j': a[1] = 1; break;
+    case 'z': case 'k': a[2] = 1; break;
+    default: random_unit_vector(a); break;
+  }
+  Mat4 r = mat_rotation(degrees, a[0], a[1], a[2]);
+  if (axis == 'i' || axis == 'j' || axis == 'k')
+    view_matrix = mat_multiply(r, view_matrix);
+  else
+    view_matrix = mat_multiply(view_matrix, r);
+}
+
+// Angles that this file computes in degrees go through rotate_view, which applies the user's
+// angle unit; dividing first keeps them the turns they were computed to be.
+double in_user_units(double degrees) { return angle_unit != 0 ? degrees / angle_unit : degrees; }
+
+void row(const Mat4& m, int r, double out[3]) {
+  out[0] = m[static_cast<std::size_t>(r)];
+  out[1] = m[static_cast<std::size_t>(4 + r)];
+  out[2] = m[static_cast<std::size_t>(8 + r)];
+}
+
+void print_replay_line() {
+  double r0[3], r1[3];
+  row(view_matrix, 0, r0);
+  row(view_matrix, 1, r1);
+  print_message(format_text("viewmatrix %s\n",
+                            format_text("%f %f %f %f %f %f\n", r0[0], r0[1], r0[2], r1[0], r1[1], r1[2]).c_str()));
+}
+
+void set_angle_unit(const std::string& word) {
+  double value = 0;
+  char unit = 0;
+  if (std::sscanf(word.c_str(), "%lf%c", &value, &unit) != 2 || value == 0) {
+    complain_with_string("!bad angle unit `%s' (a number followed by d, t, h or r)", word.c_str());
+    return;
+  }
+  double degrees;
+  switch (unit) {
+    case 'd': degrees = value; break;
+    case 't': degrees = value * 360; break;
+    case 'h': degrees = value * 15; break;
+    case 'r': degrees = value * 180 / kPi; break;
+    default:
+      complain_with_string("!bad angle unit `%s' (a number followed by d, t, h or r)", word.c_str());
+      return;
+  }
+  angle_unit = degrees;
+  print_message(format_text("angle units are %f degrees / %f turns / %f hours / %f radians\n", degrees, degrees / 360,
+                            degrees / 15, degrees * kPi / 180));
+}
+
+void rotate_command(CommandArgs& a) {
+  int count = a.argc;
+  if (count == 1 && a.words[1] == "euler") {
+    double x, y, z;
+    compute_euler_angles(&x, &y, &z, view_matrix);
+    print_message(format_text("%f %f %f\n", z, y, x));
+    return;
+  }
+  if (count == 3 && is_number_kind(a.kinds[0]) && is_number_kind(a.kinds[1]) && is_number_kind(a.kinds[2])) {
+    view_matrix = home_view_matrix;
+    rotate_view("z", 2, a.doubles[0]);
+    rotate_view("y", 2, a.doubles[1]);
+    rotate_view("x", 2, a.doubles[2]);
+    return;
+  }
+  for (int k = 1; k <= count; ++k) {
+    std::string& w = a.words[static_cast<std::size_t>(k)];
+    if (w.find('/') == std::string::npos) continue;
+    double degrees;
+    if (!parse_turn_fraction(w, &degrees)) return;
+    a.doubles[static_cast<std::size_t>(k - 1)] = in_user_units(degrees);
+    a.ints[static_cast<std::size_t>(k - 1)] = static_cast<int>(std::lround(a.doubles[static_cast<std::size_t>(k - 1)]));
+    a.kinds[static_cast<std::size_t>(k - 1)] = kWordReal;
+  }
+  const std::string& first = a.words[1];
+  if (count >= 1 && first == "incr") {
+    double n = a.doubles[4], d = a.doubles[5];
+    if (d == 0) {
+      complain("!illegal value of 0");
+      return;
+    }
+    view_matrix = home_view_matrix;
+    rotate_view("z", 2, a.doubles[1] * n / d);
+    rotate_view("y", 2, a.doubles[2] * n / d);
+    rotate_view("x", 2, a.doubles[3] * n / d);
+    return;
+  }
+  if (count >= 1 && first == "inunits") {
+    set_angle_unit(a.words[2]);
+    return;
+  }
+  if (count >= 1 && match_option(first, "dir")) {
+    rotate_dir(a.words[5].empty() ? 'y' : a.words[5][0], count, a.doubles[1], a.doubles[2], a.doubles[3]);
+    return;
+  }
+  rotate_view(first, count, a.doubles[1]);
+}
+
+void untransform_command(CommandArgs&) {
+  par::trx = par::try_ = par::trz = 0;
+  rotate_view("identity", 1, 0);
+}
+
+void viewmatrix_command(CommandArgs& a) {
+  double v[6];
+  for (int k = 0; k < 6; ++k) v[k] = a.doubles[static_cast<std::size_t>(k)];
+  if (a.argc == 6)
+    for (int k = 0; k < 6; ++k)
+      if (!is_number_kind(a.kinds[static_cast<std::size_t>(k)])) {
+        complain_with_string("!bad number `%s'", a.words[static_cast<std::size_t>(k + 1)].c_str());
+        return;
+      }
+  viewmatrix_body(a.argc >= 1 ? a.words[1] : std::string(), a.argc, v);
+}
+
+void aug8_command(CommandArgs&) { execute_command_line("date"); }
+}  // namespace
+
+bool parse_turn_fraction(const std::string& text, double* degrees) {
+  int p = 0, q = 0;
+  char extra = 0;
+  if (std::sscanf(text.c_str(), "%d/%d%c", &p, &q, &extra) != 2) {
+    complain_with_string("!badly formed fraction `%s'", text.c_str());
+    return false;
+  }
+  if (q == 0) {
+    complain_with_string("!denominator of 0 in `%s'", text.c_str());
+    return false;
+  }
+  *degrees = p * 360.0 / q;
+  return true;
+}
+
+void rotate_view(const std::string& option, int nvalues, double angle) {
+  const std::string& o = option;
+  if (o == "norotate" || o == "home" || o == "identity" || o == "unit") {
+    view_matrix = home_view_matrix;
+  } else if (o.size() == 2 && nvalues == 1) {
+    set_view_from_axis_pair(o);
+  } else if (o == "preset") {
+    rotate_preset(static_cast<int>(std::lround(angle)), nvalues);
+  } else if (o.size() == 1 && std::string("xyzijkr").find(o[0]) != std::string::npos && nvalues >= 2) {
+    turn_view(o[0], angle * angle_unit);
+  } else if (o == "fix") {
+    bake_view_rotation();
+    view_matrix = home_view_matrix;
+  } else {
+    complain_with_string("unknown option: %s", o.c_str());
+  }
+  view_changed();
+}
+
+void rotate_dir(char up, int nvalues, double x, double y, double z) {
+  if (nvalues < 4) {
+    for (const char* line : {"\nUsage: \n", "  rotate dir X Y Z [UP-AXIS]\n",
+                             "  where optional UP-AXIS is `x', `y' or `z' (default is y)\n", "  examples:\n",
+                             "    rotate dir 1 1 1\n", "    rotate dir -1 .7 1.4 x\n"})
+      print_message(line);
+    return;
+  }
+  if (x == 0 && y == 0 && z == 0) {
+    complain("!null vector specified for view direction!");
+    return;
+  }
+  char axis;
+  if (up == 'x' || up == '0')
+    axis = 'x';
+  else if (up == 'y' || up == '1')
+    axis = 'y';
+  else if (up == 'z' || up == '2')
+    axis = 'z';
+  else {
+    complain(format_text("!unknown axis `%c', use one of `x', `y' or 'z'", up));
+    return;
+  }
+  double a, b, c, ref[3] = {0, 0, 0}, base;
+  if (axis == 'y') {
+    a = x, b = z, c = y;
+  } else if (axis == 'x') {
+    a = z, b = y, c = x;
+  } else {
+    a = y, b = x, c = z;
+  }
+  if (par::verbose >= 1)
+    print_message(format_text("rotating view to direction (%f, %f, %f) with %c-axis up\n", x, y, z, axis));
+  view_matrix = home_view_matrix;
+  if (axis == 'x') {
+    ref[0] = 1;
+    rotate_view("z", 2, in_user_units(90));
+    base = 90;
+  } else if (axis == 'z') {
+    ref[2] = 1;
+    rotate_view("x", 2, in_user_units(-90));
+    rotate_view("z", 2, in_user_units(180));
+    base = 90;
+  } else {
+    ref[1] = 1;
+    base = 0;
+  }
+  if (a == 0 && b == 0) {
+    rotate_view("i", 2, in_user_units(c > 0 ? 90 : -90));
+    return;
+  }
+  rotate_view(std::string(1, axis), 2, in_user_units(base - std::atan2(a, b) * 180 / kPi));
+  double n = std::sqrt(x * x + y * y + z * z);
+  double dot = (x * ref[0] + y * ref[1] + z * ref[2]) / n;
+  dot = std::fmax(-1.0, std::fmin(1.0, dot));
+  rotate_view("i", 2, in_user_units(90 - std::acos(dot) * 180 / kPi));
+}
+
+void set_view_from_axis_pair(const std::string& word) {
+  auto axis_of = [](char c) { return c == 'x' || c == 'y' || c == 'z' || c == 'X' || c == 'Y' || c == 'Z'; };
+  if (word.size() != 2 || !axis_of(word[0]) || !axis_of(word[1])) {
+    complain_with_string(
+        "!bad parameter %s, must be of form RU\n     where R and U are one of x y z X Y Z\n     R and U are right "
+        "and up pointing axes, respectively\n     use upper case for negative axis",
+        word.c_str());
+    return;
+  }
+  char r = word[0], u = word[1];
+  if (std::tolower(r) == std::tolower(u)) {
+    complain(format_text("!axes must be perpendicular (%c and %c are parallel)", r, u));
+    return;
+  }
+  double v[6] = {0, 0, 0, 0, 0, 0};
+  v[std::tolower(r) - 'x'] = std::isupper(static_cast<unsigned char>(r)) ? -1 : 1;
+  v[3 + std::tolower(u) - 'x'] = std::isupper(static_cast<unsigned char>(u)) ? -1 : 1;
+  if (par::verbose >= 2) print_message(format_text("%f %f %f   %f %f %f\n", v[0], v[1], v[2], v[3], v[4], v[5]));
+  viewmatrix_body("", 6, v);
+}
+
+void rotate_preset(int index, int nvalues) {
+  if (nvalues != 2) {
+    print_message("usage: rotate preset N   (where 0 <= N <= 23)\n");
+    return;
+  }
+  if (index < 0 || index > 23) {
+    complain_with_int("bad value of %d for preset index (should be from 0 to 23)", index);
+    return;
+  }
+  set_view_from_axis_pair(preset_axis_pairs[index]);
+  int a, b;
+  do {
+    a = rand_integer(0, 23);
+    b = rand_integer(0, 23);
+  } while (a == b || a == index || b == index);
+  if (!preset_note_shown) {
+    preset_note_shown = true;
+    print_message("the `preset' option is deprecated, instead type something like:\n");
+    print_message(format_text("rotate %s\nrotate %s\nrotate %s       <--- what you just selected\n",
+                              preset_axis_pairs[a], preset_axis_pairs[b], preset_axis_pairs[index]));
+  }
+}
+
+void viewmatrix_body(const std::string& word, int nvalues, const double v[6]) {
+  if (nvalues == 1 && (word == "euler" || word == "angles" || word == "test")) {
+    double x, y, z;
+    compute_euler_angles(&x, &y, &z, view_matrix);
+    if (word == "test") {
+      view_matrix = home_view_matrix;
+      rotate_view("z", 2, in_user_units(z));
+      rotate_view("y", 2, in_user_units(y));
+      rotate_view("x", 2, in_user_units(x));
+    }
+    print_message("rotate norotate\n");
+    print_message(format_text("rotate z %f\n", z));
+    print_message(format_text("rotate y %f\n", y));
+    print_message(format_text("rotate x %f\n", x));
+    return;
+  }
+  if (nvalues == 0) {
+    for (int r = 0; r < 3; ++r) {
+      double w[3];
+      row(view_matrix, r, w);
+      print_message(format_text("%% %f %f %f\n", w[0], w[1], w[2]));
+    }
+    print_replay_line();
+    return;
+  }
+  if (nvalues == 1) {
+    for (const char* line : {"param vscale", "param ccmode", "param hst", "param cradius", "param sradius",
+                             "param cradius"})
+      execute_command_line(line);
+    if (command_is_registered("mode")) execute_command_line("mode ?");
+    if (par::trx == 0 && par::try_ == 0 && par::trz == 0)
+      print_message("untran\n");
+    else
+      execute_command_line("param tr");
+    print_replay_line();
+    return;
+  }
+  if (nvalues == 6) {
+    const double* u = v;
+    const double* w = v + 3;
+    double c[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+    if (par::verbose >= 3) {
+      auto len = [](const double* p) { return std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]); };
+      print_message(format_text("mag = (%f, %f, %f)\n", len(u), len(w), len(c)));
+    }
+    for (int k = 0; k < 3; ++k) {
+      view_matrix[static_cast<std::size_t>(4 * k)] = u[k];
+      view_matrix[static_cast<std::size_t>(4 * k + 1)] = w[k];
+      view_matrix[static_cast<std::size_t>(4 * k + 2)] = c[k];
+    }
+    view_changed();
+    return;
+  }
+  complain("!wrong number of arguments");
+}
+
+void bake_view_rotation() {
+  double rows[3][3];
+  row(view_matrix, 0, rows[0]);
+  row(view_matrix, 1, rows[1]);
+  const double* p = rows[0];
+  const double* q = rows[1];
+  rows[2][0] = p[1] * q[2] - p[2] * q[1];
+  rows[2][1] = p[2] * q[0] - p[0] * q[2];
+  rows[2][2] = p[0] * q[1] - p[1] * q[0];
+  for (auto& r : rows) {
+    double n = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+    if (n > 0)
+      for (double& x : r) x /= n;
+  }
+  if (bake_rotation_into_beads) bake_rotation_into_beads(rows);
+}
+
+void compute_euler_angles(double* x, double* y, double* z, const Mat4& m) {
+  // m = Rz(a) Ry(b) Rx(c): element (2,0) is -sin b.
+  double s = std::fmax(-1.0, std::fmin(1.0, -m[2]));
+  double b = std::asin(s), a, c;
+  if (std::fabs(m[2]) >= 1.0 - 1e-12) {
+    a = 0;
+    c = std::atan2(s * m[4], s * m[8]);
+  } else {
+    a = std::atan2(m[1], m[0]);
+    c = std::atan2(m[6], m[10]);
+  }
+  // Adding 0.0 turns a negative zero into zero, so reports never show "-0.000000".
+  *z = a * 180 / kPi + 0.0;
+  *y = b * 180 / kPi + 0.0;
+  *x = c * 180 / kPi + 0.0;
+}
+
+void get_view_axes(double x[3], double y[3], double z[3]) {
+  if (x) row(view_matrix, 0, x);
+  if (y) row(view_matrix, 1, y);
+  if (z) row(view_matrix, 2, z);
+}
+
+std::string format_view_rows() {
+  double r0[3], r1[3];
+  row(view_matrix, 0, r0);
+  row(view_matrix, 1, r1);
+  return format_text("%f %f %f %f %f %f\n", r0[0], r0[1], r0[2], r1[0], r1[1], r1[2]);
+}
+
+void register_transform_commands() {
+  register_command("rotate,rota,rot", rotate_command);
+  register_command("untran,untransform", untransform_command);
+  register_command("viewmatrix", viewmatrix_command);
+  register_command("aug8", aug8_command);
+}

@@ -1,0 +1,27 @@
+// View rotations: the turn of the knot in the view lives in view_matrix, applied between
+// the camera and the knot; no bead moves.
+#pragma once
+#include <string>
+
+#include "render/view_math.h"
+
+// Rows R0, R1, R2 (entries 0,4,8 / 1,5,9 / 2,6,10) are the world directions shown right,
+// up and out of the screen.
+extern Mat4 view_matrix;
+extern Mat4 home_view_matrix;
+extern double angle_unit;  // degrees per user angle unit
+// Set by the knot store: turns every bead by the three rows (p -> (R0.p, R1.p, R2.p)).
+extern void (*bake_rotation_into_beads)(const double rows[3][3]);
+
+void rotate_view(const std::string& option, int nvalues, double angle);
+void rotate_dir(char up_axis, int nvalues, double x, double y, double z);
+void set_view_from_axis_pair(const std::string& word);
+void rotate_preset(int index, int nvalues);
+void viewmatrix_body(const std::string& word, int nvalues, const double values[6]);
+void bake_view_rotation();
+bool parse_turn_fraction(const std::string& text, double* degrees);
+// Euler angles in degrees: home turned about z, then y, then x reproduces the matrix.
+void compute_euler_angles(double* x, double* y, double* z, const Mat4& m);
+void get_view_axes(double x[3], double y[3], double z[3]);
+std::string format_view_rows();
+void register_transform_commands();

@@ -1,0 +1,131 @@
+#include "shell/view_display.h"
+
+#include <GL/freeglut.h>
+
+#include <cstdio>
+
+#include "core/messages.h"
+#include "core/parameters.h"
+#include "render/camera.h"
+#include "render/colour_modes.h"
+#include "render/lights.h"
+#include "render/materials.h"
+#include "render/view_rotation.h"
+#include "shell/startup.h"
+#include "shell/window_table.h"
+
+int gl_error_count = 0;
+int frame_locdirty = 0;
+int force_full_clear = 0;
+int fly_active = 0;
+unsigned int clear_mask = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
+int double_buffered = 1;
+
+namespace {
+// Until the knot scene exists a frame shows the cleared, lit view only.
+void draw_empty_scene() {}
+
+// The Command Window's background: dark grey.
+constexpr unsigned int kCommandWindowBackground = 0xFF333333u;
+}  // namespace
+
+void (*scene_draw_function)() = draw_empty_scene;
+
+void set_clear_colour_packed(unsigned int c) {
+  if (!graphics_on) return;
+  glClearColor((c & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, ((c >> 16) & 0xFF) / 255.0f,
+               ((c >> 24) & 0xFF) / 255.0f);
+}
+
+void check_gl_error(const char* label) {
+  if (!graphics_on) return;
+  GLenum e = glGetError();
+  if (e == GL_NO_ERROR) return;
+  ++gl_error_count;
+  const GLubyte* text = gluErrorString(e);
+  std::string msg = format_text("*** OpenGL Error in %s: %d %s %d\n\n", label, static_cast<int>(e),
+                                text ? reinterpret_cast<const char*>(text) : "", gl_error_count);
+  std::fputs(msg.c_str(), stderr);
+  std::fputs(msg.c_str(), stdout);
+  print_message(msg);
+}
+
+void display_view_window() {
+  if (!par::Drawing) return;
+  // Stereo pairs come with the stereo display; until then a stereo visual draws one view
+  // into both back buffers.
+  if (!graphics_on) {
+    scene_draw_function();
+    return;
+  }
+  if (!make_view_current()) return;
+  set_clear_colour_packed(par::background | 0xFF000000u);
+  if (force_full_clear) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    force_full_clear = 0;
+  } else if (clear_mask) {
+    glClear(clear_mask);
+  }
+  frame_locdirty = par::locdirty;
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  if (!fly_active) {
+    Mat4 m = model_transform();
+    glMultMatrixd(m.data());
+  }
+  scene_draw_function();
+  if (silhouette_on) draw_silhouette_pass();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  if (double_buffered)
+    glutSwapBuffers();
+  else
+    glFlush();
+}
+
+void display_command_window() {
+  if (!graphics_on) return;
+  set_clear_colour_packed(kCommandWindowBackground);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glutSwapBuffers();
+}
+
+void init_graphics() {
+  if (!graphics_on) return;
+  make_view_current();
+  check_gl_error("init_graphics a");
+  check_gl_error("init_graphics b1");
+  double_buffered = 1;
+  check_gl_error("init_graphics b2");
+  set_blend_function("off", "", 1);
+  check_gl_error("init_graphics b3");
+  set_depth_test(1);
+  check_gl_error("init_graphics b4");
+  clear_mask = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
+  check_gl_error("init_graphics b5");
+  check_gl_error("init_graphics c");
+  glEnable(GL_NORMALIZE);
+  check_gl_error("init_graphics d");
+  camera_last_fov = par::fov;
+  camera_last_distance = par::v_dist;
+  check_gl_error("init_graphics e");
+  set_perspective(1, 3, "", "", "", par::fov, par::v_dist - 7, par::v_dist + 20);
+  check_gl_error("init_graphics f");
+  set_camera_lookat(0, 0, 0, 0, 0, 0, 0, 0);
+  check_gl_error("init_graphics g");
+  init_materials();
+  check_gl_error("init_graphics h");
+  init_lights();
+  set_clear_colour_packed(par::background | 0xFF000000u);
+  check_gl_error("init_graphics i");
+  glEnable(GL_CULL_FACE);
+}
+
+void check_redraw_after_command() {
+  if (!graphics_on || !stdin_mode) return;
+  if (par::Debug >= 11) print_message("check_if_redraw_needed is checking for dirt ... ");
+  if (par::dirty) {
+    if (par::Debug >= 11) print_message("Found some.\n");
+    redisplay_view();
+  }
+}

@@ -1,0 +1,23 @@
+// The view window's frame: the display callback, the start state of its GL context, the
+// redraw check after commands, and the GL error report.
+#pragma once
+
+extern int gl_error_count;
+extern int frame_locdirty;
+extern int force_full_clear;
+extern int fly_active;
+// What a frame clears (GL buffer bits; 0 leaves trails) and whether it swaps or flushes.
+extern unsigned int clear_mask;
+extern int double_buffered;
+// The scene of one frame; the knot scene installs itself here.
+extern void (*scene_draw_function)();
+
+void display_view_window();
+void init_graphics();
+void check_gl_error(const char* label);
+// Runs after each command: posts a redraw of the view when a script or "-stdin" changed it.
+void check_redraw_after_command();
+// The clear colour from a packed colour (bytes R, G, B, A in memory).
+void set_clear_colour_packed(unsigned int colour);
+// The Command Window's display callback; its console text comes with the console.
+void display_command_window();

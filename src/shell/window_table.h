@@ -1,0 +1,58 @@
+// The window table: every window the program opens has a record here, and every other
+// part of the program addresses windows through it. Slot 0 the view ("arena"), 1 the
+// control panel, 2 the Command Window, 3 the root window in root mode, 4 to 9 unused.
+#pragma once
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+constexpr int kWindowNotCreated = 10221022;
+constexpr int kWindowSlots = 10;
+constexpr int kAllWindows = 4005;     // the pseudo-slot of the name "all"
+constexpr int kNoSuchWindow = 1022;   // window_index_by_name of an unknown name
+
+struct WindowRecord {
+  int id = kWindowNotCreated;
+  int x = 0, y = 0;
+  int width = 0, height = 0;
+  int viewport_width = 0, viewport_height = 0;
+  double pixel_scale_x = 1.0, pixel_scale_y = 1.0;
+  int open = 0;
+  double xmin = -1, ymin = -1, xmax = 1, ymax = 1;
+  std::string name;
+};
+
+extern std::array<WindowRecord, kWindowSlots> window_table;
+extern const std::map<std::string, int> window_names;
+extern const std::vector<std::string> layout_screen_sizes;
+extern int screen_size[4];
+extern int view_size;
+extern double view_aspect;
+
+// Every slot "not created", closed, named "Window #N".
+void reset_window_table();
+int screen_width(int override_width);
+int screen_height(int override_height);
+int window_index_by_name(const std::string& name, bool quiet);
+
+void open_view_window(int unused);
+void open_other_windows();
+void open_command_window();
+void reshape_view_window(int width, int height);
+void reshape_root_window(int width, int height);
+void reshape_command_window(int width, int height);
+void record_window_geometry();
+
+void redisplay_window(int slot);
+void redisplay_view();
+void redisplay_view_alt();
+void post_redisplay();
+
+// Makes the window of a slot current; false (and nothing done) without graphics, for a slot
+// out of range or one whose window is not open.
+bool make_window_current(int slot);
+inline bool make_view_current() { return make_window_current(0); }
+// The view's size in pixels: the window's while it is open, else the size a view window
+// would have on a 1440 x 900 screen, so that headless runs compute with a real shape.
+void view_window_size(int* width, int* height);
