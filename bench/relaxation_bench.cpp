@@ -76,7 +76,10 @@ void BM_RepulsionSum(benchmark::State& state) {
 }
 BENCHMARK(BM_RepulsionSum)
     ->ArgNames({"beads", "threads"})
+    ->Args({1000, 1})
+    ->Args({1000, 8})
     ->Args({3000, 1})
+    ->Args({3000, 8})
     ->Args({20000, 1})
     ->Args({20000, 8})
     ->Unit(benchmark::kMillisecond)

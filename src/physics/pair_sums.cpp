@@ -303,7 +303,7 @@ void run_row_chunk(int chunk, void* context) {
 }
 
 // Below this many beads a step is too short for threads to pay.
-constexpr int kThreadThreshold = 1024;
+constexpr int kThreadThreshold = 512;
 constexpr int kBlocksPerChunk = 4;
 
 }  // namespace
