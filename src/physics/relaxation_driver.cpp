@@ -99,15 +99,24 @@ void run_relaxation_steps(int n) {
   relax_running = 0;
 }
 
-void start_relaxation(int n) {
+namespace {
+// Without graphics an idle-driven run becomes a synchronous one; graph mode has no idle runs.
+// True when the run was dealt with here.
+bool handled_without_idle_run(int n) {
   if (!graphics_on) {
     run_relaxation_steps(n);
-    return;
+    return true;
   }
   if (graph_mode) {
     complain("Not implemented yet.");
-    return;
+    return true;
   }
+  return false;
+}
+}  // namespace
+
+void start_relaxation(int n) {
+  if (handled_without_idle_run(n)) return;
   if (n < 1) {
     relax_running = 0;
     relax_steps_left = 0;
@@ -147,14 +156,7 @@ void relax_idle() {
 }
 
 void start_limited_relaxation(int n) {
-  if (!graphics_on) {
-    run_relaxation_steps(n);
-    return;
-  }
-  if (graph_mode) {
-    complain("Not implemented yet.");
-    return;
-  }
+  if (handled_without_idle_run(n)) return;
   relax_running = 1;
   relax_steps_left = std::max(n, 1);
   enter_mode(13);

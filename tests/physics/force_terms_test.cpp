@@ -10,14 +10,8 @@
 
 namespace {
 
-class ForceTermsTest : public ::testing::Test {
+class ForceTermsTest : public RelaxationFixture {
  protected:
-  void SetUp() override { quiet_dynamics(); }
-  void TearDown() override {
-    clear_link();
-    quiet_dynamics();
-    relax_running = 0;
-  }
   static void zero_forces() {
     for (int i = 0; i < bead_count; ++i) bead_forces[i] = Vec3{};
   }

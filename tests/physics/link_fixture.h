@@ -1,6 +1,8 @@
 // Builds links straight into the knot store for the relaxation tests, and puts the relaxation
 // settings back to their defaults.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <vector>
 
@@ -88,3 +90,14 @@ inline ComponentSpec straight_chain(int n, double spacing, Vec3 start = Vec3{}, 
   for (int k = 0; k < n; ++k) c.beads.push_back(Vec3{start.x + k * spacing, start.y, start.z});
   return c;
 }
+
+// Each test starts from quiet dynamics and leaves an empty store and no run behind.
+class RelaxationFixture : public ::testing::Test {
+ protected:
+  void SetUp() override { quiet_dynamics(); }
+  void TearDown() override {
+    clear_link();
+    quiet_dynamics();
+    relax_running = 0;
+  }
+};

@@ -12,15 +12,7 @@
 
 namespace {
 
-class RelaxationStepTest : public ::testing::Test {
- protected:
-  void SetUp() override { quiet_dynamics(); }
-  void TearDown() override {
-    clear_link();
-    quiet_dynamics();
-    relax_running = 0;
-  }
-};
+using RelaxationStepTest = RelaxationFixture;
 
 // Strand A along x at z = 0; strand B along y, its middle bead (7) `height` above A's bead 2.
 void crossing_strands(double height) {

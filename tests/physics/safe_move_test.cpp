@@ -9,15 +9,7 @@
 
 namespace {
 
-class SafeMoveTest : public ::testing::Test {
- protected:
-  void SetUp() override { quiet_dynamics(); }
-  void TearDown() override {
-    clear_link();
-    quiet_dynamics();
-    relax_running = 0;
-  }
-};
+using SafeMoveTest = RelaxationFixture;
 
 // Two parallel strands along x, the second `gap` above the first in y.
 void two_strands(double gap) {
