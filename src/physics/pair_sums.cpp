@@ -134,18 +134,23 @@ struct RowJob {
   int blocks_per_chunk;
 };
 
-// Q^e exactly as repulsion_scale computes it, lane by lane.
+// Every helper below is inlined into the kernel variants and passes lane vectors by reference
+// only, so that no vector crosses a call between code built for different vector units.
+#define SKEINORA_LANE_INLINE inline __attribute__((always_inline))
+
+// P = Q^e exactly as repulsion_scale computes it, lane by lane.
 template <int Kind>
-inline __attribute__((always_inline)) LaneDoubles lane_power(LaneDoubles Q, const RepulsionLaw& law) {
+SKEINORA_LANE_INLINE void lane_power(const LaneDoubles& Q, const RepulsionLaw& law, LaneDoubles& P) {
   if constexpr (Kind == 3) {
-    return Q * Q * Q;
+    P = Q * Q * Q;
   } else if constexpr (Kind == RepulsionLaw::kInteger) {
-    LaneDoubles p = Q;
-    if (law.n == 0) return LaneDoubles{} + 1.0;
-    for (int i = 1; i < law.n; ++i) p = p * Q;
-    return p;
+    if (law.n == 0) {
+      P = LaneDoubles{} + 1.0;
+      return;
+    }
+    P = Q;
+    for (int i = 1; i < law.n; ++i) P = P * Q;
   } else {
-    LaneDoubles p;
     for (int l = 0; l < kLanes; ++l) {
       const double q = Q[l];
       double v;
@@ -156,105 +161,115 @@ inline __attribute__((always_inline)) LaneDoubles lane_power(LaneDoubles Q, cons
       } else {
         v = std::pow(q, law.e);
       }
-      p[l] = v;
+      P[l] = v;
     }
-    return p;
   }
 }
 
-// Kind 3 is the integer exponent 3 of the default power 5, unrolled.
-template <int Kind, bool Cutoff>
-inline __attribute__((always_inline)) void rows_block(const RowJob& job, int k0) {
-  const int n = job.n;
-  const double* x = job.x;
-  const double* y = job.y;
-  const double* z = job.z;
+// Eight beads k0 .. k0 + 7 (one per lane), their forces so far and their excluded partners.
+struct LaneRows {
   LaneDoubles xk, yk, zk, fx, fy, fz;
   LaneInts kk, nk, pk;
+};
+
+// The pair term of every lane with bead m: the difference d, its squared length q and the
+// scale s = c / Q^e.
+struct LaneTerm {
+  LaneDoubles dx, dy, dz, q, s;
+};
+
+template <int Kind>
+SKEINORA_LANE_INLINE void pair_term(const RowJob& job, const LaneRows& r, int m, LaneTerm& t) {
+  t.dx = r.xk - job.x[m];
+  t.dy = r.yk - job.y[m];
+  t.dz = r.zk - job.z[m];
+  t.q = t.dx * t.dx + t.dy * t.dy + t.dz * t.dz;
+  const LaneDoubles floor_q = LaneDoubles{} + 0.01;
+  const LaneDoubles Q = t.q < 0.01 ? floor_q : t.q;
+  LaneDoubles P;
+  lane_power<Kind>(Q, *job.law, P);
+  t.s = job.law->c / P;
+}
+
+// Beads from .. to - 1, none of which any lane skips.
+template <int Kind, bool Cutoff>
+SKEINORA_LANE_INLINE void add_span(const RowJob& job, LaneRows& r, int from, int to) {
+  LaneTerm t;
+  for (int m = from; m < to; ++m) {
+    pair_term<Kind>(job, r, m, t);
+    if constexpr (Cutoff) {
+      const auto near = t.q <= job.cutoff_squared;
+      r.fx = near ? r.fx + t.dx * t.s : r.fx;
+      r.fy = near ? r.fy + t.dy * t.s : r.fy;
+      r.fz = near ? r.fz + t.dz * t.s : r.fz;
+    } else {
+      r.fx = r.fx + t.dx * t.s;
+      r.fy = r.fy + t.dy * t.s;
+      r.fz = r.fz + t.dz * t.s;
+    }
+  }
+}
+
+template <int Kind, bool Cutoff>
+SKEINORA_LANE_INLINE void rows_block(const RowJob& job, int k0) {
+  const int n = job.n;
+  LaneRows r;
   for (int l = 0; l < kLanes; ++l) {
     const int k = k0 + l;
     if (k < n) {
-      xk[l] = x[k];
-      yk[l] = y[k];
-      zk[l] = z[k];
-      fx[l] = job.fx[k];
-      fy[l] = job.fy[k];
-      fz[l] = job.fz[k];
-      kk[l] = k;
-      nk[l] = bead_next[k];
-      pk[l] = bead_prev[k];
+      r.xk[l] = job.x[k];
+      r.yk[l] = job.y[k];
+      r.zk[l] = job.z[k];
+      r.fx[l] = job.fx[k];
+      r.fy[l] = job.fy[k];
+      r.fz[l] = job.fz[k];
+      r.kk[l] = k;
+      r.nk[l] = bead_next[k];
+      r.pk[l] = bead_prev[k];
     } else {
       // Padding lanes compute on a far-away point and are never stored.
-      xk[l] = yk[l] = zk[l] = 1e6;
-      fx[l] = fy[l] = fz[l] = 0.0;
-      kk[l] = nk[l] = pk[l] = -1;
+      r.xk[l] = r.yk[l] = r.zk[l] = 1e6;
+      r.fx[l] = r.fy[l] = r.fz[l] = 0.0;
+      r.kk[l] = r.nk[l] = r.pk[l] = -1;
     }
   }
-  const double c = job.law->c;
-  const double cut2 = job.cutoff_squared;
-  // One pair term for every lane at bead m.
-  auto term = [&](int m, LaneDoubles& dx, LaneDoubles& dy, LaneDoubles& dz, LaneDoubles& q) {
-    dx = xk - x[m];
-    dy = yk - y[m];
-    dz = zk - z[m];
-    q = dx * dx + dy * dy + dz * dz;
-    const LaneDoubles floor_q = LaneDoubles{} + 0.01;
-    const LaneDoubles Q = q < 0.01 ? floor_q : q;
-    return c / lane_power<Kind>(Q, *job.law);
-  };
   // The beads that some lane skips (itself and its ring neighbours) are few; between them every
   // lane takes every bead, so the inner loop needs no per-lane test of indices.
   int skipped[3 * kLanes];
   int nskipped = 0;
   for (int l = 0; l < kLanes; ++l) {
-    if (kk[l] < 0) continue;
-    skipped[nskipped++] = static_cast<int>(kk[l]);
-    skipped[nskipped++] = static_cast<int>(nk[l]);
-    skipped[nskipped++] = static_cast<int>(pk[l]);
+    if (r.kk[l] < 0) continue;
+    skipped[nskipped++] = static_cast<int>(r.kk[l]);
+    skipped[nskipped++] = static_cast<int>(r.nk[l]);
+    skipped[nskipped++] = static_cast<int>(r.pk[l]);
   }
   std::sort(skipped, skipped + nskipped);
   nskipped = static_cast<int>(std::unique(skipped, skipped + nskipped) - skipped);
-  auto run = [&](int from, int to) {
-    for (int m = from; m < to; ++m) {
-      LaneDoubles dx, dy, dz, q;
-      const LaneDoubles s = term(m, dx, dy, dz, q);
-      if constexpr (Cutoff) {
-        const auto near = q <= cut2;
-        fx = near ? fx + dx * s : fx;
-        fy = near ? fy + dy * s : fy;
-        fz = near ? fz + dz * s : fz;
-      } else {
-        fx = fx + dx * s;
-        fy = fy + dy * s;
-        fz = fz + dz * s;
-      }
-    }
-  };
   int from = 0;
-  for (int t = 0; t < nskipped; ++t) {
-    const int m = skipped[t];
-    run(from, m);
-    LaneDoubles dx, dy, dz, q;
-    const LaneDoubles s = term(m, dx, dy, dz, q);
+  LaneTerm t;
+  for (int i = 0; i < nskipped; ++i) {
+    const int m = skipped[i];
+    add_span<Kind, Cutoff>(job, r, from, m);
+    pair_term<Kind>(job, r, m, t);
     for (int l = 0; l < kLanes; ++l) {
-      if (kk[l] == m || nk[l] == m || pk[l] == m) continue;
-      if (Cutoff && !(q[l] <= cut2)) continue;
-      fx[l] = fx[l] + dx[l] * s[l];
-      fy[l] = fy[l] + dy[l] * s[l];
-      fz[l] = fz[l] + dz[l] * s[l];
+      if (r.kk[l] == m || r.nk[l] == m || r.pk[l] == m) continue;
+      if (Cutoff && !(t.q[l] <= job.cutoff_squared)) continue;
+      r.fx[l] = r.fx[l] + t.dx[l] * t.s[l];
+      r.fy[l] = r.fy[l] + t.dy[l] * t.s[l];
+      r.fz[l] = r.fz[l] + t.dz[l] * t.s[l];
     }
     from = m + 1;
   }
-  run(from, n);
+  add_span<Kind, Cutoff>(job, r, from, n);
   for (int l = 0; l < kLanes && k0 + l < n; ++l) {
-    job.fx[k0 + l] = fx[l];
-    job.fy[k0 + l] = fy[l];
-    job.fz[k0 + l] = fz[l];
+    job.fx[k0 + l] = r.fx[l];
+    job.fy[k0 + l] = r.fy[l];
+    job.fz[k0 + l] = r.fz[l];
   }
 }
 
 template <int Kind, bool Cutoff>
-inline __attribute__((always_inline)) void rows_range(const RowJob& job, int first_block, int end_block) {
+SKEINORA_LANE_INLINE void rows_range(const RowJob& job, int first_block, int end_block) {
   for (int b = first_block; b < end_block; ++b) rows_block<Kind, Cutoff>(job, b * kLanes);
 }
 
