@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "command/lua_command.h"
 #include "core/bead_splitting.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
@@ -214,7 +215,8 @@ void relax_step() {
   stuck_move_count = 0;
   par::locdirty = 1;
   par::dirty = 1;
-  if (relax_hooks.lua_relax_callback) relax_hooks.lua_relax_callback(0);
+  // The script's relaxation callback: 0 before the forces, 1 once the walls have acted.
+  if (relax_hook) relax_hook(0);
   for (int i = 0; i < bead_count; ++i) bead_forces[i] = Vec3{};
   add_force_terms();
   move_glued_beads();
@@ -229,7 +231,7 @@ void relax_step() {
   move_beads_by_collision_mode();
   if (par::wall) apply_walls();
   if (relax_hooks.scenery_bounce_on && relax_hooks.scenery_bounce_on()) apply_scenery_bounce();
-  if (relax_hooks.lua_relax_callback) relax_hooks.lua_relax_callback(1);
+  if (relax_hook) relax_hook(1);
   if (par::stusplit >= 1 && par::iteration % par::stusplit == 0) split_edges("stuck", 0, 0, 1, 0.0);
   if (par::fixcofm) centre_on_bead_mean();
   if (graphics_on) {
