@@ -17,6 +17,7 @@
 #include "physics/dynamics_settings.h"
 #include "physics/relaxation_step.h"
 #include "physics/safe_move.h"
+#include "shell/interaction_modes.h"
 #include "shell/startup.h"
 #include "shell/view_display.h"
 #include "shell/window_table.h"
@@ -29,13 +30,13 @@ double last_limited_step_time = -1022.0;
 double rmsgo_timeout = 4.0;
 int rmsgo_verbose = 1;
 double rmsgo_start_time = 0.0;
-int draw_panel_while_relaxing = 1;
 RelaxationShellHooks relax_shell_hooks;
 
 namespace {
 
+// 0 normal; 1 relaxation (idle relax_idle); 13 frame-limited (idle relax_idle_limited).
 void enter_mode(int mode) {
-  if (relax_shell_hooks.set_interaction_mode) relax_shell_hooks.set_interaction_mode(mode);
+  if (graphics_on) set_interaction_mode(mode);
 }
 // Drawing happens only with graphics.
 void draw_view_now() {
@@ -91,7 +92,7 @@ void run_relaxation_steps(int n) {
   }
   n = std::max(n, 1);
   relax_running = 1;
-  draw_panel_before_run(cpanel_wanted && draw_panel_while_relaxing);
+  draw_panel_before_run(cpanel_wanted && cpanel_idle_draw);
   for (int k = 0; k < n && relax_running; ++k) {
     relax_step();
     draw_if_due();

@@ -14,12 +14,9 @@ extern double last_limited_step_time;
 extern double rmsgo_timeout;
 extern int rmsgo_verbose;
 extern double rmsgo_start_time;
-extern int draw_panel_while_relaxing;
 
-// What the driver asks of the windowing shell; each is called only when set.
+// What the driver asks of the control panel; called only when set.
 struct RelaxationShellHooks {
-  // 0 normal; 1 relaxation (idle relax_idle); 13 frame-limited (idle relax_idle_limited).
-  void (*set_interaction_mode)(int mode) = nullptr;
   void (*draw_control_panel)() = nullptr;  // draws the panel, then the view is current again
 };
 extern RelaxationShellHooks relax_shell_hooks;
