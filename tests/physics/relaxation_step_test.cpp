@@ -168,4 +168,55 @@ TEST_F(RelaxationStepTest, ATorusKnotKeepsTheSafeMoveInvariantThroughout) {
   par::hooke = 1.0;
 }
 
+// The linking number of components 0 and 1 from their crossings in the x-y projection.
+int linking_number_01() {
+  int twice = 0;
+  const ComponentRecord& A = component_table[0];
+  const ComponentRecord& B = component_table[1];
+  for (int i = A.first; i <= A.last; ++i)
+    for (int j = B.first; j <= B.last; ++j) {
+      const Vec3& a0 = bead_positions[i];
+      const Vec3& a1 = bead_positions[bead_next[i]];
+      const Vec3& b0 = bead_positions[j];
+      const Vec3& b1 = bead_positions[bead_next[j]];
+      const double ax = a1.x - a0.x, ay = a1.y - a0.y, bx = b1.x - b0.x, by = b1.y - b0.y;
+      const double det = ax * by - ay * bx;
+      if (det == 0.0) continue;
+      const double wx = b0.x - a0.x, wy = b0.y - a0.y;
+      const double u = (wx * by - wy * bx) / det, v = (wx * ay - wy * ax) / det;
+      if (u < 0.0 || u >= 1.0 || v < 0.0 || v >= 1.0) continue;
+      const double za = a0.z + u * (a1.z - a0.z), zb = b0.z + v * (b1.z - b0.z);
+      // The sign of (over x under) . z; det is (a x b) . z.
+      twice += (za > zb ? 1 : -1) * (det > 0.0 ? 1 : -1);
+    }
+  return twice / 2;
+}
+
+// A Hopf link crushed by its springs and shaken by noise stays linked: its linking number, a
+// topological invariant, never changes while the safe-move test guards every move. With
+// collisions allowed the same run unlinks it.
+TEST_F(RelaxationStepTest, AHopfLinkStaysLinked) {
+  for (int mode : {4, 1}) {
+    ComponentSpec a = torus_knot(1, 0, 40, 2.0, 0.0);
+    ComponentSpec b;
+    for (const Vec3& p : a.beads) b.beads.push_back(Vec3{p.x + 2.0, 0.0, p.y});
+    build_link({a, b});
+    ASSERT_EQ(std::abs(linking_number_01()), 1);
+    seed_rand(11);
+    collision_mode = mode;
+    par::mechforce = 1;
+    par::thermalforce = 1;
+    par::thfstrength = 3.0;
+    par::hooke = 6.0;
+    bool changed = false;
+    for (int s = 0; s < 1500 && !changed; ++s) {
+      relax_step();
+      changed = std::abs(linking_number_01()) != 1;
+    }
+    EXPECT_EQ(changed, mode == 1) << "collision mode " << mode;
+  }
+  par::thfstrength = 0.01;
+  par::hooke = 1.0;
+}
+
 }  // namespace
