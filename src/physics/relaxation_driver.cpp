@@ -24,7 +24,8 @@
 
 int relax_steps_left = 0;
 int relax_bead_limit = 3000;
-double bead_limit_message_time = 0.0;
+// Far in the past, so that a refusal in the first seconds after start-up is explained too.
+double bead_limit_message_time = -1e30;
 double relax_frame_interval = 0.1;
 double last_limited_step_time = -1022.0;
 double rmsgo_timeout = 4.0;
