@@ -25,6 +25,9 @@
 #include "core/utility_helpers.h"
 #include "physics/dynamics_settings.h"
 #include "render/camera.h"
+#include "render/bead_primitives.h"
+#include "render/output_functions.h"
+#include "render/tube_generator.h"
 #include "shell/exit.h"
 #include "shell/version.h"
 #include "shell/view_display.h"
@@ -349,11 +352,15 @@ int program_main(int argc, char** argv) {
   allocate_components(1022, 1);
   start_dynamics();
   if (command_is_registered("colour")) execute_command_line("colour init");
+  fill_gl_primitives();
+  set_nseg_limit(40);
+  reset_arrow_settings();
   // view_matrix and home_view_matrix start as the identity.
   if (!graphics_on) {
     clear_mask = 0;
     double_buffered = 1;
     init_camera();
+    set_draw_method("nothing");
   } else {
     start_graphics(&argc, argv);
   }
