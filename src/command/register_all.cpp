@@ -9,6 +9,9 @@
 #include "core/parameters.h"
 #include "core/random_numbers.h"
 #include "core/time_specs.h"
+#include "knotio/link_reports.h"
+#include "physics/crossing_engine.h"
+#include "physics/geometric_measures.h"
 #include "render/camera.h"
 #include "render/colour_modes.h"
 #include "render/lights.h"
@@ -65,7 +68,7 @@ void register_all_commands() {
   // register_field_commands();  // 36
   // register_forces_commands();  // 37
   // register_frame_commands();  // 38
-  // register_geometry_commands();  // 39
+  register_geometry_commands();  // 39
   // register_glsl_orb_commands();  // 40
   register_echo_commands();  // 41: echo, read and record of the session commands
   // register_session_commands();  // 41
@@ -77,6 +80,7 @@ void register_all_commands() {
   // register_identify_commands();  // 47
   // register_image_file_commands();  // 48
   register_main_commands();  // 49
+  register_link_report_commands();  // 50: info, coords and ca of the io commands
   // register_io_commands();  // 50
   // register_bfacf_commands();  // 51
   // register_leap_commands();  // 52
@@ -153,7 +157,7 @@ void register_all_commands() {
   // register_wavefront_commands();  // 115
   // register_window_commands();  // 116
   // register_worm_commands();  // 117
-  // register_crossing_commands();  // 118
+  register_crossing_commands();  // 118
   // register_xsection_commands();  // 119
   register_builtin_registry_commands();
 }
