@@ -12,6 +12,7 @@
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/string_utilities.h"
 #include "physics/geometric_measures.h"
 #include "render/camera.h"
 
@@ -32,8 +33,6 @@ constexpr const char* kFullUsage =
     "    o  open (o) or closed (c)\n"
     "    L  length\n"
     "    R  number of right angles\n";
-
-std::string noun_count(int n, const char* noun) { return format_text("%d %s%s", n, noun, n == 1 ? "" : "s"); }
 
 void component_span_lines() {
   for (int c = 0; c < component_count; ++c) {
@@ -211,7 +210,7 @@ void write_link_summary(const std::string& style, FILE* stream, const std::strin
            format_text("%.4g %.4g %.4g %.4g %.4g %.4g %.4g %.4g %.4g %.4g %.4g\n", min.x, max.x, min.y, max.y, min.z,
                        max.z, centroid.x, centroid.y, centroid.z, r, volume);
   } else {
-    text = format_text("%s %s, %d beads\n", p, noun_count(component_count, "component").c_str(), bead_count) +
+    text = format_text("%s %s, %d beads\n", p, format_count_noun(component_count, "component").c_str(), bead_count) +
            format_text("%s Number of sections: short direction (nseg) = %d,  long direction (ncur * nbeads) = %d\n", p,
                        nseg, nlong) +
            format_text("%s Total number of polygons (nseg * ncur * nbeads) = %d.\n", p, polygons) +

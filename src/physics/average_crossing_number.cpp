@@ -234,15 +234,8 @@ void exact_sums(bool with_matrix) {
 }
 
 Vec3 random_direction() {
-  // Uniform on the sphere: a point drawn in the unit ball, pushed out to its surface.
-  for (;;) {
-    const Vec3 p{rand_real(-1.0, 1.0), rand_real(-1.0, 1.0), rand_real(-1.0, 1.0)};
-    const double l2 = dot(p, p);
-    if (l2 > 1e-12 && l2 <= 1.0) {
-      const double l = std::sqrt(l2);
-      return Vec3{p.x / l, p.y / l, p.z / l};
-    }
-  }
+  Vec3 d;
+  return random_unit_vector(d);
 }
 
 void post_acn_report(const char* format, double acn) { print_message(format_text(format, acn, acn_signed_sum)); }
@@ -368,25 +361,26 @@ double compute_gauss_acn() {
   return finish_sums();
 }
 
-double compute_acn_split(int pieces) {
+namespace {
+// The split form over all non-adjacent pairs, or only over pairs between components.
+double split_acn(int pieces, bool between_components) {
   reset_sums();
   if (pieces < 1 || pieces > 16) {
     complain("!Bad value for number of splits.");
     return 0.0;
   }
-  for_each_nonadjacent_edge_pair([&](int i, int, int j, int) { add_split_pair(i, j, pieces); });
+  auto add = [&](int i, int, int j, int) { add_split_pair(i, j, pieces); };
+  if (between_components)
+    for_each_edge_pair_between_components(add);
+  else
+    for_each_nonadjacent_edge_pair(add);
   return finish_sums();
 }
+}  // namespace
 
-double compute_link_acn_split(int pieces) {
-  reset_sums();
-  if (pieces < 1 || pieces > 16) {
-    complain("!Bad value for number of splits.");
-    return 0.0;
-  }
-  for_each_edge_pair_between_components([&](int i, int, int j, int) { add_split_pair(i, j, pieces); });
-  return finish_sums();
-}
+double compute_acn_split(int pieces) { return split_acn(pieces, false); }
+
+double compute_link_acn_split(int pieces) { return split_acn(pieces, true); }
 
 void print_gauss_linking_integrals() {
   if (component_count < 2) return;

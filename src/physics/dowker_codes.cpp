@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "command/argument_values.h"
 #include "command/command_registry.h"
 #include "command/line_executor.h"
+#include "command/reset.h"
 #include "core/complain.h"
 #include "core/file_access.h"
 #include "core/knot_store.h"
@@ -44,11 +44,6 @@ struct Walk {
   std::string* buffer = nullptr;
   std::string* summary = nullptr;
 } walk;
-
-bool ends_with_nocase(const std::string& text, const char* suffix) {
-  const std::size_t n = std::strlen(suffix);
-  return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, suffix) == 0;
-}
 
 void console(const std::string& text) {
   if (!walk.quiet) print_message_string(text);
@@ -118,13 +113,12 @@ void open_data_files(const std::string& w2, const std::string& w3, const std::st
       files.length_name = "crossings_" + name;
       files.orient_name = "orient_" + name;
     }
-    for (std::string* n : {&files.code_name, &files.length_name, &files.orient_name})
-      if (!ends_with_nocase(*n, ".txt")) *n += ".txt";
+    for (std::string* n : {&files.code_name, &files.length_name, &files.orient_name}) ensure_extension(".txt", *n);
     ok = open_on_path(files.code_name, "w", &files.code) && open_on_path(files.length_name, "w", &files.length) &&
          open_on_path(files.orient_name, "w", &files.orient);
   } else {
     files.code_name = count >= 2 ? w2 : "gauss";
-    if (!ends_with_nocase(files.code_name, ".egc") && !ends_with_nocase(files.code_name, ".txt"))
+    if (!ends_with_ignore_case(".egc", files.code_name) && !ends_with_ignore_case(".txt", files.code_name))
       files.code_name += ".egc";
     ok = open_on_path(files.code_name, "w", &files.code);
   }
@@ -379,6 +373,7 @@ void reset_dowker_settings() {
 }
 
 void register_dowker_commands() {
+  add_reset_hook(reset_dowker_settings, "dowker");
   register_command("dowker,dtcode", dowker_command);
   register_command("gauss", gauss_command);
 }

@@ -6,6 +6,7 @@
 #include "command/argument_values.h"
 #include "command/command_registry.h"
 #include "command/line_executor.h"
+#include "command/reset.h"
 #include "core/complain.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
@@ -101,7 +102,13 @@ void print_angle_stats(int c) {
                               bead_next[at_max], maximum / minimum, average));
 }
 
+void reset_angle_options() {
+  turning_angles = false;
+  short_angle_form = false;
+}
+
 void angle_command(CommandArgs& a) {
+  add_reset_hook(reset_angle_options, "angle");
   bool any_text = false;
   for (int k = 0; k < a.argc; ++k) {
     if (is_number_kind(a.kinds[k])) continue;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "command/argument_values.h"
 #include "command/command_registry.h"
@@ -18,11 +17,6 @@ int last_linking_number = 0;
 int last_writhe = 0;
 
 namespace {
-bool ends_with_nocase(const std::string& text, const char* suffix) {
-  const std::size_t n = std::strlen(suffix);
-  return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, suffix) == 0;
-}
-
 // Ends every linking-number run, also after an error: no later build may add to the matrix,
 // the between-components mode ends and the output file closes.
 void finish_linking_run(FILE*& file) {
@@ -186,7 +180,7 @@ void write_crossing_info_file(const std::string& name, int count) {
   // A refused link leaves no empty file behind.
   if (!check_crossing_preconditions()) return;
   std::string path = name;
-  if (!ends_with_nocase(path, ".txt")) path += ".txt";
+  ensure_extension(".txt", path);
   FILE* file = nullptr;
   if (!open_on_path(path, "w", &file)) return;
   write_crossing_info(0, -1, nullptr, nullptr, file);
