@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <system_error>
 #include <thread>
 
 #include "command/argument_values.h"
@@ -223,7 +224,12 @@ void exact_sums(bool with_matrix) {
   if (rows < 256) threads = 1;
   threads = std::clamp(threads, 1, std::max(chunks, 1));
   std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
+  // Workers pull chunks until none are left, so fewer threads than asked (when the system
+  // refuses more) still cover every chunk; the sums do not depend on who computed them.
+  try {
+    for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
+  } catch (const std::system_error&) {
+  }
   worker();
   for (std::thread& t : pool) t.join();
   for (const ChunkSums& s : sums) {
