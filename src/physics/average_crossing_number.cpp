@@ -19,6 +19,7 @@
 #include "core/random_numbers.h"
 #include "physics/crossing_engine.h"
 #include "physics/dowker_codes.h"
+#include "physics/safe_move.h"
 #include "shell/startup.h"
 
 double acn_absolute_sum = 0.0;
@@ -26,7 +27,6 @@ double acn_signed_sum = 0.0;
 std::vector<double> acn_component_matrix;
 int acn_threads = 0;
 int abn_default_views = 1022;
-int (*acn_position_safe_test)() = nullptr;
 
 namespace {
 constexpr double kTwoPi = 2.0 * M_PI;
@@ -493,7 +493,7 @@ void make_random_test_link() {
     link_all_components();
     par::locdirty = 1;
     par::dirty = 1;
-    if (bead_count >= 3 && (!acn_position_safe_test || acn_position_safe_test())) return;
+    if (bead_count >= 3 && is_position_safe()) return;
   }
 }
 

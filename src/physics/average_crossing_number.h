@@ -19,8 +19,6 @@ extern std::vector<double> acn_component_matrix;
 extern int acn_threads;
 // The default number of views of `abn`.
 extern int abn_default_views;
-// The safety test of the random test link (set by the relaxation); none accepts every link.
-extern int (*acn_position_safe_test)();
 
 int count_projection_crossings(const Vec3& direction);
 double compute_exact_acn();
