@@ -15,7 +15,10 @@
 #include "core/random_numbers.h"
 #include "core/time_specs.h"
 #include "core/utility_commands.h"
+#include "knotio/link_reports.h"
+#include "physics/crossing_engine.h"
 #include "physics/dynamics_settings.h"
+#include "physics/geometric_measures.h"
 #include "physics/relaxation_driver.h"
 #include "render/bead_primitives.h"
 #include "render/camera.h"
@@ -80,7 +83,7 @@ void register_all_commands() {
   // register_field_commands();  // 36
   register_forces_commands();  // 37
   register_frame_commands();  // 38
-  // register_geometry_commands();  // 39
+  register_geometry_commands();  // 39
   // register_glsl_orb_commands();  // 40
   register_echo_commands();  // 41: echo, read and record of the session commands
   register_reset_commands();  // 41: reset of the session commands
@@ -93,6 +96,7 @@ void register_all_commands() {
   // register_identify_commands();  // 47
   // register_image_file_commands();  // 48
   register_main_commands();  // 49
+  register_link_report_commands();  // 50: info, coords and ca of the io commands
   // register_io_commands();  // 50
   // register_bfacf_commands();  // 51
   // register_leap_commands();  // 52
@@ -172,7 +176,7 @@ void register_all_commands() {
   // register_wavefront_commands();  // 115
   // register_window_commands();  // 116
   // register_worm_commands();  // 117
-  // register_crossing_commands();  // 118
+  register_crossing_commands();  // 118
   // register_xsection_commands();  // 119
   register_home_path_commands();
   register_builtin_registry_commands();
