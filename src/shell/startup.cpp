@@ -24,6 +24,7 @@
 #include "core/utility_helpers.h"
 #include "render/camera.h"
 #include "shell/exit.h"
+#include "shell/keyboard_input.h"
 #include "shell/version.h"
 #include "shell/view_display.h"
 #include "shell/window_table.h"
@@ -374,6 +375,8 @@ int program_main(int argc, char** argv) {
       std::fprintf(f, "%s Output: %s\n\n", "Skeinora", format_date().c_str());
     }
   }
+  // The prompt appears in the Command Window before the first key.
+  if (graphics_on) console_keyboard(1, 0, 0);
   if (!graphics_on || stdin_mode) {
     read_commands_from_stdin();
     program_running = 0;

@@ -24,9 +24,6 @@ int double_buffered = 1;
 namespace {
 // Until the knot scene exists a frame shows the cleared, lit view only.
 void draw_empty_scene() {}
-
-// The Command Window's background: dark grey.
-constexpr unsigned int kCommandWindowBackground = 0xFF333333u;
 }  // namespace
 
 void (*scene_draw_function)() = draw_empty_scene;
@@ -81,13 +78,6 @@ void display_view_window() {
     glutSwapBuffers();
   else
     glFlush();
-}
-
-void display_command_window() {
-  if (!graphics_on) return;
-  set_clear_colour_packed(kCommandWindowBackground);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glutSwapBuffers();
 }
 
 void init_graphics() {

@@ -2,6 +2,7 @@
 # The graphics road of start-up, end to end: run under Xvfb, Skeinora opens its windows
 # with their titles and sizes, reads standard input ("-stdin") and exits in order at its
 # end. Quad-buffered stereo, which Xvfb cannot give, is reported and the run carries on.
+# Once the Command Window is open the output goes there: the start-up log ("-log") has it.
 # usage: startup_windows.sh SKEINORA RESOURCES
 set -u
 exe=$1
@@ -12,7 +13,7 @@ cd "$work"
 mkdir home
 export HOME=$work/home
 mkfifo input
-"$exe" -stdin -stereo <input >out 2>err &
+"$exe" -stdin -stereo -log <input >out 2>err &
 pid=$!
 exec 3>input
 passed=0
@@ -41,12 +42,14 @@ wait "$pid"
 status=$?
 check "exit status 0 at the end of input" test "$status" -eq 0
 check "stereo refused, mono view" grep -q 'quad-buffered stereo is not available on this display, using a mono view' out
-check "commands ran with graphics" grep -q '^Skeinora> 400.000000 400.000000 0.907407' out
-check "lights initialised" grep -q '^light on 0' out
-check "orderly exit" grep -q 'Exiting Skeinora' out
+check "commands ran with graphics" grep -q '^Skeinora> 400.000000 400.000000 0.907407' SKput.log
+check "lights initialised" grep -q '^light on 0' SKput.log
+check "orderly exit" grep -q 'Exiting Skeinora' SKput.log
+check "console output not on standard output" bash -c "! grep -q 'light on 0' out"
 if [ "$failed" -ne 0 ]; then
   echo "--- standard output"; cat out
   echo "--- standard error"; cat err
+  echo "--- SKput.log"; cat SKput.log
 fi
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
