@@ -1,14 +1,18 @@
 #include "core/vectors.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "command/line_executor.h"
 #include "core/complain.h"
 #include "core/file_access.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
+#include "core/random_numbers.h"
 #include "core/utility_helpers.h"
 
 namespace {
@@ -258,6 +262,98 @@ Vec3& compute_triangle_normal(Vec3& out, const Vec3& a, const Vec3& b, const Vec
   compute_cross_product(n, ab, ac);
   normalize_vector(n, n);
   return out = n;
+}
+
+// ---- Random directions (every draw is one rand_uniform; the order of draws is fixed so that
+// seeded runs repeat) ----
+Vec3& random_unit_vector(Vec3& out) {
+  double x, y, z, r2;
+  do {
+    x = -1.0 + 2.0 * rand_uniform();
+    y = -1.0 + 2.0 * rand_uniform();
+    z = -1.0 + 2.0 * rand_uniform();
+    r2 = x * x + y * y + z * z;
+  } while (r2 > 1.0);
+  set_vector(out, x, y, z);
+  return normalize_vector(out, out);
+}
+Vec3& random_vector_in_box(Vec3& out, double r) {
+  const double x = rand_real(-r, r);
+  const double y = rand_real(-r, r);
+  const double z = rand_real(-r, r);
+  return set_vector(out, x, y, z);
+}
+Vec3& random_cone_direction(Vec3& out, double angle) {
+  const double c = std::cos(angle / 2.0);
+  const double cos_theta = c + (1.0 - c) * rand_uniform();
+  const double phi = 2.0 * kPi * rand_uniform();
+  const double sin_theta = std::sqrt(std::max(0.0, 1.0 - cos_theta * cos_theta));
+  return set_vector(out, sin_theta * std::cos(phi), sin_theta * std::sin(phi), cos_theta);
+}
+void random_frame(Vec3& u, Vec3& v, Vec3& w) {
+  random_unit_vector(w);
+  Vec3 p, q;
+  make_perpendicular(p, w);
+  normalize_vector(p, p);
+  compute_cross_product(q, w, p);
+  const double alpha = 2.0 * kPi * rand_uniform();
+  const double c = std::cos(alpha), s = std::sin(alpha);
+  set_vector(u, c * p.x + s * q.x, c * p.y + s * q.y, c * p.z + s * q.z);
+  compute_cross_product(v, w, u);
+}
+
+namespace {
+// The 20 vertices of a regular dodecahedron on the unit sphere, in antipodal pairs: direction
+// 19 - i is the negative of direction i.
+const std::array<Vec3, 20>& dodecahedron_directions() {
+  static const std::array<Vec3, 20> directions = [] {
+    const double phi = (1.0 + std::sqrt(5.0)) / 2.0, inv = 1.0 / phi;
+    std::vector<Vec3> all;
+    for (int a : {-1, 1})
+      for (int b : {-1, 1}) {
+        for (int c : {-1, 1}) all.push_back(Vec3{double(a), double(b), double(c)});
+        all.push_back(Vec3{0.0, a * inv, b * phi});
+        all.push_back(Vec3{a * inv, b * phi, 0.0});
+        all.push_back(Vec3{a * phi, 0.0, b * inv});
+      }
+    std::array<Vec3, 20> out{};
+    int k = 0;
+    for (const Vec3& d : all) {
+      // One of each antipodal pair: the one whose first non-zero coordinate is negative.
+      const double lead = d.x != 0.0 ? d.x : d.y != 0.0 ? d.y : d.z;
+      if (lead > 0.0) continue;
+      normalize_vector(out[k], d);
+      negate_vector(out[19 - k], out[k]);
+      ++k;
+    }
+    return out;
+  }();
+  return directions;
+}
+}  // namespace
+
+void test_random_directions(int n, int count) {
+  const int draws = count >= 1 ? n : 1000;
+  const auto& directions = dodecahedron_directions();
+  std::array<int, 20> bins{};
+  int total = 0;
+  for (int k = 0; k < draws; ++k) {
+    Vec3 v;
+    random_unit_vector(v);
+    int best = 0;
+    double best_dot = -2.0;
+    for (int d = 0; d < 20; ++d) {
+      const double dot = compute_dot_product(v, directions[d]);
+      if (dot > best_dot) {
+        best_dot = dot;
+        best = d;
+      }
+    }
+    ++bins[best];
+    ++total;
+  }
+  for (int d = 0; d < 20; ++d) print_message(format_text("%2d: %d\n", d, bins[d]));
+  print_message(format_text("   ----------\n   %d\n", total));
 }
 
 // ---- Coordinates ----

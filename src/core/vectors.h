@@ -7,6 +7,7 @@
 // Outputs may be the same object as an input everywhere, the cross product and the frame
 // builders included: results are computed before they are stored.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <cstdio>
 
@@ -178,6 +179,22 @@ Vec3& make_perpendicular_at_angle(Vec3& out, const Vec3& a, const Vec3& b, doubl
 // (b - a) x (c - a), normalised; a degenerate triangle gives (0, 0, 0).
 Vec3& compute_triangle_normal(Vec3& out, const Vec3& a, const Vec3& b, const Vec3& c);
 
+// ---- Random directions, from the program's one generator ----
+// Every draw is one rand_uniform and the order of draws is fixed, so seeded runs repeat.
+// Draws x, y, z (each -1 + 2u) until the point lies in the unit ball, then normalises.
+Vec3& random_unit_vector(Vec3& out);
+// Each component rand_real(-r, r), in the order x, y, z.
+Vec3& random_vector_in_box(Vec3& out, double r);
+// Uniform over the cap of half-angle angle / 2 about +z: cos(theta) = c + (1 - c) u1 with
+// c = cos(angle / 2), phi = 2 pi u2 (u1 drawn first).
+Vec3& random_cone_direction(Vec3& out, double angle);
+// w as by random_unit_vector, u perpendicular to it at a uniformly drawn angle, v = w x u.
+void random_frame(Vec3& u, Vec3& v, Vec3& w);
+// The option "test" of the random command: draws n directions (1000 when count, the number of
+// words after "test", is 0), counts them into the 20 directions of a regular dodecahedron and
+// prints the bins ("%2d: %d\n") and the total.
+void test_random_directions(int n, int count);
+
 // ---- Coordinates (radians; theta the polar angle from +z, phi the azimuth from +x) ----
 Vec3& cylindrical_to_cartesian(Vec3& out, double r, double theta, double z);
 void cartesian_to_cylindrical(const Vec3& v, double& r, double& theta, double& z);
@@ -189,9 +206,15 @@ void cartesian_to_spherical(const Vec3& v, double& r, double& theta, double& phi
 // ---- Matrices, planes, segments and lines ----
 // out_i = sum_j m[4j + i] p_j + m[12 + i] (column-major 4x4).
 Vec3& transform_point(Vec3& out, const double m[16], const Vec3& p);
+inline Vec3& transform_point(Vec3& out, const std::array<double, 16>& m, const Vec3& p) {
+  return transform_point(out, m.data(), p);
+}
 // Angles about x, y and z in degrees of the rotation in a column-major 4x4 matrix; rz = 0 in
 // the gimbal case |m[2]| = 1.
 void compute_euler_angles(double& rx, double& ry, double& rz, const double m[16]);
+inline void compute_euler_angles(double& rx, double& ry, double& rz, const std::array<double, 16>& m) {
+  compute_euler_angles(rx, ry, rz, m.data());
+}
 // The plane n_x x + n_y y + n_z z + d = 0 through three points, as (n_x, n_y, n_z, d).
 Vec4& compute_plane_through_points(Vec4& out, const Vec3& a, const Vec3& b, const Vec3& c);
 Vec4& compute_plane_from_rows(Vec4& out, const double rows[9]);

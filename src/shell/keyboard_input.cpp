@@ -16,6 +16,7 @@
 #include "shell/clipboard.h"
 #include "shell/console.h"
 #include "shell/exit.h"
+#include "shell/interaction_modes.h"
 #include "shell/startup.h"
 #include "shell/version.h"
 #include "shell/window_table.h"
@@ -24,7 +25,6 @@ void (*check_for_dirt_hook)() = nullptr;
 void (*refresh_cpanel_hook)() = nullptr;
 void (*run_function_key_hook)(int shift, int control, int key) = nullptr;
 void (*edit_mode_key_hook)(unsigned char key, int down, int x, int y) = nullptr;
-void (*leave_zoo_mode_hook)() = nullptr;
 
 namespace {
 constexpr unsigned char kEscape = 27;
@@ -148,7 +148,7 @@ void console_insert_text(const std::string& text) {
 }
 
 void console_keyboard(unsigned char key, int, int) {
-  if (leave_zoo_mode_hook) leave_zoo_mode_hook();
+  if (interaction_mode == kModeZooLoad) set_interaction_mode(kModeNormal);
   switch (key) {
     case 1:  // Ctrl-A
       editor.cursor = 0;

@@ -14,7 +14,8 @@ void special_key_callback(int key, int x, int y);
 void view_key_down(unsigned char key, int x, int y);
 void view_key_up(unsigned char key, int x, int y);
 void bound_key_up(unsigned char key, int x, int y);
-// Puts the view window's key callbacks of the normal interaction mode on the current window.
+// Puts the view window's key callbacks of the normal interaction mode on the current window
+// (as set_interaction_mode does for mode 0).
 void install_view_key_callbacks();
 // Types a text into the input line at the cursor (a paste): up to its first line end,
 // without control characters, as far as the line has room.
@@ -39,7 +40,5 @@ extern void (*refresh_cpanel_hook)();                                   // the c
 extern void (*run_function_key_hook)(int shift, int control, int key);  // F1 to F12 bindings
 // The mouse editor's letter keys; without it view keys go to the Lua keyboard callback.
 extern void (*edit_mode_key_hook)(unsigned char key, int down, int x, int y);
-// The interaction modes: the zoo-loading mode returns to the normal mode at any console key.
-extern void (*leave_zoo_mode_hook)();
 
 void register_keyboard_commands();

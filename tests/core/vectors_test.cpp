@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "core/knot_store.h"
 #include "core/parameters.h"
+#include "core/random_numbers.h"
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
@@ -269,6 +271,63 @@ TEST(Vectors, PointsBetweenBeads) {
   bead_positions[bead_capacity] = Vec3{1, 2, 3};  // the spare bead is a valid slot
   EXPECT_TRUE(point_at_bead_parameter(out, bead_capacity));
   expect_vec(out, 1, 2, 3);
+}
+
+TEST(Vectors, RandomDirectionsDrawInAFixedOrder) {
+  seed_rand(17);
+  double x, y, z;
+  do {
+    x = -1 + 2 * rand_uniform();
+    y = -1 + 2 * rand_uniform();
+    z = -1 + 2 * rand_uniform();
+  } while (x * x + y * y + z * z > 1);
+  const double length = std::sqrt(x * x + y * y + z * z);
+  const double after = rand_uniform();
+  seed_rand(17);
+  Vec3 v;
+  random_unit_vector(v);
+  expect_vec(v, x / length, y / length, z / length, 1e-15);
+  EXPECT_EQ(rand_uniform(), after) << "no draw more than needed";
+
+  seed_rand(3);
+  const double bx = rand_real(-2, 2), by = rand_real(-2, 2), bz = rand_real(-2, 2);
+  seed_rand(3);
+  random_vector_in_box(v, 2.0);
+  expect_vec(v, bx, by, bz, 0.0);
+
+  for (int k = 0; k < 200; ++k) {
+    random_cone_direction(v, 0.5);
+    EXPECT_TRUE(is_unit_vector(v));
+    EXPECT_GE(v.z, std::cos(0.25) - 1e-12);
+    Vec3 u, w;
+    random_frame(u, v, w);
+    EXPECT_TRUE(is_orthonormal_triad(u, v, w));
+    EXPECT_NEAR(compute_dot_product(u, w), 0.0, 1e-12);
+  }
+}
+
+TEST(Vectors, DirectionTestFillsTwentyBins) {
+  initialize_parameters();
+  seed_rand(1);
+  testing::internal::CaptureStdout();
+  test_random_directions(0, 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  int total = 0, bin, count;
+  std::size_t at = 0;
+  for (int d = 0; d < 20; ++d) {
+    const std::size_t end = out.find('\n', at);
+    ASSERT_NE(end, std::string::npos);
+    ASSERT_EQ(std::sscanf(out.substr(at, end - at).c_str(), "%d: %d", &bin, &count), 2);
+    EXPECT_EQ(bin, d);
+    EXPECT_GT(count, 0) << "20 distinct directions, each near about 50 of 1000 draws";
+    total += count;
+    at = end + 1;
+  }
+  EXPECT_EQ(total, 1000);
+  EXPECT_EQ(out.substr(at), "   ----------\n   1000\n");
+  testing::internal::CaptureStdout();
+  test_random_directions(37, 1);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("   37\n"), std::string::npos);
 }
 
 TEST(Vectors, Printers) {
