@@ -50,9 +50,13 @@ void new_line() {
 
 bool window_open() { return graphics_on && window_table[kCommandSlot].open; }
 
-// Output can come while any window draws: it goes back to the window that was current, so
-// that the rest of that frame never lands in the Command Window.
-void return_to_window(int previous) {
+// Runs an action in the Command Window. Output can come while any window draws: the window
+// that was current is current again afterwards, so the rest of its frame never lands here.
+void in_command_window(void (*action)()) {
+  if (!graphics_on) return;
+  int previous = glutGetWindow();
+  if (!make_window_current(kCommandSlot)) return;
+  action();
   if (previous > 0)
     glutSetWindow(previous);
   else
@@ -60,21 +64,8 @@ void return_to_window(int previous) {
 }
 
 // Draws the Command Window at once, not at the next turn of the main loop.
-void draw_console_now() {
-  if (!graphics_on) return;
-  int previous = glutGetWindow();
-  if (!make_window_current(kCommandSlot)) return;
-  display_command_window();
-  return_to_window(previous);
-}
-
-void post_console_redisplay() {
-  if (!graphics_on) return;
-  int previous = glutGetWindow();
-  if (!make_window_current(kCommandSlot)) return;
-  glutPostRedisplay();
-  return_to_window(previous);
-}
+void draw_console_now() { in_command_window(display_command_window); }
+void post_console_redisplay() { in_command_window(glutPostRedisplay); }
 
 void colour_packed(PackedColour c) {
   glColor4ub(static_cast<GLubyte>(c & 0xFF), static_cast<GLubyte>((c >> 8) & 0xFF),

@@ -5,6 +5,7 @@
 # the view ends the program in order.
 # usage: command_window.sh SKEINORA RESOURCES
 set -u
+here=$(cd "$(dirname "$0")" && pwd)
 exe=$1
 export SKEINORA_HOME=$2
 work=$(mktemp -d)
@@ -14,18 +15,7 @@ mkdir home
 export HOME=$work/home
 "$exe" -log >out 2>err &
 pid=$!
-passed=0
-failed=0
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAIL: $what"
-  fi
-}
+source "$here/checks.sh"
 window() { xdotool search --name "^$1\$" 2>/dev/null | head -1; }
 for _ in $(seq 200); do
   [ -n "$(window 'Skeinora Command Window')" ] && break

@@ -5,6 +5,7 @@
 # Once the Command Window is open the output goes there: the start-up log ("-log") has it.
 # usage: startup_windows.sh SKEINORA RESOURCES
 set -u
+here=$(cd "$(dirname "$0")" && pwd)
 exe=$1
 export SKEINORA_HOME=$2
 work=$(mktemp -d)
@@ -16,18 +17,7 @@ mkfifo input
 "$exe" -stdin -stereo -log <input >out 2>err &
 pid=$!
 exec 3>input
-passed=0
-failed=0
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAIL: $what"
-  fi
-}
+source "$here/checks.sh"
 for _ in $(seq 200); do
   xwininfo -root -tree 2>/dev/null | grep -q '"Skeinora Command Window"' && break
   sleep 0.1
