@@ -5,17 +5,9 @@
 # the view ends the program in order.
 # usage: command_window.sh SKEINORA RESOURCES
 set -u
-here=$(cd "$(dirname "$0")" && pwd)
-exe=$1
-export SKEINORA_HOME=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-mkdir home
-export HOME=$work/home
+source "$(dirname "$0")/gui_script.sh"
 "$exe" -log >out 2>err &
 pid=$!
-source "$here/checks.sh"
 window() { xdotool search --name "^$1\$" 2>/dev/null | head -1; }
 for _ in $(seq 200); do
   [ -n "$(window 'Skeinora Command Window')" ] && break

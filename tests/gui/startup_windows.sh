@@ -5,19 +5,11 @@
 # Once the Command Window is open the output goes there: the start-up log ("-log") has it.
 # usage: startup_windows.sh SKEINORA RESOURCES
 set -u
-here=$(cd "$(dirname "$0")" && pwd)
-exe=$1
-export SKEINORA_HOME=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-mkdir home
-export HOME=$work/home
+source "$(dirname "$0")/gui_script.sh"
 mkfifo input
 "$exe" -stdin -stereo -log <input >out 2>err &
 pid=$!
 exec 3>input
-source "$here/checks.sh"
 for _ in $(seq 200); do
   xwininfo -root -tree 2>/dev/null | grep -q '"Skeinora Command Window"' && break
   sleep 0.1
