@@ -56,8 +56,14 @@ line 'wincom font 4'
 line 'wincom font 9'
 line 'wincom zork'
 line 'wincom title view My Knot'
-sleep 0.3
-check "view title set by wincom" test -n "$(window 'My Knot')"
+titled() {
+  for _ in $(seq 50); do
+    [ -n "$(window "$1")" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+check "view title set by wincom" titled 'My Knot'
 line 'fullscreen d'
 line 'fullscreen'
 # Without a window manager GLUT places the window where a frame would be: only the size counts.
