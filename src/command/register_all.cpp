@@ -15,6 +15,8 @@
 #include "core/parameters.h"
 #include "core/random_numbers.h"
 #include "core/time_specs.h"
+#include "physics/dynamics_settings.h"
+#include "physics/relaxation_driver.h"
 #include "render/camera.h"
 #include "render/colour_modes.h"
 #include "render/lights.h"
@@ -75,7 +77,7 @@ void register_all_commands() {
   // register_export_commands();  // 34
   // register_extras_commands();  // 35
   // register_field_commands();  // 36
-  // register_forces_commands();  // 37
+  register_forces_commands();  // 37
   register_frame_commands();  // 38
   // register_geometry_commands();  // 39
   // register_glsl_orb_commands();  // 40
@@ -126,7 +128,7 @@ void register_all_commands() {
   // register_profile_commands();  // 78
   register_python_commands();  // 79
   // register_qmap_commands();  // 80
-  // register_relaxation_commands();  // 81
+  register_relaxation_commands();  // 81
   // register_rotor_commands();  // 82
   // register_scenery_commands();  // 83
   // register_select_commands();  // 84
