@@ -28,8 +28,11 @@
 #include "render/output_functions.h"
 #include "render/tube_radius.h"
 #include "render/view_rotation.h"
+#include "shell/console.h"
 #include "shell/exit.h"
 #include "shell/interaction_modes.h"
+#include "shell/keyboard_input.h"
+#include "shell/text_drawing.h"
 #include "shell/version.h"
 
 void register_builtin_registry_commands();
@@ -76,6 +79,7 @@ void register_all_commands() {
   // register_eqclass_commands();  // 31
   register_timer_commands();  // 32: timer and tmax of the time commands
   register_tfunction_commands();  // 32: tfunction of the time commands
+  register_keyboard_commands();  // 32: fullscreen and bindkey of the time commands
   // register_time_commands();  // 32
   // register_exhibit_commands();  // 33
   // register_export_commands();  // 34
@@ -174,6 +178,8 @@ void register_all_commands() {
   // register_voxel_commands();  // 113
   // register_warp_commands();  // 114
   // register_wavefront_commands();  // 115
+  register_text_drawing_commands();  // 116: font of the window commands
+  register_console_commands();  // 116: wincom of the window commands
   // register_window_commands();  // 116
   // register_worm_commands();  // 117
   register_crossing_commands();  // 118
