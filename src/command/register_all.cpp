@@ -2,6 +2,8 @@
 // A feature's line is uncommented when its commands are built.
 #include "command/aliases.h"
 #include "command/command_registry.h"
+#include "command/home_paths.h"
+#include "core/utility_commands.h"
 #include "command/echo_record.h"
 #include "command/frame_loops.h"
 #include "command/if_until.h"
@@ -78,6 +80,7 @@ void register_all_commands() {
   register_reset_commands();  // 41: reset of the session commands
   register_echo_commands();  // 41: echo, read and record of the session commands
   // register_session_commands();  // 41
+  register_home_path_commands();  // with the environment core (41)
   // register_graph_commands();  // 42
   // register_group_commands();  // 43
   // register_help_commands();  // 44
@@ -154,7 +157,7 @@ void register_all_commands() {
   // register_txt_commands();  // 107
   register_if_until_commands();  // 108: until and if of the utility commands
   register_random_commands();  // 108: seed, with the utility commands
-  // register_utility_commands();  // 108
+  register_utility_commands();  // 108
   register_version_commands();  // 109
   // register_video_commands();  // 110
   register_view_commands();  // 111

@@ -8,6 +8,7 @@
 #include "command/command_files.h"
 #include "command/command_registry.h"
 #include "command/frame_loops.h"
+#include "command/home_paths.h"
 #include "command/if_until.h"
 #include "command/line_executor.h"
 #include "command/timed_functions.h"
@@ -97,7 +98,7 @@ void perform_reset(const std::string& word) {
   // absent: reset_qmap_options ()
   if (deletes_link) {
     delete_component(0, "all", 1);
-    // absent: temporary_search_location cleared
+    clear_temporary_search_location();
   }
   // absent: knot_name freed and cleared
   par::silent = 1;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "command/home_paths.h"
 #include "command/knot_metadata.h"
 #include "core/component_commands.h"
 #include "core/knot_store.h"
@@ -40,8 +41,14 @@ class KnotFileTest : public ::testing::Test {
     folder_ = mkdtemp(pattern);
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(folder_);
+    saved_read_ = read_path_list;
+    saved_write_ = write_path_list;
+    read_path_list = {{"."}};
+    write_path_list = {{"."}};
   }
   void TearDown() override {
+    read_path_list = saved_read_;
+    write_path_list = saved_write_;
     std::filesystem::current_path(old_);
     std::filesystem::remove_all(folder_);
   }
@@ -151,4 +158,5 @@ class KnotFileTest : public ::testing::Test {
  private:
   std::string folder_;
   std::filesystem::path old_;
+  SearchPathList saved_read_, saved_write_;
 };
