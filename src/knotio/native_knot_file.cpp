@@ -743,8 +743,8 @@ bool install_loaded_knot(LoadedKnot& knot, bool combine) {
   knot_metadata = knot.metadata;
   if (knot.has_view) view_matrix = knot.view;
   if (knot.colour_seen) {
-    if (knot_drawing_mode & kSmoothTubes) par::scmode = 4;
-    if (knot_drawing_mode & kCylinders) par::ccmode = 4;
+    if (knot_drawing_mode & drawing_bits::kSmoothTubes) par::scmode = 4;
+    if (knot_drawing_mode & drawing_bits::kCylinders) par::ccmode = 4;
   }
   loaded_iteration = knot.iteration;
   par::locdirty = 1;
