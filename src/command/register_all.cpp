@@ -9,6 +9,7 @@
 #include "core/parameters.h"
 #include "core/random_numbers.h"
 #include "core/time_specs.h"
+#include "lattice/bfacf_front_end.h"
 #include "render/camera.h"
 #include "render/colour_modes.h"
 #include "render/lights.h"
@@ -78,7 +79,7 @@ void register_all_commands() {
   // register_image_file_commands();  // 48
   register_main_commands();  // 49
   // register_io_commands();  // 50
-  // register_bfacf_commands();  // 51
+  register_bfacf_commands();  // 51
   // register_leap_commands();  // 52
   register_light_commands();  // 53
   register_lua_commands();  // 54
