@@ -2,8 +2,14 @@
 // A feature's line is uncommented when its commands are built.
 #include "command/aliases.h"
 #include "command/command_registry.h"
+#include "command/home_paths.h"
+#include "core/utility_commands.h"
 #include "command/echo_record.h"
+#include "command/frame_loops.h"
+#include "command/if_until.h"
 #include "command/lua_command.h"
+#include "command/reset.h"
+#include "command/timed_functions.h"
 #include "core/component_commands.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
@@ -15,6 +21,7 @@
 #include "render/lights.h"
 #include "render/view_rotation.h"
 #include "shell/exit.h"
+#include "shell/interaction_modes.h"
 #include "shell/version.h"
 
 void register_builtin_registry_commands();
@@ -58,6 +65,7 @@ void register_all_commands() {
   // register_energy_commands();  // 29
   // register_entangling_commands();  // 30
   // register_eqclass_commands();  // 31
+  register_tfunction_commands();  // 32: tfunction of the time commands
   register_timer_commands();  // 32: timer and tmax of the time commands
   // register_time_commands();  // 32
   // register_exhibit_commands();  // 33
@@ -65,11 +73,13 @@ void register_all_commands() {
   // register_extras_commands();  // 35
   // register_field_commands();  // 36
   // register_forces_commands();  // 37
-  // register_frame_commands();  // 38
+  register_frame_commands();  // 38
   // register_geometry_commands();  // 39
   // register_glsl_orb_commands();  // 40
+  register_reset_commands();  // 41: reset of the session commands
   register_echo_commands();  // 41: echo, read and record of the session commands
   // register_session_commands();  // 41
+  register_home_path_commands();  // with the environment core (41)
   // register_graph_commands();  // 42
   // register_group_commands();  // 43
   // register_help_commands();  // 44
@@ -92,7 +102,7 @@ void register_all_commands() {
   register_alias_commands();  // 57
   // register_modify_commands();  // 58
   // register_modify_commands();  // 59
-  // register_idle_commands();  // 60
+  register_idle_commands();  // 60
   // register_movie_commands();  // 61
   // register_mrcout_commands();  // 62
   // register_delaunay_commands();  // 63
@@ -143,8 +153,9 @@ void register_all_commands() {
   // register_txt_commands();  // 107
   // register_txt_commands();  // 107
   // register_txt_commands();  // 107
+  register_if_until_commands();  // 108: until and if of the utility commands
   register_random_commands();  // 108: seed, with the utility commands
-  // register_utility_commands();  // 108
+  register_utility_commands();  // 108
   register_version_commands();  // 109
   // register_video_commands();  // 110
   register_view_commands();  // 111

@@ -14,6 +14,7 @@
 #include "command/command_registry.h"
 #include "command/home_paths.h"
 #include "command/line_executor.h"
+#include "command/reset.h"
 #include "core/clock.h"
 #include "core/complain.h"
 #include "core/file_access.h"
@@ -374,6 +375,8 @@ int program_main(int argc, char** argv) {
       std::fprintf(f, "%s Output: %s\n\n", "Skeinora", format_date().c_str());
     }
   }
+  // A full reset brings back the background that start-up ended with.
+  startup_background = par::background;
   if (!graphics_on || stdin_mode) {
     read_commands_from_stdin();
     program_running = 0;

@@ -1,0 +1,498 @@
+#include "command/if_until.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "command/argument_values.h"
+#include "command/command_registry.h"
+#include "command/line_executor.h"
+#include "core/clock.h"
+#include "core/utility_helpers.h"
+#include "core/complain.h"
+#include "core/knot_store.h"
+#include "core/messages.h"
+#include "core/parameters.h"
+#include "core/time_specs.h"
+#include "render/camera.h"
+#include "shell/interaction_modes.h"
+#include "shell/startup.h"
+#include "shell/version.h"
+
+namespace {
+// ---- if ----
+
+// Debug traces of `if' go to standard output at once, as they are meant for a watching developer.
+void debug_trace(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+// A measure whose owner is not part of this build yet has no function here; such a name is
+// still known, so that a script using it hears why it cannot be tested.
+using Measure = double (*)();
+void complain_absent(const std::string& name) {
+  complain_with_string("!`%s' cannot be measured in this build", name.c_str());
+}
+
+struct KeywordRow {
+  const char* name;
+  Measure measure;  // nullptr: the measuring subsystem is absent
+};
+
+double measure_ncomps() { return component_count; }
+double measure_nbeads() { return bead_count; }
+
+// Matched with at least four characters, any case, in this order.
+const KeywordRow kMeasureKeywords[] = {
+    {"thickness", nullptr},   // absent: thickness (relaxation measures)
+    {"mindist", nullptr},     // absent: min_cylinder_distance (relaxation measures)
+    {"athickness", nullptr},  // absent: compute_athickness (relaxation measures)
+    {"ltdiameter", nullptr},  // absent: knot_diameter (relaxation measures)
+    {"gtdiameter", nullptr},  // absent: knot_diameter (relaxation measures)
+    {"ncomps", measure_ncomps},
+    {"nbeads", measure_nbeads},
+    {"xings", nullptr},   // absent: count_crossings (crossing engine)
+    {"nxings", nullptr},  // absent: count_crossings (crossing engine)
+};
+
+// ---- named conditions of `if' ----
+using Predicate = bool (*)();
+struct ConditionRow {
+  const char* name;
+  std::size_t minimum;
+  Predicate holds;  // nullptr: the subsystem that knows is absent
+};
+
+bool always() { return true; }
+bool never() { return false; }
+bool knot_mode() { return graph_mode == 0; }
+bool is_developer() { return developer_mode != 0; }
+bool is_exhibit() { return exhibit_mode != 0; }
+bool is_idling() { return idle_command_is_set(); }
+bool on_linux() {
+#ifdef __linux__
+  return true;
+#else
+  return false;
+#endif
+}
+bool on_macos() {
+#ifdef __APPLE__
+  return true;
+#else
+  return false;
+#endif
+}
+bool on_unix() {
+#if defined(__unix__) || defined(__APPLE__)
+  return true;
+#else
+  return false;
+#endif
+}
+bool on_win32() {
+#ifdef _WIN32
+  return true;
+#else
+  return false;
+#endif
+}
+bool start_stereo() { return quad_stereo != 0 || anaglyph_on != 0; }
+bool anaglyph() { return anaglyph_on != 0; }
+bool start_sstereo() { return sidebyside_stereo != 0; }
+
+const ConditionRow kNamedConditions[] = {
+    {"knotmode", 4, knot_mode},
+    {"linux", 4, on_linux},
+    {"macos", 4, on_macos},
+    {"macosx", 4, on_macos},
+    {"win32", 4, on_win32},
+    {"dcv", 3, never},
+    {"unix", 4, on_unix},
+    {"isme", 4, is_developer},
+    {"safe", 4, nullptr},     // absent: is_position_safe (relaxation measures)
+    {"2sap", 4, check_same_bounding_boxes},
+    {"compsep", 4, nullptr},  // absent: components_are_separated (relaxation measures)
+    {"unsafe", 4, nullptr},   // absent: is_position_safe (relaxation measures)
+    {"tight", 5, nullptr},    // absent: check_lattice_tight (lattice knots)
+    {"taut", 4, nullptr},     // absent: check_lattice_tight (lattice knots)
+    {"anaglyph", 4, anaglyph},
+    {"stereo", 4, start_stereo},
+    {"sstereo", 4, start_sstereo},
+    {"exhibit", 4, is_exhibit},
+    {"relaxing", 4, never},  // relaxation is not built yet, so it never runs
+    {"idling", 4, is_idling},
+    {"composed", 4, always},
+    {"accbuffon", 4, never},  // the accumulation trail is not built yet, so it is never on
+    {"oal", 3, never},        // no OpenAL sound in this build
+};
+}  // namespace
+
+void run_branch_command(const std::string& text) {
+  if (text.empty()) return;
+  if (par::Debug) debug_trace(format_text("executing `%s'\n", text.c_str()));
+  execute_command_line(text);
+}
+
+int test_named_condition(const std::string& name, const std::string& then_command, const std::string& else_command) {
+  for (const ConditionRow& row : kNamedConditions) {
+    if (!match_option_min(name, row.name, row.minimum)) continue;
+    if (!row.holds) {
+      complain_with_string("!the condition `%s' cannot be tested in this build", row.name);
+      return 0;
+    }
+    run_branch_command(row.holds() ? then_command : else_command);
+    return 0;
+  }
+  complain_with_string(
+      "!unknown condition `%s', choose from: safe  unsafe  stereo  anaglyph  relaxing  idling  linux  win32  macos  "
+      "accbuffon  oal  2sap",
+      name.c_str());
+  return 1;
+}
+
+bool evaluate_if_keyword(const std::string& word, double* value) {
+  if (match_option(word, "SKbuild")) {
+    *value = build_number;
+    return true;
+  }
+  if (word == "T") {
+    *value = seconds_since_time_origin();
+    return true;
+  }
+  if (word == "Tmax") {
+    *value = tmax_deadline;
+    return true;
+  }
+  for (const KeywordRow& row : kMeasureKeywords) {
+    if (!match_option_min(word, row.name, 4)) continue;
+    if (!row.measure) {
+      complain_absent(row.name);
+      return false;
+    }
+    *value = row.measure();
+    return true;
+  }
+  if (word.size() == 4 && (word[0] == 'x' || word[0] == 'y' || word[0] == 'z') && word[1] == 'm') {
+    complain_absent(word);  // absent: knot_bounding_box (relaxation measures)
+    return false;
+  }
+  if (query_parameter(word, -1, value) > 0) return true;
+  complain_with_string(
+      "!Unknown keyword `%s', choose from: SKbuild  T  Tmax  thickness  athickness  mindist  ltdiameter  gtdiameter  "
+      "<<parameter name>>",
+      word.c_str());
+  return false;
+}
+
+void execute_if(const std::string a_in[7], int argc, WordKind kind1, WordKind kind3, double r1, double r3) {
+  std::string a[7];
+  for (int i = 0; i < 7; ++i) a[i] = a_in[i];
+  if (par::Debug)
+    debug_trace(format_text("|%s|%s|%s|%s|%s|%s|%s|\n%f %f\n%d\n", a[0].c_str(), a[1].c_str(), a[2].c_str(),
+                            a[3].c_str(), a[4].c_str(), a[5].c_str(), a[6].c_str(), r1, r3, argc));
+  if ((argc == 3 || argc == 5) && a[1] == "then" && (argc == 3 || a[3] == "else")) {
+    if (test_named_condition(a[0], a[2], argc == 5 ? a[4] : std::string("nop")) == 0) return;
+    complain("!badly formed `if' command");
+    return;
+  }
+  if ((argc == 4 || argc == 6) && a[0] == "exists" && a[2] == "then" && (argc == 4 || a[4] == "else")) {
+    // The name as given, relative to the working folder: not along the search paths.
+    FILE* f = std::fopen(a[1].c_str(), "r");
+    if (f) std::fclose(f);
+    run_branch_command(f ? a[3] : (argc == 6 ? a[5] : std::string("nop")));
+    return;
+  }
+  if ((argc == 5 || argc == 7) && a[3] == "then" && (argc == 5 || a[5] == "else")) {
+    if (argc == 5) a[6] = "nop";
+    double v1 = r1, v3 = r3;
+    if (a[0].compare(0, 4, "athi") == 0 && r3 < 0) {
+      v1 = 1.08;
+    } else {
+      if (kind1 == kWordText && !evaluate_if_keyword(a[0], &v1)) return;
+      if (kind3 == kWordText && !evaluate_if_keyword(a[2], &v3)) return;
+    }
+    if (par::Debug) debug_trace(format_text("rpar0 is %f and rpar2 is %f\n", v1, v3));
+    const std::string& op = a[1];
+    bool holds;
+    if (op == "<") holds = v1 < v3;
+    else if (op == "<=") holds = v1 <= v3;
+    else if (op == ">") holds = v1 > v3;
+    else if (op == ">=") holds = v1 >= v3;
+    else if (op == "==") holds = v1 == v3;
+    else if (op == "!=") holds = v1 != v3;
+    else {
+      complain_with_string("unknown relational operator `%s'", op.c_str());
+      complain("!badly formed `if' command");
+      return;
+    }
+    run_branch_command(holds ? a[4] : a[6]);
+    return;
+  }
+  if (argc == 2) complain("obsolete form of if statement");
+  complain("!badly formed `if' command");
+}
+
+void if_command(CommandArgs& c) {
+  std::string a[7];
+  for (int i = 0; i < 7; ++i) a[i] = c.words[static_cast<std::size_t>(i) + 1];
+  execute_if(a, c.argc, c.kinds[0], c.kinds[2], c.doubles[0], c.doubles[2]);
+}
+
+// ---- until ----
+namespace {
+constexpr int kNoLimit = 1000000000;
+constexpr double kGraphicsTimeLimit = 10.22;
+
+struct UntilSettings {
+  double time_limit = 0;
+  int trials_limit = kNoLimit;
+  int complaints_limit = kNoLimit;
+  bool once = false;
+  bool verbose = false;
+  std::optional<std::string> success, timeout, trialsout;
+};
+UntilSettings until_settings;
+bool until_initialised = false;
+
+struct UntilRun {
+  std::optional<std::string> command;  // present exactly while a run is under way
+  std::string condition;
+  double start = 0;
+  double deadline = 0;
+  int trials = 0;
+  bool failed = false;
+};
+UntilRun until_run;
+
+const char* yes_no(bool b) { return b ? "yes\n" : "no\n"; }
+
+void print_time_limit() {
+  double t = until_settings.time_limit;
+  print_message(format_text("Time limit set to %.2f seconds", t));
+  print_message(t > 60 ? format_text(" (%s).\n", format_duration(t).c_str()) : std::string(".\n"));
+}
+
+void print_until_settings() {
+  print_time_limit();
+  print_message(format_text("Trials limit set to %d trials.\n", until_settings.trials_limit));
+  print_message(format_text("Complaints limit set to %d complaints.\n", until_settings.complaints_limit));
+  print_message(std::string("Do at least once: ") + yes_no(until_settings.once));
+  print_message(std::string("Verbose: ") + yes_no(until_settings.verbose));
+  const std::pair<const char*, const std::optional<std::string>*> slots[] = {
+      {"execute success", &until_settings.success},
+      {"execute timeout", &until_settings.timeout},
+      {"execute trialsout", &until_settings.trialsout}};
+  for (const auto& [label, text] : slots) {
+    print_message(format_text("%s ", label));
+    print_message(*text ? format_text("`%s'  ", (*text)->c_str()) : std::string("not set "));
+  }
+  print_message("\n");
+}
+
+void run_if_set(const std::optional<std::string>& text) {
+  if (text) execute_command_line(*text);
+}
+
+// One row of the until conditions: the command is repeated while `repeat` says so.
+enum class ValueKind { None, Real, Integer };
+struct UntilCondition {
+  const char* name;
+  ValueKind kind;
+  bool (*repeat)(double value);  // nullptr: the measure's subsystem is absent
+};
+
+bool repeat_ncomps(double n) { return component_count != static_cast<int>(n); }
+bool repeat_nbeadslt(double n) { return bead_count >= static_cast<int>(n); }
+bool repeat_nbeads(double n) { return bead_count != static_cast<int>(n); }
+
+const UntilCondition kUntilConditions[] = {
+    {"safe", ValueKind::None, nullptr},          // absent: is_position_safe (relaxation measures)
+    {"unsafe", ValueKind::None, nullptr},        // absent: is_position_safe (relaxation measures)
+    {"degenerate", ValueKind::None, nullptr},    // absent: min_cylinder_distance (relaxation measures)
+    {"knotted", ValueKind::None, nullptr},       // absent: determinant_is_not_one (invariants)
+    {"insphere", ValueKind::Real, nullptr},      // absent: max_bead_distance_from_origin (relaxation measures)
+    {"thickerthan", ValueKind::Real, nullptr},   // absent: compute_thickness (relaxation measures)
+    {"athickerthan", ValueKind::Real, nullptr},  // absent: compute_athickness (relaxation measures)
+    {"energy", ValueKind::Real, nullptr},        // absent: energy_function (relaxation)
+    {"acn", ValueKind::Real, nullptr},           // absent: estimate_acn (relaxation measures)
+    {"xing", ValueKind::Real, nullptr},          // absent: estimate_acn (relaxation measures)
+    {"lxing", ValueKind::Real, nullptr},         // absent: estimate_acn (relaxation measures)
+    {"ncomps", ValueKind::Integer, repeat_ncomps},
+    {"nbeadslt", ValueKind::Integer, repeat_nbeadslt},
+    {"ltdiameter", ValueKind::Real, nullptr},  // absent: knot_diameter (relaxation measures)
+    {"gtdiameter", ValueKind::Real, nullptr},  // absent: knot_diameter (relaxation measures)
+    {"Ncomps", ValueKind::Integer, repeat_ncomps},
+    {"Nbeads", ValueKind::Integer, repeat_nbeads},
+    {"Nxings", ValueKind::Integer, nullptr},    // absent: count_crossings (crossing engine)
+    {"NxingsLE", ValueKind::Integer, nullptr},  // absent: count_crossings (crossing engine)
+    {"seqend", ValueKind::None, nullptr},       // absent: the sequence-ended flag (knot files)
+};
+
+void until_run_condition(const std::string& name, const std::string& command, int int2, double real2) {
+  const UntilCondition* cond = nullptr;
+  for (const UntilCondition& row : kUntilConditions)
+    if (match_option(name, row.name)) {
+      cond = &row;
+      break;
+    }
+  if (!cond) {
+    complain_with_string(
+        "!Unknown condition `%s' (choose from: safe, unsafe, thickerthan <value>, energy <value>, xing <value>, "
+        "Ncomps N, Nbeads N, degenerate)",
+        name.c_str());
+    return;
+  }
+  if (!cond->repeat) {
+    complain_with_string("!the condition `%s' cannot be tested in this build", cond->name);
+    return;
+  }
+  double value = cond->kind == ValueKind::Integer ? int2 : real2;
+  if ((std::string(cond->name) == "ltdiameter" || std::string(cond->name) == "gtdiameter") && value <= 0) {
+    complain_with_double("diameter (%f) must be positive", value);
+    return;
+  }
+  until_run.command = command;
+  until_run.condition = name;
+  until_run.start = seconds_since_start();
+  until_run.deadline = until_run.start + until_settings.time_limit;
+  until_run.trials = 0;
+  until_run.failed = false;
+  complaint_count = 0;
+  // The run's texts are our own copies: the repeated command may change anything else.
+  const std::string cmd = *until_run.command;
+  if (until_settings.once) {
+    execute_command_line(cmd);
+    ++until_run.trials;
+  }
+  while (cond->repeat(value) && program_running) {
+    if (!until_step()) break;
+    execute_command_line(cmd);
+  }
+  if (!until_run.failed && program_running) {
+    run_if_set(until_settings.success);
+    if (until_settings.verbose)
+      print_message(format_text("condition `%s' achieved after %s, %d trials\n", until_run.condition.c_str(),
+                                format_duration(seconds_since_start() - until_run.start).c_str(), until_run.trials));
+  }
+  until_run.command.reset();
+  until_run.condition.clear();
+}
+}  // namespace
+
+bool until_running() { return until_run.command.has_value(); }
+
+void until_reset() {
+  until_settings = UntilSettings{};
+  until_settings.time_limit = graphics_on ? kGraphicsTimeLimit : 100000000.0;
+  until_initialised = true;
+}
+
+bool until_step() {
+  const std::string& cmd = *until_run.command;
+  double elapsed = seconds_since_start() - until_run.start;
+  if (seconds_since_start() > until_run.deadline) {
+    print_message(format_text("Until operation `%s' aborted after %.1f seconds (%d trials), condition not achieved.\n",
+                              cmd.c_str(), until_settings.time_limit, until_run.trials));
+    until_run.failed = true;
+    run_if_set(until_settings.timeout);
+    return false;
+  }
+  if (until_run.trials >= until_settings.trials_limit) {
+    print_message(format_text("Until operation `%s' aborted after %d trials (%.1f seconds), condition not achieved.\n",
+                              cmd.c_str(), until_run.trials, elapsed));
+    until_run.failed = true;
+    run_if_set(until_settings.trialsout);
+    return false;
+  }
+  if (complaint_count >= until_settings.complaints_limit) {
+    print_message(format_text("Until operation `%s' aborted because of too many complaints (%lld) after %d trials / "
+                              "%.1f seconds, condition not achieved.\n",
+                              cmd.c_str(), complaint_count, until_run.trials, elapsed));
+    until_run.failed = true;
+    return false;
+  }
+  ++until_run.trials;
+  return true;
+}
+
+void execute_until(const std::string& a1, const std::string& a2, const std::string& a3, int int2, WordKind kind2,
+                   double real2, int argc) {
+  if (!until_initialised) until_reset();
+  if (argc == 0) {
+    print_until_settings();
+    return;
+  }
+  if (match_option(a1, "timelimit")) {
+    if (argc >= 2) {
+      if (a2 == "no") {
+        complain("!bad usage");
+        return;
+      }
+      if (kind2 == kWordText) {
+        if (a2 == "none") {
+          until_settings.time_limit = 8830080.0;
+          print_message("until time is unlimited\n");
+        } else {
+          complain_with_string("!unknown option `%s'", a2.c_str());
+        }
+        return;
+      }
+      until_settings.time_limit = real2 > 0 ? real2 : kGraphicsTimeLimit;
+    }
+    print_time_limit();
+    return;
+  }
+  if (match_option(a1, "trialslimit")) {
+    if (argc >= 2) until_settings.trials_limit = int2 < 1 ? kNoLimit : int2;
+    print_message(format_text("Trials limit set to %d trials.\n", until_settings.trials_limit));
+    return;
+  }
+  if (match_option(a1, "complaintslimit")) {
+    if (argc >= 2) until_settings.complaints_limit = int2 < 0 ? kNoLimit : int2;
+    print_message(format_text("Complaints limit set to %d complaints.\n", until_settings.complaints_limit));
+    return;
+  }
+  if (match_option(a1, "verbose")) {
+    if (argc >= 2) until_settings.verbose = int2 != 0;
+    print_message(std::string("Verbose: ") + yes_no(until_settings.verbose));
+    return;
+  }
+  if (match_option(a1, "once")) {
+    if (argc >= 2) until_settings.once = int2 != 0;
+    print_message(std::string("Do at least once: ") + yes_no(until_settings.once));
+    return;
+  }
+  if (match_option(a1, "execute")) {
+    std::optional<std::string>* slot = nullptr;
+    if (match_option(a2, "success")) slot = &until_settings.success;
+    else if (match_option(a2, "timeout")) slot = &until_settings.timeout;
+    else if (match_option(a2, "trialsout")) slot = &until_settings.trialsout;
+    if (!slot) {
+      complain("!unknown option, choose from: success  timeout  trialsout");
+      return;
+    }
+    *slot = a3;
+    return;
+  }
+  if (argc < 2) {
+    complain("!needs more parameters");
+    return;
+  }
+  // The run state is single: an until inside the command of another would overwrite it.
+  if (until_running()) {
+    complain_with_string("!until cannot run inside another until (running `%s')", until_run.command->c_str());
+    return;
+  }
+  until_run_condition(a1, argc == 3 ? a3 : a2, int2, real2);
+}
+
+void until_command(CommandArgs& c) {
+  std::string a1 = c.words[1], a2 = c.words[2], a3 = c.words[3];
+  execute_until(a1, a2, a3, c.ints[1], c.kinds[1], c.doubles[1], c.argc);
+}
+
+void register_if_until_commands() {
+  register_command("until", until_command);
+  register_command("if", if_command);
+}

@@ -1,0 +1,30 @@
+// Control flow of the command language: `if` runs one of two command lines after a test,
+// `until` repeats a command line until a condition on the knot holds, within limits.
+#pragma once
+#include <string>
+
+#include "command/command_args.h"
+
+void if_command(CommandArgs& args);
+void until_command(CommandArgs& args);
+
+// a[0..6] are the words after "if"; r1 and r3 the reals of the first and third of them.
+void execute_if(const std::string a[7], int argc, WordKind kind1, WordKind kind3, double r1, double r3);
+void execute_until(const std::string& a1, const std::string& a2, const std::string& a3, int int2, WordKind kind2,
+                   double real2, int argc);
+
+// The value of a measure keyword or a parameter; false (after a complaint) for an unknown word.
+bool evaluate_if_keyword(const std::string& word, double* value);
+// Runs then_command or else_command by the named condition; 1 for an unknown name.
+int test_named_condition(const std::string& name, const std::string& then_command, const std::string& else_command);
+// Runs the text as a command line; nothing for an empty text.
+void run_branch_command(const std::string& text);
+
+// Back to the default limits and no follow-up commands.
+void until_reset();
+// The limit test before every trial of a run; false ends the run.
+bool until_step();
+// True while an until run is under way.
+bool until_running();
+
+void register_if_until_commands();

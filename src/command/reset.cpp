@@ -1,0 +1,190 @@
+#include "command/reset.h"
+
+#include <cstdio>
+#include <unordered_set>
+
+#include "command/aliases.h"
+#include "command/argument_values.h"
+#include "command/command_files.h"
+#include "command/command_registry.h"
+#include "command/frame_loops.h"
+#include "command/home_paths.h"
+#include "command/if_until.h"
+#include "command/line_executor.h"
+#include "command/timed_functions.h"
+#include "core/knot_store.h"
+#include "core/messages.h"
+#include "core/time_specs.h"
+#include "render/camera.h"
+#include "render/colour_modes.h"
+#include "render/lights.h"
+#include "render/materials.h"
+#include "render/view_rotation.h"
+#include "shell/interaction_modes.h"
+#include "shell/startup.h"
+#include "shell/view_display.h"
+#include "shell/window_table.h"
+
+int keep_view_on_reset = 0;
+PackedColour startup_background = 0;
+
+namespace {
+std::unordered_set<void (*)()>& reset_hooks() {
+  static std::unordered_set<void (*)()> hooks;
+  return hooks;
+}
+
+enum class ResetKind { Plain, KeepView, Sliders, All, DClean, Clean };
+
+ResetKind reset_kind(const std::string& word) {
+  if (match_option(word, "keepview")) return ResetKind::KeepView;
+  if (match_option(word, "sliders")) return ResetKind::Sliders;
+  if (match_option(word, "all")) return ResetKind::All;
+  if (match_option(word, "dclean")) return ResetKind::DClean;
+  if (match_option(word, "clean")) return ResetKind::Clean;
+  return ResetKind::Plain;
+}
+}  // namespace
+
+void add_reset_hook(void (*hook)(), const char* name) {
+  if (!hook || !reset_hooks().insert(hook).second) return;
+  if (name && par::verbose >= 3) print_message(format_text("adding %s\n", name));
+}
+
+void run_reset_hooks() {
+  // A hook may register another: run over a copy.
+  std::unordered_set<void (*)()> hooks = reset_hooks();
+  for (void (*hook)() : hooks) hook();
+}
+
+// Every subsystem's reset routine in its fixed place. Lines marked absent belong to
+// subsystems not built yet; they are uncommented where they stand when those land.
+void perform_reset(const std::string& word) {
+  ResetKind kind = reset_kind(word);
+  const bool deletes_link = kind == ResetKind::All || kind == ResetKind::DClean;
+  const bool cleans = kind == ResetKind::Clean || kind == ResetKind::DClean;
+
+  // absent: the crossing-code writer back to Dowker codes, out of its linking-twist-writhe mode
+  if (kind == ResetKind::KeepView) {
+    keep_view_on_reset = 1;
+    std::fputs("not allowing change of view parameters in reset", stdout);
+    std::fflush(stdout);
+    return;
+  }
+
+  // The first group, also for sliders.
+  run_reset_hooks();
+  // absent: reset_celtic ()
+  // absent: the tangle template's padding flag cleared
+  clear_named_timers();
+  // absent: clear_knot_memory () (knot memory, undo counter and internal files)
+  cpanel_idle_draw = 1;
+  bad_input_lines = 0;
+  fly_active = 0;
+  // absent: the flying method back to 1; the frame-rate display's frame counter to 0
+  if (kind == ResetKind::Sliders) {
+    // absent: refresh_cpanel () and a redisplay of the control-panel window
+    return;
+  }
+
+  // The full reset.
+  // absent: the tangle template's holder list freed; reset_line_options ()
+  alias_reset();
+  // absent: the swirl axis to (0, 1, 0); screen-string blanking off; rotate's unit 1 degree;
+  // absent: the tincr factor of spin 1.0; the background-image alpha flag cleared
+  // absent: allocate_crossing_arrays (0); the function keys' silent mode off
+  set_gl_option("reset", "", 0, 1);
+  // absent: xing_projection = 4 (z, index 2); Dowker codes shown numerically
+  // absent: reset_qmap_options ()
+  if (deletes_link) {
+    delete_component(0, "all", 1);
+    clear_temporary_search_location();
+  }
+  // absent: knot_name freed and cleared
+  par::silent = 1;
+  // absent: reset_braid_options (); the graphics-panic flag cleared; reset_mangle ()
+  // absent: (graphics) the control-panel command body with "on"
+  rotate_view("identity", 0, 0.0);
+  // absent: knot_drawing_mode = 1 (smooth tubes)
+  run_cmode_command(2, 0, 1, 0, 0, 0);
+  // absent: multi-valued cylinders off; per_component_resolution = 0; tangle_holder_count = 0;
+  // absent: the DNA looping model's two state words cleared
+  until_reset();
+  // absent: set_rotation_senses ("reset"); reset_stl_options ()
+  // absent: mouse_edit_on = 0; data_averaging = 0; per-bead reciprocal masses off; the dfunc
+  // absent: symmetry count 0; set_torus_functions (0); knot_fraction = 0; reset_utility_sphere ()
+  if (graphics_on) {
+    // absent: silhouette, blinking, DNA bases, tessellation, mouse tracking, cursor mode, DLA,
+    // absent: radius cache, help-window hand-off, field lines, plot, movies, radius function,
+    // absent: map marker, zoos, accumulation buffer, dna_draw_mode, selection overlay, the
+    // absent: display frame-rate limit, selection, hover bead
+    cancel_tfunctions_below(0);
+    // absent: reset_procomp (); reset_wavefront (); set_display_function ("reset"); split after sketch on
+    if (make_view_current()) {
+      set_passive_motion_handler(nullptr);
+      set_idle_callback(nullptr);
+      // absent: lighting on, scissor test off, clip_plane_on = 0, texture alpha 1.0 (view state)
+    }
+    // absent: the command line "vport map 1 0"
+    if (!keep_view_on_reset) {
+      // absent: reshape_viewport and compute_stereo_camera with the view window's size
+    }
+    // absent: set_draw_method ("normal")
+    set_blend_function("off", "", 1);
+    set_backface_culling(0);
+    set_depth_test(1);
+    // absent: set_clear_buffers ("zf"); double buffering on
+    apply_anaglyph_materials();
+    set_material_colour("bead", "specular", 3, 1, 1, 1);
+    set_material_colour("knot", "emission", 3, 0, 0, 0);
+    set_material_colour("surface", "emission", 3, 0, 0, 0);
+  } else {
+    // absent: set_draw_method ("nothing")
+  }
+  script_input_enabled = 1;
+  // absent: select_quad_transform (1); set_special_mode (""); reset_line_style (); init_psout_options ()
+  set_idle_command("none", 0);
+  // absent: reset_dynamics ()
+  // absent: the 4-D drawing mode, rotation planes, projection, axis labels and spin flag
+  // absent: reset_3d_options; reset_arrow_settings; clear_screen_strings; set_nonprop_scale
+  // absent: reset_sketch ()
+  reset_frames();
+  if (command_is_registered("colour")) execute_command_line("colour init");
+  // absent: head_mode = 0
+  set_shade_model("", 0);
+  int saved_panic = par::panic, saved_duc = par::duc;
+  initialize_parameters();
+  if (graphics_on) set_clear_colour_packed(par::background);
+  // absent: fill_tube_circle_tables (); txt_init ()
+  // absent: tg1offset = 6.0 when the tangle page shows in a subpanel other than 1
+  if (quad_stereo || anaglyph_on || vj_mode) startup_background = 0;
+  par::background = startup_background;
+  par::panic = saved_panic;
+  par::duc = saved_duc;
+  // absent: the scene's thin and fat radii from cthin and cfat
+  if (graphics_on) {
+    set_clear_colour_packed(par::background);
+    if (!keep_view_on_reset) {
+      set_perspective(1, 3, "", "", "", par::fov, par::v_dist - 7, par::v_dist + 20);
+      set_camera_lookat(0, 0, 0, 0, 0, 0, 0, 0);
+    }
+    // absent: set_hue_increment_from_components ()
+    const double no_reals[4] = {0, 0, 0, 0};
+    run_light_command("reset", "", 0, 0, 1, no_reals);
+    // absent: reset_shaders (); lighting on; texturing off; fog off
+  }
+  if (cleans) {
+    // absent: check_for_dirt ()
+    par::dirty = 0;
+  }
+  // absent: relax_running = 0; refresh_cpanel ()
+  par::silent = 1;
+  execute_command_line(".user-reset");
+  par::silent = 0;
+}
+
+namespace {
+void reset_command(CommandArgs& a) { perform_reset(a.argc >= 1 ? a.words[1] : std::string()); }
+}  // namespace
+
+void register_reset_commands() { register_command("reset", reset_command); }

@@ -1,0 +1,180 @@
+#include "shell/interaction_modes.h"
+
+#include <GL/freeglut.h>
+
+#include <optional>
+
+#include "command/argument_values.h"
+#include "command/command_registry.h"
+#include "command/line_executor.h"
+#include "core/messages.h"
+#include "core/parameters.h"
+#include "render/camera.h"
+#include "shell/startup.h"
+#include "shell/view_display.h"
+#include "shell/window_table.h"
+
+InteractionMode interaction_mode = kModeNormal;
+int cpanel_idle_draw = 1;
+int idle_redraw = 1;
+int passive_motion_installed = 0;
+int reshape_on_mode_change = 0;
+int camera_reset_on_mode_change = 0;
+
+namespace {
+std::optional<std::string> idle_command;
+// The executor may change the line it runs, so every run starts from a fresh copy.
+std::string idle_run_copy;
+void (*passive_motion_handler)(int x, int y) = nullptr;
+
+void install_idle(void (*fn)()) {
+  if (graphics_on) glutIdleFunc(fn);
+}
+
+// The callbacks of one mode. A callback kind a mode does not name keeps what it had; the
+// lines marked absent name callbacks whose features are not built yet.
+void install_mode_callbacks(InteractionMode mode) {
+  switch (mode) {
+    case kModeNormal:
+      if (par::Debug)
+        print_message(idle_command ? format_text("Setting idle function to \"%s\".\n", idle_command->c_str())
+                                   : std::string("Setting idle function to NULL.\n"));
+      glutIdleFunc(idle_command ? run_idle_command : nullptr);
+      // absent: set_mouse_drag_targets(view_scale, trx, try) (mouse view control)
+      // absent: glutMouseFunc(default_mouse_button); glutMotionFunc(default_mouse_motion)
+      if (passive_motion_installed) {
+        glutPassiveMotionFunc(nullptr);
+        passive_motion_installed = 0;
+      }
+      // absent: glutKeyboardUpFunc(view_key_up)
+      glutSpecialUpFunc(nullptr);
+      // absent: glutKeyboardFunc(view_key_down); glutSpecialFunc(special_key_callback)
+      break;
+    case kModeRelax:
+      // absent: glutIdleFunc(relax_idle) (relaxation)
+      // absent: mouse and motion callbacks, mouse-edit marks (mouse view control, editing)
+      break;
+    case kModeSketch:
+    case kModeSketch2:
+      glutKeyboardFunc(nullptr);
+      glutSpecialFunc(nullptr);
+      // absent: sketch key, special-key release, mouse and motion callbacks (sketching)
+      break;
+    case kModeTangleCalculator:
+      glutMouseFunc(nullptr);
+      glutMotionFunc(nullptr);
+      glutIdleFunc(nullptr);
+      // absent: glutDisplayFunc(tangle_calc_display_function) (tangle calculator)
+      break;
+    case kModeZooLoad:
+      // absent: glutMouseFunc(zoo_load_mouse); glutIdleFunc(zoo_load_idle) (knot zoo)
+      glutMotionFunc(nullptr);
+      break;
+    case kModeZooPick:
+      // absent: glutMouseFunc(zoo_pick_mouse) (knot zoo)
+      glutIdleFunc(nullptr);
+      glutMotionFunc(nullptr);
+      glutDisplayFunc(empty_display_function);
+      break;
+    case kModeTholderPick:
+      // absent: glutMouseFunc(tholder_pick_mouse) (tangle holders)
+      glutMotionFunc(nullptr);
+      glutIdleFunc(nullptr);
+      break;
+    case kModeRelaxLimited:
+      // absent: glutIdleFunc(relax_idle_limited) (relaxation); mouse and motion callbacks
+      break;
+    case kModeCeltic:
+      // absent: the Celtic designer's display, mouse, motion, passive-motion, reshape and key callbacks
+      passive_motion_installed = 1;
+      break;
+    case kModeEquationBox:
+      glutIdleFunc(nullptr);
+      // absent: knot_drawing_mode = 1 and the equation box's drag targets and callbacks (tangles)
+      passive_motion_installed = 1;
+      break;
+    case kModeReactionTree:
+      glutIdleFunc(nullptr);
+      // absent: the reaction tree's reshape, display, mouse and motion callbacks (tangle solver)
+      camera_reset_on_mode_change = 1;
+      passive_motion_installed = 1;
+      reshape_on_mode_change = 1;
+      break;
+    default:
+      break;
+  }
+}
+
+const char* on_off(int b) { return b ? "on\n" : "off\n"; }
+}  // namespace
+
+bool idle_command_is_set() { return idle_command.has_value(); }
+const std::string& idle_command_text() {
+  static const std::string none;
+  return idle_command ? *idle_command : none;
+}
+
+void set_interaction_mode(InteractionMode mode) {
+  interaction_mode = mode;
+  if (!make_view_current()) return;
+  glutDisplayFunc(display_view_window);
+  glutReshapeFunc(reshape_view_window);
+  bool reshape = reshape_on_mode_change, camera = camera_reset_on_mode_change;
+  reshape_on_mode_change = camera_reset_on_mode_change = 0;
+  if (reshape) reshape_view_window(0, 0);
+  if (camera) set_camera_lookat(0, 0, 0, 0, 0, 0, 0, 0);
+  install_mode_callbacks(mode);
+}
+
+void run_idle_command() {
+  if (!idle_command) return;
+  idle_run_copy = *idle_command;
+  execute_command_line(idle_run_copy);
+  if ((par::dirty || par::locdirty) && idle_redraw && make_view_current()) glutPostRedisplay();
+}
+
+void set_idle_command(const std::string& text, int argc) {
+  if (!graphics_on) return;
+  if (argc < 1 || match_option(text, "NULL") || match_option(text, "none") || match_option(text, "null")) {
+    idle_command.reset();
+    idle_run_copy.clear();
+    idle_redraw = 1;
+  } else if (argc == 1 && match_option(text, "-noredraw")) {
+    idle_redraw = 0;
+  } else {
+    idle_command = text;
+    idle_run_copy = text;
+  }
+  set_interaction_mode(kModeNormal);
+}
+
+void set_idle_callback(void (*fn)()) { install_idle(fn); }
+
+void set_passive_motion_handler(void (*fn)(int x, int y)) {
+  passive_motion_handler = fn;
+  if (graphics_on) glutPassiveMotionFunc(call_passive_motion_handler);
+}
+
+void call_passive_motion_handler(int x, int y) {
+  if (passive_motion_handler) passive_motion_handler(x, glutGet(GLUT_WINDOW_HEIGHT) - y);
+}
+
+void empty_display_function() {}
+
+namespace {
+void idle_command_handler(CommandArgs& a) {
+  const std::string& w1 = a.words[1];
+  if (a.argc >= 1 && w1 == "-cpi") {
+    if (a.argc == 2) cpanel_idle_draw = a.ints[1] != 0;
+    print_message(std::string("draw control panel idle set to ") + on_off(cpanel_idle_draw));
+    return;
+  }
+  if (a.argc >= 1 && w1 == "runloop") {
+    // absent: runloop_idle_stub(V) of the platform layer, which only prints a notice
+    return;
+  }
+  set_idle_command(w1, a.argc);
+}
+}  // namespace
+
+void register_idle_commands() { register_command("idle,idlefunc", idle_command_handler); }

@@ -1,0 +1,51 @@
+// Interaction modes: the view window takes its input and background work from one set of
+// GLUT callbacks at a time, and set_interaction_mode is the one place that installs a set.
+// Also the idle command of the resting mode and the `idle` command that sets it.
+#pragma once
+#include <string>
+
+using InteractionMode = int;
+// The modes that install callbacks of their own; every other number installs only the display
+// and reshape callbacks (3 is mouse editing, whose callbacks the editor installs itself).
+enum : InteractionMode {
+  kModeNormal = 0,
+  kModeRelax = 1,
+  kModeSketch = 2,
+  kModeMouseEdit = 3,
+  kModeTangleCalculator = 4,
+  kModeZooLoad = 8,
+  kModeZooPick = 11,
+  kModeTholderPick = 12,
+  kModeRelaxLimited = 13,
+  kModeCeltic = 17,
+  kModeEquationBox = 18,
+  kModeReactionTree = 20,
+  kModeSketch2 = 21,
+};
+
+extern InteractionMode interaction_mode;
+// The relaxation draws the control panel before each batch of steps while this is on.
+extern int cpanel_idle_draw;
+// A redisplay follows each idle-command run that left the view dirty while this is on.
+extern int idle_redraw;
+// Set by the modes that install their own passive-motion callback; mode 0 removes it.
+extern int passive_motion_installed;
+// Set by the reaction-tree mode: the next mode change reshapes the view, resets the camera.
+extern int reshape_on_mode_change;
+extern int camera_reset_on_mode_change;
+
+void set_interaction_mode(InteractionMode mode);
+// Sets (a text), keeps ("-noredraw" alone) or clears (argc < 1, a prefix of "none", "null" or
+// "NULL") the idle command; always ends in mode 0. Nothing without graphics.
+void set_idle_command(const std::string& text, int argc);
+bool idle_command_is_set();
+const std::string& idle_command_text();
+void run_idle_command();
+// GLUT's idle callback at once, outside the mode scheme; the next mode change replaces it.
+void set_idle_callback(void (*fn)());
+// The Lua passive-motion hook: the handler sees y growing upwards.
+void set_passive_motion_handler(void (*fn)(int x, int y));
+void call_passive_motion_handler(int x, int y);
+void empty_display_function();
+
+void register_idle_commands();
