@@ -1,9 +1,7 @@
 #include "lattice/bfacf_front_end.h"
 
-#include <chrono>
 #include <cstdint>
 #include <string>
-#include <thread>
 
 #include "command/argument_values.h"
 #include "command/command_registry.h"
@@ -15,6 +13,8 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/time_specs.h"
+#include "core/utility_commands.h"
+#include "core/utility_helpers.h"
 #include "lattice/bfacf_probabilities.h"
 #include "lattice/bfacf_transfer.h"
 #include "shell/startup.h"
@@ -29,12 +29,6 @@ namespace {
 constexpr long long kRunToLengthAttempts = 200000000;
 
 bool is_number(const CommandArgs& a, int word) { return word <= a.argc && is_number_kind(a.kinds[word - 1]); }
-
-// Waits the seconds on the program clock with graphics on; returns at once without.
-void pause_seconds(double seconds) {
-  if (!graphics_on || seconds <= 0) return;
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
 
 // What follows every batch: the engine's knot becomes the store's, then the display settings.
 void show_batch_result() {
@@ -435,23 +429,9 @@ const BfacfOption kOptions[] = {
 }  // namespace
 
 bool bfacf_switch(bool* flag, const CommandArgs& a, const char* label) {
-  if (a.argc >= 2) {
-    const std::string& w = a.words[2];
-    if (match_option(w, "toggle"))
-      *flag = !*flag;
-    else if (match_option(w, "enabled") || w == "on")
-      *flag = true;
-    else if (match_option(w, "disabled") || w == "off")
-      *flag = false;
-    else if (is_number(a, 2))
-      *flag = a.ints[1] != 0;
-    else {
-      complain_with_string("!unknown option `%s'", w.c_str());
-      return false;
-    }
-  }
-  print_message(format_text("%s is %s\n", label, *flag ? "on" : "off"));
-  return true;
+  if (set_switch_from_word(flag, a.words[2], a.ints[1], a.argc, label)) return true;
+  complain_with_string("!unknown option `%s'", a.words[2].c_str());
+  return false;
 }
 
 bool check_bfacf_loaded() {

@@ -9,6 +9,7 @@
 #include "core/complain.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/utility_helpers.h"
 #include "lattice/bfacf_front_end.h"
 #include "lattice/bfacf_methods.h"
 #include "lattice/bfacf_moves.h"
@@ -236,9 +237,11 @@ void bfacf_mfunction_option(CommandArgs& a) {
 
 void bfacf_energy_option(CommandArgs& a) {
   BfacfSettings& s = bfacf_settings;
-  bool on = s.energy_filtering != 0;
-  if (!bfacf_switch(&on, a, "energy filtering")) return;
-  s.energy_filtering = on ? 1 : 0;
+  if (!set_int_switch_from_word(&s.energy_filtering, a.words[2], a.ints[1], a.argc, "energy filtering")) {
+    complain_with_string("!unknown option `%s'", a.words[2].c_str());
+    return;
+  }
+  const bool on = s.energy_filtering != 0;
   if (bfacf_engine) bfacf_engine->energy_weighting = on ? 1 : 0;
   if (on) print_message_string(format_energy_parameters() + "\n");
 }

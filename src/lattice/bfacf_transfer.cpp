@@ -265,17 +265,7 @@ int engine_news_word(std::string& word, bool canonical, bool achiral) {
 void report_bfacf_info(const LatticeKnot* engine) {
   if (check_bfacf_loaded()) return;
   const long long iterations = engine->iteration_count;
-  std::string count;
-  if (iterations <= 999999)
-    count = format_text("%.0fk", iterations / 1e3);
-  else if (iterations <= 9999999)
-    count = format_text("%.2fM", iterations / 1e6);
-  else if (iterations <= 99999999)
-    count = format_text("%.1fM", iterations / 1e6);
-  else if (iterations <= 999999999)
-    count = format_text("%.0fM", iterations / 1e6);
-  else
-    count = format_text("%.3fG", iterations / 1e9);
+  const std::string count = format_byte_size(static_cast<double>(iterations));
   print_message(format_text("number of filled lattice sites is %d, lattice offset is (%d, %d, %d), %s iterations (%lld)\n",
                             count_occupied_sites(engine), engine->offset.x, engine->offset.y, engine->offset.z,
                             count.c_str(), iterations));
