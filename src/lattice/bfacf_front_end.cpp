@@ -36,7 +36,7 @@ void show_batch_result() {
   if (!install_bfacf_knot(bfacf_engine)) return;
   if (s.auto_centering) centre_knot();
   if (s.jitter > 0) jitter_beads(s.jitter);
-  par::iteration = static_cast<int>(bfacf_engine->iteration_count);
+  show_engine_iterations(bfacf_engine);
 }
 
 void report_move_count(int n) {
@@ -202,7 +202,7 @@ void tstep_option(CommandArgs& a) {
                             seconds > 0 ? moves / seconds : 0.0));
   if (!install_bfacf_knot(engine)) return;
   if (bfacf_settings.auto_centering) centre_knot();
-  par::iteration = static_cast<int>(engine->iteration_count);
+  show_engine_iterations(engine);
 }
 
 void astep_option(CommandArgs& a) {
@@ -242,7 +242,7 @@ void runtolength_option(CommandArgs& a) {
     complain(format_text("!length %d not reached after %lld moves", target, count));
   if (!install_bfacf_knot(engine)) return;
   if (bfacf_settings.auto_centering) centre_knot();
-  par::iteration = static_cast<int>(engine->iteration_count);
+  show_engine_iterations(engine);
   if (par::verbose) print_message(format_text("%lld iterations\n", count));
 }
 

@@ -38,7 +38,7 @@ LatticeIVec3 rounded(const Vec3& p, const Vec3& delta) {
 void after_showing() {
   if (bfacf_settings.jitter > 0) jitter_beads(bfacf_settings.jitter);
   if (bfacf_settings.auto_centering) centre_knot();
-  if (bfacf_engine) par::iteration = static_cast<int>(bfacf_engine->iteration_count);
+  show_engine_iterations(bfacf_engine);
 }
 
 // The lattice sites of the store's components, rounded after bead 0 is shifted onto the
@@ -221,7 +221,7 @@ bool install_bfacf_knot(LatticeKnot* engine) {
   par::locdirty = 1;
   par::dirty = 1;
   knot_changed();
-  par::iteration = static_cast<int>(engine->iteration_count);
+  show_engine_iterations(engine);
   if (par::auto_colour) set_hue_increment_from_components();
   return true;
 }
@@ -260,6 +260,12 @@ int engine_news_word(std::string& word, bool canonical, bool achiral) {
   word = lattice_news_word(bfacf_engine);
   if (canonical && word != "unknown") canonical_news_word(word, achiral);
   return 1;
+}
+
+void show_engine_iterations(const LatticeKnot* engine) {
+  if (!engine) return;
+  // The parameter is 32-bit; a run of more than 2^31 moves shows the largest value it holds.
+  par::iteration = static_cast<int>(std::min<int64_t>(engine->iteration_count, INT_MAX));
 }
 
 void report_bfacf_info(const LatticeKnot* engine) {
@@ -362,7 +368,7 @@ void bfacf_copy_option(CommandArgs& a) {
   refill_knot_sites();
   if (!install_bfacf_knot(bfacf_engine)) return;
   if (bfacf_settings.auto_centering) centre_knot();
-  if (bfacf_engine) par::iteration = static_cast<int>(bfacf_engine->iteration_count);
+  show_engine_iterations(bfacf_engine);
 }
 
 // news [FORM] [load]

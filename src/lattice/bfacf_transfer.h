@@ -19,6 +19,8 @@ bool install_bfacf_knot(LatticeKnot* engine);
 void load_news_string(const std::string& word);
 // 1 with the engine's NEWS word (canonical when asked) in word; 0 and empty when nothing is loaded.
 int engine_news_word(std::string& word, bool canonical, bool achiral);
+// The parameter iteration follows the engine's move count (which may outgrow it).
+void show_engine_iterations(const LatticeKnot* engine);
 void report_bfacf_info(const LatticeKnot* engine);
 
 // Plug-in points of features built elsewhere: the native knot file loader (true when the
