@@ -113,6 +113,14 @@ void prepare_engine_for_method() {
 }
 
 void print_line(const char* text) { print_message(text); }
+
+// A name without a folder is a knot of the lattice collection "mscl". False after a complaint.
+bool load_named_knot_file(const std::string& name) {
+  const std::string path = name.find('/') != std::string::npos ? name : "mscl/" + name;
+  if (bfacf_load_knot_file_hook && bfacf_load_knot_file_hook(path)) return true;
+  complain_with_string("!couldn't load from file `%s'", path.c_str());
+  return false;
+}
 }  // namespace
 
 LatticeKnot* load_knot_into_bfacf() {
@@ -287,16 +295,13 @@ void bfacf_load_option(CommandArgs& a) {
   free_bfacf_engine();
   if (a.argc == 2) {
     const std::string& name = a.words[2];
-    const std::string path = name.find('/') != std::string::npos ? name : "mscl/" + name;
-    if (!bfacf_load_knot_file_hook || !bfacf_load_knot_file_hook(path)) {
-      complain_with_string("!couldn't load from file `%s'", path.c_str());
-      return;
-    }
+    if (!load_named_knot_file(name)) return;
     // The file's name stands for its knot type (a catalogue name such as 3_1).
     std::string type = name.substr(name.find_last_of('/') + 1);
     type = type.substr(0, type.find('.'));
     s.last_knot_name = type;
   }
+  free_bfacf_engine();  // a loader that drove the engine itself leaves nothing behind
   bfacf_engine = load_knot_into_bfacf();
   if (!bfacf_engine) {
     complain("!couldn't load from arena");
@@ -316,11 +321,7 @@ void bfacf_combine_option(CommandArgs& a) {
   }
   if (a.argc == 2) {
     const std::string& name = a.words[2];
-    const std::string path = name.find('/') != std::string::npos ? name : "mscl/" + name;
-    if (!bfacf_load_knot_file_hook || !bfacf_load_knot_file_hook(path)) {
-      complain_with_string("!couldn't load from file `%s'", path.c_str());
-      return;
-    }
+    if (!load_named_knot_file(name)) return;
   }
   if (bead_count < 1 || component_count < 1) {
     complain("!nothing in the arena to combine");

@@ -185,4 +185,28 @@ TEST_F(BfacfFrontEnd, ATooLongKnotIsNotShownAndTheStoreKeepsItsKnot) {
   EXPECT_EQ(component_count, 1);
 }
 
+TEST_F(BfacfFrontEnd, AKnotLoadedByNameRecordsItsTypeForTheCriticalZTable) {
+  bfacf_load_knot_file_hook = [](const std::string& path) {
+    if (path != "mscl/3_1.knot") return false;
+    execute_command_line(std::string("clk news ") + kTrefoil);
+    return true;
+  };
+  execute_command_line("clk load 3_1.knot");
+  ASSERT_NE(bfacf_engine, nullptr);
+  par::verbose = 1;
+  testing::internal::CaptureStdout();
+  execute_command_line("clk zlen 100");
+  execute_command_line("clk zlen 90");
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("trying to find a z-value for 3_1 at length 100... found it!\nsetting z to 0.207997534180\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("couldn't do it!!\nthis knot has known z-values for the lengths: 56 "), std::string::npos) << out;
+  EXPECT_DOUBLE_EQ(bfacf_settings.z, 0.20799753418);
+  // A failed load by name still frees the engine it replaces.
+  execute_command_line("clk load 4_1.knot");
+  EXPECT_EQ(bfacf_engine, nullptr);
+  bfacf_load_knot_file_hook = nullptr;
+}
+
 }  // namespace
