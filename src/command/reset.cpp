@@ -15,6 +15,7 @@
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/time_specs.h"
+#include "physics/dynamics_settings.h"
 #include "render/camera.h"
 #include "render/colour_modes.h"
 #include "render/lights.h"
@@ -144,7 +145,7 @@ void perform_reset(const std::string& word) {
   script_input_enabled = 1;
   // absent: select_quad_transform (1); set_special_mode (""); reset_line_style (); init_psout_options ()
   set_idle_command("none", 0);
-  // absent: reset_dynamics ()
+  reset_dynamics();
   // absent: the 4-D drawing mode, rotation planes, projection, axis labels and spin flag
   // absent: reset_3d_options; reset_arrow_settings; clear_screen_strings; set_nonprop_scale
   // absent: reset_sketch ()

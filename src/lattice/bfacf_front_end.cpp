@@ -17,11 +17,12 @@
 #include "core/utility_helpers.h"
 #include "lattice/bfacf_probabilities.h"
 #include "lattice/bfacf_transfer.h"
+#include "physics/safe_move.h"
+#include "render/knot_drawing_mode.h"
 #include "shell/startup.h"
 #include "shell/window_table.h"
 
 BfacfSettings bfacf_settings;
-bool (*bfacf_position_safe_hook)() = nullptr;
 
 namespace {
 // A batch of runtolength gives up after this many attempts: a length below the knot type's
@@ -29,6 +30,13 @@ namespace {
 constexpr long long kRunToLengthAttempts = 200000000;
 
 bool is_number(const CommandArgs& a, int word) { return word <= a.argc && is_number_kind(a.kinds[word - 1]); }
+
+// Lattice knots are seen best as their beads and edges: smooth tubes (or nothing) give way
+// to cylinders and beads.
+void show_lattice_knot_as_beads() {
+  if (knot_drawing_mode == 0 || (knot_drawing_mode & drawing_bits::kSmoothTubes))
+    knot_drawing_mode = drawing_bits::kCylinders | drawing_bits::kBeads;
+}
 
 // What follows every batch: the engine's knot becomes the store's, then the display settings.
 void show_batch_result() {
@@ -80,6 +88,7 @@ void set_step_size_from(const CommandArgs& a) {
 void init_option(CommandArgs& a) {
   BfacfSettings& s = bfacf_settings;
   if (a.argc == 2 && match_option(a.words[2], "knotmode")) {
+    show_lattice_knot_as_beads();
     par::dirty = 1;
     return;
   }
@@ -102,6 +111,10 @@ void init_option(CommandArgs& a) {
     run_bfacf_line_if_available(s.show_bits & 8 ? "special +energy" : "special -energy");
     run_bfacf_line_if_available(s.show_bits & 16 ? "special +rog" : "special -rog");
     run_bfacf_line_if_available(s.show_bits & 32 ? "special +swrithe" : "special -swrithe");
+    if (s.show_bits & 1)
+      show_lattice_knot_as_beads();
+    else
+      knot_drawing_mode = 0;
     par::locdirty = 1;
     par::dirty = 1;
     redisplay_view();
@@ -161,13 +174,7 @@ void freeze_edge_if_left(int bead, int) {
 
 void sfreeze_option(CommandArgs&) { for_each_edge(freeze_edge_if_left); }
 
-void canload_option(CommandArgs&) {
-  if (!bfacf_position_safe_hook) {
-    complain("!canload needs the collision test, which is not available in this version");
-    return;
-  }
-  print_message(bfacf_position_safe_hook() ? "true\n" : "false\n");
-}
+void canload_option(CommandArgs&) { print_message(is_position_safe() ? "true\n" : "false\n"); }
 
 // prestep [CMD ...]: the words after the option make the command line.
 void prestep_option(CommandArgs& a) {

@@ -49,9 +49,6 @@ void free_bfacf_engine();
 void refill_knot_sites();
 // One step batch of step-size moves: what the view's idle callback runs while `clk run` is on.
 void bfacf_idle_step();
-// The collision test of the relaxation (true when the store's link does not pass through
-// itself), which `canload` reports; null until that feature is built in.
-extern bool (*bfacf_position_safe_hook)();
 // The `if` condition "2sap": no corner of the knot can flip (every completing site is occupied).
 bool check_2sap();
 // Runs a command line when its command exists, so that the front end works before the

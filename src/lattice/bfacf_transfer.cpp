@@ -22,6 +22,7 @@
 #include "lattice/cube_record.h"
 #include "lattice/lattice_checks.h"
 #include "lattice/news_words.h"
+#include "render/knot_drawing_mode.h"
 
 bool (*bfacf_load_knot_file_hook)(const std::string& path) = nullptr;
 std::FILE* (*bfacf_sequence_file_hook)() = nullptr;
@@ -293,6 +294,9 @@ void bfacf_load_option(CommandArgs& a) {
   BfacfSettings& s = bfacf_settings;
   s.target_edges = 0;
   free_bfacf_engine();
+  // Polygonal data: smooth tubes would hide the lattice steps.
+  if (knot_drawing_mode & drawing_bits::kSmoothTubes)
+    knot_drawing_mode = drawing_bits::kCylinders | drawing_bits::kBeads;
   if (a.argc == 2) {
     const std::string& name = a.words[2];
     if (!load_named_knot_file(name)) return;

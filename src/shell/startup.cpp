@@ -23,7 +23,11 @@
 #include "core/parameters.h"
 #include "core/random_numbers.h"
 #include "core/utility_helpers.h"
+#include "physics/dynamics_settings.h"
 #include "render/camera.h"
+#include "render/bead_primitives.h"
+#include "render/output_functions.h"
+#include "render/tube_generator.h"
 #include "shell/exit.h"
 #include "shell/version.h"
 #include "shell/view_display.h"
@@ -346,12 +350,17 @@ int program_main(int argc, char** argv) {
   set_build_suffix();
   allocate_beads(20000, 1);
   allocate_components(1022, 1);
+  start_dynamics();
   if (command_is_registered("colour")) execute_command_line("colour init");
+  fill_gl_primitives();
+  set_nseg_limit(40);
+  reset_arrow_settings();
   // view_matrix and home_view_matrix start as the identity.
   if (!graphics_on) {
     clear_mask = 0;
     double_buffered = 1;
     init_camera();
+    set_draw_method("nothing");
   } else {
     start_graphics(&argc, argv);
   }
