@@ -59,8 +59,12 @@ void run_step_sequence(int requested) {
     if (s.run_flag) execute_command_line("bfacf stop");
     return;
   }
-  if (s.prestep_command) {
+  // A pre-step command that steps again must not start its own pre-step command.
+  static bool in_prestep = false;
+  if (s.prestep_command && !in_prestep) {
+    in_prestep = true;
     execute_command_line(*s.prestep_command);
+    in_prestep = false;
     // The pre-step command may have freed or replaced the engine.
     if (check_bfacf_loaded()) return;
   }

@@ -344,9 +344,7 @@ void bfacf_combine_option(CommandArgs& a) {
   }
   BfacfSettings& s = bfacf_settings;
   const bool centring = s.auto_centering;
-  const double jitter = s.jitter;
   s.auto_centering = false;
-  s.jitter = 0;
   execute_command_line("bfacf copy");
   int extra = 0;
   for (const Saved& part : arena) extra += static_cast<int>(part.beads.size());
@@ -366,7 +364,6 @@ void bfacf_combine_option(CommandArgs& a) {
     execute_command_line("bfacf load");
   }
   s.auto_centering = centring;
-  s.jitter = jitter;
 }
 
 void bfacf_copy_option(CommandArgs& a) {
