@@ -18,6 +18,7 @@
 #include "knotio/knot_loading.h"
 #include "knotio/knot_saving.h"
 #include "knotio/link_reports.h"
+#include "lattice/bfacf_front_end.h"
 #include "physics/crossing_engine.h"
 #include "physics/dynamics_settings.h"
 #include "physics/geometric_measures.h"
@@ -103,9 +104,9 @@ void register_all_commands() {
   // register_image_file_commands();  // 48
   register_main_commands();  // 49
   register_link_report_commands();  // 50: info, coords and ca of the io commands
-  register_io_commands();  // 50: load, laod, nload, oload
   register_save_commands();  // 50: save, osave
-  // register_bfacf_commands();  // 51
+  register_io_commands();  // 50
+  register_bfacf_commands();  // 51
   // register_leap_commands();  // 52
   register_light_commands();  // 53
   register_lua_commands();  // 54
