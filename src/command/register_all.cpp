@@ -8,11 +8,14 @@
 #include "command/lua_command.h"
 #include "command/reset.h"
 #include "command/timed_functions.h"
+#include "construct/lissajous_knots.h"
+#include "construct/torus_knots.h"
 #include "core/component_commands.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
 #include "core/random_numbers.h"
 #include "core/time_specs.h"
+#include "knotio/knot_names.h"
 #include "render/camera.h"
 #include "render/colour_modes.h"
 #include "render/lights.h"
@@ -50,6 +53,8 @@ void register_all_commands() {
   // register_celtic_commands();  // 18
   // register_lattice_commands();  // 19
   register_cheapo_commands();  // 20
+  register_torus_commands();  // 21: torus of the construction commands
+  register_lissajous_commands();  // 21: 2lissa and lissa of the construction commands
   // register_construct_commands();  // 21
   register_while_commands();  // 22
   // register_data_commands();  // 23
@@ -84,6 +89,7 @@ void register_all_commands() {
   // register_identify_commands();  // 47
   // register_image_file_commands();  // 48
   register_main_commands();  // 49
+  register_name_commands();  // 50: name of the io commands
   // register_io_commands();  // 50
   // register_bfacf_commands();  // 51
   // register_leap_commands();  // 52

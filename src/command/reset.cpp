@@ -11,7 +11,9 @@
 #include "command/if_until.h"
 #include "command/line_executor.h"
 #include "command/timed_functions.h"
+#include "construct/torus_knots.h"
 #include "core/knot_store.h"
+#include "knotio/knot_names.h"
 #include "core/messages.h"
 #include "core/time_specs.h"
 #include "render/camera.h"
@@ -99,7 +101,7 @@ void perform_reset(const std::string& word) {
     delete_component(0, "all", 1);
     // absent: temporary_search_location cleared
   }
-  // absent: knot_name freed and cleared
+  clear_knot_name();
   par::silent = 1;
   // absent: reset_braid_options (); the graphics-panic flag cleared; reset_mangle ()
   // absent: (graphics) the control-panel command body with "on"
@@ -111,7 +113,9 @@ void perform_reset(const std::string& word) {
   until_reset();
   // absent: set_rotation_senses ("reset"); reset_stl_options ()
   // absent: mouse_edit_on = 0; data_averaging = 0; per-bead reciprocal masses off; the dfunc
-  // absent: symmetry count 0; set_torus_functions (0); knot_fraction = 0; reset_utility_sphere ()
+  // absent: symmetry count 0
+  set_torus_functions(0);
+  // absent: knot_fraction = 0; reset_utility_sphere ()
   if (graphics_on) {
     // absent: silhouette, blinking, DNA bases, tessellation, mouse tracking, cursor mode, DLA,
     // absent: radius cache, help-window hand-off, field lines, plot, movies, radius function,
