@@ -15,7 +15,9 @@
 #include "core/parameters.h"
 #include "core/random_numbers.h"
 #include "core/time_specs.h"
+#include "knotio/knot_loading.h"
 #include "knotio/knot_names.h"
+#include "knotio/knot_saving.h"
 #include "render/camera.h"
 #include "render/colour_modes.h"
 #include "render/lights.h"
@@ -89,8 +91,9 @@ void register_all_commands() {
   // register_identify_commands();  // 47
   // register_image_file_commands();  // 48
   register_main_commands();  // 49
+  register_io_commands();  // 50: load, laod, nload, oload
+  register_save_commands();  // 50: save, osave
   register_name_commands();  // 50: name of the io commands
-  // register_io_commands();  // 50
   // register_bfacf_commands();  // 51
   // register_leap_commands();  // 52
   register_light_commands();  // 53

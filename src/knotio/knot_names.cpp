@@ -10,8 +10,6 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 
-std::optional<std::string> knot_name;
-
 namespace {
 constexpr int kLongestName = static_cast<int>(kComponentNameMax);
 
@@ -114,12 +112,12 @@ void name_command(CommandArgs& a) {
 }
 }  // namespace
 
-void set_knot_name(const std::optional<std::string>& text) { knot_name = text; }
+void set_knot_name(const std::string& text) { knot_name = text; }
 
 void name_knot_or_component(const std::string& first, const std::string& second, int argc) {
   if (component_count < 1) return;
   if (argc == 0) {
-    print_message_string(knot_name ? *knot_name : std::string("knot is not named\n"));
+    print_message_string(!knot_name.empty() ? knot_name : std::string("knot is not named\n"));
     print_message("\n");
     for (int c = 0; c < component_count; ++c) {
       const std::string_view name = record_text(component_table[c].name);

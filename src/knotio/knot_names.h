@@ -2,15 +2,13 @@
 // reports and kept in knot files; component names also designate components in commands, so
 // the store's designator words are refused as names.
 #pragma once
-#include <optional>
 #include <string>
 
-// The current link's name; none when it is unnamed. It may hold line breaks.
-extern std::optional<std::string> knot_name;
+#include "knotio/knot_objects.h"  // knot_name: empty when the link is unnamed; may hold line breaks
 
-// Replaces the name by a copy of text; none clears it.
-void set_knot_name(const std::optional<std::string>& text);
-inline void clear_knot_name() { set_knot_name(std::nullopt); }
+// Replaces the name by a copy of text; an empty text clears it.
+void set_knot_name(const std::string& text);
+inline void clear_knot_name() { set_knot_name(std::string()); }
 
 // The body of `name` (words 1 and 2 and the argument count).
 void name_knot_or_component(const std::string& first, const std::string& second, int argc);

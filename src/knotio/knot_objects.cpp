@@ -1,0 +1,3 @@
+#include "knotio/knot_objects.h"
+
+std::string knot_name;
