@@ -15,7 +15,9 @@
 #include "core/parameters.h"
 #include "core/random_numbers.h"
 #include "core/time_specs.h"
+#include "knotio/internal_files.h"
 #include "knotio/knot_loading.h"
+#include "knotio/knot_memory.h"
 #include "knotio/knot_names.h"
 #include "knotio/knot_saving.h"
 #include "render/camera.h"
@@ -37,7 +39,7 @@ void register_all_commands() {
   register_knot_store_commands();  // the store's argument forms, before any command
   // register_4d_commands();  // 1
   // register_copy_commands();  // 2
-  // register_file_commands();  // 3
+  register_file_commands();  // 3
   // register_news_commands();  // 4
   // register_portal_commands();  // 5
   // register_accbuffer_commands();  // 6
@@ -82,6 +84,7 @@ void register_all_commands() {
   // register_glsl_orb_commands();  // 40
   register_reset_commands();  // 41: reset of the session commands
   register_echo_commands();  // 41: echo, read and record of the session commands
+  register_undo_commands();  // 41: undo of the session commands
   // register_session_commands();  // 41
   // register_graph_commands();  // 42
   // register_group_commands();  // 43

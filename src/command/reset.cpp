@@ -13,6 +13,7 @@
 #include "command/timed_functions.h"
 #include "construct/torus_knots.h"
 #include "core/knot_store.h"
+#include "knotio/knot_memory.h"
 #include "knotio/knot_names.h"
 #include "core/messages.h"
 #include "core/time_specs.h"
@@ -78,7 +79,7 @@ void perform_reset(const std::string& word) {
   // absent: reset_celtic ()
   // absent: the tangle template's padding flag cleared
   clear_named_timers();
-  // absent: clear_knot_memory () (knot memory, undo counter and internal files)
+  clear_knot_memory();
   cpanel_idle_draw = 1;
   bad_input_lines = 0;
   fly_active = 0;
