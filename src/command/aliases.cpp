@@ -7,6 +7,7 @@
 #include "command/line_executor.h"
 #include "core/complain.h"
 #include "core/messages.h"
+#include "core/string_utilities.h"
 
 AliasTable alias_table;
 int aliasDebug = 0;
@@ -17,16 +18,6 @@ int alias_depth = 0;
 // Set when the depth limit is reached: every expansion still pending on the call chain
 // returns at once, so that an alias using itself twice cannot branch out.
 bool alias_runaway = false;
-
-bool starts_with_text(const std::string& text, const std::string& prefix) {
-  return !prefix.empty() && text.compare(0, prefix.size(), prefix) == 0;
-}
-
-void replace_all_text(std::string& text, const std::string& from, const std::string& to) {
-  if (from.empty()) return;
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
 
 void print_alias_debug() { print_message(format_text("aliasDebug is %s", aliasDebug ? "on\n" : "off\n")); }
 
@@ -86,7 +77,7 @@ const std::string* AliasTable::get(const std::string& name) const {
 
 void AliasTable::erase_prefix(const std::string& prefix) {
   for (auto it = entries_.begin(); it != entries_.end();)
-    it = starts_with_text(it->first, prefix) ? entries_.erase(it) : std::next(it);
+    it = starts_with(it->first, prefix) ? entries_.erase(it) : std::next(it);
 }
 
 void AliasTable::erase_ephemeral() {
@@ -97,7 +88,7 @@ std::string AliasTable::list(const std::string& prefix) const {
   std::string text;
   int count = 0;
   for (const auto& [name, entry] : entries_) {
-    if (!prefix.empty() && !starts_with_text(name, prefix)) continue;
+    if (!prefix.empty() && !starts_with(name, prefix)) continue;
     text += name + " \"" + entry.text + "\"" + (entry.ephemeral ? " (e)" : "") + "\n";
     ++count;
   }
@@ -130,7 +121,7 @@ void expand_and_run_alias(const std::string& text, const CommandArgs& args) {
   std::string filled = text;
   // Highest number first, so that "$10" is filled before "$1" could take its first two characters.
   for (int i = args.argc; i >= 1; --i)
-    replace_all_text(filled, format_text("$%d", i - 1), args.words[static_cast<std::size_t>(i)]);
+    replace_all(filled, format_text("$%d", i - 1), args.words[static_cast<std::size_t>(i)]);
   if (aliasDebug) {
     std::printf("%s\n", filled.c_str());
     std::fflush(stdout);

@@ -13,6 +13,7 @@
 #include "core/file_access.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/string_utilities.h"
 #include "shell/startup.h"
 
 int executor_continue = 1;
@@ -28,36 +29,10 @@ std::unordered_map<std::string, std::string> help_texts;
 bool help_loaded = false;
 constexpr std::size_t kMaxUnknownCommands = 102;
 
-std::vector<std::string> split_names(const std::string& list) {
-  std::vector<std::string> names;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t comma = list.find(',', start);
-    names.push_back(list.substr(start, comma - start));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  return names;
-}
+std::vector<std::string> split_names(const std::string& list) { return split_string(",", list); }
 
-bool is_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\v'; }
-
-std::string trim_both(const std::string& s) {
-  std::size_t a = 0, b = s.size();
-  while (a < b && is_space(s[a])) ++a;
-  while (b > a && is_space(s[b - 1])) --b;
-  return s.substr(a, b - a);
-}
-
-void print_lines(const std::string& text) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t nl = text.find('\n', start);
-    std::size_t end = nl == std::string::npos ? text.size() : nl + 1;
-    print_message_string(text.substr(start, end - start));
-    start = end;
-  }
-}
+// Blanks, newlines, carriage returns, tabs, form feeds and vertical tabs.
+constexpr const char* kHelpTrimSet = " \n\r\t\f\v";
 
 void cdinfo_command(CommandArgs& a) {
   bool all = a.argc >= 1 && a.words[1] == "all";
@@ -197,22 +172,17 @@ void load_help_texts() {
   std::size_t got;
   while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) all.append(buf, got);
   std::fclose(f);
-  std::size_t start = 0;
-  while (start <= all.size()) {
-    std::size_t sep = all.find("---\n", start);
-    std::string piece = all.substr(start, sep == std::string::npos ? std::string::npos : sep - start);
+  for (const std::string& piece : split_string("---\n", all)) {
     std::size_t nl = piece.find('\n');
     std::string key, body;
     if (nl == std::string::npos) {
       key = piece;
-      body = piece.empty() ? std::string() : trim_both(piece.substr(0, piece.size() - 1)) + "\n";
+      body = piece.empty() ? std::string() : trim_chars(piece.substr(0, piece.size() - 1), kHelpTrimSet) + "\n";
     } else {
       key = piece.substr(0, nl);
-      body = trim_both(piece.substr(nl + 1)) + "\n";
+      body = trim_chars(piece.substr(nl + 1), kHelpTrimSet) + "\n";
     }
     if (!key.empty()) help_texts[key] = body;
-    if (sep == std::string::npos) break;
-    start = sep + 4;
   }
 }
 
@@ -230,8 +200,7 @@ void show_command_help(const std::string& name) {
   else
     print_formatted_string("would show help for `%s'\n", name.c_str());
   if (names.size() > 1) {
-    std::size_t n = names.size() - 1;
-    print_message(format_text("%zu alternate name%s: ", n, n == 1 ? "" : "s"));
+    print_message(format_count_noun(static_cast<int>(names.size() - 1), "alternate name") + ": ");
     for (const auto& other : names)
       if (other != name) print_message_string(other + " ");
     print_message("\n");

@@ -10,6 +10,7 @@
 #include "core/file_access.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/utility_helpers.h"
 #include "shell/version.h"
 
 std::string record_file_name;
@@ -24,14 +25,6 @@ bool can_be_read(const std::string& name) {
   if (!f) return false;
   std::fclose(f);
   return true;
-}
-
-std::string utc_timestamp() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  return format_text("%d-%02d-%02d %02d:%02d:%02d UTC", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                     tm.tm_min, tm.tm_sec);
 }
 
 void close_record_file() {
@@ -92,7 +85,7 @@ void open_record_file(const std::string& base) {
     return;
   }
   if (par::verbose) print_formatted_string("file `%s' opened for recording information\n", name.c_str());
-  std::fprintf(f, "%% recorded %s\n\n", utc_timestamp().c_str());
+  std::fprintf(f, "%% recorded %s\n\n", format_utc_timestamp().c_str());
   record_file = f;
 }
 

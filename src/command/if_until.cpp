@@ -7,6 +7,7 @@
 #include "command/command_registry.h"
 #include "command/line_executor.h"
 #include "core/clock.h"
+#include "core/utility_helpers.h"
 #include "core/complain.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
@@ -110,7 +111,7 @@ const ConditionRow kNamedConditions[] = {
     {"unix", 4, on_unix},
     {"isme", 4, is_developer},
     {"safe", 4, nullptr},     // absent: is_position_safe (relaxation measures)
-    {"2sap", 4, nullptr},     // absent: check_same_bounding_boxes (utility helpers)
+    {"2sap", 4, check_same_bounding_boxes},
     {"compsep", 4, nullptr},  // absent: components_are_separated (relaxation measures)
     {"unsafe", 4, nullptr},   // absent: is_position_safe (relaxation measures)
     {"tight", 5, nullptr},    // absent: check_lattice_tight (lattice knots)

@@ -2,6 +2,8 @@
 // A feature's line is uncommented when its commands are built.
 #include "command/aliases.h"
 #include "command/command_registry.h"
+#include "command/home_paths.h"
+#include "core/utility_commands.h"
 #include "command/echo_record.h"
 #include "command/frame_loops.h"
 #include "command/if_until.h"
@@ -20,6 +22,8 @@
 #include "knotio/knot_memory.h"
 #include "knotio/knot_names.h"
 #include "knotio/knot_saving.h"
+#include "physics/dynamics_settings.h"
+#include "physics/relaxation_driver.h"
 #include "render/camera.h"
 #include "render/colour_modes.h"
 #include "render/lights.h"
@@ -78,7 +82,7 @@ void register_all_commands() {
   // register_export_commands();  // 34
   // register_extras_commands();  // 35
   // register_field_commands();  // 36
-  // register_forces_commands();  // 37
+  register_forces_commands();  // 37
   register_frame_commands();  // 38
   // register_geometry_commands();  // 39
   // register_glsl_orb_commands();  // 40
@@ -86,6 +90,7 @@ void register_all_commands() {
   register_echo_commands();  // 41: echo, read and record of the session commands
   register_undo_commands();  // 41: undo of the session commands
   // register_session_commands();  // 41
+  register_home_path_commands();  // with the environment core (41)
   // register_graph_commands();  // 42
   // register_group_commands();  // 43
   // register_help_commands();  // 44
@@ -131,7 +136,7 @@ void register_all_commands() {
   // register_profile_commands();  // 78
   register_python_commands();  // 79
   // register_qmap_commands();  // 80
-  // register_relaxation_commands();  // 81
+  register_relaxation_commands();  // 81
   // register_rotor_commands();  // 82
   // register_scenery_commands();  // 83
   // register_select_commands();  // 84
@@ -163,7 +168,7 @@ void register_all_commands() {
   // register_txt_commands();  // 107
   register_if_until_commands();  // 108: until and if of the utility commands
   register_random_commands();  // 108: seed, with the utility commands
-  // register_utility_commands();  // 108
+  register_utility_commands();  // 108
   register_version_commands();  // 109
   // register_video_commands();  // 110
   register_view_commands();  // 111

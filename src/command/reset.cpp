@@ -8,6 +8,7 @@
 #include "command/command_files.h"
 #include "command/command_registry.h"
 #include "command/frame_loops.h"
+#include "command/home_paths.h"
 #include "command/if_until.h"
 #include "command/line_executor.h"
 #include "command/timed_functions.h"
@@ -17,6 +18,7 @@
 #include "knotio/knot_names.h"
 #include "core/messages.h"
 #include "core/time_specs.h"
+#include "physics/dynamics_settings.h"
 #include "render/camera.h"
 #include "render/colour_modes.h"
 #include "render/lights.h"
@@ -100,7 +102,7 @@ void perform_reset(const std::string& word) {
   // absent: reset_qmap_options ()
   if (deletes_link) {
     delete_component(0, "all", 1);
-    // absent: temporary_search_location cleared
+    clear_temporary_search_location();
   }
   clear_knot_name();
   par::silent = 1;
@@ -148,7 +150,7 @@ void perform_reset(const std::string& word) {
   script_input_enabled = 1;
   // absent: select_quad_transform (1); set_special_mode (""); reset_line_style (); init_psout_options ()
   set_idle_command("none", 0);
-  // absent: reset_dynamics ()
+  reset_dynamics();
   // absent: the 4-D drawing mode, rotation planes, projection, axis labels and spin flag
   // absent: reset_3d_options; reset_arrow_settings; clear_screen_strings; set_nonprop_scale
   // absent: reset_sketch ()

@@ -11,6 +11,7 @@
 
 #include "command/command_registry.h"
 #include "command/line_executor.h"
+#include "core/file_access.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/utility_helpers.h"
@@ -46,6 +47,8 @@ std::string widen_int_format(const char* format) {
     run_command_with_words("say", {text});
     std::this_thread::sleep_for(std::chrono::seconds(3));
   }
+  // No exit routine runs on this road: our temporary files go all the same.
+  remove_scratch_directory();
   std::fflush(stdout);
   std::_Exit(1022);
 }
@@ -103,6 +106,7 @@ void complain_about_view_typing() {
 void panic_exit(const char* reason) {
   par::silent = 0;
   print_message_string(format_text("    ****** Panic exit!  (reason: %s) ******\n\n\n", reason));
+  remove_scratch_directory();
   std::fflush(stdout);
   std::_Exit(1022);
 }

@@ -1,31 +1,114 @@
 #include "core/file_access.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "command/home_paths.h"
 #include "core/complain.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "shell/exit.h"
+#include "shell/startup.h"
+
+int complain_if_not_found = 1;
+int remember_opened_path = 0;
+int try_home_once = 0;
+std::string scratch_directory;
+int temporary_file_counter = 0;
 
 namespace {
 std::string last_path;
 
-bool open_impl(const std::string& name, const char* mode, FILE** out, bool quiet) {
-  *out = nullptr;
-  std::string m = mode;
-  if (!m.empty() && m[0] == 'x') m = "r";
-  const std::string& path = name;
-  if ((m[0] == 'w' || m[0] == 'a') && par::noclobber) {
-    if (FILE* probe = std::fopen(path.c_str(), "r")) {
-      std::fclose(probe);
-      print_message(format_text("file `%s' already exists, ignoring save...\n", path.c_str()));
-      return false;
+bool path_exists(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool is_directory(FILE* f) {
+  struct stat st{};
+  return ::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Our own temporary files may be rewritten whatever noclobber says: it guards the user's files.
+bool in_scratch_directory(const std::string& path) {
+  return !scratch_directory.empty() && path.size() > scratch_directory.size() &&
+         path.compare(0, scratch_directory.size(), scratch_directory) == 0 && path[scratch_directory.size()] == '/';
+}
+
+enum class Attempt { opened, missing, refused };
+
+Attempt try_path(const std::string& path, const std::string& mode, bool writing, FILE** out) {
+  if (writing && par::noclobber && path_exists(path) && !in_scratch_directory(path)) {
+    print_message_string(format_text("file `%s' already exists, ignoring save...\n", path.c_str()));
+    return Attempt::refused;
+  }
+  FILE* f = std::fopen(path.c_str(), mode.c_str());
+  // A folder opens for reading on Linux but holds no text: it is not the file looked for.
+  if (f && !writing && is_directory(f)) {
+    std::fclose(f);
+    f = nullptr;
+  }
+  if (par::Debug >= 1000) {
+    std::printf(f ? "found `%s'\n" : "not found `%s'\n", path.c_str());
+    std::fflush(stdout);
+  }
+  if (!f) return Attempt::missing;
+  *out = f;
+  last_path = path;
+  return Attempt::opened;
+}
+
+Attempt open_along_paths(const std::string& name, const char* mode_text, FILE** out) {
+  std::string mode = mode_text ? mode_text : "";
+  const char letter = mode.empty() ? 0 : mode[0];
+  const bool writing = letter == 'w' || letter == 'a';
+  if (temporary_search_location && letter != 'x' && !name.empty()) {
+    Attempt a = try_path(*temporary_search_location + "/" + name, mode, writing, out);
+    if (a == Attempt::opened) {
+      if (par::Debug) std::fprintf(stderr, "opened from temporary location `%s'\n", last_path.c_str());
+      return a;
+    }
+    if (a == Attempt::refused) return a;
+  }
+  SearchPathList* list = search_path_list_for(letter == 'a' ? 'w' : letter);
+  if (letter == 'x') mode = "r" + mode.substr(1);
+  if (list && !name.empty()) {
+    for (const SearchPathEntry& entry : *list) {
+      const bool absolute = name[0] == '/';
+      std::string path = absolute || entry.directory == "." ? name : entry.directory + "/" + name;
+      if (par::Debug) print_message_string(format_text(writing ? "trying to save to `%s'...\n" : "looking for `%s'\n", path.c_str()));
+      if (par::Debug >= 1000) {
+        std::printf("try `%s'\n", path.c_str());
+        std::fflush(stdout);
+      }
+      Attempt a = try_path(path, mode, writing, out);
+      if (a != Attempt::missing) return a;
+      if (absolute) break;
     }
   }
-  if (FILE* f = std::fopen(path.c_str(), m.c_str())) {
-    *out = f;
-    last_path = path;
-    return true;
+  if (try_home_once) {
+    try_home_once = 0;
+    if (!name.empty()) return try_path(home_directory + "/" + name, mode, writing, out);
   }
-  if (!quiet) complain_with_string("!can't open file `%s'", name.c_str());
-  return false;
+  return Attempt::missing;
+}
+
+bool open_impl(const std::string& name, const char* mode, FILE** out, bool quiet) {
+  // The quiet request and the request for the path apply to this one call.
+  quiet = quiet || !complain_if_not_found;
+  complain_if_not_found = 1;
+  remember_opened_path = 0;
+  *out = nullptr;
+  Attempt a = open_along_paths(name, mode, out);
+  // A refused overwrite has said so already: it is no complaint.
+  if (a == Attempt::missing && !quiet) complain_with_string("!can't open file `%s'", name.c_str());
+  return a == Attempt::opened;
 }
 }  // namespace
 
@@ -56,3 +139,201 @@ bool open_on_path_quietly(const std::string& name, const char* mode, FILE** out)
   return open_impl(name, mode, out, true);
 }
 const std::string& last_opened_path() { return last_path; }
+
+bool exists_on_path(const std::string& name) {
+  FILE* f = nullptr;
+  if (!open_on_path_quietly(name, "r", &f)) return false;
+  std::fclose(f);
+  return true;
+}
+
+bool locate_file(const std::string& name, std::string& full_path) {
+  FILE* f = nullptr;
+  if (!open_on_path(name, "r", &f)) return false;
+  std::fclose(f);
+  full_path = last_path;
+  return true;
+}
+
+bool close_file(FILE* f) {
+  if (f && std::fclose(f) == 0) return true;
+  complain("!Error closing file");
+  return false;
+}
+
+namespace {
+std::string joined_path(const std::string& dir, const std::string& name) { return dir.empty() ? name : dir + "/" + name; }
+}  // namespace
+
+void copy_file_to_stream(const std::string& dir, const std::string& name, FILE* out) {
+  std::string path = joined_path(dir, name);
+  FILE* in = std::fopen(path.c_str(), "r");
+  if (!in || is_directory(in)) {
+    if (in) std::fclose(in);
+    complain_with_string("!can't find file %s", name.c_str());
+    return;
+  }
+  char piece[200];
+  while (std::fgets(piece, sizeof piece, in)) {
+    if (out == stdout)
+      print_message(piece);
+    else
+      std::fputs(piece, out);
+  }
+  std::fclose(in);
+}
+
+std::string read_text_file(const std::string& dir, const std::string& name) {
+  std::string text;
+  FILE* in = std::fopen(joined_path(dir, name).c_str(), "rb");
+  if (!in) return text;
+  if (!is_directory(in)) {
+    char buf[4096];
+    std::size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, in)) > 0) text.append(buf, got);
+  }
+  std::fclose(in);
+  return text;
+}
+
+bool ends_with_ignore_case(const std::string& suffix, const std::string& text) {
+  if (suffix.size() > text.size()) return false;
+  const std::size_t off = text.size() - suffix.size();
+  for (std::size_t i = 0; i < suffix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[off + i])) != std::tolower(static_cast<unsigned char>(suffix[i])))
+      return false;
+  return true;
+}
+
+void ensure_extension(const char* ext, std::string& name) {
+  if (ext && !ends_with_ignore_case(ext, name)) name += ext;
+}
+
+void remove_scratch_directory() {
+  if (scratch_directory.empty()) return;
+  // The debugging level that keeps temporary files keeps them past the run as well; an
+  // empty folder is no use to anyone.
+  if (par::Debug >= 101) {
+    ::rmdir(scratch_directory.c_str());
+  } else {
+    std::error_code ec;
+    std::filesystem::remove_all(scratch_directory, ec);
+  }
+  scratch_directory.clear();
+}
+
+namespace {
+// A folder of our own, readable by nobody else, so that no other user can guess, replace or
+// read our temporary files.
+std::string make_private_folder(const std::string& parent) {
+  std::string tmpl = parent + "/skeinora-XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back(0);
+  if (!::mkdtemp(buf.data())) return std::string();
+  return buf.data();
+}
+
+// Host names may come from the environment: keep only what is safe inside a file name.
+std::string file_name_safe(const std::string& text) {
+  std::string s = text;
+  for (char& c : s)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') c = '_';
+  return s;
+}
+}  // namespace
+
+namespace {
+// Where the private folder goes: $TMPDIR or /tmp, else the working folder.
+std::string scratch_parent;
+
+// The private folder is made on first need, so a run that makes no temporary file leaves
+// nothing behind.
+bool ensure_scratch_folder() {
+  if (!scratch_directory.empty()) return true;
+  if (scratch_parent.empty()) return false;
+  scratch_directory = make_private_folder(scratch_parent);
+  if (scratch_directory.empty() && scratch_parent != ".") scratch_directory = make_private_folder(".");
+  if (scratch_directory.empty()) return false;
+  static bool cleanup_registered = false;
+  if (!cleanup_registered) add_exit_routine(remove_scratch_directory);
+  cleanup_registered = true;
+  return true;
+}
+}  // namespace
+
+void find_scratch_directory() {
+  if (par::Debug) print_message("Trying to find scratch directory ... ");
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string tmp = tmpdir && tmpdir[0] == '/' ? tmpdir : "/tmp";
+  scratch_parent.clear();
+  if (::access(tmp.c_str(), W_OK | X_OK) == 0) {
+    scratch_parent = tmp;
+    if (par::Debug) print_message_string(format_text("using %s.\n", tmp.c_str()));
+  } else if (::access(".", W_OK | X_OK) == 0) {
+    scratch_parent = ".";
+    if (par::Debug) print_message("using current directory.\n");
+  }
+  if (par::Debug && !scratch_parent.empty())
+    print_message_string(format_text("Found scratch directory >%s<\n", scratch_parent.c_str()));
+}
+
+std::string make_temporary_file_name() {
+  if (!ensure_scratch_folder()) {
+    complain("!Warning: no scratch directory found!");
+    return "SKxyz.tmp";
+  }
+  std::string base = format_text("%s/SK%d%s%02d", scratch_directory.c_str(), static_cast<int>(::getpid()),
+                                 file_name_safe(host_name).c_str(), temporary_file_counter);
+  temporary_file_counter = (temporary_file_counter + 1) % 100;
+  // The counter repeats after a hundred names; the unique tail keeps every name fresh.
+  std::vector<char> buf(base.begin(), base.end());
+  for (char c : std::string("XXXXXX")) buf.push_back(c);
+  buf.push_back(0);
+  int fd = ::mkstemp(buf.data());
+  std::string name = fd >= 0 ? std::string(buf.data()) : base;
+  if (fd >= 0)
+    ::close(fd);
+  else
+    complain_with_string("!can't make a temporary file in `%s'", scratch_directory.c_str());
+  if (par::Debug) print_message_string("Using temp file `" + name + "'.\n");
+  return name;
+}
+
+void remove_temporary_files(const char* prefix) {
+  if (!prefix) {
+    complain("!remove_temporary_files() passed a null pointer.");
+    return;
+  }
+  if (par::Debug >= 101) {
+    complain_with_string("!Not removing temporary file `%s'.", prefix);
+    return;
+  }
+  if (scratch_directory.empty()) return;
+  std::string text = prefix;
+  std::size_t slash = text.rfind('/');
+  std::string folder = slash == std::string::npos ? scratch_directory : text.substr(0, slash);
+  std::string start = slash == std::string::npos ? text : text.substr(slash + 1);
+  // Only our own scratch folder is ever cleaned: a prefix elsewhere deletes nothing.
+  char* real_folder = ::realpath(folder.c_str(), nullptr);
+  char* real_scratch = ::realpath(scratch_directory.c_str(), nullptr);
+  bool ours = real_folder && real_scratch && std::string(real_folder) == real_scratch;
+  std::free(real_folder);
+  std::free(real_scratch);
+  if (!ours) {
+    complain_with_string("!`%s' is not in the scratch directory", prefix);
+    return;
+  }
+  DIR* dir = ::opendir(scratch_directory.c_str());
+  if (!dir) return;
+  std::vector<std::string> doomed;
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name.compare(0, start.size(), start) != 0) continue;
+    if (name[0] == '.' && (start.empty() || start[0] != '.')) continue;
+    std::string path = scratch_directory + "/" + name;
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) doomed.push_back(path);
+  }
+  ::closedir(dir);
+  for (const auto& path : doomed) ::unlink(path.c_str());
+}

@@ -1,9 +1,12 @@
-// Opening files along the read, write and execute search paths.
+// Opening files along the search paths, small file helpers, and temporary files.
 #pragma once
 #include <cstdio>
 #include <string>
 
-// mode begins with r (read list), w or a (write list) or x (execute list, opened for reading).
+// Mode begins with r (read list), w or a (write list) or x (execute list, opened for
+// reading); "rb" and "wb" too. A name beginning with "/" is opened by itself. A failure is
+// reported as "!can't open file `NAME'" unless the open is quiet. With `noclobber` on,
+// writing or appending to an existing file is refused. On failure *out is null.
 bool open_on_path(const std::string& name, const char* mode, FILE** out);
 bool open_on_path_quietly(const std::string& name, const char* mode, FILE** out);
 // Full path of the last successful open_on_path.
@@ -14,3 +17,39 @@ const std::string& last_opened_path();
 extern int untrusted_command_depth;
 // True (after a complaint naming what) when files may not be written now.
 bool file_writes_refused(const std::string& what);
+// 1 normally; set to 0, the next open fails quietly, and it returns to 1.
+extern int complain_if_not_found;
+// Set before an open to ask for the full path it opens (kept in last_opened_path); every
+// open clears it. The path is kept for every successful open anyway.
+extern int remember_opened_path;
+// When set, the next open that fails along its list also tries the home directory.
+extern int try_home_once;
+
+// A quiet read open along the read list, closed again.
+bool exists_on_path(const std::string& name);
+// Opens name for reading (a failure is reported), closes it; full_path gets the path.
+bool locate_file(const std::string& name, std::string& full_path);
+// Closes; "!Error closing file" on failure.
+bool close_file(FILE* f);
+// Copies the text file dir/name (name alone when dir is empty) line by line to out; to
+// standard output it goes through the console. "!can't find file NAME" when missing.
+void copy_file_to_stream(const std::string& dir, const std::string& name, FILE* out);
+// The whole text of dir/name (name alone when dir is empty); empty when missing.
+std::string read_text_file(const std::string& dir, const std::string& name);
+// Appends ext unless name already ends with it, ignoring case.
+void ensure_extension(const char* ext, std::string& name);
+bool ends_with_ignore_case(const std::string& suffix, const std::string& text);
+
+// The private scratch folder of this run, made inside the place that find_scratch_directory
+// chose (at start-up) when the first temporary file is needed, and removed at exit; empty
+// until then or when none could be made.
+extern std::string scratch_directory;
+extern int temporary_file_counter;
+void find_scratch_directory();
+// Removes the scratch folder and everything in it (run at exit, also on a fatal exit).
+void remove_scratch_directory();
+// A fresh temporary file (created empty, so its name is taken) in the scratch folder.
+std::string make_temporary_file_name();
+// Deletes the files of the scratch folder whose paths begin with prefix; a prefix without
+// a folder part is taken inside the scratch folder, one with another folder deletes nothing.
+void remove_temporary_files(const char* prefix);

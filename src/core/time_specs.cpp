@@ -240,18 +240,6 @@ void print_date_fields(const std::string& text) {
                             tm.tm_hour, tm.tm_min, tm.tm_sec));
 }
 
-std::string read_text_file(const std::string& directory, const std::string& name) {
-  std::string path = directory + "/" + name;
-  FILE* f = std::fopen(path.c_str(), "r");
-  if (!f) return std::string();
-  std::string all;
-  char buf[4096];
-  std::size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) all.append(buf, got);
-  std::fclose(f);
-  return all;
-}
-
 void start_named_timer(const std::string& name) {
   auto it = named_timers.find(name);
   if (it == named_timers.end()) {

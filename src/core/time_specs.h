@@ -22,8 +22,6 @@ bool seconds_until_clock_time(const std::string& from, const std::string& to, do
 std::tm parse_date(const std::string& text);
 std::string seconds_between_dates(const std::string& date1, const std::string& date2, bool as_duration);
 void print_date_fields(const std::string& text);
-// DIRECTORY/NAME read whole; empty when it cannot be opened.
-std::string read_text_file(const std::string& directory, const std::string& name);
 
 void start_named_timer(const std::string& name);
 void print_named_timer(const std::string& name);

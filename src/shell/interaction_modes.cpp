@@ -9,6 +9,7 @@
 #include "command/line_executor.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "physics/relaxation_driver.h"
 #include "render/camera.h"
 #include "shell/startup.h"
 #include "shell/view_display.h"
@@ -51,7 +52,7 @@ void install_mode_callbacks(InteractionMode mode) {
       // absent: glutKeyboardFunc(view_key_down); glutSpecialFunc(special_key_callback)
       break;
     case kModeRelax:
-      // absent: glutIdleFunc(relax_idle) (relaxation)
+      glutIdleFunc(relax_idle);
       // absent: mouse and motion callbacks, mouse-edit marks (mouse view control, editing)
       break;
     case kModeSketch:
@@ -82,7 +83,8 @@ void install_mode_callbacks(InteractionMode mode) {
       glutIdleFunc(nullptr);
       break;
     case kModeRelaxLimited:
-      // absent: glutIdleFunc(relax_idle_limited) (relaxation); mouse and motion callbacks
+      glutIdleFunc(relax_idle_limited);
+      // absent: mouse and motion callbacks (mouse view control)
       break;
     case kModeCeltic:
       // absent: the Celtic designer's display, mouse, motion, passive-motion, reshape and key callbacks

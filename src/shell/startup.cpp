@@ -23,6 +23,7 @@
 #include "core/parameters.h"
 #include "core/random_numbers.h"
 #include "core/utility_helpers.h"
+#include "physics/dynamics_settings.h"
 #include "render/camera.h"
 #include "shell/exit.h"
 #include "shell/version.h"
@@ -346,6 +347,7 @@ int program_main(int argc, char** argv) {
   set_build_suffix();
   allocate_beads(20000, 1);
   allocate_components(1022, 1);
+  start_dynamics();
   if (command_is_registered("colour")) execute_command_line("colour init");
   // view_matrix and home_view_matrix start as the identity.
   if (!graphics_on) {

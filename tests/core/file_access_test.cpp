@@ -1,0 +1,223 @@
+#include "core/file_access.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "command/home_paths.h"
+#include "core/complain.h"
+#include "core/parameters.h"
+#include "shell/startup.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+std::string contents(const fs::path& p) {
+  std::ifstream f(p);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+// A folder with the working directory, a distribution folder and a second write folder,
+// and search lists pointing at them; the old lists come back afterwards.
+class FileAccess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    graphics_on = 0;
+    root = fs::temp_directory_path() / ("sk-files-" + std::to_string(::getpid()));
+    fs::create_directories(root / "work");
+    fs::create_directories(root / "dist");
+    fs::create_directories(root / "out");
+    saved_here = fs::current_path();
+    fs::current_path(root / "work");
+    saved_read = read_path_list;
+    saved_write = write_path_list;
+    saved_execute = execute_path_list;
+    read_path_list = {{"."}, {(root / "dist").string()}};
+    write_path_list = {{"."}};
+    execute_path_list = {{(root / "dist").string()}};
+    temporary_search_location.reset();
+  }
+  void TearDown() override {
+    fs::current_path(saved_here);
+    read_path_list = saved_read;
+    write_path_list = saved_write;
+    execute_path_list = saved_execute;
+    temporary_search_location.reset();
+    par::noclobber = 0;
+    try_home_once = 0;
+    fs::remove_all(root);
+  }
+  void write(const fs::path& p, const std::string& text) { std::ofstream(p) << text; }
+  // Opens for reading and returns the text, or "<none>".
+  std::string read_via_path(const std::string& name, bool quiet = true) {
+    FILE* f = nullptr;
+    bool ok = quiet ? open_on_path_quietly(name, "r", &f) : open_on_path(name, "r", &f);
+    if (!ok) {
+      EXPECT_EQ(f, nullptr);
+      return "<none>";
+    }
+    char buf[100] = {0};
+    std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    return std::string(buf, n);
+  }
+  fs::path root, saved_here;
+  SearchPathList saved_read, saved_write, saved_execute;
+};
+
+TEST_F(FileAccess, ReadListIsTriedFromTheFront) {
+  write(root / "dist" / "k.txt", "dist");
+  EXPECT_EQ(read_via_path("k.txt"), "dist");
+  EXPECT_EQ(last_opened_path(), (root / "dist" / "k.txt").string());
+  write(root / "work" / "k.txt", "here");
+  EXPECT_EQ(read_via_path("k.txt"), "here");
+  EXPECT_EQ(last_opened_path(), "k.txt");
+}
+
+TEST_F(FileAccess, AbsoluteNameIsTriedOnceAndNotAtAllWithAnEmptyList) {
+  write(root / "out" / "abs.txt", "abs");
+  const std::string abs = (root / "out" / "abs.txt").string();
+  EXPECT_EQ(read_via_path(abs), "abs");
+  read_path_list.clear();
+  EXPECT_EQ(read_via_path(abs), "<none>");
+}
+
+TEST_F(FileAccess, FolderIsNotAFileToRead) {
+  fs::create_directories(root / "work" / "basic");
+  write(root / "dist" / "basic", "file");
+  EXPECT_EQ(read_via_path("basic"), "file");
+}
+
+TEST_F(FileAccess, FailuresComplainUnlessQuiet) {
+  long long before = complaint_count;
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(exists_on_path("missing.k"));
+  EXPECT_EQ(complaint_count, before);
+  complain_if_not_found = 0;
+  EXPECT_EQ(read_via_path("missing.k", false), "<none>");
+  EXPECT_EQ(complaint_count, before);
+  EXPECT_EQ(complain_if_not_found, 1);
+  EXPECT_EQ(read_via_path("missing.k", false), "<none>");
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(complaint_count, before + 1);
+  EXPECT_EQ(out, " *** can't open file `missing.k'\n");
+}
+
+TEST_F(FileAccess, NoclobberRefusesWritingAndAppendingWithoutComplaint) {
+  write(root / "work" / "saved.k", "old");
+  par::noclobber = 1;
+  long long before = complaint_count;
+  FILE* f = nullptr;
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(open_on_path("saved.k", "w", &f));
+  EXPECT_FALSE(open_on_path("saved.k", "a", &f));
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, "file `saved.k' already exists, ignoring save...\nfile `saved.k' already exists, ignoring save...\n");
+  EXPECT_EQ(complaint_count, before);
+  EXPECT_EQ(contents(root / "work" / "saved.k"), "old");
+  ASSERT_TRUE(open_on_path("fresh.k", "w", &f));
+  std::fputs("new", f);
+  EXPECT_TRUE(close_file(f));
+  EXPECT_EQ(contents(root / "work" / "fresh.k"), "new");
+}
+
+TEST_F(FileAccess, WritesGoToTheFirstWriteFolderThatTakesThem) {
+  write_path_list = {{(root / "missing").string()}, {(root / "out").string()}};
+  FILE* f = nullptr;
+  ASSERT_TRUE(open_on_path("w.txt", "w", &f));
+  std::fclose(f);
+  EXPECT_TRUE(fs::exists(root / "out" / "w.txt"));
+}
+
+TEST_F(FileAccess, TemporaryLocationAndHomeTry) {
+  write(root / "out" / "t.txt", "temp");
+  write(root / "work" / "t.txt", "here");
+  temporary_search_location = (root / "out").string();
+  EXPECT_EQ(read_via_path("t.txt"), "temp");
+  FILE* f = nullptr;
+  EXPECT_FALSE(open_on_path_quietly("t.txt", "x", &f));  // the execute mode never uses it
+  temporary_search_location.reset();
+
+  const std::string saved_home = home_directory;
+  home_directory = (root / "out").string();
+  write(root / "out" / "only-home.txt", "home");
+  EXPECT_EQ(read_via_path("only-home.txt"), "<none>");
+  try_home_once = 1;
+  EXPECT_EQ(read_via_path("only-home.txt"), "home");
+  EXPECT_EQ(try_home_once, 0);
+  EXPECT_EQ(read_via_path("only-home.txt"), "<none>");
+  home_directory = saved_home;
+}
+
+TEST_F(FileAccess, ExecuteModeOpensForReadingAlongTheExecuteList) {
+  write(root / "dist" / "tool", "#!");
+  FILE* f = nullptr;
+  ASSERT_TRUE(open_on_path_quietly("tool", "x", &f));
+  std::fclose(f);
+  EXPECT_EQ(last_opened_path(), (root / "dist" / "tool").string());
+  std::string where;
+  write(root / "dist" / "data.txt", "d");
+  EXPECT_TRUE(locate_file("data.txt", where));
+  EXPECT_EQ(where, (root / "dist" / "data.txt").string());
+}
+
+TEST(FileHelpers, ExtensionsIgnoreCase) {
+  EXPECT_TRUE(ends_with_ignore_case(".EPS", "a.eps"));
+  EXPECT_FALSE(ends_with_ignore_case(".eps", "ps"));
+  std::string name = "pic.EPS";
+  ensure_extension(".eps", name);
+  EXPECT_EQ(name, "pic.EPS");
+  name = "pic";
+  ensure_extension(".obj", name);
+  EXPECT_EQ(name, "pic.obj");
+}
+
+TEST(TemporaryFiles, FreshNamesInThePrivateFolderAndPrefixRemoval) {
+  graphics_on = 0;
+  find_scratch_directory();
+  temporary_file_counter = 0;
+  std::string first = make_temporary_file_name();
+  ASSERT_FALSE(scratch_directory.empty());
+  EXPECT_EQ(fs::status(scratch_directory).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(fs::path(first).parent_path().string(), scratch_directory);
+  std::string name;
+  for (int i = 1; i <= 100; ++i) name = make_temporary_file_name();
+  // The hundred-and-first name takes the counter 00 again, but never the same file.
+  const std::string counter_part = "SK" + std::to_string(::getpid()) + host_name;
+  EXPECT_EQ(fs::path(name).filename().string().substr(0, counter_part.size() + 2), counter_part + "00");
+  EXPECT_NE(name, first);
+  EXPECT_TRUE(fs::exists(name));
+
+  // A prefix deletes exactly the files whose names begin with it, shell characters and all.
+  const std::string odd = scratch_directory + "/a b;*";
+  std::ofstream(odd + "1") << "x";
+  std::ofstream(scratch_directory + "/a b;x") << "x";
+  remove_temporary_files(odd.c_str());
+  EXPECT_FALSE(fs::exists(odd + "1"));
+  EXPECT_TRUE(fs::exists(scratch_directory + "/a b;x"));
+  remove_temporary_files(first.c_str());
+  EXPECT_FALSE(fs::exists(first));
+  EXPECT_TRUE(fs::exists(name));
+  remove_temporary_files("SK");
+  EXPECT_FALSE(fs::exists(name));
+
+  // Nothing outside the scratch folder is touched.
+  fs::path outside = fs::temp_directory_path() / ("SKoutside" + std::to_string(::getpid()));
+  std::ofstream(outside) << "x";
+  testing::internal::CaptureStdout();
+  remove_temporary_files(outside.string().c_str());
+  remove_temporary_files(nullptr);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(fs::exists(outside));
+  EXPECT_NE(out.find("remove_temporary_files() passed a null pointer."), std::string::npos);
+  fs::remove(outside);
+  const std::string folder = scratch_directory;
+  remove_scratch_directory();
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_TRUE(scratch_directory.empty());
+}
+}  // namespace
