@@ -11,12 +11,6 @@ bool open_on_path(const std::string& name, const char* mode, FILE** out);
 bool open_on_path_quietly(const std::string& name, const char* mode, FILE** out);
 // Full path of the last successful open_on_path.
 const std::string& last_opened_path();
-
-// Raised while a command line taken from a file runs (a knot file's COMM section): every open
-// for writing or appending is refused, and so are output redirection, the record file and Lua.
-extern int untrusted_command_depth;
-// True (after a complaint naming what) when files may not be written now.
-bool file_writes_refused(const std::string& what);
 // 1 normally; set to 0, the next open fails quietly, and it returns to 1.
 extern int complain_if_not_found;
 // Set before an open to ask for the full path it opens (kept in last_opened_path); every
@@ -53,3 +47,9 @@ std::string make_temporary_file_name();
 // Deletes the files of the scratch folder whose paths begin with prefix; a prefix without
 // a folder part is taken inside the scratch folder, one with another folder deletes nothing.
 void remove_temporary_files(const char* prefix);
+
+// Raised while a command line taken from a file runs (a knot file's COMM section): every open
+// for writing or appending is refused, and so are output redirection, the record file and Lua.
+extern int untrusted_command_depth;
+// True (after a complaint naming what) when files may not be written now.
+bool file_writes_refused(const std::string& what);

@@ -249,7 +249,7 @@ void load_command(CommandArgs& a) {
     direct_sum_hook(w2, a.ints[2], a.ints[3], a.argc - 1);
     return;
   }
-  if (a.argc >= 2 && ends_with_nocase(w2, ".fa") && match_option(w1, "chrom")) {
+  if (a.argc >= 2 && ends_with_ignore_case(".fa", w2) && match_option(w1, "chrom")) {
     complain("!chromosome walks are not available");
     return;
   }
@@ -266,14 +266,6 @@ void nload_command(CommandArgs& a) {
 void oload_command(CommandArgs&) { complain("!command has been removed"); }
 }  // namespace
 
-bool ends_with_nocase(const std::string& text, const std::string& suffix) {
-  if (text.size() < suffix.size()) return false;
-  for (std::size_t k = 0; k < suffix.size(); ++k)
-    if (std::tolower(static_cast<unsigned char>(text[text.size() - suffix.size() + k])) !=
-        std::tolower(static_cast<unsigned char>(suffix[k])))
-      return false;
-  return true;
-}
 
 std::string recent_saved_file(int k) {
   const int slot = ((recent_saved_index - 1 - k) % 10 + 10) % 10;
@@ -414,7 +406,7 @@ int load_knot_file(const std::string& word1, const std::string& word2, int argc)
     return 0;
   }
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  if (!has_native_knot_magic(data, bytes.size()) && ends_with_nocase(name, ".afm")) {
+  if (!has_native_knot_magic(data, bytes.size()) && ends_with_ignore_case(".afm", name)) {
     if (!read_afm_file_hook) {
       complain("!AFM height files are not available");
       return 0;

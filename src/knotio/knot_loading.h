@@ -36,8 +36,6 @@ extern int (*read_afm_file_hook)(const std::string& name);
 // The direct sum of the current link and a file's components.
 extern int (*direct_sum_hook)(const std::string& file, int a, int b, int argc);
 
-// The text ends with the suffix, ignoring case.
-bool ends_with_nocase(const std::string& text, const std::string& suffix);
 // The name saved k saves ago (0: the last); empty when that slot is empty.
 std::string recent_saved_file(int k);
 // Records a successful save in the last-saved name and the ring.

@@ -549,7 +549,7 @@ int save_knot_file(const std::string& given, int argc) {
   const std::size_t hash = name.find("\\#");
   if (hash != std::string::npos) name.replace(hash, 2, std::to_string(bead_count));
   const int format = par::sformat;
-  if (format == 12 && !ends_with_nocase(name, ".html")) name += ".html";
+  if (format == 12 && !ends_with_ignore_case(".html", name)) name += ".html";
   const bool append = append_next_save != 0;
   append_next_save = 0;
 
@@ -619,9 +619,9 @@ int save_with_format(const std::string& given, const std::string& format_word, i
   }
   replace_all_text(name, "!", std::to_string(bead_count));
   int format = par::sformat;
-  if (ends_with_nocase(name, ".txt")) format = 3;
-  else if (ends_with_nocase(name, ".vect")) format = 19;
-  else if (ends_with_nocase(name, ".news") || ends_with_nocase(name, "newsud")) format = 18;
+  if (ends_with_ignore_case(".txt", name)) format = 3;
+  else if (ends_with_ignore_case(".vect", name)) format = 19;
+  else if (ends_with_ignore_case(".news", name) || ends_with_ignore_case("newsud", name)) format = 18;
   if (argc >= 2) {
     if ((format_kind & 3) != 0) {
       format = format_int;
