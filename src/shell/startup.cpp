@@ -25,7 +25,11 @@
 #include "core/utility_helpers.h"
 #include "physics/dynamics_settings.h"
 #include "render/camera.h"
+#include "render/bead_primitives.h"
+#include "render/output_functions.h"
+#include "render/tube_generator.h"
 #include "shell/exit.h"
+#include "shell/keyboard_input.h"
 #include "shell/version.h"
 #include "shell/view_display.h"
 #include "shell/window_table.h"
@@ -349,11 +353,15 @@ int program_main(int argc, char** argv) {
   allocate_components(1022, 1);
   start_dynamics();
   if (command_is_registered("colour")) execute_command_line("colour init");
+  fill_gl_primitives();
+  set_nseg_limit(40);
+  reset_arrow_settings();
   // view_matrix and home_view_matrix start as the identity.
   if (!graphics_on) {
     clear_mask = 0;
     double_buffered = 1;
     init_camera();
+    set_draw_method("nothing");
   } else {
     start_graphics(&argc, argv);
   }
@@ -379,6 +387,8 @@ int program_main(int argc, char** argv) {
   }
   // A full reset brings back the background that start-up ended with.
   startup_background = par::background;
+  // The prompt appears in the Command Window before the first key.
+  if (graphics_on) console_keyboard(1, 0, 0);
   if (!graphics_on || stdin_mode) {
     read_commands_from_stdin();
     program_running = 0;

@@ -9,7 +9,10 @@
 #include "render/camera.h"
 #include "render/colour_modes.h"
 #include "render/lights.h"
+#include "render/knot_scene.h"
 #include "render/materials.h"
+#include "render/output_functions.h"
+#include "render/redraw_check.h"
 #include "render/view_rotation.h"
 #include "shell/startup.h"
 #include "shell/window_table.h"
@@ -22,14 +25,9 @@ unsigned int clear_mask = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
 int double_buffered = 1;
 
 namespace {
-// Until the knot scene exists a frame shows the cleared, lit view only.
-void draw_empty_scene() {}
-
-// The Command Window's background: dark grey.
-constexpr unsigned int kCommandWindowBackground = 0xFF333333u;
 }  // namespace
 
-void (*scene_draw_function)() = draw_empty_scene;
+void (*scene_draw_function)() = draw_knot_scene;
 
 void set_clear_colour_packed(unsigned int c) {
   if (!graphics_on) return;
@@ -83,13 +81,6 @@ void display_view_window() {
     glFlush();
 }
 
-void display_command_window() {
-  if (!graphics_on) return;
-  set_clear_colour_packed(kCommandWindowBackground);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glutSwapBuffers();
-}
-
 void init_graphics() {
   if (!graphics_on) return;
   make_view_current();
@@ -116,6 +107,8 @@ void init_graphics() {
   init_materials();
   check_gl_error("init_graphics h");
   init_lights();
+  fill_gl_primitives();
+  set_draw_method("normal");
   set_clear_colour_packed(par::background | 0xFF000000u);
   check_gl_error("init_graphics i");
   glEnable(GL_CULL_FACE);
@@ -123,6 +116,7 @@ void init_graphics() {
 
 void check_redraw_after_command() {
   if (!graphics_on || !stdin_mode) return;
+  check_for_dirt();
   if (par::Debug >= 11) print_message("check_if_redraw_needed is checking for dirt ... ");
   if (par::dirty) {
     if (par::Debug >= 11) print_message("Found some.\n");

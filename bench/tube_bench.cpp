@@ -1,0 +1,111 @@
+// The tube generator into a counting sink (quads per second), and whole frames of the view
+// window with the screen method (frames per second; needs a display, e.g. under Xvfb).
+#include <GL/freeglut.h>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "command/command_registry.h"
+#include "core/knot_store.h"
+#include "core/parameters.h"
+#include "render/camera.h"
+#include "render/knot_drawing_mode.h"
+#include "render/knot_scene.h"
+#include "render/output_functions.h"
+#include "render/tube_generator.h"
+#include "shell/startup.h"
+#include "shell/view_display.h"
+#include "shell/window_table.h"
+// Last: Xlib macros clash with names above.
+#include <X11/Xlib.h>
+
+namespace {
+long long counted = 0;
+void count_quad() { ++counted; }
+void ignore() {}
+void ignore_point(const double*) {}
+
+// One closed (2, 3) torus knot of n beads, scaled to keep the edge length near 0.5.
+void make_link(int n) {
+  if (bead_capacity < n) allocate_beads(n, 1);
+  if (component_capacity < 4) allocate_components(2, 1);
+  delete_component(0, "all", 1);
+  const double big = n * 0.5 / (2 * 3.14159265358979 * 2.2), small = big / 2;
+  ComponentRecord& r = component_table[0];
+  r.first = 0;
+  r.last = n - 1;
+  r.closed = 1;
+  for (int k = 0; k < n; ++k) {
+    double t = 2 * 3.14159265358979 * k / n, rr = big + small * std::cos(3 * t);
+    bead_positions[k] = {rr * std::cos(2 * t), rr * std::sin(2 * t), small * std::sin(3 * t)};
+  }
+  bead_count = n;
+  component_count = 1;
+  link_component(0);
+  knot_changed();
+}
+
+void BM_TubeGeneratorQuads(benchmark::State& state) {
+  graphics_on = 0;
+  initialize_parameters();
+  set_nseg_limit(40);
+  make_link(static_cast<int>(state.range(0)));
+  knot_drawing_mode = drawing_bits::kSmoothTubes;
+  surface_primitives = PrimitiveTable{ignore_point, ignore_point, ignore, ignore, ignore, count_quad,
+                                      ignore,       ignore,       ignore, ignore};
+  counted = 0;
+  for (auto _ : state) draw_knot_scene();
+  state.SetItemsProcessed(counted);
+  state.counters["quads_per_frame"] = static_cast<double>(counted) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_TubeGeneratorQuads)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+bool gui_ready = false;
+bool start_gui() {
+  if (gui_ready) return true;
+  const char* name = std::getenv("DISPLAY");
+  if (!name) return false;
+  // Kept open: a server whose last client leaves resets, and GLUT would then find it gone.
+  static Display* probe = XOpenDisplay(name);
+  if (!probe) return false;
+  graphics_on = 1;
+  register_all_commands();
+  initialize_parameters();
+  reset_window_table();
+  int argc = 1;
+  char arg0[] = "tube_bench";
+  char* argv[] = {arg0, nullptr};
+  glutInit(&argc, argv);
+  glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH);
+  open_view_window(0);
+  init_graphics();
+  for (int k = 0; k < 20; ++k) glutMainLoopEvent();
+  gui_ready = true;
+  return true;
+}
+
+void BM_ViewFrame(benchmark::State& state) {
+  if (!start_gui()) {
+    state.SkipWithError("no display");
+    return;
+  }
+  make_view_current();
+  make_link(static_cast<int>(state.range(0)));
+  set_nseg_limit(40);
+  par::nsegments = 12;
+  par::ncurve = 3;
+  knot_drawing_mode = drawing_bits::kSmoothTubes;
+  set_draw_method("normal");
+  scene_draw_function = draw_knot_scene;
+  // Step back so that the whole link is in view.
+  par::vscale = par::scale = 8.0 / (bead_count * 0.5 / (2 * 3.14159265358979 * 2.2) * 1.6);
+  double_buffered = 1;
+  for (auto _ : state) {
+    display_view_window();
+    glFinish();
+  }
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ViewFrame)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+}  // namespace

@@ -1,0 +1,141 @@
+#include "render/knot_drawing_mode.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "command/argument_values.h"
+#include "command/command_registry.h"
+#include "core/complain.h"
+#include "core/knot_store.h"
+#include "core/messages.h"
+#include "core/parameters.h"
+
+std::uint32_t knot_drawing_mode = drawing_bits::kSmoothTubes;
+
+namespace {
+using namespace drawing_bits;
+
+std::uint32_t bit_of_letter(char c) {
+  switch (c) {
+    case 's': return kSmoothTubes;
+    case 'c': return kCylinders;
+    case 'V': return kJoinedCylinders;
+    case 'l': return kLines;
+    case 'b': case 'B': return kBeads;
+    case 'p': return kPoints;
+    case 'f': return kForces;
+    case 'C': return kClusters;
+    case 't': case 'z': return kTestShapes;
+    case 'h': return kFourD;
+    case 'a': return kAnchors;
+    case 'L': return kNothing;
+    case 'q': return kQmapPreview;
+    case 'E': return kFaces;
+    case 'A': return kOrientationArrows;
+    case 'F': return kFieldLines;
+    case 'w': return kWavefronts;
+    case 'k': return kOpenEnds;
+    case 'T': return kTriads;
+    case 'x': return kMeshTubes;
+    case 'u': return kQmapPreview2;
+    case 'n': return kTestbed;
+    case 'D': return kDelaunay;
+    case 'S': return kShadow;
+    default: return 0;
+  }
+}
+
+void read_mode_letters(const std::string& text) {
+  bool replace = true, toggle = false;
+  for (char c : text) {
+    std::uint32_t shown = 0;
+    if (c == '~') {
+      toggle = true;
+      continue;
+    }
+    if (c == '+') {
+      replace = false;
+    } else {
+      std::uint32_t bit = bit_of_letter(c);
+      if (c == 'h') replace = true;
+      if (bit == 0 && c != '-') complain(format_text("!unrecognized option `%c'", c));
+      if (bit == 0) {  // "-" and unknown characters
+        if (!toggle) {
+          if (replace) knot_drawing_mode = 0;
+          replace = false;
+        }
+      } else if (toggle) {
+        knot_drawing_mode ^= bit;
+      } else {
+        knot_drawing_mode = replace ? bit : (knot_drawing_mode | bit);
+        replace = false;
+        shown = bit;
+      }
+    }
+    if (!toggle && par::Debug) print_message(format_text("mode = %d.\n", static_cast<int>(shown)));
+  }
+}
+}  // namespace
+
+std::string describe_knot_drawing_mode() {
+  static constexpr std::pair<std::uint32_t, char> kReport[] = {
+      {kSmoothTubes, 's'}, {kCylinders, 'c'}, {kBeads, 'b'}, {kPoints, 'p'}, {kLines, 'l'},
+      {kClusters, 'C'},    {kDelaunay, 'D'},  {kShadow, 'S'}, {kFaces, 'E'}, {kQmapPreview, 'q'}};
+  std::string out;
+  for (const auto& [bit, letter] : kReport)
+    if (knot_drawing_mode & bit) out += letter;
+  return out;
+}
+
+void set_knot_drawing_mode(int value, const std::string& text, int kind, int nargs) {
+  if (par::Debug) {
+    print_message(format_text("---> value = %d, what = %s, type = %d, npar = %d\n", value, text.c_str(), kind, nargs));
+    print_message(format_text("strlen (what) = %d.\n", static_cast<int>(text.size())));
+  }
+  if (nargs == 0 || text == "?") {
+    print_message("mode ");
+    print_message_string(describe_knot_drawing_mode());
+    print_message("\n");
+    return;
+  }
+  if ((!text.empty() && std::isalpha(static_cast<unsigned char>(text[0]))) || kind == kWordText)
+    read_mode_letters(text);
+  else if (kind == kWordInteger)
+    knot_drawing_mode = static_cast<std::uint32_t>(value);
+  par::dirty = 1;
+  if (par::Debug) print_message(format_text("knot_drawing_mode set to %d\n", static_cast<int>(knot_drawing_mode)));
+}
+
+void mode_command(CommandArgs& a) {
+  if (a.argc <= 1) {
+    set_knot_drawing_mode(a.ints[0], a.words[1], a.kinds[0], a.argc);
+    return;
+  }
+  if (a.argc > 3) {
+    complain("!Improper usage of command!");
+    return;
+  }
+  int first, last;
+  if (a.argc == 2) {
+    if (match_option(a.words[2], "all")) {
+      first = 0;
+      last = component_count - 1;
+    } else {
+      first = last = a.ints[1];
+    }
+  } else {
+    first = std::min(a.ints[1], a.ints[2]);
+    last = std::max(a.ints[1], a.ints[2]);
+  }
+  if (first < 0 || last >= component_count) {
+    complain("!Improper component numbers!");
+    return;
+  }
+  print_message(format_text("%d %d\n", first, last));
+  for (int c = first; c <= last; ++c)
+    set_record_text(component_table[static_cast<std::size_t>(c)].styles, a.words[1], kStyleLettersMax);
+  // The per-component display function that reads these letters is installed by `dfunc new`.
+  par::dirty = 1;
+}
+
+void register_knot_drawing_mode_commands() { register_command("mode", mode_command); }

@@ -1,0 +1,22 @@
+// The scene: draws the knot store once per frame as the knot drawing mode asks (tubes,
+// cylinders, beads and the extras), coloured by the colouring modes, through the
+// output-function table so that the same pass feeds the screen or a file writer.
+#pragma once
+// per_component_resolution and multi_valued_cylinders (each component's own resolution and
+// tube radius) belong to the component commands that switch them on.
+#include "core/component_commands.h"
+
+// Each component drawn only up to head_count beads past its first bead.
+extern int head_mode;
+extern int head_count;
+// First and last component of the smooth-tube stage (all unless a writer narrows it).
+extern int draw_component_range[2];
+extern int shadow_component;
+extern double open_component_hue_max;
+
+void draw_knot_scene();
+// Gives every component the hue colour hstart + k hincr; with force 0 only while the
+// automatic colours are shown.
+void colour_components_by_hue(int force);
+// The recolouring test: automatic colours are in use for every style shown.
+bool automatic_colours_in_use();

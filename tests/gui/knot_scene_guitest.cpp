@@ -1,0 +1,229 @@
+// The knot scene on a real GL context: a lit trefoil tube compared with a reference image,
+// its place and colour on the screen, the drawing modes, and the screen method's batches
+// against plain immediate mode.
+#include <GL/freeglut.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../render/test_links.h"
+#include "command/line_executor.h"
+#include "core/knot_store.h"
+#include "core/parameters.h"
+#include "render/camera.h"
+#include "render/knot_drawing_mode.h"
+#include "render/knot_scene.h"
+#include "render/output_functions.h"
+#include "render/view_rotation.h"
+#include "shell/view_display.h"
+#include "shell/window_table.h"
+
+namespace {
+struct Image {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;  // row 0 at the bottom
+  const unsigned char* at(int x, int y) const { return &rgb[static_cast<std::size_t>(3 * (y * width + x))]; }
+};
+
+void quiet(const std::string& line) {
+  testing::internal::CaptureStdout();
+  execute_command_line(line);
+  testing::internal::GetCapturedStdout();
+}
+
+Image frame() {
+  double_buffered = 0;
+  display_view_window();
+  glFinish();
+  Image im;
+  view_window_size(&im.width, &im.height);
+  im.rgb.resize(static_cast<std::size_t>(3 * im.width * im.height));
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, im.width, im.height, GL_RGB, GL_UNSIGNED_BYTE, im.rgb.data());
+  return im;
+}
+
+bool is_background(const unsigned char* p) { return std::abs(p[0] - 0x44) + std::abs(p[1] - 0x44) + std::abs(p[2] - 0x44) < 6; }
+
+int covered_pixels(const Image& im) {
+  int n = 0;
+  for (int y = 0; y < im.height; ++y)
+    for (int x = 0; x < im.width; ++x) n += !is_background(im.at(x, y));
+  return n;
+}
+
+// Binary PPM, written top row first.
+bool read_ppm(const std::string& path, Image& im) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maxval = 0;
+  if (!(in >> magic >> im.width >> im.height >> maxval) || magic != "P6") return false;
+  in.get();
+  im.rgb.resize(static_cast<std::size_t>(3 * im.width * im.height));
+  for (int y = im.height - 1; y >= 0; --y)
+    in.read(reinterpret_cast<char*>(&im.rgb[static_cast<std::size_t>(3 * y * im.width)]), 3 * im.width);
+  return static_cast<bool>(in);
+}
+void write_ppm(const std::string& path, const Image& im) {
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << im.width << " " << im.height << "\n255\n";
+  for (int y = im.height - 1; y >= 0; --y)
+    out.write(reinterpret_cast<const char*>(im.at(0, y)), 3 * im.width);
+}
+
+// The mean of each 4 x 4 block: references stay small and a pixel's edge effects average out.
+Image shrink(const Image& im) {
+  Image out;
+  out.width = im.width / 4;
+  out.height = im.height / 4;
+  out.rgb.resize(static_cast<std::size_t>(3 * out.width * out.height));
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x)
+      for (int c = 0; c < 3; ++c) {
+        int sum = 0;
+        for (int dy = 0; dy < 4; ++dy)
+          for (int dx = 0; dx < 4; ++dx) sum += im.at(4 * x + dx, 4 * y + dy)[c];
+        out.rgb[static_cast<std::size_t>(3 * (y * out.width + x) + c)] = static_cast<unsigned char>(sum / 16);
+      }
+  return out;
+}
+
+// Fraction of pixels whose channels differ by more than 24 anywhere.
+double differing_fraction(const Image& a, const Image& b) {
+  if (a.width != b.width || a.height != b.height) return 1.0;
+  long long n = 0;
+  for (std::size_t k = 0; k < a.rgb.size(); k += 3) {
+    bool differ = false;
+    for (std::size_t c = 0; c < 3; ++c) differ |= std::abs(a.rgb[k + c] - b.rgb[k + c]) > 24;
+    n += differ;
+  }
+  return static_cast<double>(n) / (a.width * a.height);
+}
+
+class KnotScene : public testing::Test {
+ protected:
+  void SetUp() override {
+    make_view_current();
+    par::background = 0x444444u;
+    par::Drawing = 1;
+    par::vscale = par::scale = 0.35;
+    par::trx = par::try_ = par::trz = 0;
+    par::nsegments = 12;
+    par::ncurve = 3;
+    par::sradius = 0.9;
+    par::scmode = 1;
+    view_matrix = home_view_matrix;
+    quiet("eye");
+    quiet("persp 60 1 28");
+    quiet("light reset");
+    quiet("matrgb s 0.2 0.5 1.0");
+    knot_drawing_mode = drawing_bits::kSmoothTubes;
+    set_draw_method("normal");
+    scene_draw_function = draw_knot_scene;
+    test_links::empty_store(30000);
+    // The trefoil as the (2, 3) torus knot, seen from above.
+    test_links::add_component(test_links::torus_knot(2, 3, 120, 6.0, 3.0), true);
+  }
+  void TearDown() override { test_links::empty_store(); }
+};
+
+TEST_F(KnotScene, TrefoilTubeMatchesTheReferenceImage) {
+  Image im = shrink(frame());
+  const std::string path = std::string(SKEINORA_GUI_REFERENCES) + "/trefoil_tube.ppm";
+  Image reference;
+  if (std::getenv("SKEINORA_UPDATE_REFERENCES") || !read_ppm(path, reference)) {
+    write_ppm(path, im);
+    GTEST_SKIP() << "reference written to " << path;
+  }
+  EXPECT_LT(differing_fraction(im, reference), 0.01);
+}
+
+TEST_F(KnotScene, TubeCoversTheKnotsRegionInItsMaterialColour) {
+  Image im = frame();
+  int xmin = im.width, xmax = -1, ymin = im.height, ymax = -1;
+  long long blue = 0, covered = 0;
+  for (int y = 0; y < im.height; ++y)
+    for (int x = 0; x < im.width; ++x) {
+      const unsigned char* p = im.at(x, y);
+      if (is_background(p)) continue;
+      ++covered;
+      blue += p[2] > p[0] + 20;
+      xmin = std::min(xmin, x), xmax = std::max(xmax, x), ymin = std::min(ymin, y), ymax = std::max(ymax, y);
+    }
+  ASSERT_GT(covered, 1000);
+  EXPECT_GT(blue, covered * 8 / 10);  // lit blue material
+  // The knot reaches 6 + 3 + 0.9 from the axis: its projected box holds every covered pixel,
+  // and the tube touches the box near each side.
+  double lo[2] = {1e9, 1e9}, hi[2] = {-1e9, -1e9};
+  for (int k = 0; k < 8; ++k) {
+    const double corner[3] = {(k & 1) ? 9.9 : -9.9, (k & 2) ? 9.9 : -9.9, (k & 4) ? 3.9 : -3.9};
+    double w[3];
+    project_to_window(w, corner);
+    for (int i = 0; i < 2; ++i) lo[i] = std::min(lo[i], w[i]), hi[i] = std::max(hi[i], w[i]);
+  }
+  EXPECT_GE(xmin, lo[0] - 1);
+  EXPECT_LE(xmax, hi[0] + 1);
+  EXPECT_GE(ymin, lo[1] - 1);
+  EXPECT_LE(ymax, hi[1] + 1);
+  EXPECT_GT(xmax - xmin, 0.6 * (hi[0] - lo[0]));
+  EXPECT_GT(ymax - ymin, 0.6 * (hi[1] - lo[1]));
+  // A bead on the centre line is on the tube; the middle of the knot is empty.
+  double w[3];
+  project_to_window(w, bead_positions[0].data());
+  EXPECT_FALSE(is_background(im.at(static_cast<int>(w[0]), static_cast<int>(w[1]))));
+  const double centre[3] = {0, 0, 0};
+  project_to_window(w, centre);
+  EXPECT_TRUE(is_background(im.at(static_cast<int>(w[0]), static_cast<int>(w[1]))));
+}
+
+TEST_F(KnotScene, OwnComponentColoursShowWithScmode4) {
+  quiet("colour 0 red");
+  par::scmode = 4;
+  Image im = frame();
+  double w[3];
+  project_to_window(w, bead_positions[10].data());
+  const unsigned char* p = im.at(static_cast<int>(w[0]), static_cast<int>(w[1]));
+  EXPECT_GT(p[0], p[1] + 40);
+  EXPECT_GT(p[0], p[2] + 40);
+}
+
+TEST_F(KnotScene, DrawingModesChangeWhatIsShown) {
+  const int tubes = covered_pixels(frame());
+  quiet("mode c");
+  const int cylinders = covered_pixels(frame());
+  quiet("mode b");
+  const int beads = covered_pixels(frame());
+  quiet("mode V");
+  const int joined = covered_pixels(frame());
+  quiet("mode -");
+  const int nothing = covered_pixels(frame());
+  EXPECT_GT(cylinders, 0);
+  EXPECT_LT(cylinders, tubes / 3);  // radius 0.1 against 0.9
+  EXPECT_GT(beads, 0);
+  EXPECT_GT(joined, cylinders / 2);
+  EXPECT_EQ(nothing, 0);
+  quiet("mode s");
+  quiet("surface radfunction cyl 0.5 mul");
+  const int thin = covered_pixels(frame());
+  quiet("surface radfunction");
+  EXPECT_LT(thin, tubes * 7 / 10);
+}
+
+TEST_F(KnotScene, BatchedScreenMethodDrawsWhatImmediateModeDraws) {
+  const Image batched = frame();
+  surface_primitives = gl_primitives;
+  const Image immediate = frame();
+  set_draw_method("normal");
+  EXPECT_LT(differing_fraction(batched, immediate), 0.002);
+  // The method "nothing" leaves the background alone.
+  set_draw_method("nothing");
+  EXPECT_EQ(covered_pixels(frame()), 0);
+  set_draw_method("normal");
+}
+}  // namespace
