@@ -8,18 +8,12 @@
 #include "construct/torus_knots.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
+#include "fresh_store.h"
 
 namespace {
 class Constructors : public ::testing::Test {
  protected:
-  void SetUp() override {
-    initialize_parameters();
-    par::verbose = 0;
-    allocate_beads(2000, 1);
-    allocate_components(20, 1);
-    delete_component(0, "all", 1);
-    set_torus_functions(0);
-  }
+  void SetUp() override { start_with_fresh_store(); }
   void TearDown() override { set_torus_functions(0); }
 };
 

@@ -7,6 +7,7 @@
 #include "core/complain.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
+#include "../construct/fresh_store.h"
 #include "knotio/internal_files.h"
 #include "knotio/knot_objects.h"
 
@@ -14,11 +15,7 @@ namespace {
 class KnotMemory : public ::testing::Test {
  protected:
   void SetUp() override {
-    initialize_parameters();
-    par::verbose = 0;
-    allocate_beads(2000, 1);
-    allocate_components(20, 1);
-    delete_component(0, "all", 1);
+    start_with_fresh_store();
     clear_knot_memory();
     make_undo_snapshot_hook = [] { make_undo_snapshot(); };
   }
