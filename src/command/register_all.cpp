@@ -110,10 +110,10 @@ void register_all_commands() {
   // register_identify_commands();  // 47
   // register_image_file_commands();  // 48
   register_main_commands();  // 49
+  register_link_report_commands();  // 50: info, coords and ca of the io commands
   register_io_commands();  // 50: load, laod, nload, oload
   register_save_commands();  // 50: save, osave
   register_name_commands();  // 50: name of the io commands
-  register_link_report_commands();  // 50: info, coords and ca of the io commands
   // register_bfacf_commands();  // 51
   // register_leap_commands();  // 52
   register_light_commands();  // 53

@@ -19,6 +19,7 @@
 #include "knotio/knot_bytes.h"
 #include "knotio/knot_objects.h"
 #include "lattice/cube_record.h"
+#include "render/knot_drawing_mode.h"
 #include "render/view_rotation.h"
 
 KnotFraction knot_fraction;
@@ -741,7 +742,10 @@ bool install_loaded_knot(LoadedKnot& knot, bool combine) {
   knot_name = knot.has_name ? knot.name : std::string();
   knot_metadata = knot.metadata;
   if (knot.has_view) view_matrix = knot.view;
-  if (knot.colour_seen) par::scmode = 4;
+  if (knot.colour_seen) {
+    if (knot_drawing_mode & drawing_bits::kSmoothTubes) par::scmode = 4;
+    if (knot_drawing_mode & drawing_bits::kCylinders) par::ccmode = 4;
+  }
   loaded_iteration = knot.iteration;
   par::locdirty = 1;
   par::dirty = 1;

@@ -21,6 +21,7 @@
 #include "knotio/knot_loading.h"
 #include "knotio/knot_objects.h"
 #include "knotio/native_knot_file.h"
+#include "render/knot_drawing_mode.h"
 #include "render/view_rotation.h"
 
 class KnotFileTest : public ::testing::Test {
@@ -87,6 +88,7 @@ class KnotFileTest : public ::testing::Test {
       component_table[static_cast<std::size_t>(c)].radius = 0.5 + 0.125 * c;
     }
     par::scmode = 4;
+    knot_drawing_mode = drawing_bits::kSmoothTubes;
     multi_valued_cylinders = 1;
     knot_name = "sample";
     knot_metadata.set("Creator", "tests");
