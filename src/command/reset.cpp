@@ -12,7 +12,10 @@
 #include "command/if_until.h"
 #include "command/line_executor.h"
 #include "command/timed_functions.h"
+#include "construct/torus_knots.h"
 #include "core/knot_store.h"
+#include "knotio/knot_memory.h"
+#include "knotio/knot_names.h"
 #include "core/messages.h"
 #include "core/time_specs.h"
 #include "physics/dynamics_settings.h"
@@ -78,7 +81,7 @@ void perform_reset(const std::string& word) {
   // absent: reset_celtic ()
   // absent: the tangle template's padding flag cleared
   clear_named_timers();
-  // absent: clear_knot_memory () (knot memory, undo counter and internal files)
+  clear_knot_memory();
   cpanel_idle_draw = 1;
   bad_input_lines = 0;
   fly_active = 0;
@@ -101,7 +104,7 @@ void perform_reset(const std::string& word) {
     delete_component(0, "all", 1);
     clear_temporary_search_location();
   }
-  // absent: knot_name freed and cleared
+  clear_knot_name();
   par::silent = 1;
   // absent: reset_braid_options (); the graphics-panic flag cleared; reset_mangle ()
   // absent: (graphics) the control-panel command body with "on"
@@ -113,7 +116,9 @@ void perform_reset(const std::string& word) {
   until_reset();
   // absent: set_rotation_senses ("reset"); reset_stl_options ()
   // absent: mouse_edit_on = 0; data_averaging = 0; per-bead reciprocal masses off; the dfunc
-  // absent: symmetry count 0; set_torus_functions (0); knot_fraction = 0; reset_utility_sphere ()
+  // absent: symmetry count 0
+  set_torus_functions(0);
+  // absent: knot_fraction = 0; reset_utility_sphere ()
   if (graphics_on) {
     // absent: silhouette, blinking, DNA bases, tessellation, mouse tracking, cursor mode, DLA,
     // absent: radius cache, help-window hand-off, field lines, plot, movies, radius function,
