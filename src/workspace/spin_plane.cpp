@@ -166,8 +166,9 @@ void finish_spin_plane_drag() { orient_arc(); }
 
 namespace {
 void splane_command(CommandArgs& a) { set_spin_plane(a.ints[0], a.ints[1], a.argc, a.doubles[2]); }
-void forget_spin_plane() { spin_plane_positioned = 0; }
 }  // namespace
+
+void forget_spin_plane() { spin_plane_positioned = 0; }
 
 void register_spin_plane_commands() {
   add_knot_changed_hook(forget_spin_plane);

@@ -18,5 +18,7 @@ void set_spin_plane(int first, int second, int argc, double angle);
 void begin_spin_plane_drag(int mode, int x);
 void drag_spin_plane(int x);
 void finish_spin_plane_drag();
+// The knot-changed hook: a changed knot needs the plane placed again.
+void forget_spin_plane();
 
 void register_spin_plane_commands();
