@@ -318,3 +318,53 @@ TEST_F(FourD, SuspensionJoinsEveryBeadToBothPoles) {
   expect_vec(s.upper_back, -n.x, -n.y, -n.z);
 }
 }  // namespace
+
+namespace {
+TEST_F(FourD, SpinSetsWrapsKeepsAndIncrementsTheAngles) {
+  test_links::add_component(test_links::circle(12, 5.0), true);
+  set_spin_plane(0, 6, 2, 0);
+  auto spin = [](const std::string& w1, const std::string& w2, const std::string& w3, int argc, double v1, double v2,
+                 double v3, double v4) {
+    testing::internal::CaptureStdout();
+    spin_knot_4d("spin", w1, w1.empty() ? ' ' : w1[0], w2.empty() ? ' ' : w2[0], w3.empty() ? ' ' : w3[0], argc, v1,
+                 v2, v3, v4);
+    return testing::internal::GetCapturedStdout();
+  };
+  spin("30", "0", "0", 3, 30, 0, 0, 0);
+  EXPECT_NEAR(rotation_theta_degrees[0], 30, 1e-9);
+  EXPECT_NEAR(rotation_theta_degrees[1], 0, 1e-9);
+  spin("400", "", "", 1, 400, 0, 0, 0);
+  EXPECT_NEAR(rotation_theta_degrees[0], 40, 1e-9);
+  spin("`", "45", "", 2, 0, 45, 0, 0);
+  EXPECT_NEAR(rotation_theta_degrees[0], 40, 1e-9);
+  EXPECT_NEAR(rotation_theta_degrees[1], 45, 1e-9);
+  spin("-90", "", "", 1, -90, 0, 0, 0);
+  EXPECT_NEAR(rotation_theta_degrees[0], 270, 1e-9);
+  spin("incr", "10", "20", 4, 0, 10, 20, 350);
+  EXPECT_NEAR(rotation_theta_degrees[0], 280, 1e-9);
+  EXPECT_NEAR(rotation_theta_degrees[1], 65, 1e-9);
+  EXPECT_NEAR(rotation_theta_degrees[2], 350, 1e-9);
+  const int count = spin_segment_count;
+  spin_segment_count = 0;
+  spin("tincr", "2", "", 2, 0, 2, 0, 0);  // only the time scale: nothing is built
+  EXPECT_EQ(spin_time_factor, 2);
+  EXPECT_EQ(spin_segment_count, 0);
+  spin_segment_count = count;
+  spin_time_factor = 1.0;
+  const std::string said = spin("r", "r", "r", 3, 0, 0, 0, 0);
+  EXPECT_EQ(said.rfind("4d rotation angles: theta0 = ", 0), 0u) << said;
+  for (double d : rotation_theta_degrees) {
+    EXPECT_GE(d, 0);
+    EXPECT_LT(d, 360);
+  }
+  // The rotation shown is the one built from these angles.
+  double m[16];
+  const double saved[16] = {rotation_4d[0], rotation_4d[1], rotation_4d[2], rotation_4d[3],
+                            rotation_4d[4], rotation_4d[5], rotation_4d[6], rotation_4d[7],
+                            rotation_4d[8], rotation_4d[9], rotation_4d[10], rotation_4d[11],
+                            rotation_4d[12], rotation_4d[13], rotation_4d[14], rotation_4d[15]};
+  make_rotation_4d();
+  for (int k = 0; k < 16; ++k) m[k] = rotation_4d[k];
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(m[k], saved[k]);
+}
+}  // namespace
