@@ -15,7 +15,12 @@
 #include "core/random_numbers.h"
 #include "core/time_specs.h"
 #include "core/utility_commands.h"
+#include "knotio/knot_loading.h"
+#include "knotio/knot_saving.h"
+#include "knotio/link_reports.h"
+#include "physics/crossing_engine.h"
 #include "physics/dynamics_settings.h"
+#include "physics/geometric_measures.h"
 #include "physics/relaxation_driver.h"
 #include "render/bead_primitives.h"
 #include "render/camera.h"
@@ -25,8 +30,11 @@
 #include "render/output_functions.h"
 #include "render/tube_radius.h"
 #include "render/view_rotation.h"
+#include "shell/console.h"
 #include "shell/exit.h"
 #include "shell/interaction_modes.h"
+#include "shell/keyboard_input.h"
+#include "shell/text_drawing.h"
 #include "shell/version.h"
 #include "workspace/four_d.h"
 
@@ -74,6 +82,7 @@ void register_all_commands() {
   // register_eqclass_commands();  // 31
   register_timer_commands();  // 32: timer and tmax of the time commands
   register_tfunction_commands();  // 32: tfunction of the time commands
+  register_keyboard_commands();  // 32: fullscreen and bindkey of the time commands
   // register_time_commands();  // 32
   // register_exhibit_commands();  // 33
   // register_export_commands();  // 34
@@ -81,7 +90,7 @@ void register_all_commands() {
   // register_field_commands();  // 36
   register_forces_commands();  // 37
   register_frame_commands();  // 38
-  // register_geometry_commands();  // 39
+  register_geometry_commands();  // 39
   // register_glsl_orb_commands();  // 40
   register_echo_commands();  // 41: echo, read and record of the session commands
   register_reset_commands();  // 41: reset of the session commands
@@ -94,7 +103,9 @@ void register_all_commands() {
   // register_identify_commands();  // 47
   // register_image_file_commands();  // 48
   register_main_commands();  // 49
-  // register_io_commands();  // 50
+  register_link_report_commands();  // 50: info, coords and ca of the io commands
+  register_io_commands();  // 50: load, laod, nload, oload
+  register_save_commands();  // 50: save, osave
   // register_bfacf_commands();  // 51
   // register_leap_commands();  // 52
   register_light_commands();  // 53
@@ -171,9 +182,11 @@ void register_all_commands() {
   // register_voxel_commands();  // 113
   // register_warp_commands();  // 114
   // register_wavefront_commands();  // 115
+  register_text_drawing_commands();  // 116: font of the window commands
+  register_console_commands();  // 116: wincom of the window commands
   // register_window_commands();  // 116
   // register_worm_commands();  // 117
-  // register_crossing_commands();  // 118
+  register_crossing_commands();  // 118
   // register_xsection_commands();  // 119
   register_home_path_commands();
   register_builtin_registry_commands();

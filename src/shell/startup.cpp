@@ -29,6 +29,7 @@
 #include "render/output_functions.h"
 #include "render/tube_generator.h"
 #include "shell/exit.h"
+#include "shell/keyboard_input.h"
 #include "shell/version.h"
 #include "shell/view_display.h"
 #include "shell/window_table.h"
@@ -388,6 +389,8 @@ int program_main(int argc, char** argv) {
   }
   // A full reset brings back the background that start-up ended with.
   startup_background = par::background;
+  // The prompt appears in the Command Window before the first key.
+  if (graphics_on) console_keyboard(1, 0, 0);
   if (!graphics_on || stdin_mode) {
     read_commands_from_stdin();
     program_running = 0;
