@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "command/line_executor.h"
+#include "core/parameters.h"
+#include "render/view_rotation.h"
 #include "shell/view_display.h"
 #include "shell/window_table.h"
 
@@ -96,4 +98,19 @@ inline double differing_fraction(const Image& a, const Image& b) {
   return static_cast<double>(n) / (a.width * a.height);
 }
 
+// The view the picture tests share: grey background, scale 0.35, home rotation, default eye
+// and lights, 60-degree perspective.
+inline void set_up_test_view() {
+  make_view_current();
+  par::background = 0x444444u;
+  par::Drawing = 1;
+  par::vscale = par::scale = 0.35;
+  par::trx = par::try_ = par::trz = 0;
+  par::nsegments = 12;
+  par::ncurve = 3;
+  view_matrix = home_view_matrix;
+  quiet("eye");
+  quiet("persp 60 1 28");
+  quiet("light reset");
+}
 }  // namespace gui_images

@@ -30,19 +30,9 @@ using namespace gui_images;
 class KnotScene : public testing::Test {
  protected:
   void SetUp() override {
-    make_view_current();
-    par::background = 0x444444u;
-    par::Drawing = 1;
-    par::vscale = par::scale = 0.35;
-    par::trx = par::try_ = par::trz = 0;
-    par::nsegments = 12;
-    par::ncurve = 3;
+    set_up_test_view();
     par::sradius = 0.9;
     par::scmode = 1;
-    view_matrix = home_view_matrix;
-    quiet("eye");
-    quiet("persp 60 1 28");
-    quiet("light reset");
     quiet("matrgb s 0.2 0.5 1.0");
     knot_drawing_mode = drawing_bits::kSmoothTubes;
     set_draw_method("normal");

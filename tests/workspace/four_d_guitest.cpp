@@ -24,18 +24,8 @@ using namespace gui_images;
 class SpunTrefoil : public testing::Test {
  protected:
   void SetUp() override {
-    make_view_current();
-    par::background = 0x444444u;
-    par::Drawing = 1;
-    par::vscale = par::scale = 0.35;
-    par::trx = par::try_ = par::trz = 0;
-    par::nsegments = 12;
-    par::ncurve = 3;
-    view_matrix = home_view_matrix;
-    quiet("eye");
-    quiet("persp 60 1 28");
-    quiet("light reset");
     quiet("reset");
+    set_up_test_view();
     par::background = 0x444444u;
     par::vscale = par::scale = 0.35;
     knot_drawing_mode = drawing_bits::kSmoothTubes;
