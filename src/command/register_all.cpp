@@ -42,6 +42,7 @@
 #include "shell/keyboard_input.h"
 #include "shell/text_drawing.h"
 #include "shell/version.h"
+#include "workspace/four_d.h"
 
 void register_builtin_registry_commands();
 void register_cheapo_commands();
@@ -52,7 +53,7 @@ void register_colour_commands();
 
 void register_all_commands() {
   register_knot_store_commands();  // the store's argument forms, before any command
-  // register_4d_commands();  // 1
+  register_4d_commands();  // 1
   // register_copy_commands();  // 2
   register_file_commands();  // 3
   // register_news_commands();  // 4

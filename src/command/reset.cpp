@@ -28,6 +28,8 @@
 #include "shell/startup.h"
 #include "shell/view_display.h"
 #include "shell/window_table.h"
+#include "workspace/four_d.h"
+#include "workspace/four_d_projection.h"
 
 int keep_view_on_reset = 0;
 PackedColour startup_background = 0;
@@ -151,7 +153,14 @@ void perform_reset(const std::string& word) {
   // absent: select_quad_transform (1); set_special_mode (""); reset_line_style (); init_psout_options ()
   set_idle_command("none", 0);
   reset_dynamics();
-  // absent: the 4-D drawing mode, rotation planes, projection, axis labels and spin flag
+  set_4d_drawing_mode("s", "", 1);
+  set_4d_rotation_planes(0, 0, 3, 3);
+  set_4d_rotation_planes(1, 1, 2, 3);
+  set_4d_rotation_planes(2, 2, 3, 3);
+  set_4d_projection(0, "persp", 1);
+  set_4d_options("axes", "x", "y", "z", "w", 5);
+  spin_on = 0;
+  spin_time_factor = 1.0;
   // absent: reset_3d_options; reset_arrow_settings; clear_screen_strings; set_nonprop_scale
   // absent: reset_sketch ()
   reset_frames();
