@@ -2,14 +2,15 @@
 // A feature's line is uncommented when its commands are built.
 #include "command/aliases.h"
 #include "command/command_registry.h"
-#include "command/home_paths.h"
-#include "core/utility_commands.h"
 #include "command/echo_record.h"
 #include "command/frame_loops.h"
+#include "command/home_paths.h"
 #include "command/if_until.h"
 #include "command/lua_command.h"
 #include "command/reset.h"
 #include "command/timed_functions.h"
+#include "construct/lissajous_knots.h"
+#include "construct/torus_knots.h"
 #include "core/component_commands.h"
 #include "export/image_files.h"
 #include "export/postscript_options.h"
@@ -18,6 +19,18 @@
 #include "core/parameters.h"
 #include "core/random_numbers.h"
 #include "core/time_specs.h"
+#include "core/utility_commands.h"
+#include "knotio/internal_files.h"
+#include "knotio/knot_loading.h"
+#include "knotio/knot_memory.h"
+#include "knotio/knot_names.h"
+#include "knotio/knot_saving.h"
+#include "knotio/link_reports.h"
+#include "lattice/bfacf_front_end.h"
+#include "physics/crossing_engine.h"
+#include "physics/dynamics_settings.h"
+#include "physics/geometric_measures.h"
+#include "physics/relaxation_driver.h"
 #include "render/bead_primitives.h"
 #include "render/camera.h"
 #include "render/colour_modes.h"
@@ -26,9 +39,13 @@
 #include "render/output_functions.h"
 #include "render/tube_radius.h"
 #include "render/view_rotation.h"
+#include "shell/console.h"
 #include "shell/exit.h"
 #include "shell/interaction_modes.h"
+#include "shell/keyboard_input.h"
+#include "shell/text_drawing.h"
 #include "shell/version.h"
+#include "workspace/four_d.h"
 
 void register_builtin_registry_commands();
 void register_cheapo_commands();
@@ -39,9 +56,9 @@ void register_colour_commands();
 
 void register_all_commands() {
   register_knot_store_commands();  // the store's argument forms, before any command
-  // register_4d_commands();  // 1
+  register_4d_commands();  // 1
   // register_copy_commands();  // 2
-  // register_file_commands();  // 3
+  register_file_commands();  // 3
   // register_news_commands();  // 4
   // register_portal_commands();  // 5
   // register_accbuffer_commands();  // 6
@@ -59,34 +76,37 @@ void register_all_commands() {
   // register_celtic_commands();  // 18
   // register_lattice_commands();  // 19
   register_cheapo_commands();  // 20
+  register_torus_commands();  // 21: torus of the construction commands
+  register_lissajous_commands();  // 21: 2lissa and lissa of the construction commands
   // register_construct_commands();  // 21
   register_while_commands();  // 22
   // register_data_commands();  // 23
   // register_dla_commands();  // 24
   // register_ldna_commands();  // 25
   register_colour_commands();  // 26: the colour command of the draw commands
-  // register_draw_commands();  // 26
   register_arrow_commands();  // 26: arrow of the draw commands
+  // register_draw_commands();  // 26
   // register_edge_commands();  // 27
   // register_edit_commands();  // 28
   // register_energy_commands();  // 29
   // register_entangling_commands();  // 30
   // register_eqclass_commands();  // 31
-  register_tfunction_commands();  // 32: tfunction of the time commands
   register_timer_commands();  // 32: timer and tmax of the time commands
+  register_tfunction_commands();  // 32: tfunction of the time commands
+  register_keyboard_commands();  // 32: fullscreen and bindkey of the time commands
   // register_time_commands();  // 32
   // register_exhibit_commands();  // 33
   // register_export_commands();  // 34
   // register_extras_commands();  // 35
   // register_field_commands();  // 36
-  // register_forces_commands();  // 37
+  register_forces_commands();  // 37
   register_frame_commands();  // 38
-  // register_geometry_commands();  // 39
+  register_geometry_commands();  // 39
   // register_glsl_orb_commands();  // 40
-  register_reset_commands();  // 41: reset of the session commands
   register_echo_commands();  // 41: echo, read and record of the session commands
+  register_reset_commands();  // 41: reset of the session commands
+  register_undo_commands();  // 41: undo of the session commands
   // register_session_commands();  // 41
-  register_home_path_commands();  // with the environment core (41)
   // register_graph_commands();  // 42
   // register_group_commands();  // 43
   // register_help_commands();  // 44
@@ -95,8 +115,11 @@ void register_all_commands() {
   // register_identify_commands();  // 47
   register_image_file_commands();  // 48
   register_main_commands();  // 49
-  // register_io_commands();  // 50
-  // register_bfacf_commands();  // 51
+  register_link_report_commands();  // 50: info, coords and ca of the io commands
+  register_save_commands();  // 50: save, osave
+  register_name_commands();  // 50: name of the io commands
+  register_io_commands();  // 50
+  register_bfacf_commands();  // 51
   // register_leap_commands();  // 52
   register_light_commands();  // 53
   register_lua_commands();  // 54
@@ -131,7 +154,7 @@ void register_all_commands() {
   // register_profile_commands();  // 78
   register_python_commands();  // 79
   // register_qmap_commands();  // 80
-  // register_relaxation_commands();  // 81
+  register_relaxation_commands();  // 81
   // register_rotor_commands();  // 82
   // register_scenery_commands();  // 83
   // register_select_commands();  // 84
@@ -143,11 +166,11 @@ void register_all_commands() {
   // register_spline_commands();  // 90
   // register_stats_commands();  // 91
   // register_stereo_commands();  // 92
-  // register_stuff_commands();  // 93
   register_surface_commands();  // 93: surface of the stuff commands
-  register_draw_method_commands();  // 94: draw (its other commands come with their features)
-  register_material_commands();  // 95
+  // register_stuff_commands();  // 93
+  register_draw_method_commands();  // 94
   register_knot_drawing_mode_commands();  // 95: mode of the material commands
+  register_material_commands();  // 95
   // register_knot_catalogue_commands();  // 96
   register_template_commands();  // 97
   // register_tangle_commands();  // 98
@@ -163,8 +186,8 @@ void register_all_commands() {
   // register_txt_commands();  // 107
   // register_txt_commands();  // 107
   // register_txt_commands();  // 107
-  register_if_until_commands();  // 108: until and if of the utility commands
   register_random_commands();  // 108: seed, with the utility commands
+  register_if_until_commands();  // 108: until and if of the utility commands
   register_utility_commands();  // 108
   register_version_commands();  // 109
   // register_video_commands();  // 110
@@ -173,9 +196,12 @@ void register_all_commands() {
   // register_voxel_commands();  // 113
   // register_warp_commands();  // 114
   // register_wavefront_commands();  // 115
+  register_text_drawing_commands();  // 116: font of the window commands
+  register_console_commands();  // 116: wincom of the window commands
   // register_window_commands();  // 116
   // register_worm_commands();  // 117
-  // register_crossing_commands();  // 118
+  register_crossing_commands();  // 118
   // register_xsection_commands();  // 119
+  register_home_path_commands();
   register_builtin_registry_commands();
 }

@@ -9,7 +9,9 @@
 #include "command/line_executor.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "physics/relaxation_driver.h"
 #include "render/camera.h"
+#include "shell/keyboard_input.h"
 #include "shell/startup.h"
 #include "shell/view_display.h"
 #include "shell/window_table.h"
@@ -46,12 +48,11 @@ void install_mode_callbacks(InteractionMode mode) {
         glutPassiveMotionFunc(nullptr);
         passive_motion_installed = 0;
       }
-      // absent: glutKeyboardUpFunc(view_key_up)
       glutSpecialUpFunc(nullptr);
-      // absent: glutKeyboardFunc(view_key_down); glutSpecialFunc(special_key_callback)
+      install_view_key_callbacks();
       break;
     case kModeRelax:
-      // absent: glutIdleFunc(relax_idle) (relaxation)
+      glutIdleFunc(relax_idle);
       // absent: mouse and motion callbacks, mouse-edit marks (mouse view control, editing)
       break;
     case kModeSketch:
@@ -82,7 +83,8 @@ void install_mode_callbacks(InteractionMode mode) {
       glutIdleFunc(nullptr);
       break;
     case kModeRelaxLimited:
-      // absent: glutIdleFunc(relax_idle_limited) (relaxation); mouse and motion callbacks
+      glutIdleFunc(relax_idle_limited);
+      // absent: mouse and motion callbacks (mouse view control)
       break;
     case kModeCeltic:
       // absent: the Celtic designer's display, mouse, motion, passive-motion, reshape and key callbacks

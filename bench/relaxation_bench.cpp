@@ -1,0 +1,122 @@
+// Relaxation speed: whole steps with the default forces (springs and repulsion, fast
+// collisions), the repulsion sum alone, and the safe-move test of a move phase alone.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/knot_store.h"
+#include "core/parameters.h"
+#include "physics/dynamics_settings.h"
+#include "physics/force_terms.h"
+#include "physics/relaxation_step.h"
+#include "physics/safe_move.h"
+
+namespace {
+
+// A trefoil of n beads with edges of about 0.8, the spacing of a relaxed link.
+void build_trefoil(int n) {
+  if (bead_capacity < n) allocate_beads(n, 1);
+  if (component_capacity < 4) allocate_components(4, 1);
+  const double R = n * 0.8 / 15.7, r = R / 2;
+  for (int k = 0; k < n; ++k) {
+    const double t = 2.0 * M_PI * k / n;
+    const double rho = R + r * std::cos(3 * t);
+    bead_positions[k] = Vec3{rho * std::cos(2 * t), rho * std::sin(2 * t), r * std::sin(3 * t)};
+    bead_velocities[k] = bead_forces[k] = Vec3{};
+  }
+  component_count = 1;
+  component_table[0] = ComponentRecord{};
+  component_table[0].first = 0;
+  component_table[0].last = n - 1;
+  component_table[0].closed = 1;
+  bead_count = n;
+  link_all_components();
+  knot_changed();
+  par::verbose = 0;
+  reset_dynamics();
+  update_force_constants();
+}
+
+void BM_RelaxationStep(benchmark::State& state) {
+  build_trefoil(static_cast<int>(state.range(0)));
+  relax_thread_count = static_cast<int>(state.range(1));
+  relax_running = 1;
+  par::ittarget = 2000000000;
+  for (auto _ : state) {
+    relax_step();
+    relax_running = 1;
+  }
+  state.counters["steps/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["stuck"] = stuck_move_count;
+}
+BENCHMARK(BM_RelaxationStep)
+    ->ArgNames({"beads", "threads"})
+    ->Args({100, 1})
+    ->Args({1000, 1})
+    ->Args({1000, 8})
+    ->Args({3000, 1})
+    ->Args({3000, 8})
+    ->Args({20000, 1})
+    ->Args({20000, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_RepulsionSum(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  build_trefoil(n);
+  relax_thread_count = static_cast<int>(state.range(1));
+  for (auto _ : state) {
+    apply_elec_force();
+    benchmark::ClobberMemory();
+  }
+  // Each bead's row visits every other bead: n (n - 1) pair terms per sum.
+  state.counters["pairs/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * n * (n - 1.0), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RepulsionSum)
+    ->ArgNames({"beads", "threads"})
+    ->Args({1000, 1})
+    ->Args({1000, 8})
+    ->Args({3000, 1})
+    ->Args({3000, 8})
+    ->Args({20000, 1})
+    ->Args({20000, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The safe-move test of one move phase: every bead proposed 0.05 off its place and tested
+// against both neighbours, through the grid (built once per phase) or the plain scan.
+void BM_SafeMovePhase(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const bool grid = state.range(1) != 0;
+  build_trefoil(n);
+  SafeMoveIndex index;
+  long long refused = 0;
+  for (auto _ : state) {
+    if (grid)
+      index.build(par::max_dr);
+    else
+      index.clear();
+    for (int i = 0; i < n; ++i) {
+      Vec3 p = bead_positions[i];
+      p.z += 0.05;
+      refused += !is_safe_move_with(index, p, i, bead_next[i], 0) || !is_safe_move_with(index, p, i, bead_prev[i], 0);
+    }
+  }
+  benchmark::DoNotOptimize(refused);
+  state.counters["beads/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SafeMovePhase)
+    ->ArgNames({"beads", "grid"})
+    ->Args({100, 1})
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Args({3000, 0})
+    ->Args({3000, 1})
+    ->Args({20000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,28 @@
+// The quadratic bead-pair sums of the repulsion terms, laid out for the vector unit and split
+// over threads.
+//
+// The reference order is the pair loop "for i < j: F(i) += f(i, j); F(j) -= f(i, j)". Since
+// f(j, i) = -f(i, j) exactly in floating point (negating a difference and squaring it are
+// exact), bead k receives exactly the terms f(k, m) for m = 0, 1, ..., n - 1 in ascending
+// order, added to the force it had before the term. Each bead's row is therefore computed on
+// its own, in that order, which makes the result independent of the lane width and the thread
+// count: bit for bit the pair loop's.
+#pragma once
+
+// Which power Q^e the repulsion takes: integer and half-integer exponents are multiplied out.
+struct RepulsionLaw {
+  enum Kind { kPow, kInteger, kHalfInteger } kind = kInteger;
+  int n = 3;         // the integer part of e (Q^n, or Q^n * sqrt(Q) for half-integers)
+  double e = 3.0;
+  double c = 1.5;
+};
+// The law of the current working constants (kept until charge_strength or elec_exponent change).
+const RepulsionLaw& current_repulsion_law();
+
+// F(k) += sum over m of repulsion(p(k) - p(m)) for every bead k, skipping m = k and the ring
+// neighbours of k; with cutoff_squared >= 0 only the pairs at squared distance <= cutoff_squared.
+// Positions and forces are the knot store's first n beads.
+void add_repulsion_rows(const RepulsionLaw& law, int n, double cutoff_squared, int threads);
+
+// Runs fn(chunk) for chunk = 0 .. chunks - 1 on up to `threads` threads (the caller's included).
+void run_parallel_chunks(int chunks, int threads, void (*fn)(int chunk, void* context), void* context);

@@ -1,0 +1,340 @@
+#include "physics/relaxation_driver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "command/argument_values.h"
+#include "command/command_registry.h"
+#include "core/clock.h"
+#include "core/complain.h"
+#include "core/file_access.h"
+#include "core/knot_store.h"
+#include "core/messages.h"
+#include "core/parameters.h"
+#include "core/plane_geometry.h"
+#include "physics/dynamics_settings.h"
+#include "physics/relaxation_step.h"
+#include "physics/safe_move.h"
+#include "shell/interaction_modes.h"
+#include "shell/startup.h"
+#include "shell/view_display.h"
+#include "shell/window_table.h"
+
+int relax_steps_left = 0;
+int relax_bead_limit = 3000;
+// Far in the past, so that a refusal in the first seconds after start-up is explained too.
+double bead_limit_message_time = -1e30;
+double relax_frame_interval = 0.1;
+double last_limited_step_time = -1022.0;
+double rmsgo_timeout = 4.0;
+int rmsgo_verbose = 1;
+double rmsgo_start_time = 0.0;
+RelaxationShellHooks relax_shell_hooks;
+
+namespace {
+
+// 0 normal; 1 relaxation (idle relax_idle); 13 frame-limited (idle relax_idle_limited).
+void enter_mode(int mode) {
+  if (graphics_on) set_interaction_mode(mode);
+}
+// Drawing happens only with graphics.
+void draw_view_now() {
+  if (graphics_on) display_view_window();
+}
+void redisplay_panel() {
+  if (graphics_on) redisplay_window(1);
+}
+void take_undo_snapshot() {
+  if (make_undo_snapshot_hook) make_undo_snapshot_hook();
+}
+// A synchronous run draws the panel once first, outside the kiosk mode.
+void draw_panel_before_run(bool panel_wanted) {
+  if (graphics_on && !exhibit_mode && panel_wanted && relax_shell_hooks.draw_control_panel)
+    relax_shell_hooks.draw_control_panel();
+}
+// A synchronous run draws at once: no idle call comes between its steps.
+void draw_if_due() {
+  if (graphics_on && (par::dstep < 1 || par::iteration % par::dstep == 0)) draw_view_now();
+}
+
+std::string count_of_steps(int n) { return format_text("%d %s", n, n == 1 ? "step" : "steps"); }
+
+}  // namespace
+
+double total_displacement() {
+  double sum = 0.0;
+  for (int i = 0; i < bead_count; ++i) sum += compute_squared_distance(bead_positions[i], bead_scratch[i]);
+  return std::sqrt(sum);
+}
+
+int check_relax_bead_limit() {
+  if (!graphics_on || bead_count <= relax_bead_limit) return 0;
+  const double now = seconds_since_start();
+  if (now >= bead_limit_message_time + 5.3232) {
+    print_message(format_text("\n *** Number of beads (%d) exceeds the limit allowed for relaxation (%d)", bead_count,
+                              relax_bead_limit));
+    print_message(format_text("\n     To increase the limit, enter the command `go beadlimit %d'\n", bead_count + 1));
+    bead_limit_message_time = now + 5.3232;
+  }
+  relax_steps_left = -1;
+  enter_mode(0);
+  relax_running = 0;
+  if (par::dstep >= 22) draw_view_now();
+  redisplay_panel();
+  return 1;
+}
+
+void run_relaxation_steps(int n) {
+  if (graph_mode) {
+    complain("not implemented yet");
+    return;
+  }
+  n = std::max(n, 1);
+  relax_running = 1;
+  draw_panel_before_run(cpanel_wanted && cpanel_idle_draw);
+  for (int k = 0; k < n && relax_running; ++k) {
+    relax_step();
+    draw_if_due();
+  }
+  relax_running = 0;
+}
+
+namespace {
+// Without graphics an idle-driven run becomes a synchronous one; graph mode has no idle runs.
+// True when the run was dealt with here.
+bool handled_without_idle_run(int n) {
+  if (!graphics_on) {
+    run_relaxation_steps(n);
+    return true;
+  }
+  if (graph_mode) {
+    complain("Not implemented yet.");
+    return true;
+  }
+  return false;
+}
+}  // namespace
+
+void start_relaxation(int n) {
+  if (handled_without_idle_run(n)) return;
+  if (n < 1) {
+    relax_running = 0;
+    relax_steps_left = 0;
+    enter_mode(0);
+    return;
+  }
+  relax_running = 1;
+  if (check_relax_bead_limit()) return;
+  relax_steps_left = n;
+  take_undo_snapshot();
+  enter_mode(1);
+}
+
+void relax_button_changed(int n) {
+  if (check_relax_bead_limit()) return;
+  if (!relax_running) {
+    relax_steps_left = 0;
+    enter_mode(0);
+  } else {
+    relax_steps_left = n;
+    take_undo_snapshot();
+    enter_mode(1);
+  }
+}
+
+void relax_idle() {
+  const int before = relax_steps_left--;
+  if (before >= 1 && relax_running) {
+    relax_step();
+    return;
+  }
+  enter_mode(0);
+  relax_running = 0;
+  // With a large dstep the last steps would otherwise never be shown.
+  if (par::dstep >= 22) draw_view_now();
+  redisplay_panel();
+}
+
+void start_limited_relaxation(int n) {
+  if (handled_without_idle_run(n)) return;
+  relax_running = 1;
+  relax_steps_left = std::max(n, 1);
+  enter_mode(13);
+}
+
+void relax_idle_limited() {
+  const int before = relax_steps_left--;
+  if (before < 1 || !relax_running) {
+    enter_mode(0);
+    relax_running = 0;
+    redisplay_panel();
+    return;
+  }
+  double now = seconds_since_start();
+  while (now < last_limited_step_time + relax_frame_interval) now = seconds_since_start();
+  last_limited_step_time = now;
+  relax_step();
+}
+
+void relax_until(int n, double seconds) {
+  if (graph_mode) {
+    complain("Not implemented yet.");
+    return;
+  }
+  n = std::max(n, 1);
+  relax_running = 1;
+  if (par::verbose >= 1)
+    print_message(format_text("Relaxing for %d iterations or %.1f seconds, whichever is less\n", n, seconds));
+  draw_panel_before_run(true);
+  const double t0 = seconds_since_start();
+  for (int k = 0; k < n && relax_running; ++k) {
+    relax_step();
+    draw_if_due();
+    if (seconds_since_start() - t0 > seconds) break;
+  }
+  relax_running = 0;
+}
+
+namespace {
+
+// The common body of go and ago.
+void go_body(CommandArgs& a, bool synchronous) {
+  const int argc = a.argc;
+  const std::string& first = a.words[1];
+  int n = a.ints[0];
+  if (argc >= 1) {
+    if (match_option_nocase(first, "until")) {
+      relax_until(a.ints[1], a.doubles[2]);
+      return;
+    }
+    if (match_option_nocase(first, "infinity") || match_option_nocase(first, "forever")) n = kEndlessRun;
+    if (match_option(first, "beadlimit")) {
+      if (argc >= 2) relax_bead_limit = a.ints[1];
+      if (par::verbose >= 2) print_message(format_text("relaxation bead limit set to %d\n", relax_bead_limit));
+      return;
+    }
+  } else {
+    n = graphics_on && !synchronous ? kEndlessRun : 0;
+  }
+  if (argc >= 1 && match_option(first, "setlimit")) {
+    if (a.doubles[1] > 0.0) relax_frame_interval = 1.0 / a.doubles[1];
+    return;
+  }
+  if (check_relax_bead_limit()) return;
+  take_undo_snapshot();
+  if (argc <= 2) {
+    if (synchronous)
+      run_relaxation_steps(n);
+    else
+      start_relaxation(n);
+    return;
+  }
+  if (!match_option(a.words[2], "limit")) return;
+  last_limited_step_time = -1022.0;
+  const double fps = a.doubles[2];
+  if (fps > 0.0) {
+    relax_frame_interval = 1.0 / fps;
+    if (par::Debug) std::printf("trying to limit fps to %f seconds between frames\n", relax_frame_interval);
+    start_limited_relaxation(n);
+  }
+}
+
+void go_command(CommandArgs& a) { go_body(a, false); }
+void ago_command(CommandArgs& a) { go_body(a, true); }
+
+void rmsgo_command(CommandArgs& a) {
+  const std::string& first = a.words[1];
+  if (a.argc >= 1 && match_option(first, "timeout")) {
+    if (a.argc == 2) rmsgo_timeout = a.doubles[1];
+    print_message(format_text("rmsgo timeout set to %.2f seconds\n", rmsgo_timeout));
+    return;
+  }
+  if (a.argc >= 1 && match_option(first, "verbose")) {
+    rmsgo_verbose = 1;
+    return;
+  }
+  if (bead_count <= 2) {
+    complain("!too few beads!");
+    return;
+  }
+  if (a.argc >= 1 && match_option(first, "init")) {
+    rmsgo_start_time = seconds_since_start();
+    for (int i = 0; i < bead_count; ++i) bead_scratch[i] = bead_positions[i];
+    return;
+  }
+  const double target = a.doubles[0];
+  int steps = 0;
+  relax_running = 1;
+  while (total_displacement() < target) {
+    relax_step();
+    ++steps;
+    if (graphics_on && (par::dstep < 1 || par::iteration % par::dstep == 0)) display_view_window();
+    if (seconds_since_start() - rmsgo_start_time > rmsgo_timeout) {
+      if (rmsgo_verbose) print_message(format_text("timed out after %s\n", count_of_steps(steps).c_str()));
+      relax_running = 0;
+      return;
+    }
+  }
+  relax_running = 0;
+  if (rmsgo_verbose) print_message(count_of_steps(steps) + "\n");
+}
+
+// One colour byte of the trace image: coordinates from -10/s to 10/s span the range.
+unsigned char trace_byte(double coordinate) {
+  const double s = par::scale / 0.35;
+  double v = 0.5 + 0.05 * s * coordinate;
+  if (!(v >= 0.0)) v = 0.0;
+  if (v > 1.0) v = 1.0;
+  return static_cast<unsigned char>(254.0 * v);
+}
+
+void snaff_command(CommandArgs& a) {
+  if (a.argc < 1) {
+    complain("!needs a file name");
+    return;
+  }
+  std::string name = a.words[1];
+  if (name.size() < 4 || name.compare(name.size() - 4, 4, ".ppm") != 0) name += ".ppm";
+  const int rows = a.argc >= 2 ? a.ints[1] : 40;
+  const int steps = a.argc >= 3 ? a.ints[2] : 2;
+  // An image needs at least one pixel each way; refuse before the file is made.
+  if (rows < 1) {
+    complain_with_int("!bad number of rows (%d)", rows);
+    return;
+  }
+  if (bead_count < 1) {
+    complain("!no beads to trace");
+    return;
+  }
+  FILE* f = nullptr;
+  if (!open_on_path(name, "wb", &f)) return;
+  print_message(format_text("Writing a PPM trace image file of size %dx%d pixels, %d relaxation steps per row.\n",
+                            bead_count, rows, steps));
+  std::fprintf(f, "P6\n%d %d\n255\n", bead_count, rows);
+  std::vector<unsigned char> row(static_cast<std::size_t>(bead_count) * 3);
+  for (int r = 0; r < rows; ++r) {
+    for (int b = 0; b < bead_count; ++b) {
+      row[3 * b] = trace_byte(bead_positions[b].x);
+      row[3 * b + 1] = trace_byte(bead_positions[b].y);
+      row[3 * b + 2] = trace_byte(bead_positions[b].z);
+    }
+    std::fwrite(row.data(), 1, row.size(), f);
+    run_relaxation_steps(steps);
+    if ((r - 19) % 20 == 0) print_progress_percent(r, rows);
+  }
+  std::fclose(f);
+  print_message(format_text("\nImage data written to file `%s'.\n", name.c_str()));
+}
+
+}  // namespace
+
+void register_relaxation_commands() {
+  register_command("go", go_command);
+  register_command("ago", ago_command);
+  register_command("rmsgo", rmsgo_command);
+  register_command("safe", safe_command);
+  register_command("snaff", snaff_command);
+  register_command("rmass,mass", rmass_command);
+}

@@ -1,0 +1,260 @@
+#include "physics/safe_move.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/knot_store.h"
+#include "core/messages.h"
+#include "core/parameters.h"
+#include "core/plane_geometry.h"
+#include "physics/relaxation_step.h"
+#include "shell/startup.h"
+#include "shell/view_display.h"
+
+int selfavoid_flags[6] = {1, 1, 1, 1, 1, 1};
+
+namespace {
+
+// True when the tested edge p..pos(j) passes edge k closer than `close`.
+inline bool edge_too_close(const Vec3& p, const Vec3& pj, int k) {
+  Vec3 cp, cq;
+  return closest_approach_if_close(p, pj, bead_positions[k], bead_positions[bead_next[k]], cp, cq) < par::close;
+}
+
+// Edges at i and at j never count against the tested edge.
+inline bool touches_tested_edge(int k, int i, int j) {
+  const int n = bead_next[k];
+  return k == i || k == j || n == i || n == j;
+}
+
+inline bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+inline int cell_coordinate(double v, double origin, double inv_cell, int dim) {
+  const double t = std::floor((v - origin) * inv_cell);
+  if (t < 0.0) return 0;
+  if (t >= dim) return dim - 1;
+  return static_cast<int>(t);
+}
+
+// A plain scan costs less than building a grid below this many beads.
+constexpr int kGridThreshold = 48;
+// An edge whose box covers more cells than this is kept on a list that every query scans.
+constexpr int kMaxCellsPerEdge = 27;
+
+}  // namespace
+
+int is_safe_move(const Vec3& p, int i, int j, int c) {
+  const Vec3 pj = bead_positions[j];
+  if (c >= 0 && c < component_count && selfavoid_flags[c % 6]) {
+    const int first = component_table[c].first, e = last_edge_of_component(c);
+    for (int k = first; k <= e; ++k) {
+      if (touches_tested_edge(k, i, j)) continue;
+      if (edge_too_close(p, pj, k)) return 0;
+    }
+  }
+  for (int other = 0; other < component_count; ++other) {
+    if (other == c) continue;
+    const int first = component_table[other].first, e = last_edge_of_component(other);
+    for (int k = first; k <= e; ++k)
+      if (edge_too_close(p, pj, k)) return 0;
+  }
+  return 1;
+}
+
+bool SafeMoveIndex::build(double slack) {
+  active_ = false;
+  const int n = bead_count;
+  if (n < kGridThreshold || component_count < 1 || !(slack >= 0.0) || !std::isfinite(slack)) return false;
+  Vec3 lo = bead_positions[0], hi = bead_positions[0];
+  double length_sum = 0.0;
+  int edges = 0;
+  edge_component_.assign(static_cast<std::size_t>(n), -1);
+  for (int c = 0; c < component_count; ++c) {
+    const int first = component_table[c].first, e = last_edge_of_component(c);
+    for (int k = first; k <= e; ++k) {
+      edge_component_[k] = c;
+      length_sum += compute_vector_distance(bead_positions[k], bead_positions[bead_next[k]]);
+      ++edges;
+    }
+  }
+  for (int b = 0; b < n; ++b) {
+    const Vec3& p = bead_positions[b];
+    if (!finite(p)) return false;
+    min_vector(lo, lo, p);
+    max_vector(hi, hi, p);
+  }
+  if (edges == 0) return false;
+  const double close = par::close;
+  if (!std::isfinite(close)) return false;
+  // A little room for rounding, so that the grid never misses a pair the exact test would see.
+  const double scale = std::max({1.0, std::fabs(lo.x), std::fabs(lo.y), std::fabs(lo.z), std::fabs(hi.x),
+                                 std::fabs(hi.y), std::fabs(hi.z)});
+  const double eps = 1e-9 * scale;
+  const double insert_margin = slack + eps;
+  query_margin_ = std::max(close, 0.0) + eps;
+  const double mean_length = length_sum / edges;
+  cell_ = mean_length + 2.0 * (insert_margin + query_margin_);
+  if (!(cell_ > 0.0) || !std::isfinite(cell_)) return false;
+  const double pad = insert_margin + query_margin_;
+  origin_ = Vec3{lo.x - pad, lo.y - pad, lo.z - pad};
+  const double extent[3] = {hi.x - lo.x + 2 * pad, hi.y - lo.y + 2 * pad, hi.z - lo.z + 2 * pad};
+  const double max_cells = std::max(4096.0, 4.0 * edges);
+  for (;;) {
+    double total = 1.0;
+    for (int a = 0; a < 3; ++a) {
+      const double d = std::floor(extent[a] / cell_) + 1.0;
+      total *= d;
+      dims_[a] = d > 1e6 ? 1000000 : static_cast<int>(d);
+    }
+    if (total <= max_cells) break;
+    cell_ *= std::cbrt(total / max_cells) * 1.01;
+  }
+  inv_cell_ = 1.0 / cell_;
+  const std::size_t cells = static_cast<std::size_t>(dims_[0]) * dims_[1] * dims_[2];
+  cell_start_.assign(cells + 1, 0);
+  oversize_.clear();
+
+  struct Range {
+    int lo[3], hi[3];
+  };
+  auto edge_range = [&](int k, Range& r) {
+    const Vec3& a = bead_positions[k];
+    const Vec3& b = bead_positions[bead_next[k]];
+    int count = 1;
+    for (int ax = 0; ax < 3; ++ax) {
+      const double mn = std::min(a[ax], b[ax]) - insert_margin, mx = std::max(a[ax], b[ax]) + insert_margin;
+      r.lo[ax] = cell_coordinate(mn, origin_[ax], inv_cell_, dims_[ax]);
+      r.hi[ax] = cell_coordinate(mx, origin_[ax], inv_cell_, dims_[ax]);
+      count *= r.hi[ax] - r.lo[ax] + 1;
+    }
+    return count;
+  };
+  auto cell_index = [&](int x, int y, int z) {
+    return (static_cast<std::size_t>(z) * dims_[1] + y) * dims_[0] + x;
+  };
+  Range r;
+  for (int k = 0; k < n; ++k) {
+    if (edge_component_[k] < 0) continue;
+    if (edge_range(k, r) > kMaxCellsPerEdge) continue;
+    for (int z = r.lo[2]; z <= r.hi[2]; ++z)
+      for (int y = r.lo[1]; y <= r.hi[1]; ++y)
+        for (int x = r.lo[0]; x <= r.hi[0]; ++x) ++cell_start_[cell_index(x, y, z) + 1];
+  }
+  for (std::size_t c = 0; c < cells; ++c) cell_start_[c + 1] += cell_start_[c];
+  cell_edges_.assign(static_cast<std::size_t>(cell_start_[cells]), 0);
+  std::vector<std::int32_t> fill(cell_start_.begin(), cell_start_.end() - 1);
+  for (int k = 0; k < n; ++k) {
+    if (edge_component_[k] < 0) continue;
+    if (edge_range(k, r) > kMaxCellsPerEdge) {
+      oversize_.push_back(k);
+      continue;
+    }
+    for (int z = r.lo[2]; z <= r.hi[2]; ++z)
+      for (int y = r.lo[1]; y <= r.hi[1]; ++y)
+        for (int x = r.lo[0]; x <= r.hi[0]; ++x) cell_edges_[fill[cell_index(x, y, z)]++] = k;
+  }
+  stamp_.assign(static_cast<std::size_t>(n), 0);
+  query_ = 0;
+  active_ = true;
+  return true;
+}
+
+int SafeMoveIndex::test(const Vec3& p, int i, int j, int c) {
+  if (!active_ || !finite(p)) return is_safe_move(p, i, j, c);
+  const Vec3 pj = bead_positions[j];
+  if (!finite(pj)) return is_safe_move(p, i, j, c);
+  if (++query_ == 0) {
+    std::fill(stamp_.begin(), stamp_.end(), 0);
+    query_ = 1;
+  }
+  const bool self = c >= 0 && c < component_count && selfavoid_flags[c % 6];
+  auto unsafe = [&](int k) {
+    if (stamp_[k] == query_) return false;
+    stamp_[k] = query_;
+    if (edge_component_[k] == c) {
+      if (!self || touches_tested_edge(k, i, j)) return false;
+    }
+    return edge_too_close(p, pj, k);
+  };
+  for (int k : oversize_)
+    if (unsafe(k)) return 0;
+  int lo[3], hi[3];
+  for (int ax = 0; ax < 3; ++ax) {
+    const double mn = std::min(p[ax], pj[ax]) - query_margin_, mx = std::max(p[ax], pj[ax]) + query_margin_;
+    // A query box wholly outside the grid meets no edge that the grid holds.
+    if ((mx - origin_[ax]) * inv_cell_ < 0.0 || (mn - origin_[ax]) * inv_cell_ >= dims_[ax]) return 1;
+    lo[ax] = cell_coordinate(mn, origin_[ax], inv_cell_, dims_[ax]);
+    hi[ax] = cell_coordinate(mx, origin_[ax], inv_cell_, dims_[ax]);
+  }
+  for (int z = lo[2]; z <= hi[2]; ++z)
+    for (int y = lo[1]; y <= hi[1]; ++y)
+      for (int x = lo[0]; x <= hi[0]; ++x) {
+        const std::size_t cell = (static_cast<std::size_t>(z) * dims_[1] + y) * dims_[0] + x;
+        for (std::int32_t e = cell_start_[cell]; e < cell_start_[cell + 1]; ++e)
+          if (unsafe(cell_edges_[e])) return 0;
+      }
+  return 1;
+}
+
+int is_safe_move_with(SafeMoveIndex& index, const Vec3& p, int i, int j, int c) {
+  return index.active() ? index.test(p, i, j, c) : is_safe_move(p, i, j, c);
+}
+
+int is_position_safe() {
+  SafeMoveIndex index;
+  index.build(0.0);
+  for (int c = 0; c < component_count; ++c) {
+    const ComponentRecord& r = component_table[c];
+    int from = r.first, to = r.last;
+    if (!r.closed) {
+      const int f = r.first, l = r.last;
+      if (!is_safe_move_with(index, bead_positions[f], f, bead_next[f], c)) return 0;
+      if (!is_safe_move_with(index, bead_positions[l], l, bead_prev[l], c)) return 0;
+      from = bead_next[f];
+      to = bead_prev[l];
+    }
+    for (int b = from; b <= to; ++b) {
+      if (!is_safe_move_with(index, bead_positions[b], b, bead_next[b], c)) return 0;
+      if (!is_safe_move_with(index, bead_positions[b], b, bead_prev[b], c)) return 0;
+    }
+  }
+  return 1;
+}
+
+bool bead_slide_test(int i) {
+  if (i < 0 || i >= bead_count) return false;
+  const int c = component_of_bead(i);
+  const Vec3 saved = bead_positions[i];
+  Vec3 m;
+  average_vectors(m, bead_positions[bead_next[i]], bead_positions[bead_prev[i]]);
+  const double L = compute_vector_distance(m, saved);
+  const double step = par::max_dr;
+  // A bead already at the midpoint, or a step that would never advance, has nothing to slide.
+  if (L > 0.0 && step > 0.0 && std::isfinite(L / step)) {
+    Vec3 u;
+    subtract_vector(u, m, saved);
+    mult_vector(u, u, step / L);
+    for (double t = step; t <= L + step; t += step) {
+      par::locdirty = 1;
+      par::dirty = 1;
+      add_vector(bead_positions[i], bead_positions[i], u);
+      if (!is_safe_move(bead_positions[i], i, bead_next[i], c) || !is_safe_move(bead_positions[i], i, bead_prev[i], c)) {
+        bead_positions[i] = saved;
+        return false;
+      }
+      if (par::animal && graphics_on) display_view_window();
+    }
+  }
+  if (is_safe_move(m, i, bead_next[i], c) && is_safe_move(m, i, bead_prev[i], c)) return true;
+  bead_positions[i] = saved;
+  return false;
+}
+
+void safe_command(CommandArgs& args) {
+  const bool safe = is_position_safe() != 0;
+  if (args.argc >= 1 && args.words[1] == "-s")
+    print_message(safe ? "true\n" : "false\n");
+  else
+    print_message(safe ? "Current position is safe.\n" : "Current position is not safe.\n");
+}
