@@ -12,6 +12,7 @@
 
 #include "../export/image_decoders.h"
 #include "../render/test_links.h"
+#include "image_compare.h"
 #include "command/line_executor.h"
 #include "core/parameters.h"
 #include "export/image_files.h"
@@ -26,6 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace test_images;
 
+// What a command says.
 std::string run_quietly(const std::string& line) {
   testing::internal::CaptureStdout();
   execute_command_line(line);
@@ -50,20 +52,10 @@ RgbPicture shown_view() {
 class ImageFiles : public testing::Test {
  protected:
   void SetUp() override {
-    make_view_current();
-    par::background = 0x444444u;
-    par::Drawing = 1;
-    par::vscale = par::scale = 0.35;
-    par::trx = par::try_ = par::trz = 0;
-    par::nsegments = 12;
-    par::ncurve = 3;
+    gui_images::set_up_test_view();
     par::sradius = 0.9;
     par::scmode = 1;
-    view_matrix = home_view_matrix;
-    run_quietly("eye");
-    run_quietly("persp 60 1 28");
-    run_quietly("light reset");
-    run_quietly("matrgb s 0.2 0.5 1.0");
+    gui_images::quiet("matrgb s 0.2 0.5 1.0");
     knot_drawing_mode = drawing_bits::kSmoothTubes;
     set_draw_method("normal");
     scene_draw_function = draw_knot_scene;
