@@ -381,6 +381,8 @@ void flush_quad_batch() {
   batch_indices.clear();
 }
 
+bool screen_method_installed() { return surface_primitives.end_quads == batched_end_quads; }
+
 void set_draw_method(const std::string& name) {
   if (!gl_primitives.normal) fill_gl_primitives();
   flush_quad_batch();

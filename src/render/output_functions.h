@@ -92,6 +92,8 @@ void emit_surface_quad();
 // The screen method gathers quads into vertex arrays; anything that draws with GL directly
 // (or changes GL state) between quads flushes them first.
 void flush_quad_batch();
+// The screen method ("normal") is the one installed.
+bool screen_method_installed();
 // Quads gathered by the screen method since start-up (a counter for tests and benchmarks).
 extern long long batched_quad_total;
 
