@@ -1,8 +1,11 @@
 #include "render/tube_cache.h"
 
+#define GL_GLEXT_PROTOTYPES
 #include <GL/freeglut.h>
+#include <GL/glext.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -23,7 +26,7 @@ namespace {
 struct TubeShape {
   std::vector<double> settings;
   std::vector<Vec3> positions;
-  std::vector<int> neighbours;  // previous and next of every bead drawn
+  std::vector<int> neighbours;  // previous and next of every bead of the component
 
   bool operator==(const TubeShape& o) const {
     return settings == o.settings && neighbours == o.neighbours && positions.size() == o.positions.size() &&
@@ -32,14 +35,87 @@ struct TubeShape {
   }
 };
 
+// A recorded tube is a sequence of steps in drawing order: display lists for what is drawn
+// directly (end caps, anything between batches) and buffer objects for the batches of quads,
+// which hold each shared ring point once.
+struct TubeStep {
+  GLuint list = 0;
+  GLuint buffers[2] = {0, 0};  // vertices then normals; triangle indices
+  GLsizei normals_offset = 0;  // bytes
+  GLsizei count = 0;
+};
+
 struct CachedTube {
-  TubeShape shape;     // the shape of the last frame
-  GLuint list = 0;     // the recorded tube of `shape`, 0 for none
+  TubeShape shape;              // the shape of the last frame
+  std::vector<TubeStep> steps;  // the recording of `shape`
+  bool recorded = false;
   double best_twist = 0, test_twist = 0;  // the closing-twist results of the recording
 };
 std::vector<CachedTube> cache;
 TubeShape current;
 int recording = -1;
+
+void open_list_step(CachedTube& e) {
+  TubeStep step;
+  step.list = glGenLists(1);
+  if (step.list) glNewList(step.list, GL_COMPILE_AND_EXECUTE);
+  e.steps.push_back(step);
+}
+
+void draw_buffer_step(const TubeStep& step) {
+  glBindBuffer(GL_ARRAY_BUFFER, step.buffers[0]);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, step.buffers[1]);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 0, nullptr);
+  glNormalPointer(GL_FLOAT, 0, reinterpret_cast<const void*>(static_cast<std::uintptr_t>(step.normals_offset)));
+  glDrawElements(GL_TRIANGLES, step.count, GL_UNSIGNED_INT, nullptr);
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+// The batch sink while a tube is recorded: the open display list is closed, the batch goes
+// into buffer objects and is drawn from there, and a new list takes what follows.
+void record_batch(const float* vertices, const float* normals, std::size_t vertex_count, const unsigned int* indices,
+                  std::size_t index_count) {
+  CachedTube& e = cache[static_cast<std::size_t>(recording)];
+  if (e.steps.back().list) glEndList();
+  TubeStep step;
+  glGenBuffers(2, step.buffers);
+  const auto bytes = static_cast<GLsizeiptr>(vertex_count * 3 * sizeof(float));
+  glBindBuffer(GL_ARRAY_BUFFER, step.buffers[0]);
+  glBufferData(GL_ARRAY_BUFFER, 2 * bytes, nullptr, GL_STATIC_DRAW);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices);
+  glBufferSubData(GL_ARRAY_BUFFER, bytes, bytes, normals);
+  step.normals_offset = static_cast<GLsizei>(bytes);
+  // Each quad as the two triangles the renderer makes of a quad (0 1 3, 1 2 3), so the
+  // replayed picture is the drawn one pixel for pixel, and the renderer need not split the
+  // quads again on every frame.
+  std::vector<unsigned int> triangles;
+  triangles.reserve(index_count / 4 * 6);
+  for (std::size_t q = 0; q + 3 < index_count; q += 4) {
+    const unsigned int* v = indices + q;
+    triangles.insert(triangles.end(), {v[0], v[1], v[3], v[1], v[2], v[3]});
+  }
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, step.buffers[1]);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(triangles.size() * sizeof(unsigned int)),
+               triangles.data(), GL_STATIC_DRAW);
+  step.count = static_cast<GLsizei>(triangles.size());
+  e.steps.push_back(step);
+  draw_buffer_step(step);
+  open_list_step(e);
+}
+
+void replay(const CachedTube& e) {
+  for (const TubeStep& step : e.steps) {
+    if (step.list)
+      glCallList(step.list);
+    else if (step.count)
+      draw_buffer_step(step);
+  }
+}
 
 // The tube generator's shaping state in one row; a new setting the generator reads belongs here.
 void read_settings(std::vector<double>& s, int component, int from, int to) {
@@ -69,9 +145,15 @@ void read_shape(TubeShape& t, int component, int from, int to) {
   }
 }
 
-void drop_list(CachedTube& e) {
-  if (e.list && graphics_on) glDeleteLists(e.list, 1);
-  e.list = 0;
+void drop_recording(CachedTube& e) {
+  if (graphics_on) {
+    for (TubeStep& step : e.steps) {
+      if (step.list) glDeleteLists(step.list, 1);
+      if (step.buffers[0]) glDeleteBuffers(2, step.buffers);
+    }
+  }
+  e.steps.clear();
+  e.recorded = false;
 }
 }  // namespace
 
@@ -86,37 +168,43 @@ bool replay_cached_tube(int component, int from, int to) {
   CachedTube& e = cache[static_cast<std::size_t>(component)];
   read_shape(current, component, from, to);
   const bool same = !par::locdirty && current == e.shape;
-  if (same && e.list) {
+  if (same && e.recorded) {
     flush_quad_batch();
-    glCallList(e.list);
+    replay(e);
     par::best_twist = e.best_twist;
     par::test_twist = e.test_twist;
     ++tube_cache_replays;
     return true;
   }
   if (!same) {
-    drop_list(e);
+    drop_recording(e);
     std::swap(e.shape, current);
     return false;
   }
-  // Second frame with this shape: record it while drawing it.
+  // The second frame with this shape: record it while drawing it. Not inside a list that
+  // someone else is compiling, though: lists do not nest.
+  GLint open_list = 0;
+  glGetIntegerv(GL_LIST_INDEX, &open_list);
+  if (open_list) return false;
   flush_quad_batch();
-  e.list = glGenLists(1);
-  if (!e.list) return false;
-  glNewList(e.list, GL_COMPILE_AND_EXECUTE);
+  drop_recording(e);
   recording = component;
+  open_list_step(e);
+  quad_batch_sink = record_batch;
   return false;
 }
 
 void finish_tube_recording() {
   if (recording < 0) return;
   CachedTube& e = cache[static_cast<std::size_t>(recording)];
-  recording = -1;
   flush_quad_batch();
-  glEndList();
+  quad_batch_sink = nullptr;
+  recording = -1;
+  if (e.steps.back().list) glEndList();
+  e.recorded = true;
   // A degenerate path stops the drawing; such a tube is not worth keeping.
   if (!par::Drawing) {
-    drop_list(e);
+    drop_recording(e);
     e.shape = TubeShape{};
     return;
   }
@@ -126,6 +214,6 @@ void finish_tube_recording() {
 }
 
 void clear_tube_cache() {
-  for (CachedTube& e : cache) drop_list(e);
+  for (CachedTube& e : cache) drop_recording(e);
   cache.clear();
 }

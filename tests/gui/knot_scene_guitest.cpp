@@ -301,4 +301,35 @@ TEST_F(KnotScene, TubeCacheReplaysTheUncachedPictureAndFollowsChanges) {
   install_file_sink(FileSink::Postscript, nullptr);
   EXPECT_EQ(sink_quads, 120LL * par::ncurve * par::nsegments);
 }
+// An open component (end caps between the batches) in its own colour next to the trefoil.
+TEST_F(KnotScene, TubeCacheKeepsEndCapsAndComponentColours) {
+  std::vector<Vec3> arc;
+  for (int k = 0; k < 40; ++k) arc.push_back({-4.0 + 0.15 * k, 1.0, -2.0 + 0.15 * k});  // its top cap in view
+  test_links::add_component(arc, false);
+  quiet("colour 1 red");
+  par::scmode = 4;
+  clear_tube_cache();
+  tube_cache_enabled = 0;
+  const Image uncached = frame();
+  tube_cache_enabled = 1;
+  const long long replayed = tube_cache_replays;
+  frame();
+  frame();
+  const Image replay = frame();
+  EXPECT_EQ(tube_cache_replays, replayed + 2);
+  EXPECT_LT(differing_fraction(replay, uncached), 0.002);
+  double w[3];
+  project_to_window(w, bead_positions[component_table[1].first + 20].data());
+  const unsigned char* p = replay.at(static_cast<int>(w[0]), static_cast<int>(w[1]));
+  EXPECT_GT(p[0], p[2] + 40);
+  // The arc cut short (its end cap moves with it) is drawn short at once.
+  component_table[1].last -= 10;
+  link_component(1);
+  par::locdirty = 0;
+  const Image shorter = frame();
+  tube_cache_enabled = 0;
+  EXPECT_LT(differing_fraction(shorter, frame()), 0.002);
+  tube_cache_enabled = 1;
+  EXPECT_GT(differing_fraction(shorter, replay), 0.001);
+}
 }  // namespace
