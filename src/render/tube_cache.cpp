@@ -49,6 +49,7 @@ struct CachedTube {
   TubeShape shape;              // the shape of the last frame
   std::vector<TubeStep> steps;  // the recording of `shape`
   bool recorded = false;
+  int window = 0;  // the window whose GL context holds the recording
   double best_twist = 0, test_twist = 0;  // the closing-twist results of the recording
 };
 std::vector<CachedTube> cache;
@@ -146,7 +147,8 @@ void read_shape(TubeShape& t, int component, int from, int to) {
 }
 
 void drop_recording(CachedTube& e) {
-  if (graphics_on) {
+  // List and buffer names belong to one context: another window's would name other objects.
+  if (graphics_on && !e.steps.empty() && e.window == glutGetWindow()) {
     for (TubeStep& step : e.steps) {
       if (step.list) glDeleteLists(step.list, 1);
       if (step.buffers[0]) glDeleteBuffers(2, step.buffers);
@@ -164,6 +166,12 @@ bool replay_cached_tube(int component, int from, int to) {
   if (!graphics_on || !tube_cache_enabled || !screen_method_installed() || radius_function_mode != 0 ||
       component < 0 || component >= component_count)
     return false;
+  const auto count = static_cast<std::size_t>(component_count);
+  // Components gone from the store leave their recordings behind: free them.
+  while (cache.size() > count) {
+    drop_recording(cache.back());
+    cache.pop_back();
+  }
   if (cache.size() <= static_cast<std::size_t>(component)) cache.resize(static_cast<std::size_t>(component) + 1);
   CachedTube& e = cache[static_cast<std::size_t>(component)];
   read_shape(current, component, from, to);
@@ -189,6 +197,7 @@ bool replay_cached_tube(int component, int from, int to) {
   flush_quad_batch();
   drop_recording(e);
   recording = component;
+  e.window = glutGetWindow();
   open_list_step(e);
   quad_batch_sink = record_batch;
   return false;
