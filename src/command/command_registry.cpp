@@ -106,6 +106,9 @@ int execute_parsed_command(CommandArgs& args) {
   FILE* redirect = nullptr;
   bool redirected = false;
   int n = args.argc;
+  const bool wants_redirect = (n >= 2 && (args.words[n - 1] == ">" || args.words[n - 1] == ">>")) ||
+                              (n >= 1 && args.words[n] == ">");
+  if (wants_redirect && file_writes_refused("output redirection")) return 1;
   if (n >= 2 && (args.words[n - 1] == ">" || args.words[n - 1] == ">>")) {
     FILE* f = nullptr;
     if (open_on_path(args.words[n], args.words[n - 1] == ">" ? "w" : "a", &f)) {

@@ -7,6 +7,7 @@
 #include "command/command_registry.h"
 #include "command/line_executor.h"
 #include "core/complain.h"
+#include "core/file_access.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/utility_helpers.h"
@@ -42,7 +43,10 @@ void read_command(CommandArgs& a) {
     read_script_with_parameters(a);
 }
 
-void record_command(CommandArgs& a) { record_output(a); }
+void record_command(CommandArgs& a) {
+  if (file_writes_refused("record")) return;
+  record_output(a);
+}
 }  // namespace
 
 void echo_words(const CommandArgs& a) {

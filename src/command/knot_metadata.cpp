@@ -24,6 +24,35 @@ void MetaList::remove(const std::string& name) {
   std::erase_if(pairs_, [&](const auto& p) { return p.first == name; });
 }
 
+void MetaList::setNumber(const char* name, double value) { set(name ? name : "", format_text("%f", value)); }
+void MetaList::setInteger(const char* name, int value) { set(name ? name : "", format_text("%d", value)); }
+
+void MetaList::removeByInitial(char initial) {
+  std::erase_if(pairs_, [&](const auto& p) { return !p.first.empty() && p.first[0] == initial; });
+}
+
+std::string MetaList::get(const std::string& name) const {
+  for (const auto& p : pairs_)
+    if (p.first == name) return p.second;
+  return std::string();
+}
+
+void MetaList::printPair(const std::pair<std::string, std::string>& p) { print_message_string(p.first + ": " + p.second + "\n"); }
+void MetaList::printValue(const std::pair<std::string, std::string>& p) { print_message_string(p.second + "\n"); }
+
+void MetaList::print(const std::string& prefix, bool values_only) const {
+  for (const auto& p : pairs_) {
+    if (prefix.empty()) {
+      printPair(p);
+    } else if (p.first.compare(0, prefix.size(), prefix) == 0 && p.first.size() >= prefix.size()) {
+      if (values_only)
+        printValue(p);
+      else
+        printPair(p);
+    }
+  }
+}
+
 void MetaList::sort() {
   std::stable_sort(pairs_.begin(), pairs_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 }

@@ -12,7 +12,19 @@
 class MetaList {
  public:
   void set(const std::string& name, const std::string& value);
+  void setText(const char* name, const char* value) { set(name ? name : "", value ? value : ""); }
+  void setNumber(const char* name, double value);  // "%f"
+  void setInteger(const char* name, int value);
   void remove(const std::string& name);
+  void removeByInitial(char initial);
+  // The value of the first pair of that name; empty when none.
+  std::string get(const std::string& name) const;
+  // Every pair whose name begins with prefix (all for an empty one): "name: value" lines, or
+  // the values alone.
+  void print(const std::string& prefix, bool values_only) const;
+  static void printPair(const std::pair<std::string, std::string>& pair);
+  static void printValue(const std::pair<std::string, std::string>& pair);
+  std::size_t size() const { return pairs_.size(); }
   void clear() { pairs_.clear(); }
   void sort();
   bool empty() const { return pairs_.empty(); }

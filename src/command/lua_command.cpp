@@ -8,6 +8,7 @@
 #include "command/lua_engine.h"
 #include "command/lua_host_functions.h"
 #include "core/complain.h"
+#include "core/file_access.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "shell/version.h"
@@ -272,6 +273,8 @@ int push_position(lua_State* L, int x, int y) {
 }
 
 void lua_command(CommandArgs& a) {
+  // A Lua chunk can write and delete files: none runs from an untrusted command line.
+  if (file_writes_refused("lua")) return;
   const std::string option = a.argc >= 1 ? a.words[1] : std::string();
   if (option == "close") {
     close_default_vm();

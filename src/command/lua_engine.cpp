@@ -196,6 +196,7 @@ void run_lua_string(LuaVM* vm, const std::string& code) {
 }
 
 void run_lua_file(LuaVM* vm, const std::string& given_name) {
+  if (file_writes_refused("lua")) return;
   if (!vm || !vm->L) {
     complain("!no Lua VM");
     return;

@@ -112,8 +112,30 @@ bool open_impl(const std::string& name, const char* mode, FILE** out, bool quiet
 }
 }  // namespace
 
-bool open_on_path(const std::string& name, const char* mode, FILE** out) { return open_impl(name, mode, out, false); }
+int untrusted_command_depth = 0;
+
+bool file_writes_refused(const std::string& what) {
+  if (untrusted_command_depth <= 0) return false;
+  complain_with_string("!secure mode: `%s' refused, files may not be written", what.c_str());
+  return true;
+}
+
+namespace {
+bool writing_mode(const char* mode) { return mode && (mode[0] == 'w' || mode[0] == 'a'); }
+}  // namespace
+
+bool open_on_path(const std::string& name, const char* mode, FILE** out) {
+  if (writing_mode(mode) && file_writes_refused(name)) {
+    *out = nullptr;
+    return false;
+  }
+  return open_impl(name, mode, out, false);
+}
 bool open_on_path_quietly(const std::string& name, const char* mode, FILE** out) {
+  if (writing_mode(mode) && file_writes_refused(name)) {
+    *out = nullptr;
+    return false;
+  }
   return open_impl(name, mode, out, true);
 }
 const std::string& last_opened_path() { return last_path; }

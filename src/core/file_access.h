@@ -47,3 +47,9 @@ std::string make_temporary_file_name();
 // Deletes the files of the scratch folder whose paths begin with prefix; a prefix without
 // a folder part is taken inside the scratch folder, one with another folder deletes nothing.
 void remove_temporary_files(const char* prefix);
+
+// Raised while a command line taken from a file runs (a knot file's COMM section): every open
+// for writing or appending is refused, and so are output redirection, the record file and Lua.
+extern int untrusted_command_depth;
+// True (after a complaint naming what) when files may not be written now.
+bool file_writes_refused(const std::string& what);

@@ -9,6 +9,7 @@
 #include "construct/construction_protocol.h"
 #include "core/complain.h"
 #include "core/knot_store.h"
+#include "core/messages.h"
 
 namespace {
 void append_component(const std::vector<Vec3>& points, bool closed) {
@@ -24,7 +25,7 @@ void append_component(const std::vector<Vec3>& points, bool closed) {
   finish_new_component(n, closed ? 1 : 0);
 }
 
-// testlink ring N R [CX CY CZ] | testlink line N [STEP] | testlink closed|open X Y Z ...
+// testlink ring N R [CX CY CZ] | line N [STEP] | torus P Q N [R r] | closed|open X Y Z ...
 void testlink_command(CommandArgs& a) {
   const std::string& form = a.words[1];
   std::vector<Vec3> points;
@@ -41,12 +42,45 @@ void testlink_command(CommandArgs& a) {
     const double step = a.argc >= 3 ? a.doubles[2] : 1.0;
     for (int k = 0; k < a.ints[1] && a.ints[1] < 100000; ++k) points.push_back(Vec3{k * step, 0.0, 0.0});
     append_component(points, false);
+  } else if (form == "torus" && a.argc >= 4) {
+    // The (p, q) torus link on a torus of radii R and r (default 2 and 1): p turns about the z
+    // axis, q around the core; gcd(p, q) components of n / gcd beads each, shifted around the core.
+    const int p = a.ints[1], q = a.ints[2], n = a.ints[3];
+    const double big = a.argc >= 5 ? a.doubles[4] : 2.0, small = a.argc >= 6 ? a.doubles[5] : 1.0;
+    int d = std::abs(p), e = std::abs(q);
+    while (e) {
+      const int t = d % e;
+      d = e;
+      e = t;
+    }
+    if (d < 1 || n < 3 * d || n >= 100000) {
+      complain("!usage: testlink torus P Q N [R r]");
+      return;
+    }
+    const int per = n / d;
+    for (int k = 0; k < d; ++k) {
+      points.clear();
+      for (int m = 0; m < per; ++m) {
+        const double t = 2.0 * M_PI * (m + 0.25) / per;  // no bead sits on a crossing
+        const double theta = (p / d) * t, phi = (q / d) * t + 2.0 * M_PI * k / d;
+        const double rr = big + small * std::cos(phi);
+        points.push_back(Vec3{rr * std::cos(theta), rr * std::sin(theta), small * std::sin(phi)});
+      }
+      append_component(points, true);
+    }
   } else if ((form == "closed" || form == "open") && a.argc >= 4 && (a.argc - 1) % 3 == 0) {
     for (int k = 1; k + 2 < a.argc + 1; k += 3)
       points.push_back(Vec3{a.doubles[k], a.doubles[k + 1], a.doubles[k + 2]});
     append_component(points, form == "closed");
+  } else if (form == "report") {
+    // One line per component: its bead range, closed or open, and its name.
+    for (int c = 0; c < component_count; ++c) {
+      const ComponentRecord& r = component_table[c];
+      print_message(format_text("%d: %d..%d %s %s\n", c, r.first, r.last, r.closed ? "closed" : "open",
+                                std::string(record_text(r.name)).c_str()));
+    }
   } else {
-    complain("!usage: testlink ring N R [CX CY CZ] | line N [STEP] | closed|open X Y Z ...");
+    complain("!usage: testlink ring N R [CX CY CZ] | line N [STEP] | torus P Q N [R r] | closed|open X Y Z ... | report");
   }
 }
 }  // namespace

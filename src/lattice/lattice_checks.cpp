@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 int check_lattice_knot(const LatticeKnot* k) {
   if (k->edges_in_use < 0 || static_cast<std::size_t>(k->edges_in_use) > k->pool.size()) return 1;
@@ -30,43 +31,52 @@ int check_lattice_knot(const LatticeKnot* k) {
   return total != k->edges_in_use ? 6 : 0;
 }
 
-int check_lattice_occupancy(LatticeKnot* k) {
-  if (!k) return 0;
-  int occupied = 0, empty = 0;
+OccupancyScan scan_lattice_occupancy(LatticeKnot* k, void (*print)(const char* text)) {
+  OccupancyScan r;
   for (const LatticeComponent* c = k->first_component; c; c = c->next) {
-    std::printf("checking lattice ... ");
-    std::fflush(stdout);
+    print("checking lattice ... ");
     const LatticeEdge* e = c->first;
     for (int n = 0; n < c->edge_count; ++n, e = e->next) {
       if (k->site(e->start) == 1) {
-        ++occupied;
+        ++r.occupied;
       } else {
-        std::printf("\n\nlattice location %d %d %d for edge with ID %d is not OCCUPIED!\n", e->start.x, e->start.y,
-                    e->start.z, e->id);
-        ++empty;
+        const std::string line = "\n\nlattice location " + std::to_string(e->start.x) + " " +
+                                 std::to_string(e->start.y) + " " + std::to_string(e->start.z) +
+                                 " for edge with ID " + std::to_string(e->id) + " is not OCCUPIED!\n";
+        print(line.c_str());
+        ++r.empty;
       }
       k->site(e->start) = 0;
     }
     if (c->is_open() && c->last) k->site(c->last->start + c->last->step) = 0;
   }
-  std::printf("\n\nfound %d OCCUPIED, %d EMPTY\n\n", occupied, empty);
-  std::printf("\n\nchecking entire lattice to see if it's EMPTY\n");
-  std::fflush(stdout);
+  const std::string found = "\n\nfound " + std::to_string(r.occupied) + " OCCUPIED, " + std::to_string(r.empty) +
+                            " EMPTY\n\n";
+  print(found.c_str());
+  print("\n\nchecking entire lattice to see if it's EMPTY\n");
   // The report names the first site with x outermost and z innermost; one pass in memory
   // order finds the least such site without striding through the grid.
-  bool found = false;
-  LatticeIVec3 first{};
   const int64_t n = static_cast<int64_t>(k->occupancy.size());
   for (int64_t i = 0; i < n; ++i) {
     if (k->occupancy[static_cast<std::size_t>(i)] == 0) continue;
     const LatticeIVec3 p{static_cast<int32_t>(i % k->stride_y), static_cast<int32_t>((i / k->stride_y) % lattice_size.y),
                          static_cast<int32_t>(i / k->stride_z)};
-    if (!found || p.x < first.x || (p.x == first.x && (p.y < first.y || (p.y == first.y && p.z < first.z)))) first = p;
-    found = true;
+    const LatticeIVec3& f = r.stray;
+    if (!r.stray_found || p.x < f.x || (p.x == f.x && (p.y < f.y || (p.y == f.y && p.z < f.z)))) r.stray = p;
+    r.stray_found = true;
   }
-  if (found) {
-    std::fprintf(stderr, "\n\nlattice location %d %d %d is not EMPTY as it should be!\n\n", first.x, first.y,
-                 first.z);
+  return r;
+}
+
+int check_lattice_occupancy(LatticeKnot* k) {
+  if (!k) return 0;
+  const OccupancyScan r = scan_lattice_occupancy(k, [](const char* text) {
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+  });
+  if (r.stray_found) {
+    std::fprintf(stderr, "\n\nlattice location %d %d %d is not EMPTY as it should be!\n\n", r.stray.x, r.stray.y,
+                 r.stray.z);
     std::fflush(stderr);
     std::exit(102);
   }

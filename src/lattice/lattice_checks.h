@@ -5,6 +5,17 @@
 
 // 0 when pool, rings, starts, directions and occupancy agree; else the code of the first failure.
 int check_lattice_knot(const LatticeKnot* engine);
+// The occupancy check without ending the program: clears the knot's sites from the grid,
+// counting those that were occupied and those that were not, then looks for any site still
+// occupied (the first in x, y, z order). The report lines go to print as they arise.
+struct OccupancyScan {
+  int occupied = 0;
+  int empty = 0;
+  bool stray_found = false;
+  LatticeIVec3 stray;  // lattice coordinates
+  bool ok() const { return empty == 0 && !stray_found; }
+};
+OccupancyScan scan_lattice_occupancy(LatticeKnot* engine, void (*print)(const char* text));
 // Checks the grid against the knot and leaves the grid empty; ends the program (status 102)
 // when a site outside the knot is occupied. 0 for a null engine, else 1.
 int check_lattice_occupancy(LatticeKnot* engine);

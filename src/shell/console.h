@@ -1,5 +1,48 @@
-// The Command Window console. Without a Command Window its text goes to standard output.
+// The Command Window console: a ring of message lines whose bottom line shows the prompt and
+// the line being typed. Without a Command Window its text goes to standard output.
 #pragma once
+#include <array>
+#include <string>
+
+#include "core/parameters.h"  // PackedColour
+
+constexpr int kConsoleLines = 57;
+constexpr int kConsoleLineSize = 130;
+constexpr int kConsoleLineLength = 128;  // characters a line holds before it wraps
 
 extern int command_window_present;
+extern int console_drawing_enabled;
+// The ring: console_line is the bottom line of the window; the line above it on screen is
+// (console_line + 1) mod 57, and so on upwards.
+extern std::array<std::array<char, kConsoleLineSize>, kConsoleLines> console_lines;
+extern int console_line;
+extern int console_column;
+
+struct ConsoleStyle {
+  int cursor_shown = 1;
+  int cursor_column = -1;  // no cursor until the input line is first shown
+  PackedColour background = 0xFF333333u;
+  PackedColour cursor_colour = 0xFF0000FFu;
+  PackedColour text_colour = 0xFFFFFFFFu;
+  int font_number = 6;
+  double char_width = 9.0;
+  double cursor_height = 15.0;
+  double line_spacing = 21.0;
+};
+extern ConsoleStyle console_style;
+
+// One message: appended to the ring when the Command Window exists, else to standard output.
 void console_write(const char* text);
+void clear_console();
+// The text of the line k rows above the bottom line (k = 0 is the bottom line).
+std::string console_row(int k);
+// Which rows a window of the given height draws, bottom first: each row's ring index and y.
+struct ConsoleRow {
+  int ring_index;
+  double y;
+};
+int console_rows_drawn(double window_height, std::array<ConsoleRow, kConsoleLines>& rows);
+void display_command_window();
+void show_input_line(const std::string& input, int cursor);
+int console_font_string_width(const char* text);
+void register_console_commands();

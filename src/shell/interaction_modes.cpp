@@ -11,6 +11,7 @@
 #include "core/parameters.h"
 #include "physics/relaxation_driver.h"
 #include "render/camera.h"
+#include "shell/keyboard_input.h"
 #include "shell/startup.h"
 #include "shell/view_display.h"
 #include "shell/window_table.h"
@@ -47,9 +48,8 @@ void install_mode_callbacks(InteractionMode mode) {
         glutPassiveMotionFunc(nullptr);
         passive_motion_installed = 0;
       }
-      // absent: glutKeyboardUpFunc(view_key_up)
       glutSpecialUpFunc(nullptr);
-      // absent: glutKeyboardFunc(view_key_down); glutSpecialFunc(special_key_callback)
+      install_view_key_callbacks();
       break;
     case kModeRelax:
       glutIdleFunc(relax_idle);

@@ -29,9 +29,11 @@
 #include "render/output_functions.h"
 #include "render/tube_generator.h"
 #include "shell/exit.h"
+#include "shell/keyboard_input.h"
 #include "shell/version.h"
 #include "shell/view_display.h"
 #include "shell/window_table.h"
+#include "workspace/four_d_projection.h"
 
 int graphics_on = 1;
 int stdin_mode = 0;
@@ -353,6 +355,7 @@ int program_main(int argc, char** argv) {
   start_dynamics();
   if (command_is_registered("colour")) execute_command_line("colour init");
   fill_gl_primitives();
+  init_4d_projection();
   set_nseg_limit(40);
   reset_arrow_settings();
   // view_matrix and home_view_matrix start as the identity.
@@ -386,6 +389,8 @@ int program_main(int argc, char** argv) {
   }
   // A full reset brings back the background that start-up ended with.
   startup_background = par::background;
+  // The prompt appears in the Command Window before the first key.
+  if (graphics_on) console_keyboard(1, 0, 0);
   if (!graphics_on || stdin_mode) {
     read_commands_from_stdin();
     program_running = 0;

@@ -25,8 +25,6 @@ unsigned int clear_mask = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
 int double_buffered = 1;
 
 namespace {
-// The Command Window's background: dark grey.
-constexpr unsigned int kCommandWindowBackground = 0xFF333333u;
 }  // namespace
 
 void (*scene_draw_function)() = draw_knot_scene;
@@ -81,13 +79,6 @@ void display_view_window() {
     glutSwapBuffers();
   else
     glFlush();
-}
-
-void display_command_window() {
-  if (!graphics_on) return;
-  set_clear_colour_packed(kCommandWindowBackground);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glutSwapBuffers();
 }
 
 void init_graphics() {

@@ -19,5 +19,3 @@ void check_gl_error(const char* label);
 void check_redraw_after_command();
 // The clear colour from a packed colour (bytes R, G, B, A in memory).
 void set_clear_colour_packed(unsigned int colour);
-// The Command Window's display callback; its console text comes with the console.
-void display_command_window();

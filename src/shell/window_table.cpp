@@ -12,6 +12,7 @@
 #include "core/parameters.h"
 #include "render/camera.h"
 #include "shell/console.h"
+#include "shell/keyboard_input.h"
 #include "shell/startup.h"
 #include "shell/view_display.h"
 
@@ -151,6 +152,7 @@ void open_view_window(int) {
   glutDisplayFunc(display_view_window);
   glutReshapeFunc(reshape_view_window);
   glutIgnoreKeyRepeat(1);
+  install_view_key_callbacks();
   store_geometry(v);
   v.viewport_width = v.width;
   v.viewport_height = v.height;
@@ -236,11 +238,14 @@ void open_command_window() {
   WindowRecord& c = window_table[2];
   c.id = id;
   glutDisplayFunc(display_command_window);
+  glutKeyboardFunc(console_keyboard);
+  glutSpecialFunc(special_key_callback);
   glutReshapeFunc(reshape_command_window);
   glDisable(GL_DITHER);
   store_geometry(c);
   c.name = "command";
   c.open = 1;
+  clear_console();
   command_window_present = 1;
 }
 
@@ -281,6 +286,27 @@ void record_window_geometry() {
     glutSetWindow(w.id);
     store_geometry(w);
   }
+  if (current) glutSetWindow(current);
+}
+
+void set_window_title(int slot, const std::string& title) {
+  if (!graphics_on) return;
+  if (slot == kAllWindows) {
+    for (int k : {0, 1, 2}) set_window_title(k, title);
+    return;
+  }
+  if (!valid_slot(slot)) return;
+  int target = slot;
+  if (root_window_mode && slot != 3) {
+    if (slot != 0) return;
+    target = 3;
+  }
+  const WindowRecord& w = window_table[static_cast<std::size_t>(target)];
+  if (!w.open && target != 3) return;
+  if (w.id == kWindowNotCreated) return;
+  int current = glutGetWindow();
+  glutSetWindow(w.id);
+  glutSetWindowTitle(title.c_str());
   if (current) glutSetWindow(current);
 }
 

@@ -44,6 +44,10 @@ void reshape_root_window(int width, int height);
 void reshape_command_window(int width, int height);
 void record_window_geometry();
 
+// Sets the title of a slot's window, or of the view, panel and Command Window for kAllWindows.
+// Subwindows of the root window have no title of their own: in root mode the title of the
+// view goes to the root window.
+void set_window_title(int slot, const std::string& title);
 void redisplay_window(int slot);
 void redisplay_view();
 void redisplay_view_alt();

@@ -2,31 +2,14 @@
 # The graphics road of start-up, end to end: run under Xvfb, Skeinora opens its windows
 # with their titles and sizes, reads standard input ("-stdin") and exits in order at its
 # end. Quad-buffered stereo, which Xvfb cannot give, is reported and the run carries on.
+# Once the Command Window is open the output goes there: the start-up log ("-log") has it.
 # usage: startup_windows.sh SKEINORA RESOURCES
 set -u
-exe=$1
-export SKEINORA_HOME=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-mkdir home
-export HOME=$work/home
+source "$(dirname "$0")/gui_script.sh"
 mkfifo input
-"$exe" -stdin -stereo <input >out 2>err &
+"$exe" -stdin -stereo -log <input >out 2>err &
 pid=$!
 exec 3>input
-passed=0
-failed=0
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAIL: $what"
-  fi
-}
 for _ in $(seq 200); do
   xwininfo -root -tree 2>/dev/null | grep -q '"Skeinora Command Window"' && break
   sleep 0.1
@@ -41,12 +24,14 @@ wait "$pid"
 status=$?
 check "exit status 0 at the end of input" test "$status" -eq 0
 check "stereo refused, mono view" grep -q 'quad-buffered stereo is not available on this display, using a mono view' out
-check "commands ran with graphics" grep -q '^Skeinora> 400.000000 400.000000 0.907407' out
-check "lights initialised" grep -q '^light on 0' out
-check "orderly exit" grep -q 'Exiting Skeinora' out
+check "commands ran with graphics" grep -q '^Skeinora> 400.000000 400.000000 0.907407' SKput.log
+check "lights initialised" grep -q '^light on 0' SKput.log
+check "orderly exit" grep -q 'Exiting Skeinora' SKput.log
+check "console output not on standard output" bash -c "! grep -q 'light on 0' out"
 if [ "$failed" -ne 0 ]; then
   echo "--- standard output"; cat out
   echo "--- standard error"; cat err
+  echo "--- SKput.log"; cat SKput.log
 fi
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -138,7 +138,7 @@ TEST(Windows, TitlesAndSizesOnA1440x900Screen) {
   EXPECT_EQ(window_table[0].open, 1);
   EXPECT_EQ(window_table[2].name, "command");
   EXPECT_EQ(window_table[1].id, kWindowNotCreated);
-  EXPECT_EQ(command_window_present, 1);
+  EXPECT_EQ(window_table[2].open, 1);
   EXPECT_DOUBLE_EQ(view_aspect, 1.0);
 }
 
@@ -377,6 +377,9 @@ int main(int argc, char** argv) {
   open_view_window(0);
   init_graphics();
   open_other_windows();
+  // These tests read command output on standard output; the console tests switch the
+  // Command Window's console on for themselves.
+  command_window_present = 0;
   glFinish();
   // Let the windows be mapped and reshaped before the tests look at them.
   for (int k = 0; k < 20; ++k) glutMainLoopEvent();

@@ -1,0 +1,67 @@
+// The crossing engine and the exact average crossing number on torus knots.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "construct/construction_protocol.h"
+#include "core/knot_store.h"
+#include "core/parameters.h"
+#include "physics/average_crossing_number.h"
+#include "physics/crossing_engine.h"
+
+namespace {
+// The (p, q) torus knot with n beads, as the only component of the store.
+void make_torus_knot(int p, int q, int n) {
+  static bool ready = false;
+  if (!ready) {
+    initialize_parameters();
+    allocate_beads(25000, 1);
+    allocate_components(10, 1);
+    ready = true;
+  }
+  if (component_count > 0) delete_component(0, "all", 1);
+  make_room_for_construction(n, 1, 0);
+  for (int m = 0; m < n; ++m) {
+    const double t = 2.0 * M_PI * (m + 0.25) / n;
+    const double r = 2.0 + std::cos(q * t);
+    bead_positions[m] = Vec3{r * std::cos(p * t), r * std::sin(p * t), std::sin(q * t)};
+  }
+  finish_new_component(n, 1);
+}
+
+void BM_FindCrossings(benchmark::State& state) {
+  make_torus_knot(7, 10, static_cast<int>(state.range(0)));
+  crossing_pair_search = state.range(1) ? PairSearch::kEveryPair : PairSearch::kAutomatic;
+  unsigned n = 0;
+  for (auto _ : state) {
+    n = find_crossings();
+    free_crossing_list();
+  }
+  crossing_pair_search = PairSearch::kAutomatic;
+  state.counters["crossings"] = n;
+}
+BENCHMARK(BM_FindCrossings)->Args({20000, 0})->Args({20000, 1})->Unit(benchmark::kMillisecond);
+
+// The guard every diagram command runs first (with the crossing estimate along z).
+void BM_CheckPreconditions(benchmark::State& state) {
+  make_torus_knot(7, 10, static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(check_crossing_preconditions());
+}
+BENCHMARK(BM_CheckPreconditions)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void BM_ExactAcn(benchmark::State& state) {
+  make_torus_knot(3, 4, static_cast<int>(state.range(0)));
+  acn_threads = static_cast<int>(state.range(1));
+  for (auto _ : state) benchmark::DoNotOptimize(compute_exact_acn());
+  acn_threads = 0;
+  const double n = static_cast<double>(state.range(0));
+  state.counters["pairs/s"] = benchmark::Counter(n * (n - 3) / 2 * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ExactAcn)
+    ->Args({1000, 1})
+    ->Args({1000, 4})
+    ->Args({3000, 1})
+    ->Args({3000, 4})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+}  // namespace

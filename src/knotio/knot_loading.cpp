@@ -1,0 +1,425 @@
+#include "knotio/knot_loading.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "command/argument_values.h"
+#include "command/command_files.h"
+#include "command/command_registry.h"
+#include "command/line_executor.h"
+#include "construct/construction_protocol.h"
+#include "core/clock.h"
+#include "core/complain.h"
+#include "core/file_access.h"
+#include "core/knot_store.h"
+#include "core/messages.h"
+#include "core/parameters.h"
+#include "knotio/knot_objects.h"
+#include "shell/startup.h"
+
+std::string last_loaded_file;
+std::string last_saved_file;
+std::array<std::string, 10> recent_saved_files;
+int recent_saved_index = 0;
+std::string quick_save_prefix;
+std::string last_quick_save_prefix;
+std::string last_quick_save_name = "__not_set";
+int load_bead_offset = 0;
+int twist_section_seen = 0;
+int file_colours_given = 0;
+CatalogueLabel catalogue_label;
+
+int (*recall_knot_hook)(const std::string& name, int combine) = nullptr;
+int (*store_knot_hook)(const std::string& name) = nullptr;
+bool (*read_text_knot_hook)(const std::string& bytes, const std::string& name, LoadedKnot& knot) = nullptr;
+int (*read_afm_file_hook)(const std::string& name) = nullptr;
+int (*direct_sum_hook)(const std::string& file, int a, int b, int argc) = nullptr;
+
+namespace {
+// A file's COMM line may load another file: a file that loads itself must end somewhere.
+constexpr int kMaxNestedFileCommands = 8;
+
+const char* link_word(int components) { return components == 1 ? "knot" : components > 1 ? "link" : ""; }
+
+bool is_memory_name(const std::string& name) {
+  if (name.empty()) return false;
+  const char c = name[0];
+  if (c == '.') return name.compare(0, 2, "..") != 0;
+  return c == '|' || c == '\\' || c == '-';
+}
+
+bool read_whole_file(std::FILE* f, std::string& bytes) {
+  bytes.clear();
+  char buffer[65536];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+  return !std::ferror(f);
+}
+
+// The bounding box of every bead.
+void link_box(Vec3& lo, Vec3& hi) {
+  lo = hi = bead_count > 0 ? bead_positions[0] : Vec3{};
+  for (int i = 1; i < bead_count; ++i) {
+    min_vector(lo, lo, bead_positions[i]);
+    max_vector(hi, hi, bead_positions[i]);
+  }
+}
+
+void move_link(const Vec3& d) {
+  for (int i = 0; i < bead_count; ++i) add_vector(bead_positions[i], bead_positions[i], d);
+}
+
+// The centre of the bounding box goes to the origin.
+void centre_link() {
+  Vec3 lo, hi;
+  link_box(lo, hi);
+  move_link(Vec3{-(lo.x + hi.x) / 2, -(lo.y + hi.y) / 2, -(lo.z + hi.z) / 2});
+}
+
+void reflect_link_in_z() {
+  for (int i = 0; i < bead_count; ++i) bead_positions[i].z = -bead_positions[i].z;
+}
+
+// The largest extent of the link becomes size, about the centre of its box.
+void fit_link_to_size(double size) {
+  Vec3 lo, hi;
+  link_box(lo, hi);
+  const double extent = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
+  if (extent <= 0.0) return;
+  const double s = size / extent;
+  const Vec3 c{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+  for (int i = 0; i < bead_count; ++i) {
+    Vec3& p = bead_positions[i];
+    p = Vec3{c.x + s * (p.x - c.x), c.y + s * (p.y - c.y), c.z + s * (p.z - c.z)};
+  }
+}
+
+// Component c starts at its bead `start` (the ring's order kept).
+void rotate_component_start(int c, int start) {
+  const ComponentRecord& r = component_table[static_cast<std::size_t>(c)];
+  std::rotate(bead_positions.data() + r.first, bead_positions.data() + start, bead_positions.data() + r.last + 1);
+}
+
+// The two components of a loaded link become one: the first runs from its bead of greatest x,
+// the second from its bead of least x; they are placed one unit either side of the origin and
+// joined so that their first edges run opposite ways.
+void join_two_components() {
+  const ComponentRecord a = component_table[0], b = component_table[1];
+  int ia = a.first, ib = b.first;
+  for (int i = a.first; i <= a.last; ++i)
+    if (bead_positions[i].x > bead_positions[ia].x) ia = i;
+  for (int i = b.first; i <= b.last; ++i)
+    if (bead_positions[i].x < bead_positions[ib].x) ib = i;
+  rotate_component_start(0, ia);
+  rotate_component_start(1, ib);
+  const Vec3 pa = bead_positions[a.first], pb = bead_positions[b.first];
+  for (int i = a.first; i <= a.last; ++i) add_vector(bead_positions[i], bead_positions[i], Vec3{-pa.x, -1 - pa.y, -pa.z});
+  for (int i = b.first; i <= b.last; ++i) add_vector(bead_positions[i], bead_positions[i], Vec3{-pb.x, 1 - pb.y, -pb.z});
+  if (a.last > a.first && b.last > b.first) {
+    const double dya = bead_positions[a.first].y - bead_positions[a.first + 1].y;
+    const double dyb = bead_positions[b.first].y - bead_positions[b.first + 1].y;
+    // Reversed about its first bead, which stays where it was put.
+    if (dya * dyb > 0) std::reverse(bead_positions.data() + b.first + 1, bead_positions.data() + b.last + 1);
+  }
+  component_count = 1;
+  component_table[0].last = bead_count - 1;
+  link_all_components();
+  centre_link();
+}
+
+// Resolves the special names; false after a complaint.
+bool resolve_special_name(std::string& name) {
+  if (name == "*" || name == "*l") {
+    if (last_loaded_file.empty()) {
+      complain("!no last file loaded");
+      return false;
+    }
+    name = last_loaded_file;
+  } else if (name.compare(0, 2, "*s") == 0) {
+    if (name.size() == 2) {
+      if (last_saved_file.empty()) {
+        complain("!no last file saved");
+        return false;
+      }
+      name = last_saved_file;
+    } else if (name.size() == 3 && std::isdigit(static_cast<unsigned char>(name[2]))) {
+      const int k = name[2] - '0';
+      name = recent_saved_file(k);
+      if (name.empty()) {
+        complain_with_int("!nothing found looking back %d saves", k);
+        return false;
+      }
+    } else {
+      complain("!bad usage");
+      return false;
+    }
+  } else if (!name.empty() && name[0] == '/' && name.size() <= 4) {
+    name = name.size() == 1 ? last_quick_save_name + ".k" : last_quick_save_prefix + name.substr(1) + ".k";
+  }
+  return true;
+}
+
+bool is_walk_file(const std::string& bytes) {
+  if (bytes.size() < 4) return false;
+  for (int k = 0; k < 4; ++k)
+    if (!std::strchr("newsudNEWSUD", bytes[static_cast<std::size_t>(k)]) || bytes[static_cast<std::size_t>(k)] == 0)
+      return false;
+  return true;
+}
+
+void after_load(const std::string& shown_name, const std::string& opened_name, bool reflect, const LoadedKnot& knot,
+                bool osum) {
+  if (osum && component_count >= 2) {
+    if (component_count == 2)
+      join_two_components();
+    else
+      complain("!direct sum not implemented for links yet!");
+  }
+  last_load_time = seconds_since_start();
+  if (par::verbose && par::memolast) {
+    std::string line = format_text("%s loaded from `%s'", link_word(component_count), shown_name.c_str());
+    if (reflect) line += format_text(" (actually, `%s' reflected in z-direction)", opened_name.c_str());
+    print_message_string(line + "\n");
+  }
+  catalogue_label.on = false;
+  if (reflect) reflect_link_in_z();
+  if (par::afflag) fit_link_to_size(par::afsize);
+  if (par::afcentre) centre_link();
+  recolour_after_load();
+  if (!par::aftwist) {
+    if (!knot.twist_seen) {
+      par::twist = 0.0;
+      par::itw = 0;
+    } else {
+      par::itw = 1;
+    }
+  }
+  knot_changed();
+  if (!knot_name.empty() && par::verbose) print_message_string(knot_name + "\n");
+  if (knot.fraction_q != 0) {
+    knot_fraction = KnotFraction{knot.fraction_p, knot.fraction_q};
+    print_message(format_text("Rational knot with fraction %d/%d.\n", knot.fraction_p, knot.fraction_q));
+  }
+}
+
+// Reads the bytes into a knot apart from the store; false after a complaint.
+bool read_knot_bytes(const std::string& bytes, const std::string& name, int bead_offset, LoadedKnot& knot) {
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  if (has_native_knot_magic(data, bytes.size())) return read_native_knot_file(data, bytes.size(), bead_offset, knot);
+  if (par::verbose >= 2) print_message("Loading ascii coord data.\n");
+  if (!read_text_knot_hook) {
+    complain_with_string("!`%s' is not a knot file this program can read", name.c_str());
+    return false;
+  }
+  return read_text_knot_hook(bytes, name, knot);
+}
+
+int load_bytes(const std::string& bytes, const std::string& shown, const std::string& opened, bool combine,
+               bool osum, bool reflect) {
+  load_bead_offset = combine ? bead_count : 0;
+  LoadedKnot knot;
+  if (!read_knot_bytes(bytes, opened, load_bead_offset, knot) || find_null_component(knot)) {
+    complain("!aborting load");
+    if (par::memolast) last_loaded_file.clear();
+    return 0;
+  }
+  if (make_undo_snapshot_hook) make_undo_snapshot_hook();
+  if (!install_loaded_knot(knot, combine)) {
+    complain("!aborting load");
+    if (par::memolast) last_loaded_file.clear();
+    return 0;
+  }
+  twist_section_seen = knot.twist_seen ? 1 : 0;
+  for (const std::string& line : knot.commands) run_untrusted_command_line(line);
+  after_load(shown, opened, reflect, knot, osum);
+  return 1;
+}
+
+void load_command(CommandArgs& a) {
+  const std::string& w1 = a.words[1];
+  const std::string& w2 = a.words[2];
+  if (a.argc >= 2 && w1 == "sum") {
+    if (!direct_sum_hook) {
+      complain("!direct sums are not available");
+      return;
+    }
+    direct_sum_hook(w2, a.ints[2], a.ints[3], a.argc - 1);
+    return;
+  }
+  if (a.argc >= 2 && ends_with_ignore_case(".fa", w2) && match_option(w1, "chrom")) {
+    complain("!chromosome walks are not available");
+    return;
+  }
+  load_knot_file(w1, w2, a.argc);
+}
+
+void nload_command(CommandArgs& a) {
+  if (a.words[1] == "new") return;
+  complain("!command has been removed");
+  execute_command_line("twfix");
+  set_catalogue_label(a.ints[0], a.ints[1], a.ints[2], a.argc);
+}
+
+void oload_command(CommandArgs&) { complain("!command has been removed"); }
+}  // namespace
+
+
+std::string recent_saved_file(int k) {
+  const int slot = ((recent_saved_index - 1 - k) % 10 + 10) % 10;
+  return recent_saved_files[static_cast<std::size_t>(slot)];
+}
+
+void remember_saved_file(const std::string& name) {
+  last_save_time = seconds_since_start();
+  last_saved_file = name;
+  recent_saved_files[static_cast<std::size_t>(recent_saved_index)] = name;
+  recent_saved_index = (recent_saved_index + 1) % 10;
+}
+
+bool preferences_file_name(std::string& name) {
+  if (preferences_folder.empty()) {
+    complain("!prefences folder not set");
+    return false;
+  }
+  if (name.size() <= 1) {
+    complain("!no file name given");
+    return false;
+  }
+  name = format_text("%s/%s", preferences_folder.c_str(), name.c_str() + 1);
+  return true;
+}
+
+void reset_knot_file_state() {
+  twist_section_seen = 0;
+  knot_name.clear();
+  clear_knot_metadata();
+  loaded_iteration = 0;
+}
+
+void recolour_after_load() {
+  if (file_colours_given) return;
+  if (par::auto_colour) {
+    set_hue_increment_from_components();
+  } else if (recolour_components_hook) {
+    recolour_components_hook();
+  }
+}
+
+void set_catalogue_label(int a, int b, int c, int count) {
+  if (count == 2) {
+    catalogue_label = CatalogueLabel{true, a, b, 0};
+  } else if (count == 3) {
+    catalogue_label = CatalogueLabel{true, a, c, b};
+  } else {
+    catalogue_label.on = false;
+    if (count != 0) print_message(format_text("illegal number (%d) of parameters\n", count));
+  }
+}
+
+void run_untrusted_command_line(const std::string& line) {
+  if (untrusted_command_depth >= kMaxNestedFileCommands) {
+    complain("!knot files load one another too deeply, command ignored");
+    return;
+  }
+  const int saved_secure = secure_mode;
+  const int saved_lua = lua_prompt_mode;
+  secure_mode = 1;
+  lua_prompt_mode = 0;
+  ++untrusted_command_depth;
+  execute_command_line(line);
+  --untrusted_command_depth;
+  secure_mode = saved_secure;
+  lua_prompt_mode = saved_lua;
+}
+
+int load_knot_bytes(const std::string& bytes, const std::string& name, bool combine, bool reflect) {
+  return load_bytes(bytes, name, name, combine, false, reflect);
+}
+
+int load_knot_file(const std::string& word1, const std::string& word2, int argc) {
+  if (argc == 0) {
+    print_usage(
+        "\nUsage:\n  load KNOT_FILE\n  load combine KNOT_FILE\n  load sum KNOT_FILE\n  where KNOT_FILE is one of "
+        "several formats (binary, text, NEWSUD)\n");
+    return 0;
+  }
+  if (par::sformat == 11) {
+    complain("sformat 11 is obsolete, use something like `load |tmp'");
+    return 1;
+  }
+  bool combine = false, osum = false;
+  std::string name;
+  if (argc == 1) {
+    name = word1;
+  } else if (argc == 2) {
+    if (match_option(word1, "combine")) {
+      combine = true;
+    } else if (match_option(word1, "osum")) {
+      combine = osum = true;
+    } else {
+      complain_with_string("!unknown option `%s'", word1.c_str());
+      return 0;
+    }
+    name = word2;
+  } else {
+    complain_with_int("!bad number (%d) of arguments", argc);
+    return 0;
+  }
+  if (is_memory_name(name)) {
+    if (!recall_knot_hook) {
+      complain("!knot memory is not available");
+      return 0;
+    }
+    return recall_knot_hook(name.substr(1), combine ? 1 : 0);
+  }
+  if (!name.empty() && name[0] == '&' && !preferences_file_name(name)) return 0;
+  if (!resolve_special_name(name)) return 0;
+  if (par::memolast) last_loaded_file = name;
+  const std::string shown = name;
+  bool reflect = false;
+  if (name.size() > 1 && name.back() == '*') {
+    name.pop_back();
+    reflect = true;
+  }
+  std::FILE* f = nullptr;
+  if (!open_on_path(name, "rb", &f)) return 0;
+  std::string bytes;
+  const bool read_ok = read_whole_file(f, bytes);
+  std::fclose(f);
+  if (!read_ok) {
+    complain_with_string("!error reading file header from `%s'", name.c_str());
+    return 0;
+  }
+  if (bytes.compare(0, 4, "Tyrn") == 0) {
+    execute_command_line("lua do load-tyrn " + name);
+    return 1;
+  }
+  if (is_walk_file(bytes)) {
+    execute_command_line(format_text("newsud %s", name.c_str()));
+    return 1;
+  }
+  if (bytes.size() < 12) {
+    complain_with_string("!error reading file header from `%s'", name.c_str());
+    return 0;
+  }
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  if (!has_native_knot_magic(data, bytes.size()) && ends_with_ignore_case(".afm", name)) {
+    if (!read_afm_file_hook) {
+      complain("!AFM height files are not available");
+      return 0;
+    }
+    read_afm_file_hook(name);
+    execute_command_line("mode p");
+    return 1;
+  }
+  return load_bytes(bytes, shown, name, combine, osum, reflect);
+}
+
+void register_io_commands() {
+  register_command("load,laod", load_command);
+  register_command("nload", nload_command);
+  register_command("oload", oload_command);
+}

@@ -1,0 +1,106 @@
+// The native knot file (".k"): a 16-byte header, then tagged sections, then "endf".
+//
+// A tag is four letters or digits; the case of its first two characters frames its payload:
+// first not upper case, no payload ("comp", "endf"); first upper and second not, one 4-byte
+// word ("Attr", "Iter"); both upper, a u32 length and that many bytes ("LOCF", "META").
+// Numbers are big-endian, except the view matrix of VIEW (sixteen little-endian doubles).
+//
+// A file is read completely into a LoadedKnot, apart from the store, and installed only when
+// it read without error: a truncated or malformed file never touches the current link.
+// Sections owned by other features are reached through a small registry (tag -> reader,
+// place in the file -> writer); a tag without a reader is skipped by the framing rule.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "command/knot_metadata.h"
+#include "core/vectors.h"
+
+// One component as the file gave it.
+struct LoadedComponent {
+  int closed = 1;
+  bool has_radius = false;
+  double radius = 0.0;
+  bool has_colour = false;
+  std::array<double, 3> colour{};
+  bool has_twist = false;
+  double twist = 0.0;
+  std::string name;  // kept only when at most 20 characters
+  bool has_coordinates = false;
+  std::vector<Vec3> points;
+};
+
+// A whole file read, waiting to be installed.
+struct LoadedKnot {
+  std::vector<LoadedComponent> components;
+  std::size_t bead_total = 0;  // points over every component
+  bool has_name = false;
+  std::string name;
+  bool has_clusters = false;
+  int cluster_count = 0;
+  std::vector<std::pair<int, int>> cluster_entries;  // (bead number in this file, cluster id)
+  bool has_view = false;
+  std::array<double, 16> view{};
+  int iteration = 0;
+  int fraction_p = 0, fraction_q = 0;
+  bool twist_seen = false;
+  bool colour_seen = false;
+  MetaList metadata;
+  std::vector<std::string> commands;                 // COMM lines, run after installing
+  std::vector<std::function<void()>> install_steps;  // the registered owners' sections
+};
+
+// What a registered section reader sees: the stream just after the tag, the bytes that remain,
+// the beads present before a combining load (bead numbers in the file are shifted by it), and
+// the knot being read. A reader stores what it read in the knot or as an install step (run
+// only when the whole file read); it returns 1 to go on and 0 (after a complaint) to fail.
+struct KnotFileInput {
+  std::FILE* in = nullptr;
+  long long size = 0;
+  int bead_offset = 0;
+  LoadedKnot* knot = nullptr;
+  long long remaining() const;
+};
+using KnotSectionReader = int (*)(KnotFileInput& input);
+void add_knot_section_reader(const char* tag, KnotSectionReader reader);
+
+// Where an owner's sections go in a written file; within a place, by ascending order.
+enum class KnotSectionPlace {
+  AfterName,         // META 10, DNAL 20
+  BeforeComponents,  // WORM 10, BLOK 20
+  InComponent,       // after each component's coordinates: TRIA 10, ATGC 20
+  AfterComponents,   // CELT 10, THOL 20
+};
+// component is -1 outside InComponent; a writer returns 0 to stop the save.
+using KnotSectionWriter = int (*)(std::FILE* out, int component);
+void add_knot_section_writer(KnotSectionPlace place, int order, KnotSectionWriter writer);
+
+// The rational fraction p/q of the current knot (q 0: none).
+struct KnotFraction {
+  int p = 0, q = 0;
+};
+extern KnotFraction knot_fraction;
+
+// The 12 bytes "Skeinora 1.0" that start the file.
+bool has_native_knot_magic(const std::uint8_t* data, std::size_t size);
+// Reads every section after the 12 magic bytes; true on success, false after a complaint.
+bool read_native_knot_file(const std::uint8_t* data, std::size_t size, int bead_offset, LoadedKnot& knot);
+// Puts the knot into the store, after the present link (combine) or in its place, growing the
+// store first; false (after a complaint) leaves the store as it was. Sets the knot's name,
+// metadata, clusters, view, fraction and iteration; runs the owners' install steps. The COMM
+// lines are the caller's to run.
+bool install_loaded_knot(LoadedKnot& knot, bool combine);
+// A component without beads: "!null component found (no beads)".
+bool find_null_component(const LoadedKnot& knot);
+
+// Writes the current link as a native file with the coordinates of save format sformat (0
+// LOCF, 1 LOCS, 2 LOCC, 4 LOCI, 14 LOCD, 21 CUBE). False when a write failed or a component
+// could not be written as lattice steps (the file must then be thrown away).
+bool write_native_knot_file(std::FILE* out, int sformat);
+// The whole link moves so that bead 0 lies on integer coordinates.
+void translate_to_cubic_lattice();

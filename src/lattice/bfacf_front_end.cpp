@@ -1,0 +1,512 @@
+#include "lattice/bfacf_front_end.h"
+
+#include <cstdint>
+#include <string>
+
+#include "command/argument_values.h"
+#include "command/command_registry.h"
+#include "command/line_executor.h"
+#include "construct/knot_placement.h"
+#include "core/clock.h"
+#include "core/complain.h"
+#include "core/knot_store.h"
+#include "core/messages.h"
+#include "core/parameters.h"
+#include "core/time_specs.h"
+#include "core/utility_commands.h"
+#include "core/utility_helpers.h"
+#include "lattice/bfacf_probabilities.h"
+#include "lattice/bfacf_transfer.h"
+#include "physics/safe_move.h"
+#include "render/knot_drawing_mode.h"
+#include "shell/startup.h"
+#include "shell/window_table.h"
+
+BfacfSettings bfacf_settings;
+
+namespace {
+// A batch of runtolength gives up after this many attempts: a length below the knot type's
+// minimal lattice length is never reached.
+constexpr long long kRunToLengthAttempts = 200000000;
+
+bool is_number(const CommandArgs& a, int word) { return word <= a.argc && is_number_kind(a.kinds[word - 1]); }
+
+// Lattice knots are seen best as their beads and edges: smooth tubes (or nothing) give way
+// to cylinders and beads.
+void show_lattice_knot_as_beads() {
+  if (knot_drawing_mode == 0 || (knot_drawing_mode & drawing_bits::kSmoothTubes))
+    knot_drawing_mode = drawing_bits::kCylinders | drawing_bits::kBeads;
+}
+
+// What follows every batch: the engine's knot becomes the store's, then the display settings.
+void show_batch_result() {
+  BfacfSettings& s = bfacf_settings;
+  if (!install_bfacf_knot(bfacf_engine)) return;
+  if (s.auto_centering) centre_knot();
+  if (s.jitter > 0) jitter_beads(s.jitter);
+  show_engine_iterations(bfacf_engine);
+}
+
+void report_move_count(int n) {
+  if (par::verbose > 1) print_message(format_text("performing %d move%s", n, n == 1 ? "\n" : "s\n"));
+}
+
+// The step sequence: requested < 1 means the step size (the run loop passes 0).
+void run_step_sequence(int requested) {
+  BfacfSettings& s = bfacf_settings;
+  if (check_bfacf_loaded()) {
+    // An idle loop whose engine went away stops rather than complaining on every frame.
+    if (s.run_flag) execute_command_line("bfacf stop");
+    return;
+  }
+  // A pre-step command that steps again must not start its own pre-step command.
+  static bool in_prestep = false;
+  if (s.prestep_command && !in_prestep) {
+    in_prestep = true;
+    execute_command_line(*s.prestep_command);
+    in_prestep = false;
+    // The pre-step command may have freed or replaced the engine.
+    if (check_bfacf_loaded()) return;
+  }
+  refill_knot_sites();
+  const int n = requested >= 1 ? requested : s.step_size;
+  report_move_count(n);
+  LatticeKnot* engine = bfacf_engine;
+  const BfacfStepFunction step = s.step_function;
+  for (int k = 0; k < n; ++k) step(engine);
+  engine->iteration_count += n;
+  show_batch_result();
+  if (s.run_flag && s.nap > 0) pause_seconds(s.nap);
+}
+
+// A step size of 1 .. 1,000,000, or the old one after a complaint.
+void set_step_size_from(const CommandArgs& a) {
+  if (a.argc < 2) return;
+  const int n = a.ints[1];
+  if (n >= 1 && n <= 1000000)
+    bfacf_settings.step_size = n;
+  else
+    complain_with_int("!absurd value of %d for step size", n);
+}
+
+void init_option(CommandArgs& a) {
+  BfacfSettings& s = bfacf_settings;
+  if (a.argc == 2 && match_option(a.words[2], "knotmode")) {
+    show_lattice_knot_as_beads();
+    par::dirty = 1;
+    return;
+  }
+  s.show_bits = 3;
+  s.jitter = 0.001;
+  s.wall_action.reset();
+  s.step_size = 1000;
+  s.refill_needed = false;
+  s.auto_centering = false;
+  s.default_min_edges = 0;
+  s.default_max_edges = 2000000000;
+  set_default_edge_limits(s.default_min_edges, s.default_max_edges);
+  s.plot_quantity = 1;
+  s.run_flag = 0;
+  s.energy_filtering = 0;
+  s.nap = -0.1;
+  s.recombination_min = s.recombination_max = 0;
+  if (graphics_on) {
+    run_bfacf_line_if_available("idle");
+    run_bfacf_line_if_available(s.show_bits & 8 ? "special +energy" : "special -energy");
+    run_bfacf_line_if_available(s.show_bits & 16 ? "special +rog" : "special -rog");
+    run_bfacf_line_if_available(s.show_bits & 32 ? "special +swrithe" : "special -swrithe");
+    if (s.show_bits & 1)
+      show_lattice_knot_as_beads();
+    else
+      knot_drawing_mode = 0;
+    par::locdirty = 1;
+    par::dirty = 1;
+    redisplay_view();
+  }
+  // The method always goes back with the step function, so that reports name what runs.
+  s.method = kMethodBfacf;
+  s.step_function = bfacf_step;
+  s.equilateral = true;
+  free_bfacf_engine();
+  s.z = 0.20815;
+  s.target_edges = 0;
+  s.target_beads = 0;
+  s.wall_position = 16008;
+  const bool was_quiet = s.quiet;
+  s.quiet = true;
+  set_bfacf_probabilities(nullptr, true, true);
+  s.quiet = was_quiet;
+  s.prestep_command.reset();
+}
+
+// size [SIZE | X Y Z]
+void size_option(CommandArgs& a) {
+  if (a.argc == 2 || a.argc == 4) {
+    for (int k = 1; k < a.argc; ++k)
+      if (!is_number(a, k + 1)) {
+        complain_with_string("!bad value `%s' for lattice size", a.words[k + 1].c_str());
+        return;
+      }
+    const int x = a.ints[1];
+    const int y = a.argc == 4 ? a.ints[2] : x;
+    const int z = a.argc == 4 ? a.ints[3] : x;
+    if (x < 10 || y < 10 || z < 10) {
+      complain("!size of lattice too small in one direction");
+      return;
+    }
+    if (static_cast<int64_t>(x) * y * z > 1000000000) {
+      complain("!lattice too large!");
+      return;
+    }
+    set_lattice_size(x, y, z);
+    execute_command_line("bfacf init");
+  } else if (a.argc != 1) {
+    complain(
+        "!bad usage, use one of:\n     bfacf size SIZE\n     bfacf size XSIZE YSIZE ZSIZE\n     bfacf size");
+    return;
+  }
+  print_message(format_text("lattice size: %d %d %d (%s)\n", lattice_size.x, lattice_size.y, lattice_size.z,
+                            format_memory_size(lattice_size.xyz).c_str()));
+}
+
+void freeze_edge_if_left(int bead, int) {
+  if (bead_positions[bead].x > -0.5 || bead_positions[bead_next[bead]].x > -0.5) return;
+  const std::string line = format_text("clk efreeze %d", bead);
+  if (par::verbose) print_message_string(line + "\n");
+  execute_command_line(line);
+}
+
+void sfreeze_option(CommandArgs&) { for_each_edge(freeze_edge_if_left); }
+
+void canload_option(CommandArgs&) { print_message(is_position_safe() ? "true\n" : "false\n"); }
+
+// prestep [CMD ...]: the words after the option make the command line.
+void prestep_option(CommandArgs& a) {
+  BfacfSettings& s = bfacf_settings;
+  if (a.argc < 2) {
+    s.prestep_command.reset();
+  } else {
+    std::string line = a.words[2];
+    for (int k = 3; k <= a.argc; ++k) line += " " + a.words[k];
+    s.prestep_command = line;
+  }
+  if (s.prestep_command)
+    print_message_string(format_text("pre-step command set to `%s'\n", s.prestep_command->c_str()));
+  else
+    print_message("pre-step command not set\n");
+}
+
+void step_option(CommandArgs& a) { run_step_sequence(a.argc >= 2 ? a.ints[1] : 1); }
+
+void tstep_option(CommandArgs& a) {
+  if (check_bfacf_loaded()) return;
+  refill_knot_sites();
+  int n = a.argc <= 1 ? 1 : a.ints[1];
+  if (n < 1) n = bfacf_settings.step_size;
+  LatticeKnot* engine = bfacf_engine;
+  const BfacfStepFunction step = bfacf_settings.step_function;
+  const double t0 = seconds_since_start();
+  int moves = 0;
+  for (int k = 0; k < n; ++k) moves += step(engine);
+  const double seconds = seconds_since_start() - t0;
+  print_message(format_text("%d moves in %s (%.1f moves per second)\n", moves, format_duration(seconds).c_str(),
+                            seconds > 0 ? moves / seconds : 0.0));
+  if (!install_bfacf_knot(engine)) return;
+  if (bfacf_settings.auto_centering) centre_knot();
+  show_engine_iterations(engine);
+}
+
+void astep_option(CommandArgs& a) {
+  refill_knot_sites();
+  if (check_bfacf_loaded()) return;
+  const int n = a.argc >= 2 ? a.ints[1] : 1;
+  if (n < 1) return;
+  report_move_count(n);
+  for (int k = 0; k < n; ++k) bfacf_step(bfacf_engine);
+  show_batch_result();
+}
+
+void runtolength_option(CommandArgs& a) {
+  if (check_bfacf_loaded()) return;
+  const int target = a.ints[1];
+  if (a.argc < 2 || target < 4 || target % 2 != 0) {
+    complain_with_int("!absurd value of %d for requested length", target);
+    return;
+  }
+  LatticeKnot* engine = bfacf_engine;
+  // A length the probabilities cannot lead to is refused at once rather than searched for.
+  bool can_grow = false, can_shrink = false;
+  for (const LatticeComponent* c = engine->first_component; c; c = c->next) {
+    can_grow = can_grow || c->p_plus2 > 0;
+    can_shrink = can_shrink || c->p_minus2 > 0;
+  }
+  if ((target > engine->edges_in_use && !can_grow) || (target < engine->edges_in_use && !can_shrink)) {
+    complain_with_int("!length %d cannot be reached with these move probabilities", target);
+    return;
+  }
+  long long count = 0;
+  while (engine->edges_in_use != target && count < kRunToLengthAttempts) {
+    bfacf_step(engine);
+    ++count;
+  }
+  if (engine->edges_in_use != target)
+    complain(format_text("!length %d not reached after %lld moves", target, count));
+  if (!install_bfacf_knot(engine)) return;
+  if (bfacf_settings.auto_centering) centre_knot();
+  show_engine_iterations(engine);
+  if (par::verbose) print_message(format_text("%lld iterations\n", count));
+}
+
+void nap_option(CommandArgs& a) {
+  if (a.argc >= 2 && match_option(a.words[2], "now")) {
+    if (bfacf_settings.nap > 0) pause_seconds(bfacf_settings.nap);
+  } else if (a.argc >= 2) {
+    bfacf_settings.nap = a.doubles[1];
+  }
+}
+
+void centre_option(CommandArgs& a) { bfacf_switch(&bfacf_settings.auto_centering, a, "auto-centering"); }
+
+void fill_option(CommandArgs&) {
+  if (!bfacf_engine) return;
+  fill_knot_sites(bfacf_engine);
+  bfacf_settings.refill_needed = false;
+}
+
+void no_effect_option(CommandArgs&) {}
+
+void jitter_option(CommandArgs& a) {
+  if (a.argc >= 2) bfacf_settings.jitter = a.doubles[1];
+  print_message(format_text("jitter set to %f\n", bfacf_settings.jitter));
+}
+
+void run_option(CommandArgs& a) {
+  BfacfSettings& s = bfacf_settings;
+  if (!graphics_on) {
+    complain("!option only available in graphics mode");
+    return;
+  }
+  if (check_bfacf_loaded()) {
+    s.run_flag = 0;
+    return;
+  }
+  set_step_size_from(a);
+  if (!command_is_registered("idle")) {
+    complain("!the run loop needs the idle command, which is not available in this version");
+    s.run_flag = 0;
+    return;
+  }
+  execute_command_line("idle \"bfacf step 0\"");
+  run_bfacf_line_if_available("reset sliders");
+  s.run_flag = 1;
+  report_bfacf_method();
+}
+
+void stop_option(CommandArgs&) {
+  if (!graphics_on) {
+    complain("!option only available in graphics mode");
+    return;
+  }
+  run_bfacf_line_if_available("idle");
+  bfacf_settings.run_flag = 0;
+}
+
+void setstep_option(CommandArgs& a) {
+  set_step_size_from(a);
+  print_message(format_text("step size set to %d\n", bfacf_settings.step_size));
+  run_bfacf_line_if_available("reset sliders");
+}
+
+void test_option(CommandArgs&) {
+  const LatticeKnot* engine = bfacf_engine;
+  if (!engine) {
+    complain("!nuthin' to test!");
+    return;
+  }
+  for (const LatticeComponent* c = engine->first_component; c; c = c->next) {
+    print_message("\n\n\n");
+    const LatticeEdge* e = c->first;
+    for (int k = 0; k < c->edge_count; ++k, e = e->next)
+      print_message(
+          format_text("%d:%d: %d %d %d\n", e->pool_index, e->id, e->start.x, e->start.y, e->start.z));
+    if (c->next) print_message("\n\n");
+  }
+}
+
+void hash_option(CommandArgs& a) {
+  if (a.argc < 2 || !match_option(a.words[2], "info")) {
+    complain("!usage: clk hash info");
+    return;
+  }
+  for (int k = 4; k <= 22; ++k)
+    print_message(format_text("hashsize(%d)=%d, hashmask(%d)=%d\n", k, 1 << k, k, (1 << k) - 1));
+}
+
+bool argc_at_most_2(const CommandArgs& a) { return a.argc <= 2; }
+bool bare(const CommandArgs& a) { return a.argc == 1; }
+
+struct BfacfOption {
+  const char* keyword;
+  CommandHandler handler;  // null: the option belongs to a feature not built yet
+  bool exact = false;
+  bool (*applies)(const CommandArgs&) = nullptr;
+};
+
+// The fixed order of the options: the first keyword that the typed word abbreviates wins, so
+// adding an option anywhere but at its place would change what abbreviations mean.
+const BfacfOption kOptions[] = {
+    {"init", init_option},
+    {"size", size_option},
+    {"mar11", sfreeze_option, true},
+    {"sfreeze", sfreeze_option, true},
+    {"canload", canload_option, true},
+    {"load", bfacf_load_option},
+    {"minedges", bfacf_minedges_option},
+    {"combine", bfacf_combine_option, false, argc_at_most_2},
+    {"prestep", prestep_option},
+    {"step", step_option},
+    {"tstep", tstep_option},
+    {"ntarget", nullptr},
+    {"target", nullptr},
+    {"nap", nap_option},
+    {"z", bfacf_z_option},
+    {"q", bfacf_q_option},
+    {"zlen", bfacf_zlen_option},
+    {"prob", bfacf_prob_option},
+    {"copy", bfacf_copy_option},
+    {"astep", astep_option},
+    {"freeze", bfacf_freeze_option},
+    {"thaw", bfacf_thaw_option},
+    {"efreeze", bfacf_efreeze_option},
+    {"edgecsv", [](CommandArgs& a) { if (!check_bfacf_loaded()) bfacf_edgecsv_option(a); }},
+    {"distance", bfacf_distance_option},
+    {"check", [](CommandArgs& a) { if (!check_bfacf_loaded()) bfacf_check_option(a); }},
+    {"centre", centre_option},
+    {"center", centre_option},
+    {"energy", bfacf_energy_option},
+    {"epar", bfacf_epar_option},
+    {"equilateral", bfacf_equilateral_option},
+    {"write", [](CommandArgs& a) { if (!check_bfacf_loaded()) bfacf_write_option(a); }},
+    {"search", nullptr},
+    {"fill", fill_option, false, bare},
+    {"news", bfacf_news_option},
+    {"fill", nullptr},   // marks, tubes, spheres and boxes
+    {"clear", nullptr},  // the same
+    {"object", nullptr},
+    {"image", nullptr},
+    {"ldslab", nullptr},
+    {"fitslab", nullptr},
+    {"info", bfacf_info_option},
+    {"sphere", nullptr},
+    {"box", nullptr},
+    {"invert", nullptr},
+    {"dilate", nullptr},
+    {"wall", nullptr},
+    {"smbox", nullptr},
+    {"squish", nullptr},
+    {"curb", nullptr},
+    {"latshow", nullptr},
+    {"show", nullptr},
+    {"statistics", nullptr},
+    {"color", nullptr},
+    {"colour", nullptr},
+    {"length", nullptr},
+    {"recentre", bfacf_recentre_option},
+    {"plot", nullptr},
+    {"zoik", no_effect_option},
+    {"method", bfacf_method_option},
+    {"jitter", jitter_option},
+    {"run", run_option},
+    {"runtolength", runtolength_option},
+    {"sequence", no_effect_option},
+    {"nedges", bfacf_nedges_option},
+    {"stop", stop_option},
+    {"setstep", setstep_option},
+    {"test", test_option},
+    {"tclasp", nullptr},
+    {"parsites", nullptr},
+    {"mfunction", bfacf_mfunction_option},
+    {"recombo", nullptr},
+    {"fcoffset", nullptr},
+    {"ereport", bfacf_ereport_option},
+    {"hash", hash_option},
+    {"stick", nullptr},
+    {"nsticks", nullptr},
+    {"stos", nullptr},
+    {"vtos", nullptr},
+    {"moves", nullptr},
+    {"entropy", nullptr},
+};
+}  // namespace
+
+bool bfacf_switch(bool* flag, const CommandArgs& a, const char* label) {
+  if (set_switch_from_word(flag, a.words[2], a.ints[1], a.argc, label)) return true;
+  complain_with_string("!unknown option `%s'", a.words[2].c_str());
+  return false;
+}
+
+bool check_bfacf_loaded() {
+  if (!bfacf_engine) {
+    complain("!nuthin' loaded in BFACF engine");
+    return true;
+  }
+  if (bfacf_settings.method == kMethodPivot && bfacf_engine->component_count > 1) {
+    complain("!pivot method is forbidden for links!");
+    return true;
+  }
+  return false;
+}
+
+void free_bfacf_engine() {
+  delete bfacf_engine;
+  bfacf_engine = nullptr;
+}
+
+void refill_knot_sites() {
+  BfacfSettings& s = bfacf_settings;
+  if (!s.refill_needed || !bfacf_engine) return;
+  fill_knot_sites(bfacf_engine);
+  par::dirty = 1;
+  // Obstacles were placed relative to the knot: the engine must not move it any more.
+  bfacf_engine->auto_recentre = 0;
+  s.refill_needed = false;
+}
+
+void bfacf_idle_step() { run_step_sequence(0); }
+
+bool check_2sap() {
+  const LatticeKnot* engine = bfacf_engine;
+  if (!engine) {
+    complain("!nothing loaded to check, do a `bfacf load' first");
+    return false;
+  }
+  for (const LatticeComponent* c = engine->first_component; c; c = c->next) {
+    const LatticeEdge* e = c->first;
+    for (int k = 0; k < c->edge_count; ++k, e = e->next)
+      if (directions_perpendicular(e->direction, e->next->direction) && engine->site(e->start + e->next->step) == 0)
+        return false;
+  }
+  return true;
+}
+
+void run_bfacf_line_if_available(const std::string& line) {
+  const std::string name = line.substr(0, line.find(' '));
+  if (command_is_registered(name)) execute_command_line(line);
+}
+
+void bfacf_command(CommandArgs& a) {
+  const std::string& word = a.words[1];
+  for (const BfacfOption& option : kOptions) {
+    if (option.exact ? word != option.keyword : !match_option(word, option.keyword)) continue;
+    if (option.applies && !option.applies(a)) continue;
+    if (!option.handler) {
+      complain_with_string("!clk: option `%s' is not available in this version", option.keyword);
+      return;
+    }
+    option.handler(a);
+    return;
+  }
+  complain_with_string("!clk: unknown option `%s'", word.c_str());
+}
+
+void register_bfacf_commands() { register_command("clk,bfacf", bfacf_command); }

@@ -1,0 +1,41 @@
+// Measures that look at the link from many directions at once: the average crossing number
+// (ACN) and space writhe from the Gauss double integral over edge pairs (exact solid-angle
+// form, or the midpoint and split approximations), the crossing count of one projection, the
+// brute-force ACN over random projections, the average bridge number and the largest number
+// of edges cut by one plane.
+#pragma once
+#include <vector>
+
+#include "core/vectors.h"
+
+// The accumulators of the Gauss sums: every ACN routine resets both, and leaves them divided by
+// 2 pi (ACN in the first, space writhe in the second).
+extern double acn_absolute_sum;
+extern double acn_signed_sum;
+// Inter-component sums of the exact form (component_count^2, row-major) while present.
+extern std::vector<double> acn_component_matrix;
+// Threads of the exact sum; the result is the same for any count (fixed partition and
+// reduction order). 0 means one per hardware thread, at most 8.
+extern int acn_threads;
+// The default number of views of `abn`.
+extern int abn_default_views;
+
+int count_projection_crossings(const Vec3& direction);
+double compute_exact_acn();
+double compute_space_writhe();
+void compute_acn_and_writhe(double* acn, double* writhe);
+double compute_gauss_acn();
+double compute_acn_split(int pieces);
+double compute_link_acn_split(int pieces);
+void print_gauss_linking_integrals();
+double brute_force_acn(int views, bool print);
+double average_bridge_number(int views, int quiet_above);
+int max_plane_crossings(const Vec3& direction);
+void make_random_test_link();
+
+// The exact term of the edge pair p1p2, p3p4: the solid angle in *omega (0 when it is not a
+// number) and the orientation sign of the pair (-1, 0 or +1).
+int exact_pair_term(const Vec3& p1, const Vec3& p2, const Vec3& p3, const Vec3& p4, double* omega);
+
+// xing, acn, abn.
+void register_acn_commands();

@@ -1,0 +1,128 @@
+// The crossing engine: the current link as a diagram. Every bead is projected onto a plane,
+// every pair of edges whose projections cross becomes a crossing record (which edge passes
+// over, where, with which sign), and every edge keeps the chain of its crossings in order
+// along it. Writhe, linking numbers, DT and Gauss codes and the crossing counts all read this
+// list. It is rebuilt from scratch by each user and freed by it within one command; nothing
+// keeps it up to date while the link moves.
+//
+// Edge i runs from bead i to bead_next[i].
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/knot_store.h"
+#include "core/vectors.h"
+
+// One crossing. Chain links are indices into the diagram's record list (-1 ends a chain).
+struct CrossingRecord {
+  int id = 0;           // number in order of discovery, from 0
+  int spare = 0;        // reserved, always 0 (second number of a crossing info line)
+  int under_label = 0;  // labels of the DT walk: -visit of the under pass, +visit of the over
+  int over_label = 0;
+  int next_on_under = -1;  // next crossing along the under edge, ascending under_t
+  int next_on_over = -1;   // next crossing along the over edge, ascending over_t
+  int under_segment = 0;   // edge (its first bead) that passes under
+  int over_segment = 0;
+  double under_t = 0.0;  // fraction 0..1 along each edge, measured in the projection
+  double over_t = 0.0;
+  double x = 0.0, y = 0.0;  // the crossing in projected coordinates
+  double mean_z = 0.0;      // mean object-space z of the first beads of the two edges
+  int sign = 0;             // +1 or -1
+  double angle = 0.0;       // direction of the over edge plus 45 degrees, radians (labels)
+  int visit_number = 0;     // 1..N in order of first visit along the link; 0 until walked
+};
+
+// A crossing as handed to outside constructors: position (x, y, 0), label angle and sign.
+struct CrossingPoint {
+  Vec3 position;
+  double angle = 0.0;
+  int sign = 0;
+};
+
+// A diagram: the crossing list in discovery order with its per-bead chains. The engine keeps
+// one for the current link; the Gauss-code builder keeps its own.
+struct CrossingDiagram {
+  std::vector<CrossingRecord> crossing_list;  // discovery order; id = index
+  std::vector<Vec3> projected_beads;          // per bead (x, y, 0)
+  std::vector<double> bead_depths;            // per bead, larger is nearer the viewer
+  std::vector<int> segment_first_crossing;    // per bead: first record on its edge, or -1
+  std::vector<int> segment_crossing_counts;   // per bead: crossings on its edge
+  int crossing_writhe = 0;                    // signed sum of the signs of the last build
+
+  unsigned crossing_count() const { return static_cast<unsigned>(crossing_list.size()); }
+  // The record after r along edge `segment`, or -1.
+  int next_on_segment(int r, int segment) const {
+    const CrossingRecord& c = crossing_list[r];
+    return c.over_segment == segment ? c.next_on_over : c.next_on_under;
+  }
+  // The parameter of record r along edge `segment`.
+  double parameter_on_segment(int r, int segment) const {
+    const CrossingRecord& c = crossing_list[r];
+    return c.over_segment == segment ? c.over_t : c.under_t;
+  }
+};
+
+// What a diagram is built from: the beads and components of a link, already projected.
+struct DiagramSource {
+  const Vec3* positions = nullptr;  // object space (for mean_z)
+  const std::int32_t* next = nullptr;
+  int bead_count = 0;
+  const ComponentRecord* components = nullptr;
+  int component_count = 0;
+  double box_margin = 0.12;         // widening of the first box rejection
+  bool between_components = false;  // only pairs of different components whose boxes overlap
+  int* linking_matrix = nullptr;    // component_count^2 signed sums, or none
+  bool trace = false;               // the Debug >= 3 traces on standard output
+};
+
+// How candidate pairs are found: every pair the iterator hands (the reference), a grid over
+// the projection (found pairs sorted into the reference order afterwards), or by size.
+enum class PairSearch { kAutomatic, kEveryPair, kGrid };
+extern PairSearch crossing_pair_search;
+
+// Builds the diagram of `src` from d.projected_beads and d.bead_depths (filled by the caller
+// for at least src.bead_count beads). Crossing ids, chains and signs are those of testing the
+// pairs in the iterator order, whichever search finds them.
+void build_crossing_diagram(CrossingDiagram& d, const DiagramSource& src);
+// Appends a record and links it into both edge chains (in front of the first record whose
+// parameter on that edge is >= its own).
+int new_crossing_record(CrossingDiagram& d, const Vec3* positions, int over, int under, int sign, double over_t,
+                        double under_t, double x, double y);
+// The candidate pairs (i < j) of non-adjacent edges (or, between_components, of edges of
+// different components) whose projected boxes overlap, in no particular order.
+void collect_overlapping_edge_pairs(const Vec3* flat, const std::int32_t* next, const ComponentRecord* components,
+                                    int component_count, bool between_components,
+                                    std::vector<std::pair<int, int>>& out);
+
+// ---- The engine of the current link ----
+extern CrossingDiagram current_diagram;
+// The projection: 1 x, 2 y, 4 z (default), 8 view, 16 test; its index into the names.
+extern int xing_projection;
+extern int xing_projection_index;
+extern double xing_matrix[16];
+extern bool xing_between_components;
+extern bool xing_closed_required;
+// Signed crossing counts between components while linking numbers are computed; empty
+// otherwise (component_count^2, row-major).
+extern std::vector<int> linking_matrix;
+
+// "x", "y", "z", "view" or "test".
+const char* xing_projection_name();
+// 1 when the link may be handed to the engine, else 0 after a complaint.
+int check_crossing_preconditions();
+// Builds current_diagram for the current link and projection; the crossing count.
+unsigned find_crossings();
+void free_crossing_list();
+// Builds, frees, and returns the count.
+int count_crossings();
+// The z-projection crossings in discovery order; ok false when the preconditions fail.
+void list_z_crossings(std::vector<CrossingPoint>& out, bool& ok);
+// The "projection" option of dowker and homfly.
+void set_xing_projection(const std::string& word, int count);
+void print_crossing_chains();
+// Back to the z projection (reset).
+void reset_xing_projection();
+
+// lnknum, writhe, crossing, dowker, gauss, clwrithe; installs the Gauss-code builder.
+void register_crossing_commands();

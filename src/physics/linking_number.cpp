@@ -1,0 +1,196 @@
+#include "physics/linking_number.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "command/argument_values.h"
+#include "command/command_registry.h"
+#include "core/complain.h"
+#include "core/file_access.h"
+#include "core/knot_store.h"
+#include "core/messages.h"
+#include "physics/crossing_engine.h"
+
+bool linking_method_new = false;
+int last_linking_number = 0;
+int last_writhe = 0;
+
+namespace {
+// Ends every linking-number run, also after an error: no later build may add to the matrix,
+// the between-components mode ends and the output file closes.
+void finish_linking_run(FILE*& file) {
+  linking_matrix.clear();
+  xing_between_components = false;
+  if (file) std::fclose(file);
+  file = nullptr;
+}
+
+int writhe_run(int print) {
+  xing_closed_required = false;  // the writhe is defined for open strings too
+  const int ok = check_crossing_preconditions();
+  xing_closed_required = true;
+  if (!ok) return 0;
+  current_diagram.crossing_writhe = 0;
+  find_crossings();
+  free_crossing_list();
+  const int writhe = current_diagram.crossing_writhe;
+  if (!xing_between_components && print) print_formatted_int("writhe is %d\n", writhe);
+  last_writhe = writhe;
+  xing_between_components = false;
+  return writhe;
+}
+
+void method_option(const std::string& word2, int count) {
+  if (count >= 2) {
+    if (match_option(word2, "new")) {
+      linking_method_new = true;
+    } else if (match_option(word2, "old")) {
+      linking_method_new = false;
+    } else {
+      complain("!unknown option, choose one of: new   old\n");
+      return;
+    }
+  }
+  print_message(format_text("using %s method to compute linking number\n", linking_method_new ? "new" : "old"));
+}
+
+// The matrix print; false after an odd off-diagonal element.
+bool print_linking_matrix(FILE* file) {
+  const int n = component_count;
+  const bool console = n < 28;
+  if (console) {
+    std::string header = "     ";
+    for (int j = 0; j < n; ++j) header += format_text("%5d", j);
+    print_message_string(header + "\n");
+  }
+  int signed_total = 0, unsigned_total = 0;
+  for (int i = 0; i < n; ++i) {
+    std::string row = format_text("%4d:", i);
+    for (int k = 0; k < i; ++k) row += "     ";
+    for (int j = i; j < n; ++j) {
+      const int e = linking_matrix[i * n + j];
+      if (j == i) {
+        row += format_text("%5d", e);
+        continue;
+      }
+      if (e % 2 != 0) {
+        complain("!bad data in xing info");
+        return false;
+      }
+      row += format_text("%5d", e / 2);
+      if (file) std::fprintf(file, "%d ", e / 2);
+      signed_total += e / 2;
+      unsigned_total += std::abs(e / 2);
+    }
+    if (file) std::fputs("\n", file);
+    if (console) print_message_string(row + "\n");
+  }
+  print_message(format_text("total linking numbers are %d (signed) and %d (unsigned)\n", signed_total, unsigned_total));
+  last_linking_number = unsigned_total;
+  return true;
+}
+
+int linking_run(int a, int b, const std::string& word1, const std::string& word2, int count) {
+  if (count >= 1 && match_option(word1, "method")) {
+    method_option(word2, count);
+    return 0;
+  }
+  // The link is checked before the file is opened, so a refused link leaves no empty file.
+  FILE* file = nullptr;
+  if (!check_crossing_preconditions()) return 0;
+  if (count == 1 && word1[0] != '?' && !open_on_path(word1, "w", &file)) return 0;
+  linking_matrix.assign(static_cast<std::size_t>(component_count) * component_count, 0);
+  if (count >= 1) {
+    const int lo = std::min(a, b), hi = std::max(a, b);
+    if (lo < 0 || hi >= component_count) {
+      complain_with_int("!no component with that number (%d)", lo < 0 ? lo : hi);
+      finish_linking_run(file);
+      return 0;
+    }
+    a = lo;
+    b = hi;
+  }
+  current_diagram.crossing_writhe = 0;
+  if (linking_method_new) xing_between_components = true;
+  find_crossings();
+  free_crossing_list();
+  const int n = component_count;
+  if (count >= 2) {
+    print_message(format_text("linking number of #%d with #%d is %d\n", a, b, linking_matrix[a * n + b] / 2));
+  } else if (count == 1 && word1[0] == '?') {
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 1; j < n; ++j)
+        print_message(format_text("%d, %d: %f\n", i, j, linking_matrix[i * n + j] / 2.0));
+  } else if (!print_linking_matrix(file)) {
+    finish_linking_run(file);
+    return 0;
+  }
+  const int writhe = current_diagram.crossing_writhe;
+  linking_matrix.clear();
+  if (!xing_between_components) print_formatted_int("writhe is %d\n", writhe);
+  finish_linking_run(file);
+  return writhe;
+}
+
+void write_record_line(const CrossingRecord& r, FILE* file, bool console) {
+  const std::string line = format_text("%d %d %d %d %f %f %f %f %f %d\n", r.id, r.spare, r.under_segment,
+                                       r.over_segment, r.under_t, r.over_t, r.x, r.y, r.angle, r.sign);
+  if (file) std::fputs(line.c_str(), file);
+  if (console) print_message(line);
+}
+
+void lnknum_command(CommandArgs& a) {
+  compute_linking_numbers(1, 0, a.ints[0], a.ints[1], a.words[1], a.words[2], a.argc);
+}
+void writhe_command(CommandArgs& a) { compute_linking_numbers(1, 1, 0, 0, a.words[1], a.words[2], a.argc); }
+void crossing_command(CommandArgs& a) { write_crossing_info_file(a.words[1], a.argc); }
+void clwrithe_command(CommandArgs&) { print_message("clwrithe is being implemented...\n"); }
+}  // namespace
+
+int compute_linking_numbers(int print, int mode, int a, int b, const std::string& word1, const std::string& word2,
+                            int count) {
+  if (mode == 1) return writhe_run(print);
+  return linking_run(a, b, word1, word2, count);
+}
+
+int write_crossing_info(int print, int wanted_id, double* x, double* y, FILE* file) {
+  if (!check_crossing_preconditions()) return 0;
+  find_crossings();
+  if (file) std::fprintf(file, "%d %d\n", bead_count, component_count);
+  int found = 0;
+  for (const CrossingRecord& r : current_diagram.crossing_list) {
+    write_record_line(r, file, print != 0);
+    if (r.id == wanted_id) {
+      found = 1;
+      if (x) *x = r.x;
+      if (y) *y = r.y;
+    }
+  }
+  free_crossing_list();
+  if (wanted_id >= 0 && !found) complain("no crossing with that ID number");
+  return found;
+}
+
+void write_crossing_info_file(const std::string& name, int count) {
+  if (count < 1) {
+    write_crossing_info(1, -1, nullptr, nullptr, nullptr);
+    return;
+  }
+  // A refused link leaves no empty file behind.
+  if (!check_crossing_preconditions()) return;
+  std::string path = name;
+  ensure_extension(".txt", path);
+  FILE* file = nullptr;
+  if (!open_on_path(path, "w", &file)) return;
+  write_crossing_info(0, -1, nullptr, nullptr, file);
+  std::fclose(file);
+  print_formatted_string("crossing info written to file `%s'\n", path.c_str());
+}
+
+void register_linking_commands() {
+  register_command("crossing,crossings", crossing_command);
+  register_command("lnknum,lnknumber,lnkn", lnknum_command);
+  register_command("writhe", writhe_command);
+  register_command("clwrithe", clwrithe_command);
+}

@@ -1,0 +1,281 @@
+#include "knotio/native_knot_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/complain.h"
+#include "core/file_access.h"
+#include "core/parameters.h"
+#include "knot_file_test_support.h"
+#include "knotio/knot_loading.h"
+#include "knotio/knot_saving.h"
+
+void register_all_commands();
+
+namespace {
+using NativeKnotFile = KnotFileTest;
+
+struct Encoding {
+  const char* word;
+  int sformat;
+  bool lattice;
+  double tolerance;  // largest coordinate error expected
+};
+
+class NativeEncodings : public KnotFileTest, public ::testing::WithParamInterface<Encoding> {};
+
+// Every attribute the file carries comes back; positions within the encoding's precision.
+TEST_P(NativeEncodings, RoundTripKeepsTheLink) {
+  const Encoding e = GetParam();
+  make_sample_link(e.lattice);
+  par::str_vm = 1;
+  par::itsave = 1;
+  par::iteration = 321;
+  view_matrix[1] = 0.5;
+  view_matrix[13] = -2.25;
+  const Snapshot before = snapshot();
+  ASSERT_EQ(save_with_format("t.k", e.word, 0, kWordText, 2), 1);
+
+  delete_component(0, "all", 1);
+  knot_name = "other";
+  knot_metadata.clear();
+  knot_fraction = KnotFraction{};
+  view_matrix = mat_identity();
+  for (int c = 0; c < 3; ++c) component_table[static_cast<std::size_t>(c)] = ComponentRecord{};
+  cluster_count = 0;
+  allocate_cluster_array();
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(load_knot_file("t.k", "", 1), 1);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("Rational knot with fraction 7/3."), std::string::npos);
+
+  ASSERT_EQ(component_count, static_cast<int>(before.records.size()));
+  ASSERT_EQ(bead_count, static_cast<int>(before.beads.size()));
+  for (int i = 0; i < bead_count; ++i) {
+    const Vec3 &a = bead_positions[i], &b = before.beads[static_cast<std::size_t>(i)];
+    EXPECT_NEAR(a.x, b.x, e.tolerance) << "bead " << i;
+    EXPECT_NEAR(a.y, b.y, e.tolerance) << "bead " << i;
+    EXPECT_NEAR(a.z, b.z, e.tolerance) << "bead " << i;
+  }
+  for (int c = 0; c < component_count; ++c) {
+    const ComponentRecord &r = component_table[static_cast<std::size_t>(c)], &o = before.records[static_cast<std::size_t>(c)];
+    EXPECT_EQ(r.first, o.first);
+    EXPECT_EQ(r.last, o.last);
+    EXPECT_EQ(r.closed, o.closed);
+    EXPECT_EQ(record_text(r.name), record_text(o.name));
+    EXPECT_FLOAT_EQ(float(r.radius), float(o.radius));
+    for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(float(r.colour[k]), float(o.colour[k]));
+  }
+  EXPECT_EQ(knot_name, "sample");
+  ASSERT_EQ(knot_metadata.pairs().size(), 2u);
+  EXPECT_EQ(knot_metadata.pairs()[1].second, "two words");
+  EXPECT_EQ(knot_fraction.p, 7);
+  EXPECT_EQ(knot_fraction.q, 3);
+  EXPECT_EQ(cluster_count, 2);
+  EXPECT_EQ(bead_clusters[1], 2);
+  EXPECT_EQ(bead_clusters[4], -2);
+  EXPECT_EQ(bead_clusters[2], 0);
+  EXPECT_EQ(view_matrix[1], 0.5);
+  EXPECT_EQ(view_matrix[13], -2.25);
+  EXPECT_EQ(par::iteration, 321);
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, NativeEncodings,
+                         ::testing::Values(Encoding{"LOCD", 14, false, 0.0}, Encoding{"float", 0, false, 2e-6},
+                                           Encoding{"short", 1, false, 14.0 / 64000}, Encoding{"char", 2, false, 0.1},
+                                           Encoding{"LOCI", 4, true, 0.0}, Encoding{"cube", 21, true, 0.0}),
+                         [](const auto& info) { return std::string(info.param.word); });
+
+TEST_F(NativeKnotFile, DoubleEncodingRewritesTheSameBytes) {
+  make_sample_link();
+  ASSERT_EQ(save_with_format("a.k", "double", 0, kWordText, 2), 1);
+  ASSERT_EQ(load_knot_file("a.k", "", 1), 1);
+  ASSERT_EQ(save_with_format("b.k", "double", 0, kWordText, 2), 1);
+  EXPECT_EQ(read_file("a.k"), read_file("b.k"));
+}
+
+TEST_F(NativeKnotFile, CompactEncodingsOfDegenerateComponents) {
+  // All beads at one point: LOCS writes scale 0 and reads every bead back at the corner.
+  add_component({Vec3{2, 3, 4}, Vec3{2, 3, 4}, Vec3{2, 3, 4}}, true);
+  ASSERT_EQ(save_with_format("s.k", "short", 0, kWordText, 2), 1);
+  ASSERT_EQ(load_knot_file("s.k", "", 1), 1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(bead_positions[i].y, 3.0);
+  // One bead in LOCC: 24 bytes of payload and no differences.
+  delete_component(0, "all", 1);
+  add_component({Vec3{1.5, -2, 0.25}}, false);
+  ASSERT_EQ(save_with_format("c.k", "char", 0, kWordText, 2), 1);
+  const std::string bytes = read_file("c.k");
+  const std::size_t at = bytes.find("LOCC");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(bytes.substr(at + 4, 4), be32(24));
+  ASSERT_EQ(load_knot_file("c.k", "", 1), 1);
+  EXPECT_EQ(bead_positions[0].x, 1.5);
+}
+
+TEST_F(NativeKnotFile, FractionFormsAndCombiningLoadsShiftClusters) {
+  add_component({Vec3{0, 0, 0}, Vec3{1, 0, 0}, Vec3{1, 1, 0}}, true);
+  knot_fraction = KnotFraction{32000, -32000};
+  save_with_format("f4.k", "", 0, kWordText, 1);
+  EXPECT_NE(read_file("f4.k").find("FRAC" + be32(4)), std::string::npos);
+  knot_fraction = KnotFraction{1, 32001};
+  save_with_format("f8.k", "", 0, kWordText, 1);
+  EXPECT_NE(read_file("f8.k").find("FRAC" + be32(8)), std::string::npos);
+
+  // Cluster numbers of the file name its own beads: combined after 3 beads they move by 3.
+  write_file("g.k", knot_file(section("IDEN", be32(1) + be16(1) + std::string(1, '\x01')) + "comp" + triangle()));
+  ASSERT_EQ(load_knot_file("combine", "g.k", 2), 1);
+  EXPECT_EQ(bead_count, 6);
+  EXPECT_EQ(bead_clusters[4], 1);
+  EXPECT_EQ(bead_clusters[1], 0);
+}
+
+TEST_F(NativeKnotFile, UnknownSectionsAreSkippedByTheirShape) {
+  const std::string sections = "xtra" + std::string("Zq12") + be32(77) + section("ZZZZ", std::string(1000, 'x')) +
+                               "comp" + "7abc" + triangle();
+  write_file("u.k", knot_file(sections));
+  ASSERT_EQ(load_knot_file("u.k", "", 1), 1);
+  EXPECT_EQ(bead_count, 3);
+  // Exactly 1000000 bytes is still skipped.
+  write_file("m.k", knot_file("comp" + triangle() + section("QQQQ", std::string(1000000, '\0'))));
+  EXPECT_EQ(load_knot_file("m.k", "", 1), 1);
+}
+
+// A COMM line runs once the link is in place, in secure mode: files may not be written.
+TEST_F(NativeKnotFile, CommandSectionRunsSecurely) {
+  static bool registered = false;
+  if (!registered) register_all_commands();
+  registered = true;
+  const std::string comm = "dstep = 3; save evil.txt; record x";
+  write_file("c.k", knot_file("comp" + triangle() + section("COMM", comm)));
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(load_knot_file("c.k", "", 1), 1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("secure mode"), std::string::npos) << out;
+  EXPECT_EQ(par::dstep, 3);
+  EXPECT_FALSE(std::filesystem::exists("evil.txt"));
+  EXPECT_EQ(untrusted_command_depth, 0);
+  // A file that loads itself from its command line stops.
+  write_file("self.k", knot_file("comp" + triangle() + section("COMM", "load combine self.k")));
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(load_knot_file("self.k", "", 1), 1);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("too deeply"), std::string::npos);
+  const std::string line180 = "par dstep 3" + std::string(169, ' ');
+  write_file("180.k", knot_file("comp" + triangle() + section("COMM", line180)));
+  EXPECT_EQ(load_knot_file("180.k", "", 1), 1);
+}
+
+struct Malformed {
+  const char* label;
+  std::string bytes;
+  const char* complaint;
+};
+
+// Each bad file gets its complaint and leaves the link exactly as it was.
+TEST_F(NativeKnotFile, MalformedFilesLeaveTheLinkAlone) {
+  const std::string ok = "comp" + triangle();
+  const std::vector<Malformed> cases = {
+      {"short header", "Skeinora 1.", "!error reading file header"},
+      {"no end tag", header() + ok, "!end of data before end of file"},
+      {"bad tag", knot_file("co-p" + ok), "!found non-alphanumeric character in section name!"},
+      {"absurd length", knot_file("comp" + std::string("LOCD") + be32(0xfffffff0u)), "runs past the end of the file"},
+      {"count past the end", knot_file("comp" + std::string("LOCF") + be32(1200) + std::string(24, '\0')),
+       "runs past the end of the file"},
+      {"truncated payload", header() + "comp" + triangle().substr(0, 20), "runs past the end"},
+      {"unknown length", knot_file(ok + "QQQQ" + be32(1000001)), "anomolous length of 1000001 bytes"},
+      {"colour size", knot_file("comp" + section("COLR", std::string(8, '\0')) + triangle()), "!COLR section wrong size"},
+      {"fraction size", knot_file(section("FRAC", std::string(6, '\0')) + ok), "!unknown size of 6 for FRAC chunk"},
+      {"cluster count", knot_file(section("IDEN", be32(1000001)) + ok), "!absurd value of 1000001"},
+      {"cluster bead", knot_file(section("IDEN", be32(1) + be16(3) + "\x01") + ok), "offset (3) greater than maximum allowed (2)"},
+      {"command length", knot_file(ok + section("COMM", std::string(181, 'x'))), "!Command line too long in COMM section."},
+      {"twist first", knot_file("Twst" + f32(1) + ok), "handle_Twst_section ()"},
+      {"coordinates first", knot_file(triangle() + "comp"), "before the first component"},
+      {"null component", knot_file(ok + "comp"), "!null component found (no beads)"},
+      {"short LOCS", knot_file("comp" + section("LOCS", std::string(10, '\0'))), "is too short"},
+      {"view cut", header() + "VIEW" + be32(128) + std::string(40, '\0'), "!Read error."},
+      {"bad cube", knot_file("comp" + section("CUBE", be32(4) + std::string(12, '\0') + "\xff\xff")), "!bad CUBE section"},
+  };
+  add_component({Vec3{5, 5, 5}, Vec3{6, 5, 5}, Vec3{6, 6, 5}, Vec3{5, 6, 5}}, true, "kept");
+  knot_name = "current";
+  const Snapshot before = snapshot();
+  for (const Malformed& m : cases) {
+    write_file("bad.k", m.bytes);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(load_knot_file("bad.k", "", 1), 0) << m.label;
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string wanted = m.complaint[0] == '!' ? m.complaint + 1 : m.complaint;
+    EXPECT_NE(out.find(wanted), std::string::npos) << m.label << ": " << out;
+    expect_same_link(before);
+    EXPECT_EQ(record_text(component_table[0].name), "kept") << m.label;
+  }
+}
+
+// Every prefix of a valid file fails cleanly and changes nothing.
+TEST_F(NativeKnotFile, EveryTruncationIsRefused) {
+  make_sample_link();
+  ASSERT_EQ(save_with_format("full.k", "", 0, kWordText, 1), 1);
+  const std::string full = read_file("full.k");
+  const Snapshot before = snapshot();
+  par::silent = 1;
+  // The four line feeds after the end tag are not needed.
+  for (std::size_t n = 0; n + 4 < full.size(); ++n) {
+    write_file("cut.k", full.substr(0, n));
+    EXPECT_EQ(load_knot_file("cut.k", "", 1), 0) << n;
+  }
+  par::silent = 0;
+  expect_same_link(before);
+}
+
+// Deterministic mutation fuzzing of the reader: thousands of corrupted versions of valid
+// files, each read (and installed when it read) without a crash or a broken store.
+TEST_F(NativeKnotFile, MutatedFilesNeverBreakTheReader) {
+  std::vector<std::string> seeds;
+  make_sample_link();
+  par::str_vm = 1;
+  par::itsave = 1;
+  for (const char* word : {"LOCD", "float", "short", "char"}) {
+    save_with_format("seed.k", word, 0, kWordText, 2);
+    seeds.push_back(read_file("seed.k"));
+  }
+  seeds.push_back(knot_file("comp" + section("CUBE", be32(4) + be32(0) + be32(0) + be32(0) + "\x88\xfe") +
+                            section("COMM", "par dstep 2") + section("THOL", std::string(16, '\x01'))));
+  std::uint64_t state = 0x9e3779b97f4a7c15ull;
+  auto next = [&state]() {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  const std::uint32_t words[] = {0, 1, 3, 0x7fffffffu, 0x80000000u, 0xffffffffu, 1000000, 12, 24};
+  par::silent = 1;
+  int installed = 0;
+  for (int round = 0; round < 4000; ++round) {
+    std::string bytes = seeds[next() % seeds.size()];
+    const int edits = 1 + static_cast<int>(next() % 4);
+    for (int e = 0; e < edits && !bytes.empty(); ++e) {
+      const std::size_t at = next() % bytes.size();
+      switch (next() % 5) {
+        case 0: bytes[at] = static_cast<char>(next()); break;
+        case 1: bytes.resize(at); break;
+        case 2: bytes.replace(at, std::min<std::size_t>(4, bytes.size() - at), be32(words[next() % 9])); break;
+        case 3: bytes.insert(at, bytes.substr(next() % bytes.size(), 1 + next() % 32)); break;
+        default: bytes.erase(at, 1 + next() % 8); break;
+      }
+    }
+    LoadedKnot knot;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    if (!has_native_knot_magic(data, bytes.size())) continue;
+    if (read_native_knot_file(data, bytes.size(), 0, knot) && !find_null_component(knot)) {
+      ASSERT_TRUE(install_loaded_knot(knot, false));
+      ++installed;
+      if (component_count > 0) {
+        ASSERT_EQ(component_table[static_cast<std::size_t>(component_count - 1)].last, bead_count - 1);
+      }
+    }
+  }
+  par::silent = 0;
+  EXPECT_GT(installed, 0);
+}
+}  // namespace

@@ -1,0 +1,380 @@
+#include "physics/crossing_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/knot_store.h"
+#include "core/parameters.h"
+#include "core/random_numbers.h"
+#include "link_fixtures.h"
+#include "physics/average_crossing_number.h"
+#include "physics/gauss_code_builder.h"
+
+namespace {
+using fixtures::add_component;
+using fixtures::add_torus_link;
+
+class Crossings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    initialize_parameters();
+    allocate_beads(25000, 1);
+    allocate_components(40, 1);
+    fixtures::clear_store();
+    crossing_pair_search = PairSearch::kAutomatic;
+    xing_between_components = false;
+    linking_matrix.clear();
+    reset_xing_projection();
+  }
+  void TearDown() override { crossing_pair_search = PairSearch::kAutomatic; }
+};
+
+// One pass of the walk along the link: the crossing and whether this strand passes over.
+struct Pass {
+  int crossing;
+  bool over;
+};
+
+std::vector<Pass> walk_passes(const CrossingDiagram& d) {
+  std::vector<Pass> passes;
+  for (int c = 0; c < component_count; ++c)
+    for (int b = component_table[c].first; b <= last_edge_of_component(c); ++b)
+      for (int r = d.segment_first_crossing[b]; r >= 0; r = d.next_on_segment(r, b))
+        passes.push_back({r, d.crossing_list[r].over_segment == b});
+  return passes;
+}
+
+// The knot determinant |Alexander(-1)| of a one-component diagram, from its colouring matrix:
+// arcs run from under pass to under pass, and each crossing says 2 over = in + out.
+long long diagram_determinant(const std::vector<Pass>& passes, int crossings) {
+  if (crossings == 0) return 1;
+  const int n = static_cast<int>(passes.size());
+  int start = 0;
+  while (passes[start].over) ++start;
+  std::vector<int> over_arc(crossings, -1), in_arc(crossings, -1), out_arc(crossings, -1);
+  int arc = 0;
+  for (int k = 1; k <= n; ++k) {
+    const Pass& p = passes[(start + k) % n];
+    if (p.over) {
+      over_arc[p.crossing] = arc;
+    } else {
+      in_arc[p.crossing] = arc;
+      arc = (arc + 1) % crossings;
+      out_arc[p.crossing] = arc;
+    }
+  }
+  std::vector<std::vector<double>> m(crossings, std::vector<double>(crossings, 0.0));
+  for (int c = 0; c < crossings; ++c) {
+    m[c][over_arc[c]] += 2.0;
+    m[c][in_arc[c]] -= 1.0;
+    m[c][out_arc[c]] -= 1.0;
+  }
+  // Any first minor; Gaussian elimination with pivoting in doubles is exact enough here.
+  const int size = crossings - 1;
+  double det = 1.0;
+  for (int col = 0; col < size; ++col) {
+    int pivot = col;
+    for (int r = col + 1; r < size; ++r)
+      if (std::fabs(m[r][col]) > std::fabs(m[pivot][col])) pivot = r;
+    if (m[pivot][col] == 0.0) return 0;
+    if (pivot != col) {
+      std::swap(m[pivot], m[col]);
+      det = -det;
+    }
+    det *= m[col][col];
+    for (int r = col + 1; r < size; ++r) {
+      const double f = m[r][col] / m[col][col];
+      for (int k = col; k < size; ++k) m[r][k] -= f * m[col][k];
+    }
+  }
+  return std::llround(std::fabs(det));
+}
+
+// The smallest DT code of a knot diagram over every start and both directions, with the first
+// entry made positive (so chirality does not show): the form of the knot table.
+std::vector<int> canonical_dt_code(const std::vector<Pass>& passes) {
+  const int n = static_cast<int>(passes.size());
+  std::vector<int> best;
+  for (int dir : {1, -1})
+    for (int s = 0; s < n; ++s) {
+      std::vector<int> label(n / 2 + n, 0), over_at(2 * n + 1, 0), partner(2 * n + 1, 0);
+      std::vector<int> first_label(n, 0);
+      for (int k = 0; k < n; ++k) {
+        const Pass& p = passes[((s + dir * k) % n + n) % n];
+        const int l = k + 1;
+        over_at[l] = p.over;
+        if (first_label[p.crossing] == 0) {
+          first_label[p.crossing] = l;
+        } else {
+          partner[l] = first_label[p.crossing];
+          partner[first_label[p.crossing]] = l;
+        }
+      }
+      std::vector<int> code;
+      bool ok = true;
+      for (int odd = 1; odd <= n; odd += 2) {
+        const int even = partner[odd];
+        if (even % 2 != 0) ok = false;
+        code.push_back(over_at[odd] ? -even : even);
+      }
+      if (!ok || code.empty()) continue;
+      if (code[0] < 0)
+        for (int& v : code) v = -v;
+      if (best.empty() || code < best) best = code;
+    }
+  return best;
+}
+
+// Every field and chain of two diagrams.
+void expect_same_diagram(const CrossingDiagram& a, const CrossingDiagram& b) {
+  ASSERT_EQ(a.crossing_list.size(), b.crossing_list.size());
+  EXPECT_EQ(a.crossing_writhe, b.crossing_writhe);
+  for (std::size_t k = 0; k < a.crossing_list.size(); ++k) {
+    const CrossingRecord &x = a.crossing_list[k], &y = b.crossing_list[k];
+    EXPECT_EQ(x.id, y.id);
+    EXPECT_EQ(x.over_segment, y.over_segment) << k;
+    EXPECT_EQ(x.under_segment, y.under_segment) << k;
+    EXPECT_EQ(x.sign, y.sign);
+    EXPECT_EQ(x.over_t, y.over_t);
+    EXPECT_EQ(x.under_t, y.under_t);
+    EXPECT_EQ(x.x, y.x);
+    EXPECT_EQ(x.angle, y.angle);
+    EXPECT_EQ(x.next_on_over, y.next_on_over);
+    EXPECT_EQ(x.next_on_under, y.next_on_under);
+  }
+  for (int i = 0; i < bead_count; ++i) {
+    EXPECT_EQ(a.segment_first_crossing[i], b.segment_first_crossing[i]);
+    EXPECT_EQ(a.segment_crossing_counts[i], b.segment_crossing_counts[i]);
+  }
+}
+
+// Random polygons in a small box, so that many edges cross, some open.
+void add_random_link(int components, int beads, bool some_open) {
+  for (int c = 0; c < components; ++c) {
+    std::vector<Vec3> points;
+    for (int k = 0; k < beads; ++k) points.push_back(Vec3{rand_real(-3, 3), rand_real(-3, 3), rand_real(-3, 3)});
+    add_component(points, !(some_open && c % 2 == 1));
+  }
+}
+
+TEST_F(Crossings, GridSearchGivesTheIteratorsDiagramBitForBit) {
+  seed_rand(7);
+  add_random_link(3, 120, true);
+  for (bool between : {false, true}) {
+    xing_between_components = between;
+    const int n = component_count;
+    crossing_pair_search = PairSearch::kEveryPair;
+    linking_matrix.assign(n * n, 0);
+    find_crossings();
+    const CrossingDiagram reference = current_diagram;
+    const std::vector<int> reference_matrix = linking_matrix;
+    crossing_pair_search = PairSearch::kGrid;
+    linking_matrix.assign(n * n, 0);
+    find_crossings();
+    ASSERT_GT(reference.crossing_count(), 100u);
+    expect_same_diagram(reference, current_diagram);
+    EXPECT_EQ(reference_matrix, linking_matrix);
+  }
+}
+
+TEST_F(Crossings, ChainsRunInAscendingParameterAndCountTheirRecords) {
+  seed_rand(3);
+  add_random_link(1, 80, false);
+  find_crossings();
+  const CrossingDiagram& d = current_diagram;
+  unsigned seen = 0;
+  for (int b = 0; b < bead_count; ++b) {
+    int n = 0;
+    double last = -1.0;
+    for (int r = d.segment_first_crossing[b]; r >= 0; r = d.next_on_segment(r, b), ++n) {
+      const double t = d.parameter_on_segment(r, b);
+      EXPECT_GE(t, last);
+      last = t;
+    }
+    EXPECT_EQ(n, d.segment_crossing_counts[b]);
+    seen += n;
+  }
+  EXPECT_EQ(seen, 2 * d.crossing_count());
+}
+
+TEST_F(Crossings, AnEdgeThroughABeadCrossesBothEdgesThatMeetThere) {
+  add_component({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}});
+  // A ring whose edge passes through the projection of bead 1, above it.
+  add_component({{1, -1, 1}, {3, 1, 1}, {4, -2, 1}});
+  EXPECT_EQ(find_crossings(), 2u);
+  for (const CrossingRecord& r : current_diagram.crossing_list) EXPECT_EQ(r.over_segment, 4);
+}
+
+TEST_F(Crossings, EqualDepthsMakeTheSecondEdgeTheOverEdge) {
+  add_component({{-1, 0, 0}, {1, 0, 0}, {1, 5, 0}, {-1, 5, 0}});
+  add_component({{0, -1, 0}, {0, 1, 0}, {3, 1, 0}, {3, -1, 0}});
+  ASSERT_EQ(find_crossings(), 2u);  // edges 0 and 4, edges 1 and 5, all at depth 0
+  for (const CrossingRecord& r : current_diagram.crossing_list) EXPECT_EQ(r.over_segment, r.under_segment + 4);
+}
+
+TEST_F(Crossings, TorusKnotsOfTheStandardProjection) {
+  struct Case {
+    int p, q, beads;
+    unsigned crossings;
+    int writhe;
+    long long determinant;
+  };
+  // T(2, q) winds twice about the axis: q crossings; T(3, 4): 8 crossings (the knot 8_19).
+  const Case cases[] = {{2, 3, 90, 3, -3, 3}, {2, -3, 90, 3, 3, 3}, {2, 5, 150, 5, -5, 5},
+                        {2, 7, 700, 7, -7, 7}, {3, 4, 240, 8, -8, 3}, {3, 2, 120, 4, -4, 3}};
+  for (const Case& c : cases) {
+    fixtures::clear_store();
+    add_torus_link(c.p, c.q, c.beads);
+    ASSERT_EQ(check_crossing_preconditions(), 1);
+    EXPECT_EQ(find_crossings(), c.crossings) << c.p << "," << c.q;
+    EXPECT_EQ(current_diagram.crossing_writhe, c.writhe) << c.p << "," << c.q;
+    EXPECT_EQ(diagram_determinant(walk_passes(current_diagram), c.crossings), c.determinant);
+    EXPECT_EQ(count_projection_crossings(kAxisZ), static_cast<int>(c.crossings));
+  }
+}
+
+TEST_F(Crossings, MinimalDiagramsGiveTheTablesDtCodes) {
+  const auto table = fixtures::read_knot_table();
+  auto table_dt = [&](const std::string& name) {
+    for (const auto& row : table)
+      if (row.at("name") == name) return fixtures::parse_int_list(row.at("dt_code"));
+    return std::vector<int>{};
+  };
+  add_torus_link(2, 3, 90);
+  find_crossings();
+  EXPECT_EQ(canonical_dt_code(walk_passes(current_diagram)), table_dt("3_1"));
+  fixtures::clear_store();
+  add_torus_link(2, 5, 150);
+  find_crossings();
+  EXPECT_EQ(canonical_dt_code(walk_passes(current_diagram)), table_dt("5_1"));
+  fixtures::clear_store();
+  fixtures::add_figure_eight(300);
+  ASSERT_EQ(find_crossings(), 4u);
+  EXPECT_EQ(current_diagram.crossing_writhe, 0);
+  EXPECT_EQ(canonical_dt_code(walk_passes(current_diagram)), table_dt("4_1"));
+  // T(3, 4) as a closed 3-braid is another minimal diagram of 8_19 than the table's, so only
+  // its crossing count and determinant are compared (above).
+}
+
+// The projection of a stick polygon need not be minimal, but its determinant is the knot's.
+TEST_F(Crossings, EveryMinimalStickPolygonGivesItsKnotsDeterminant) {
+  const auto table = fixtures::read_knot_table();
+  int checked = 0;
+  for (const auto& row : table) {
+    const std::string& name = row.at("name");
+    if (name == "0_1") continue;
+    const std::vector<Vec3> points = fixtures::read_stick_polygon(name);
+    ASSERT_GE(points.size(), 6u) << name;
+    fixtures::clear_store();
+    add_component(points);
+    ASSERT_EQ(check_crossing_preconditions(), 1) << name;
+    const unsigned n = find_crossings();
+    EXPECT_GE(n, static_cast<unsigned>(std::stoi(row.at("crossing_number")))) << name;
+    EXPECT_EQ(diagram_determinant(walk_passes(current_diagram), static_cast<int>(n)), std::stoll(row.at("determinant")))
+        << name;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 249);
+}
+
+TEST_F(Crossings, ProjectionsAlongXAndYTurnTheLinkAQuarter) {
+  // A square in the x-z plane seen along y, and a bar crossing it.
+  add_component({{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}});
+  EXPECT_EQ(find_crossings(), 0u);
+  fixtures::clear_store();
+  add_torus_link(2, 3, 90);
+  xing_projection = 16;  // the test projection behaves like z
+  EXPECT_EQ(find_crossings(), 3u);
+  xing_projection = 1;
+  EXPECT_GT(find_crossings(), 0u);
+  xing_projection = 2;
+  EXPECT_GT(find_crossings(), 0u);
+}
+
+TEST_F(Crossings, PreconditionsRefuseWhatTheEngineCannotRead) {
+  EXPECT_EQ(check_crossing_preconditions(), 0);  // nothing loaded
+  add_component({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, false);
+  EXPECT_EQ(check_crossing_preconditions(), 0);  // open
+  xing_closed_required = false;
+  EXPECT_EQ(check_crossing_preconditions(), 1);
+  xing_closed_required = true;
+  fixtures::clear_store();
+  add_component({{0, 0, 0}, {1, 0, 0}});
+  EXPECT_EQ(check_crossing_preconditions(), 0);  // too few vertices
+  fixtures::clear_store();
+  fixtures::add_circle(20001, 5.0, Vec3{});
+  EXPECT_EQ(check_crossing_preconditions(), 0);  // beyond mxbx
+}
+
+TEST_F(Crossings, OpenComponentsContributeNoClosingEdge) {
+  xing_closed_required = false;
+  // The closing link of this open string would cross the bar; its edges don't.
+  add_component({{-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}, {1, -1, 0}}, false);
+  add_component({{0, -2, 1}, {0, 0, 1}, {0.2, 0.2, 1}}, true);
+  EXPECT_EQ(find_crossings(), 0u);
+  xing_closed_required = true;
+}
+
+TEST_F(Crossings, ListZCrossingsRestoresTheProjection) {
+  add_torus_link(2, 3, 90);
+  xing_projection = 1;
+  std::vector<CrossingPoint> points;
+  bool ok = false;
+  list_z_crossings(points, ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(points.size(), 3u);
+  EXPECT_EQ(xing_projection, 1);
+  EXPECT_EQ(current_diagram.crossing_count(), 0u);
+}
+
+TEST_F(Crossings, GaussCodeBuilderWorksOnItsOwnStore) {
+  std::string code;
+  compute_gauss_code(code, {});
+  EXPECT_EQ(code, "");
+  std::vector<Vec3> circle, other;
+  for (int k = 0; k < 16; ++k) {
+    const double t = 2 * M_PI * k / 16;
+    circle.push_back(Vec3{std::cos(t), std::sin(t), 0});
+    other.push_back(Vec3{3 + std::cos(t), std::sin(t), 0});
+  }
+  compute_gauss_code(code, {circle});
+  EXPECT_EQ(code, "");
+  compute_gauss_code(code, {circle, other});
+  EXPECT_EQ(code, "|");
+  // A Hopf link: each section one over and one under pass, numbered 1 and 2.
+  std::vector<Vec3> ring;
+  for (int k = 0; k < 16; ++k) {
+    const double t = 2 * M_PI * (k + 0.5) / 16;
+    ring.push_back(Vec3{1 + std::cos(t), 0.1, std::sin(t)});
+  }
+  add_torus_link(2, 3, 90);  // the store stays as it is
+  compute_gauss_code(code, {circle, ring});
+  const std::size_t bar = code.find('|');
+  ASSERT_NE(bar, std::string::npos) << code;
+  for (const std::string& part : {code.substr(0, bar), code.substr(bar + 1)}) {
+    ASSERT_EQ(part.size(), 6u) << code;
+    EXPECT_NE(part[0], part[3]) << code;  // one pass over, one under
+    EXPECT_EQ(part[2], part[5]) << code;  // one sign for the whole link
+    EXPECT_EQ(std::string() + part[1] + part[4] == "12" || std::string() + part[1] + part[4] == "21", true) << code;
+  }
+  EXPECT_EQ(component_count, 1);
+  clear_gauss_polylines();
+  for (const Vec3& p : circle) add_gauss_polyline_point(p.x, p.y, p.z);
+  finish_gauss_polyline();
+  for (const Vec3& p : ring) add_gauss_polyline_point(p.x, p.y, p.z);
+  finish_gauss_polyline();
+  std::string again;
+  get_gauss_code(again);
+  EXPECT_EQ(again, code);
+  get_gauss_code(again);
+  EXPECT_EQ(again, code);
+  clear_gauss_polylines();
+  get_gauss_code(again);
+  EXPECT_EQ(again, "");
+}
+
+}  // namespace
