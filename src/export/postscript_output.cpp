@@ -26,8 +26,8 @@
 #include "shell/startup.h"
 #include "shell/version.h"
 #include "shell/view_display.h"
+#include "knotio/knot_objects.h"
 
-std::string (*ps_knot_name_source)() = nullptr;
 
 namespace {
 constexpr int kDepthMarkers = 21;
@@ -446,7 +446,7 @@ LinkSummary write_link_summary(std::FILE* f) {
   return s;
 }
 
-std::string current_knot_name() { return ps_knot_name_source ? ps_knot_name_source() : std::string(); }
+std::string current_knot_name() { return knot_name; }
 
 bool write_definitions(std::FILE* f, const std::string& text, bool string_road) {
   const int mode = par::psmode;

@@ -19,9 +19,6 @@ struct PsFragment {
   int component = 0;       // 0 and up, or -1 depth marker, -2 crossing
 };
 
-// The knot's name for the comment block and the label; empty until the knot files provide it.
-extern std::string (*ps_knot_name_source)();
-
 // Writes the file (see the command); name gets "psout" when argc is 0 and the extension.
 void write_postscript_file(std::string& name, const std::string& method, const std::string& text, int argc,
                            double value);

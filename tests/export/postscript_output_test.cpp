@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "knotio/knot_objects.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
@@ -71,13 +73,13 @@ class PostscriptOutput : public testing::Test {
     knot_drawing_mode = drawing_bits::kSmoothTubes;
     multi_valued_cylinders = 0;
     view_matrix = mat_identity();
-    ps_knot_name_source = nullptr;
+    knot_name.clear();
     dir = fs::temp_directory_path() / ("skeinora-ps-" + std::to_string(::getpid()));
     fs::create_directories(dir);
   }
   void TearDown() override {
     fs::remove_all(dir);
-    ps_knot_name_source = nullptr;
+    knot_name.clear();
   }
   // Writes NAME.eps in the test folder and returns its lines (empty when nothing was written).
   std::vector<std::string> write(const std::string& base, int argc = 1) {
@@ -274,7 +276,7 @@ TEST_F(PostscriptOutput, OptionsShapeTheFile) {
 
 TEST_F(PostscriptOutput, FancyBackgroundAndEscapedLabel) {
   test_links::add_component(test_links::torus_knot(2, 3, 60), true);
-  ps_knot_name_source = [] { return std::string("3_1 (left\\) \n%!"); };
+  knot_name = "3_1 (left\\) \n%!";
   psoption_body({"psop", "name"}, {});
   ps_options.fancy_bits = 3 | kFancyCircle;
   auto lines = write("fancy");
