@@ -11,6 +11,7 @@
 #include "core/file_access.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/string_utilities.h"
 #include "shell/version.h"
 #include "lauxlib.h"
 #include "lua.h"
@@ -234,7 +235,7 @@ void set_callback(const std::string& fn, Hook* hook, Hook installed, std::string
 // The way out is tested first: with the VM closed from inside the mode, "lua end" must still
 // leave it (other lines then get the "no Lua VM" complaint).
 void lua_prompt_line(const std::string& line) {
-  auto pieces = split_at(trim_lua_blanks(line), " ", true);
+  auto pieces = split_string(" ", trim_lua_blanks(line));
   if (pieces.size() >= 2 && pieces.front() == "lua" && pieces.back() == "end") {
     lua_prompt_mode = 0;
     prompt_string = "Skeinora> ";
