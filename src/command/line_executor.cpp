@@ -12,6 +12,7 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/utility_helpers.h"
+#include "knotio/knot_memory.h"
 #include "shell/startup.h"
 #include "shell/version.h"
 
@@ -287,6 +288,8 @@ int read_commands_from_stdin() {
       complain_with_int("!input line too long (more than %d characters), ignored", static_cast<long long>(kMaxInputLine));
       continue;
     }
+    // Each line typed is one user action: its first change of the link leaves an undo snapshot.
+    undo_armed = 1;
     result = execute_command_line(line);
     if (result == 0) return 0;
   }

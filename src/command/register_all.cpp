@@ -9,13 +9,18 @@
 #include "command/lua_command.h"
 #include "command/reset.h"
 #include "command/timed_functions.h"
+#include "construct/lissajous_knots.h"
+#include "construct/torus_knots.h"
 #include "core/component_commands.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
 #include "core/random_numbers.h"
 #include "core/time_specs.h"
 #include "core/utility_commands.h"
+#include "knotio/internal_files.h"
 #include "knotio/knot_loading.h"
+#include "knotio/knot_memory.h"
+#include "knotio/knot_names.h"
 #include "knotio/knot_saving.h"
 #include "knotio/link_reports.h"
 #include "lattice/bfacf_front_end.h"
@@ -37,6 +42,7 @@
 #include "shell/keyboard_input.h"
 #include "shell/text_drawing.h"
 #include "shell/version.h"
+#include "workspace/four_d.h"
 
 void register_builtin_registry_commands();
 void register_cheapo_commands();
@@ -47,9 +53,9 @@ void register_colour_commands();
 
 void register_all_commands() {
   register_knot_store_commands();  // the store's argument forms, before any command
-  // register_4d_commands();  // 1
+  register_4d_commands();  // 1
   // register_copy_commands();  // 2
-  // register_file_commands();  // 3
+  register_file_commands();  // 3
   // register_news_commands();  // 4
   // register_portal_commands();  // 5
   // register_accbuffer_commands();  // 6
@@ -67,6 +73,8 @@ void register_all_commands() {
   // register_celtic_commands();  // 18
   // register_lattice_commands();  // 19
   register_cheapo_commands();  // 20
+  register_torus_commands();  // 21: torus of the construction commands
+  register_lissajous_commands();  // 21: 2lissa and lissa of the construction commands
   // register_construct_commands();  // 21
   register_while_commands();  // 22
   // register_data_commands();  // 23
@@ -94,6 +102,7 @@ void register_all_commands() {
   // register_glsl_orb_commands();  // 40
   register_echo_commands();  // 41: echo, read and record of the session commands
   register_reset_commands();  // 41: reset of the session commands
+  register_undo_commands();  // 41: undo of the session commands
   // register_session_commands();  // 41
   // register_graph_commands();  // 42
   // register_group_commands();  // 43
@@ -105,6 +114,7 @@ void register_all_commands() {
   register_main_commands();  // 49
   register_link_report_commands();  // 50: info, coords and ca of the io commands
   register_save_commands();  // 50: save, osave
+  register_name_commands();  // 50: name of the io commands
   register_io_commands();  // 50
   register_bfacf_commands();  // 51
   // register_leap_commands();  // 52

@@ -12,7 +12,10 @@
 #include "command/if_until.h"
 #include "command/line_executor.h"
 #include "command/timed_functions.h"
+#include "construct/torus_knots.h"
 #include "core/knot_store.h"
+#include "knotio/knot_memory.h"
+#include "knotio/knot_names.h"
 #include "core/messages.h"
 #include "core/time_specs.h"
 #include "physics/dynamics_settings.h"
@@ -25,6 +28,8 @@
 #include "shell/startup.h"
 #include "shell/view_display.h"
 #include "shell/window_table.h"
+#include "workspace/four_d.h"
+#include "workspace/four_d_projection.h"
 
 int keep_view_on_reset = 0;
 PackedColour startup_background = 0;
@@ -78,7 +83,7 @@ void perform_reset(const std::string& word) {
   // absent: reset_celtic ()
   // absent: the tangle template's padding flag cleared
   clear_named_timers();
-  // absent: clear_knot_memory () (knot memory, undo counter and internal files)
+  clear_knot_memory();
   cpanel_idle_draw = 1;
   bad_input_lines = 0;
   fly_active = 0;
@@ -101,7 +106,7 @@ void perform_reset(const std::string& word) {
     delete_component(0, "all", 1);
     clear_temporary_search_location();
   }
-  // absent: knot_name freed and cleared
+  clear_knot_name();
   par::silent = 1;
   // absent: reset_braid_options (); the graphics-panic flag cleared; reset_mangle ()
   // absent: (graphics) the control-panel command body with "on"
@@ -113,7 +118,9 @@ void perform_reset(const std::string& word) {
   until_reset();
   // absent: set_rotation_senses ("reset"); reset_stl_options ()
   // absent: mouse_edit_on = 0; data_averaging = 0; per-bead reciprocal masses off; the dfunc
-  // absent: symmetry count 0; set_torus_functions (0); knot_fraction = 0; reset_utility_sphere ()
+  // absent: symmetry count 0
+  set_torus_functions(0);
+  // absent: knot_fraction = 0; reset_utility_sphere ()
   if (graphics_on) {
     // absent: silhouette, blinking, DNA bases, tessellation, mouse tracking, cursor mode, DLA,
     // absent: radius cache, help-window hand-off, field lines, plot, movies, radius function,
@@ -146,7 +153,14 @@ void perform_reset(const std::string& word) {
   // absent: select_quad_transform (1); set_special_mode (""); reset_line_style (); init_psout_options ()
   set_idle_command("none", 0);
   reset_dynamics();
-  // absent: the 4-D drawing mode, rotation planes, projection, axis labels and spin flag
+  set_4d_drawing_mode("s", "", 1);
+  set_4d_rotation_planes(0, 0, 3, 3);
+  set_4d_rotation_planes(1, 1, 2, 3);
+  set_4d_rotation_planes(2, 2, 3, 3);
+  set_4d_projection(0, "persp", 1);
+  set_4d_options("axes", "x", "y", "z", "w", 5);
+  spin_on = 0;
+  spin_time_factor = 1.0;
   // absent: reset_3d_options; reset_arrow_settings; clear_screen_strings; set_nonprop_scale
   // absent: reset_sketch ()
   reset_frames();

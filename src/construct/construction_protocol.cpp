@@ -42,6 +42,13 @@ int make_room_for_construction(int nbeads, int ncomps, int replace) {
   return granted;
 }
 
+bool begin_new_construction(int nbeads, int ncomps, bool snapshot) {
+  if (!make_room_for_construction(nbeads, ncomps, par::new_)) return false;
+  if (snapshot && make_undo_snapshot_hook) make_undo_snapshot_hook();
+  if (par::new_) delete_component(0, "all", 1);
+  return true;
+}
+
 void finish_new_component(int nbeads, int closed) {
   ComponentRecord& r = component_table[component_count];
   r.first = bead_count;

@@ -8,6 +8,11 @@
 // needed; the present link survives a growth), 0 after a complaint. With replace nonzero the
 // present link is not counted because the caller deletes it.
 int make_room_for_construction(int nbeads, int ncomps, int replace);
+// What every constructor does between validating its arguments and writing its beads: room
+// for nbeads beads in ncomps components (the present link not counted when `new` is on), the
+// undo snapshot when snapshot is set, and the deletion of the present link when `new` is on
+// (that deletion takes the snapshot too). False after the store refused: the link is untouched.
+bool begin_new_construction(int nbeads, int ncomps, bool snapshot);
 // Installs one component whose nbeads positions were written from bead_count onward.
 void finish_new_component(int nbeads, int closed);
 // Appends a copy of component index (whole record), shifted by (dofx, dofy, dofz).

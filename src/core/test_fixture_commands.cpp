@@ -9,6 +9,7 @@
 #include "construct/construction_protocol.h"
 #include "core/complain.h"
 #include "core/knot_store.h"
+#include "core/messages.h"
 
 namespace {
 void append_component(const std::vector<Vec3>& points, bool closed) {
@@ -71,8 +72,15 @@ void testlink_command(CommandArgs& a) {
     for (int k = 1; k + 2 < a.argc + 1; k += 3)
       points.push_back(Vec3{a.doubles[k], a.doubles[k + 1], a.doubles[k + 2]});
     append_component(points, form == "closed");
+  } else if (form == "report") {
+    // One line per component: its bead range, closed or open, and its name.
+    for (int c = 0; c < component_count; ++c) {
+      const ComponentRecord& r = component_table[c];
+      print_message(format_text("%d: %d..%d %s %s\n", c, r.first, r.last, r.closed ? "closed" : "open",
+                                std::string(record_text(r.name)).c_str()));
+    }
   } else {
-    complain("!usage: testlink ring N R [CX CY CZ] | line N [STEP] | torus P Q N [R r] | closed|open X Y Z ...");
+    complain("!usage: testlink ring N R [CX CY CZ] | line N [STEP] | torus P Q N [R r] | closed|open X Y Z ... | report");
   }
 }
 }  // namespace

@@ -18,6 +18,9 @@
 #include "render/solid_shapes.h"
 #include "render/tube_generator.h"
 #include "shell/startup.h"
+#include "render/redraw_check.h"
+#include "workspace/four_d_projection.h"
+#include "workspace/spin_plane.h"
 
 int head_mode = 0;
 int head_count = 0;
@@ -188,9 +191,17 @@ void colour_components_by_hue(int force) {
 void draw_knot_scene() {
   scene_time = scene_clock();
   if (!per_component_resolution) validate_tube_resolution();
+  const std::uint32_t m = knot_drawing_mode;
+  // The 4-D surface takes the knot's place in the scene.
+  if (m & kFourD) {
+    display_4d_scene();
+    flush_quad_batch();
+    par::locdirty = 0;
+    par::dirty = 0;
+    return;
+  }
   if (bead_count == 0) return;
   par::npoly = 0;
-  const std::uint32_t m = knot_drawing_mode;
   if (m & kSmoothTubes) {
     draw_smooth_tubes();
   } else if (m & kBezierTubes) {
@@ -208,6 +219,7 @@ void draw_knot_scene() {
       if (!hidden(component_table[static_cast<std::size_t>(c)])) draw_component_beads(c);
   }
   draw_extras();
+  if (special_mode & kSpecialSpinPlane) draw_spin_plane();
   flush_quad_batch();
   par::locdirty = 0;
   par::dirty = 0;

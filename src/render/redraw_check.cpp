@@ -4,10 +4,9 @@
 #include "core/parameters.h"
 #include "render/knot_drawing_mode.h"
 #include "render/output_functions.h"
+#include "workspace/four_d_projection.h"
 
 std::uint32_t special_mode = 0;
-int projection_4d = 0;
-int drawing_mode_4d = 0;
 
 namespace {
 // The compared settings in the order of comparison; the last six are compared only under

@@ -4,11 +4,9 @@
 #pragma once
 #include <cstdint>
 
-// Settings of the special displays and of the 4-D view that the check compares; they belong
-// to those features and live here until they exist.
+// The special displays' mask that the check compares; it belongs to the special displays and
+// lives here until they exist.
 extern std::uint32_t special_mode;
-extern int projection_4d;
-extern int drawing_mode_4d;
 
 // Sets dirty when any compared setting differs from the snapshot (and refreshes the
 // snapshot); returns dirty.

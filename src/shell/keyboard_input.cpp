@@ -12,6 +12,7 @@
 #include "command/lua_command.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "knotio/knot_memory.h"
 #include "render/view_rotation.h"
 #include "shell/clipboard.h"
 #include "shell/console.h"
@@ -94,6 +95,8 @@ void enter_line() {
   // The line runs from a copy: the history and the editor stay as they are while it runs.
   const std::string line = editor.line;
   print_message(format_text("%s%s\n", prompt_string.c_str(), line.c_str()));
+  // A line entered with Return is one user action: its first change leaves an undo snapshot.
+  undo_armed = 1;
   if (execute_command_line(line) == 0) exit_program(0);
   editor.memory_line_offset = 0;
   if (!line.empty()) {

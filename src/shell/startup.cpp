@@ -33,6 +33,7 @@
 #include "shell/version.h"
 #include "shell/view_display.h"
 #include "shell/window_table.h"
+#include "workspace/four_d_projection.h"
 
 int graphics_on = 1;
 int stdin_mode = 0;
@@ -354,6 +355,7 @@ int program_main(int argc, char** argv) {
   start_dynamics();
   if (command_is_registered("colour")) execute_command_line("colour init");
   fill_gl_primitives();
+  init_4d_projection();
   set_nseg_limit(40);
   reset_arrow_settings();
   // view_matrix and home_view_matrix start as the identity.
