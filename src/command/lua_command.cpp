@@ -7,6 +7,7 @@
 #include "command/line_executor.h"
 #include "command/lua_engine.h"
 #include "command/lua_host_functions.h"
+#include "command/reset.h"
 #include "core/complain.h"
 #include "core/file_access.h"
 #include "core/messages.h"
@@ -28,6 +29,8 @@ std::string resize_callback_name;
 
 namespace {
 constexpr int kEngineVersion = 17;
+// The reset hook is registered by the first lua command of the run.
+bool lua_reset_hook_added = false;
 
 const char* const kLuaTestText =
     "--[[\n"
@@ -274,6 +277,11 @@ int push_position(lua_State* L, int x, int y) {
 }
 
 void lua_command(CommandArgs& a) {
+  // Callbacks set from Lua end with the next reset, whichever way the script set them.
+  if (!lua_reset_hook_added) {
+    add_reset_hook(reset_lua_hooks, nullptr);
+    lua_reset_hook_added = true;
+  }
   // A Lua chunk can write and delete files: none runs from an untrusted command line.
   if (file_writes_refused("lua")) return;
   const std::string option = a.argc >= 1 ? a.words[1] : std::string();
