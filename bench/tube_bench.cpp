@@ -13,6 +13,7 @@
 #include "render/knot_drawing_mode.h"
 #include "render/knot_scene.h"
 #include "render/output_functions.h"
+#include "render/tube_cache.h"
 #include "render/tube_generator.h"
 #include "shell/startup.h"
 #include "shell/view_display.h"
@@ -101,11 +102,25 @@ void BM_ViewFrame(benchmark::State& state) {
   // Step back so that the whole link is in view.
   par::vscale = par::scale = 8.0 / (bead_count * 0.5 / (2 * 3.14159265358979 * 2.2) * 1.6);
   double_buffered = 1;
+  // 2: the cache is on but one bead moves on every frame, as in a relaxation.
+  const bool moving = state.range(1) == 2;
+  tube_cache_enabled = state.range(1) != 0;
+  // The first two frames generate the tube (and record it when the cache is on): an unchanged
+  // link is then redrawn as when the user turns the view.
+  for (int k = 0; k < 2; ++k) display_view_window();
+  const long long replays = tube_cache_replays;
+  double nudge = 1e-6;
   for (auto _ : state) {
+    par::locdirty = 0;
+    if (moving) bead_positions[0].x += (nudge = -nudge);
     display_view_window();
     glFinish();
   }
+  tube_cache_enabled = 1;
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["replayed"] = static_cast<double>(tube_cache_replays - replays) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_ViewFrame)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Second argument: 0 generates the tubes on every frame, 1 replays the screen's tube cache,
+// 2 has the cache on for a link that moves on every frame.
+BENCHMARK(BM_ViewFrame)->ArgsProduct({{1000, 20000}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace

@@ -16,6 +16,7 @@
 #include "render/materials.h"
 #include "render/output_functions.h"
 #include "render/solid_shapes.h"
+#include "render/tube_cache.h"
 #include "render/tube_generator.h"
 #include "shell/startup.h"
 #include "render/redraw_check.h"
@@ -89,9 +90,13 @@ void draw_smooth_tubes() {
       from = bead_next[r.first];
       to = bead_prev[r.last];
       spectrum_range = open_component_hue_max;
-      draw_tube_end_cap(0, c);
     }
     if (head_mode) to = std::min(to, r.first + head_count);
+    if (replay_cached_tube(c, from, to)) {
+      if (knot_drawing_mode & kOrientationArrows) draw_component_arrows(c);
+      continue;
+    }
+    if (!r.closed) draw_tube_end_cap(0, c);
     for (int b = from; b <= to; ++b) {
       current_bead = b;
       emit_smoothed_bead_path(position(b), position(bead_prev[b]), position(bead_next[b]));
@@ -101,6 +106,7 @@ void draw_smooth_tubes() {
     } else if (r.last > r.first) {
       draw_tube_end_cap(1, c);
     }
+    finish_tube_recording();
     if (knot_drawing_mode & kOrientationArrows) draw_component_arrows(c);
   }
 }

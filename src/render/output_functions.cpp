@@ -31,6 +31,7 @@ double scene_time = 0.0;
 double spectrum_range = 360.0;
 double texture_step[2] = {0.0, 0.0};
 long long batched_quad_total = 0;
+void (*quad_batch_sink)(const float*, const float*, std::size_t, const unsigned int*, std::size_t) = nullptr;
 DrawMethodHooks draw_method_hooks;
 
 namespace {
@@ -367,7 +368,10 @@ void fill_gl_primitives() {
 
 void flush_quad_batch() {
   if (batch_indices.empty()) return;
-  if (graphics_on) {
+  if (quad_batch_sink) {
+    quad_batch_sink(batch_vertices.data(), batch_normals.data(), batch_vertices.size() / 3, batch_indices.data(),
+                    batch_indices.size());
+  } else if (graphics_on) {
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
     glVertexPointer(3, GL_FLOAT, 0, batch_vertices.data());
@@ -380,6 +384,8 @@ void flush_quad_batch() {
   batch_normals.clear();
   batch_indices.clear();
 }
+
+bool screen_method_installed() { return surface_primitives.end_quads == batched_end_quads; }
 
 void set_draw_method(const std::string& name) {
   if (!gl_primitives.normal) fill_gl_primitives();

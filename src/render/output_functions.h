@@ -2,6 +2,7 @@
 // glyphs) is emitted through surface_primitives, so one pass of the scene can go to the
 // screen, nowhere, or into a file writer. A draw method is a named filling of the table.
 #pragma once
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -92,6 +93,12 @@ void emit_surface_quad();
 // The screen method gathers quads into vertex arrays; anything that draws with GL directly
 // (or changes GL state) between quads flushes them first.
 void flush_quad_batch();
+// The screen method ("normal") is the one installed.
+bool screen_method_installed();
+// While set, the screen method hands each gathered batch (x y z and normal per vertex, four
+// indices per quad) to this function, which must draw it, instead of drawing it from memory.
+extern void (*quad_batch_sink)(const float* vertices, const float* normals, std::size_t vertex_count,
+                               const unsigned int* indices, std::size_t index_count);
 // Quads gathered by the screen method since start-up (a counter for tests and benchmarks).
 extern long long batched_quad_total;
 

@@ -20,6 +20,7 @@
 #include "render/knot_drawing_mode.h"
 #include "render/knot_scene.h"
 #include "render/output_functions.h"
+#include "render/tube_cache.h"
 #include "render/view_rotation.h"
 #include "shell/view_display.h"
 #include "shell/window_table.h"
@@ -136,5 +137,110 @@ TEST_F(KnotScene, BatchedScreenMethodDrawsWhatImmediateModeDraws) {
   set_draw_method("nothing");
   EXPECT_EQ(covered_pixels(frame()), 0);
   set_draw_method("normal");
+}
+namespace {
+long long sink_quads = 0;
+void count_sink_quad() { ++sink_quads; }
+}  // namespace
+
+TEST_F(KnotScene, TubeCacheReplaysTheUncachedPictureAndFollowsChanges) {
+  clear_tube_cache();
+  tube_cache_enabled = 0;
+  const Image uncached = frame();
+  tube_cache_enabled = 1;
+  const long long recorded = tube_cache_recordings, replayed = tube_cache_replays;
+  frame();                              // the shape is noted
+  const Image recording = frame();      // drawn while recorded
+  const Image replay = frame();         // replayed
+  EXPECT_EQ(tube_cache_recordings, recorded + 1);
+  EXPECT_EQ(tube_cache_replays, replayed + 1);
+  EXPECT_LT(differing_fraction(recording, uncached), 0.002);
+  EXPECT_LT(differing_fraction(replay, uncached), 0.002);
+
+  // A turned view replays the same tube.
+  quiet("rot x 30");
+  const Image turned = frame();
+  EXPECT_EQ(tube_cache_replays, replayed + 2);
+  tube_cache_enabled = 0;
+  EXPECT_LT(differing_fraction(turned, frame()), 0.002);
+  tube_cache_enabled = 1;
+  view_matrix = home_view_matrix;
+  frame();
+
+  // Beads moved behind everyone's back (no flag raised): the tube is made afresh.
+  const ComponentRecord& r = component_table[0];
+  for (int b = r.first; b <= r.last; ++b) bead_positions[b].x += 2.5;
+  par::locdirty = 0;
+  const long long before_move = tube_cache_replays;
+  const Image moved = frame();
+  EXPECT_EQ(tube_cache_replays, before_move);
+  EXPECT_GT(differing_fraction(moved, uncached), 0.02);
+  tube_cache_enabled = 0;
+  const Image moved_uncached = frame();
+  tube_cache_enabled = 1;
+  EXPECT_LT(differing_fraction(moved, moved_uncached), 0.002);
+  frame();
+  EXPECT_LT(differing_fraction(frame(), moved_uncached), 0.002);  // the moved tube, replayed
+  EXPECT_EQ(tube_cache_replays, before_move + 1);
+
+  // A thinner tube, a finer ring and a new colour are all seen at once.
+  const int thick = covered_pixels(frame());
+  par::sradius = 0.5;
+  EXPECT_LT(covered_pixels(frame()), thick * 8 / 10);
+  par::sradius = 0.9;
+  par::nsegments = 5;
+  const Image coarse = frame();
+  tube_cache_enabled = 0;
+  EXPECT_LT(differing_fraction(coarse, frame()), 0.002);
+  tube_cache_enabled = 1;
+  par::nsegments = 12;
+  frame();
+  frame();
+  quiet("matrgb s 1.0 0.2 0.1");
+  const Image red = frame();
+  double w[3];
+  project_to_window(w, bead_positions[10].data());
+  const unsigned char* p = red.at(static_cast<int>(w[0]), static_cast<int>(w[1]));
+  EXPECT_GT(p[0], p[2] + 40);
+
+  // A file sink still receives every quad of the cached tube.
+  sink_quads = 0;
+  install_file_sink(FileSink::Postscript, count_sink_quad);
+  set_draw_method("postscript");
+  draw_knot_scene();
+  set_draw_method("normal");
+  install_file_sink(FileSink::Postscript, nullptr);
+  EXPECT_EQ(sink_quads, 120LL * par::ncurve * par::nsegments);
+}
+// An open component (end caps between the batches) in its own colour next to the trefoil.
+TEST_F(KnotScene, TubeCacheKeepsEndCapsAndComponentColours) {
+  std::vector<Vec3> arc;
+  for (int k = 0; k < 40; ++k) arc.push_back({-4.0 + 0.15 * k, 1.0, -2.0 + 0.15 * k});  // its top cap in view
+  test_links::add_component(arc, false);
+  quiet("colour 1 red");
+  par::scmode = 4;
+  clear_tube_cache();
+  tube_cache_enabled = 0;
+  const Image uncached = frame();
+  tube_cache_enabled = 1;
+  const long long replayed = tube_cache_replays;
+  frame();
+  frame();
+  const Image replay = frame();
+  EXPECT_EQ(tube_cache_replays, replayed + 2);
+  EXPECT_LT(differing_fraction(replay, uncached), 0.002);
+  double w[3];
+  project_to_window(w, bead_positions[component_table[1].first + 20].data());
+  const unsigned char* p = replay.at(static_cast<int>(w[0]), static_cast<int>(w[1]));
+  EXPECT_GT(p[0], p[2] + 40);
+  // The arc cut short (its end cap moves with it) is drawn short at once.
+  component_table[1].last -= 10;
+  link_component(1);
+  par::locdirty = 0;
+  const Image shorter = frame();
+  tube_cache_enabled = 0;
+  EXPECT_LT(differing_fraction(shorter, frame()), 0.002);
+  tube_cache_enabled = 1;
+  EXPECT_GT(differing_fraction(shorter, replay), 0.001);
 }
 }  // namespace
