@@ -12,6 +12,9 @@
 #include "construct/lissajous_knots.h"
 #include "construct/torus_knots.h"
 #include "core/component_commands.h"
+#include "export/image_files.h"
+#include "export/postscript_options.h"
+#include "export/postscript_output.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
 #include "core/random_numbers.h"
@@ -110,7 +113,7 @@ void register_all_commands() {
   // register_history_commands();  // 45
   // register_homeomorphism_commands();  // 46
   // register_identify_commands();  // 47
-  // register_image_file_commands();  // 48
+  register_image_file_commands();  // 48
   register_main_commands();  // 49
   register_link_report_commands();  // 50: info, coords and ca of the io commands
   register_save_commands();  // 50: save, osave
@@ -145,7 +148,8 @@ void register_all_commands() {
   // register_play_commands();  // 73
   // register_plot_commands();  // 74
   // register_plugin_commands();  // 75
-  // register_postscript_commands();  // 76
+  register_postscript_commands();  // 76
+  register_psoption_commands();  // 76: psoption of the PostScript commands
   // register_pc_commands();  // 77
   // register_profile_commands();  // 78
   register_python_commands();  // 79
@@ -174,7 +178,7 @@ void register_all_commands() {
   // register_texture_commands();  // 100
   // register_tholder_commands();  // 101
   // register_tsolver_commands();  // 102
-  // register_gentrace_commands();  // 103
+  register_gentrace_commands();  // 103
   // register_trackmouse_commands();  // 104
   register_transform_commands();  // 105
   // register_triv_commands();  // 106

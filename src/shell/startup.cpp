@@ -23,6 +23,7 @@
 #include "core/parameters.h"
 #include "core/random_numbers.h"
 #include "core/utility_helpers.h"
+#include "export/postscript_options.h"
 #include "physics/dynamics_settings.h"
 #include "render/camera.h"
 #include "render/bead_primitives.h"
@@ -369,6 +370,8 @@ int program_main(int argc, char** argv) {
   }
   home_found = find_Skeinora_home() ? 1 : 0;
   if (startup_hooks.after_home_found) startup_hooks.after_home_found();
+  // The PostScript options read their page sizes from the home.
+  init_psout_options();
   program_running = 1;
   {
     int saved_echo = echo_commands;

@@ -1,0 +1,90 @@
+#include "export/atomic_output.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "command/home_paths.h"
+#include "core/complain.h"
+#include "core/messages.h"
+#include "core/parameters.h"
+
+namespace {
+bool path_exists(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// The candidate paths in the order a write along the search paths tries them.
+std::vector<std::string> candidate_paths(const std::string& name) {
+  std::vector<std::string> out;
+  if (name.empty()) return out;
+  if (temporary_search_location) out.push_back(*temporary_search_location + "/" + name);
+  if (name[0] == '/') {
+    out.push_back(name);
+    return out;
+  }
+  for (const SearchPathEntry& entry : write_path_list)
+    out.push_back(entry.directory == "." ? name : entry.directory + "/" + name);
+  return out;
+}
+
+// The mode a plain fopen would give a new file: 0666 less the umask.
+mode_t default_file_mode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+}  // namespace
+
+bool AtomicOutput::open(const std::string& name) {
+  abandon();
+  for (const std::string& path : candidate_paths(name)) {
+    if (par::noclobber && path_exists(path)) {
+      print_message_string(format_text("file `%s' already exists, ignoring save...\n", path.c_str()));
+      return false;
+    }
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) continue;
+    ::fchmod(fd, default_file_mode());
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+      ::close(fd);
+      ::unlink(temp.c_str());
+      continue;
+    }
+    file_ = f;
+    temporary_ = temp;
+    target_ = path;
+    return true;
+  }
+  complain_with_string("!can't open file `%s'", name.c_str());
+  return false;
+}
+
+bool AtomicOutput::commit() {
+  if (!file_) return false;
+  bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
+  ok = std::fclose(file_) == 0 && ok;
+  file_ = nullptr;
+  ok = ok && std::rename(temporary_.c_str(), target_.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temporary_.c_str());
+    temporary_.clear();
+    complain_with_string("!error writing file `%s'", target_.c_str());
+    return false;
+  }
+  temporary_.clear();
+  return true;
+}
+
+void AtomicOutput::abandon() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+}

@@ -1,0 +1,690 @@
+#include "export/postscript_output.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "command/argument_values.h"
+#include "command/command_registry.h"
+#include "command/home_paths.h"
+#include "core/complain.h"
+#include "core/component_commands.h"
+#include "core/file_access.h"
+#include "core/knot_store.h"
+#include "core/messages.h"
+#include "core/parameters.h"
+#include "core/plane_geometry.h"
+#include "core/utility_helpers.h"
+#include "core/vectors.h"
+#include "export/atomic_output.h"
+#include "export/postscript_options.h"
+#include "export/twist_fixing.h"
+#include "render/colour_modes.h"
+#include "render/knot_drawing_mode.h"
+#include "render/output_functions.h"
+#include "render/view_rotation.h"
+#include "shell/startup.h"
+#include "shell/version.h"
+#include "shell/view_display.h"
+
+std::string (*ps_knot_name_source)() = nullptr;
+
+namespace {
+constexpr int kDepthMarkers = 21;
+constexpr int kMarkerComponent = -1;
+constexpr int kCrossingComponent = -2;
+
+// The state of one write, set up afresh by every write.
+struct Writer {
+  Vec3 X{}, Y{}, V{};
+  int pass = 0;
+  double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+  double cx = 0, cy = 0, s = 1, pcx = 0, pcy = 0;
+  std::vector<PsFragment> fragments;
+  std::size_t capacity = 0;
+  long quads = 0;          // quads counted in the current pass
+  long comparisons = 0;
+};
+Writer w;
+// The sub-mode of the string road, kept from one write to the next (psmode 46 to 60).
+int string_submode = 0;
+
+double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+Vec3 unit(const Vec3& a) {
+  const double n = std::sqrt(dot(a, a));
+  return n > 0 ? Vec3{a.x / n, a.y / n, a.z / n} : a;
+}
+
+double single(double v) { return static_cast<double>(static_cast<float>(v)); }
+
+// The view axes from the rotation of the view: X and Y its first two rows, V = X x Y.
+void build_view_axes() {
+  const Mat4& m = view_matrix;
+  w.X = Vec3{single(m[0]), single(m[4]), single(m[8])};
+  w.Y = Vec3{single(m[1]), single(m[5]), single(m[9])};
+  Vec3 v;
+  compute_cross_product(v, w.X, w.Y);
+  w.V = unit(v);
+  w.X = unit(w.X);
+  w.Y = unit(w.Y);
+}
+
+double page_x(const Vec3& p) { return w.s * (dot(w.X, p) - w.cx) + w.pcx; }
+double page_y(const Vec3& p) { return w.s * (dot(w.Y, p) - w.cy) + w.pcy; }
+
+void widen_extent(double x, double y) {
+  w.xmin = std::min(w.xmin, x);
+  w.xmax = std::max(w.xmax, x);
+  w.ymin = std::min(w.ymin, y);
+  w.ymax = std::max(w.ymax, y);
+}
+
+PsFragment* next_record() {
+  if (w.fragments.size() >= w.capacity) {
+    w.fragments.emplace_back();  // counted, so that the mismatch is seen
+    return nullptr;
+  }
+  w.fragments.emplace_back();
+  return &w.fragments.back();
+}
+
+// ---- The string road ----
+
+void add_string_fragment(int submode, int component, int bead, int next, int prev) {
+  const Vec3& p = bead_positions[bead];
+  if (w.pass == 0) {
+    widen_extent(page_x(p), page_y(p));
+    return;
+  }
+  PsFragment* f = next_record();
+  if (!f) return;
+  const Vec3& n = bead_positions[next];
+  f->key = submode == 1 ? 200 * (dot(w.V, p) + dot(w.V, n)) + 400 : 400 * dot(w.V, p) + 400;
+  const Vec3* pts[3] = {&bead_positions[prev], &p, &n};
+  for (int k = 0; k < 3; ++k) {
+    f->x[k] = page_x(*pts[k]);
+    f->y[k] = page_y(*pts[k]);
+  }
+  f->component = component;
+}
+
+// The number of beads visited; each gives one fragment in the writing pass.
+int generate_string_fragments() {
+  if (string_submode != 1 && string_submode != 2) return 0;
+  int visited = 0;
+  for (int c = 0; c < component_count; ++c) {
+    const ComponentRecord& r = component_table[static_cast<std::size_t>(c)];
+    int from = r.first, to = r.last;
+    if (!r.closed) {
+      // Every bead used needs a neighbour on both sides within the component.
+      from = r.first + 1;
+      to = r.last - 2;
+    }
+    for (int b = from; b <= to; ++b) {
+      add_string_fragment(string_submode, c, b, bead_next[b], bead_prev[b]);
+      ++visited;
+    }
+  }
+  return visited;
+}
+
+// ---- The tube road ----
+
+// The per-quad sink of the draw method "postscript".
+void measure_or_record_quad() {
+  const SurfaceQuad& q = surface_quad;
+  Vec3 n{0, 0, 0};
+  for (const Vec3& k : q.normals) n = Vec3{n.x + k.x, n.y + k.y, n.z + k.z};
+  if (par::psbackface && dot(n, w.V) < 0) return;
+  double s[4], x[4], y[4], z[4];
+  for (int k = 0; k < 4; ++k) {
+    s[k] = std::clamp(dot(q.normals[k], w.V) * par::value, 1e-6, 0.99999);
+    if (par::psshade > 0) s[k] = std::pow(s[k], par::psshade);
+    x[k] = page_x(q.corners[k]);
+    y[k] = page_y(q.corners[k]);
+    z[k] = dot(w.V, q.corners[k]);
+  }
+  ++w.quads;
+  if (w.pass == 1) {
+    PsFragment* f = next_record();
+    if (!f) return;
+    f->key = 100 * (z[0] + z[1] + z[2] + z[3]) + 400;
+    for (int k = 0; k < 4; ++k) {
+      f->x[k] = x[k];
+      f->y[k] = y[k];
+      f->s[k] = s[k];
+    }
+    // The ring angle of psmode 11: the ring's share of the component's full turn.
+    const ComponentRecord& r = component_table[static_cast<std::size_t>(std::clamp(current_component, 0, std::max(component_count - 1, 0)))];
+    const int rings = par::ncurve * (r.last - r.first + 1);
+    if (par::nsegments > 0 && rings > 0)
+      f->angle = static_cast<float>((quad_index / par::nsegments) * 360.0 / rings);
+    f->quad_number = quad_index;
+    f->component = current_component;
+  } else {
+    for (int k = 0; k < 4; ++k) widen_extent(x[k], y[k]);
+  }
+}
+
+struct SavedMethod {
+  PrimitiveTable table;
+  std::string name;
+  int broken = 0;
+};
+SavedMethod saved_method;
+
+void restore_draw_method() {
+  surface_primitives = saved_method.table;
+  draw_method_name = saved_method.name;
+  broken_surface = saved_method.broken;
+}
+
+// One frame of the scene through the file sink; the redraw flags it clears are kept.
+void run_scene_frame() {
+  const int dirty = par::dirty, locdirty = par::locdirty;
+  scene_draw_function();
+  par::dirty = dirty;
+  par::locdirty = locdirty;
+}
+
+// ---- Writing ----
+
+std::string number_pair(double x, double y) {
+  const char* f = ps_options.number_format.c_str();
+  return format_text(f, x) + " " + format_text(f, y) + " ";
+}
+
+void line_end(std::FILE* f, const PsFragment& frag) {
+  if (par::pszinfo)
+    std::fprintf(f, " %% Zpos %f\n", frag.key);
+  else
+    std::fputc('\n', f);
+}
+
+// Depth markers and crossings; true when the fragment was one of them.
+bool write_special_fragment(std::FILE* f, const PsFragment& frag) {
+  if (frag.component == kMarkerComponent) {
+    std::fprintf(f, "%% z=%.0f\n", frag.x[0]);
+    return true;
+  }
+  if (frag.component == kCrossingComponent) {
+    std::fprintf(f, "%s%s%s%.2f crossing\n", number_pair(frag.x[0], frag.y[0]).c_str(),
+                 number_pair(frag.x[1], frag.y[1]).c_str(), "", frag.s[0]);
+    return true;
+  }
+  return frag.component < 0;
+}
+
+void write_string_definitions(std::FILE* f) {
+  const int mode = par::psmode;
+  if (mode >= 42 && mode <= 43) {
+    copy_file_to_stream(resource_directory, "ps/stringto2.ps", f);
+    std::fprintf(f, "/thin %f def\n/thick thin %f mul def\n", w.s * par::sradius / 2, par::pserase);
+    for (int c = 0; c < component_count; ++c) std::fprintf(f, "/P%d {P} def\n", c);
+    std::fputs("\n\n", f);
+    if (mode == 43) std::fputs("\n\n/cthick 0 def\n/cthin  1 def\n\n", f);
+    return;
+  }
+  copy_file_to_stream(resource_directory, "ps/stringto.ps", f);
+  std::fprintf(f, "/thin %f def\n/thick {thin %f mul} def\n", w.s * par::sradius / 2, par::pserase);
+  if (!multi_valued_cylinders) {
+    for (int c = 0; c < component_count; ++c) std::fprintf(f, "/P%d {thinC%d stringto} def\n", c, c);
+  } else {
+    double rmin = 0, rmax = 0;
+    for (int c = 0; c < component_count; ++c) {
+      const double r = component_table[static_cast<std::size_t>(c)].radius;
+      if (c == 0 || r < rmin) rmin = r;
+      if (c == 0 || r > rmax) rmax = r;
+    }
+    // The border factor grows from psterase for the thinnest to pserase for the thickest.
+    if (par::psterase >= 0 && rmax > rmin)
+      std::fprintf(f, "/thick {thin %f sub %f mul %f add thin mul} def\n", w.s * rmin / 2,
+                   (par::pserase - par::psterase) / ((rmax - rmin) * w.s / 2), par::psterase);
+    for (int c = 0; c < component_count; ++c)
+      std::fprintf(f, "/P%d {\n  /thin %f def\n  thinC%d stringto} def\n", c,
+                   w.s * component_table[static_cast<std::size_t>(c)].radius / 2, c);
+  }
+  std::fputs("\n\n", f);
+  std::fputs(mode == 41 || mode == 45 ? "/thickC {0 0 0 setrgbcolor} def\n\n\n" : "/thickC {1 1 1 setrgbcolor} def\n\n\n", f);
+  for (int c = 0; c < component_count; ++c) {
+    double rgb[3] = {0, 0, 0};
+    if (mode == 41) rgb[0] = rgb[1] = rgb[2] = 1;
+    if (mode == 44 || mode == 45)
+      for (int k = 0; k < 3; ++k) rgb[k] = component_table[static_cast<std::size_t>(c)].colour[static_cast<std::size_t>(k)];
+    std::fprintf(f, "/thinC%d {/thinC {%f %f %f setrgbcolor} def} def\n", c, rgb[0], rgb[1], rgb[2]);
+  }
+  std::fputs("\n\n", f);
+}
+
+void write_string_fragment_lines(std::FILE* f) {
+  int lines = 0;
+  for (const PsFragment& frag : w.fragments) {
+    if (write_special_fragment(f, frag)) continue;
+    const double px = frag.x[0], py = frag.y[0], bx = frag.x[1], by = frag.y[1], nx = frag.x[2], ny = frag.y[2];
+    double m1x = (px + bx) / 2, m1y = (py + by) / 2, m2x = (bx + nx) / 2, m2y = (by + ny) / 2;
+    const double c = par::bezcpp;
+    const double q1x = m1x * (1 - c) + bx * c, q1y = m1y * (1 - c) + by * c;
+    const double q2x = m2x * (1 - c) + bx * c, q2y = m2y * (1 - c) + by * c;
+    // The ends pushed outward a little, so neighbouring pieces overlap without a hairline.
+    m1x += (m1x - q1x) * par::psfudge;
+    m1y += (m1y - q1y) * par::psfudge;
+    m2x += (m2x - q2x) * par::psfudge;
+    m2y += (m2y - q2y) * par::psfudge;
+    if (lines % 10 == 0) print_progress_percent(lines + 1, bead_count);
+    ++lines;
+    std::string text = number_pair(m1x, m1y) + number_pair(q1x, q1y) + number_pair(q2x, q2y);
+    if (string_submode == 1) text += number_pair(m2x, m2y);
+    std::fprintf(f, "%sP%d", text.c_str(), frag.component);
+    line_end(f, frag);
+  }
+  print_message("- ");
+}
+
+// ---- Patch modes of the tube road ----
+
+bool is_patch_procedure_mode(int m) { return m == 1 || m == 2 || m == 3 || m == 4 || m == 13; }
+bool is_triangle_mode(int m) { return m == 0 || m == 10 || m == 11; }
+
+void write_convenience_lines(std::FILE* f, const char* format_kind) {
+  const std::string& name = ps_options.patch_name;
+  std::fputs("% The following are provided for convenience if you want to      \n"
+             "% customize the appearance of different components.\n\n", f);
+  const int n = std::max(component_count, 1);
+  for (int c = 0; c < n; ++c) {
+    if (std::strcmp(format_kind, "rgb") == 0 && c < component_count) {
+      const auto& col = component_table[static_cast<std::size_t>(c)].colour;
+      std::fprintf(f, "/%s%d {%.3f %.3f %.3f setrgbcolor %s} def\n", name.c_str(), c, col[0], col[1], col[2], name.c_str());
+    } else {
+      std::fprintf(f, "/%s%d {%s} def\n", name.c_str(), c, name.c_str());
+    }
+  }
+  std::fputs("\n\n", f);
+}
+
+void write_patch_procedure(std::FILE* f, int mode) {
+  std::fprintf(f, "\n\n/%s {\n", ps_options.patch_name.c_str());
+  std::fputs("    0 setlinewidth\n    /yd exch def   /xd exch def\n    /yc exch def   /xc exch def\n"
+             "    /yb exch def   /xb exch def\n    /ya exch def   /xa exch def\n", f);
+  if (mode == 4) std::fputs("    setgray\n", f);
+  if (mode == 2) std::fputs("    0 setgray\n", f);
+  if (mode == 1 || mode == 3) std::fputs("    1 setgray\n", f);
+  std::fputs("    newpath\n", f);
+  if (par::pshollow != 0) {
+    std::fputs("    /xcen xa xb xc xd add add add .25 mul def\n    /ycen ya yb yc yd add add add .25 mul def\n", f);
+    for (const char* axis : {"x", "y"})
+      for (const char* corner : {"a", "b", "c", "d"})
+        std::fprintf(f, "    /%s%s%s %s%s hollow mul %scen ohollow mul add def\n", axis, axis, corner, axis, corner, axis);
+    std::fputs("    xxa yya moveto\n    xxc yyc lineto\n    xxd yyd lineto\n    xxb yyb lineto\n    closepath\n", f);
+  }
+  const char* quad_path = "    xa ya moveto\n    xb yb lineto\n    xd yd lineto\n    xc yc lineto\n    closepath\n";
+  std::fputs(quad_path, f);
+  std::fputs("    fill\n", f);
+  if (par::pslinewidth >= 0) {
+    std::fputs(mode == 2 ? "    1 setgray\n" : "    0 setgray\n", f);
+    std::fputs("    newpath\n", f);
+    std::fprintf(f, "    %f setlinewidth\n", par::pslinewidth);
+    if (mode == 3 || mode == 13) {
+      std::fputs("    /xf {xa xb  add 2 div} def\n    /yf {ya yb  add 2 div} def\n"
+                 "    /xg {xb xd  add 2 div} def\n    /yg {yb yd  add 2 div} def\n"
+                 "    /xh {xc xd  add 2 div} def\n    /yh {yc yd  add 2 div} def\n"
+                 "    /xe {xa xc  add 2 div} def\n    /ye {ya yc  add 2 div} def\n"
+                 "    xf yf moveto\n    xb yb xb yb xg yg curveto\n    xd yd xd yd xh yh curveto\n"
+                 "    xc yc xc yc xe ye curveto\n    xa ya xa ya xf yf curveto \n", f);
+    } else {
+      std::fputs(quad_path, f);
+    }
+    std::fputs("    stroke\n", f);
+  }
+  std::fputs("     } def\n\n", f);
+  write_convenience_lines(f, mode == 13 ? "rgb" : "plain");
+}
+
+void write_triangle_definitions(std::FILE* f, int mode, const std::string& text) {
+  std::fputs("/S\n{   /yc exch def /xc exch def\n    /yb exch def /xb exch def\n    triangle\n", f);
+  if (!text.empty())
+    std::fputs("    PrintText\n    triangle\n     [0 -1 -1 0 1 1 ] concat PrintText\n", f);
+  else
+    std::fputs("    triangle\n", f);
+  std::fputs("} def\n\n/triangle\n{   /H exch def /y exch def /x exch def\n"
+             "    gsave [ xb x sub yb y sub xc x sub yc y sub x y ] concat\n"
+             "    newpath 0 0 moveto 1 0 lineto 0 1 lineto closepath clip\n", f);
+  std::fputs(mode == 0 ? "    m n 8 [ m 0 0 n 0 0 ] H image " : "    m n 8 [ m 0 0 n 0 0 ] H false 3 colorimage ", f);
+  if (!text.empty()) {
+    std::fputs("\n} def\n\n/Helvetica findfont [.4 0 0 .7 .1 .15] makefont setfont\n\n", f);
+    std::fprintf(f, "/PrintText\n{0 0 moveto %s show grestore} def\n\n", postscript_string(text).c_str());
+  } else {
+    std::fputs("grestore\n} def\n\n", f);
+  }
+  std::fprintf(f, "\n\n/m %d def\n/n %d def\n\n\n\n", par::psM, par::psN);
+  const int n = std::max(component_count, 1);
+  for (int c = 0; c < n; ++c) std::fprintf(f, "/S%d {S} def\n", c);
+  std::fputs("\n\n", f);
+}
+
+// One triangle image: shade a at the triangle's own corner, b at corner 1, c at corner 3;
+// with hue >= 0 a colour image of that hue.
+void write_triangle_image(std::FILE* f, double a, double b, double c, double hue) {
+  std::fputs("{<", f);
+  const int m = par::psM, n = par::psN;
+  if (m >= 1 && n >= 1)
+    for (int j = 1; j <= n; ++j) {
+      const double t = (2.0 * j - 1) / (2.0 * n);
+      for (int i = 1; i <= m; ++i) {
+        const double u = (2.0 * i - 1) / (2.0 * m);
+        const double v = a + (b - a) * u + (c - a) * t;
+        if (hue < 0) {
+          std::fprintf(f, "%02x", static_cast<int>(253 * v) & 0xFF);
+        } else {
+          double r = 0, g = 0, bl = 0;
+          colour_function(hue, par::saturation, v, &r, &g, &bl);
+          std::fprintf(f, "%02x%02x%02x", static_cast<int>(253 * r) & 0xFF, static_cast<int>(253 * g) & 0xFF,
+                       static_cast<int>(253 * bl) & 0xFF);
+        }
+      }
+    }
+  std::fputs(par::pszinfo ? ">} " : ">}\n", f);
+}
+
+void write_patch_fragment_lines(std::FILE* f, long quads_made) {
+  const int mode = par::psmode;
+  if (quads_made == 0) {
+    complain("No patches to output.");
+    return;
+  }
+  long written = 0;
+  for (const PsFragment& q : w.fragments) {
+    if (write_special_fragment(f, q)) continue;
+    if (written % 102 == 0) print_progress_percent(static_cast<int>(written + 1), static_cast<int>(quads_made));
+    ++written;
+    auto P = [&](int k) { return number_pair(q.x[k], q.y[k]); };
+    if (is_triangle_mode(mode)) {
+      const double hue = mode == 10 ? par::hstart + q.component * par::hincr : mode == 11 ? q.angle : -1;
+      std::fputs(P(2).c_str(), f);
+      write_triangle_image(f, q.s[2], q.s[1], q.s[3], hue);
+      std::fputs(P(0).c_str(), f);
+      write_triangle_image(f, q.s[0], q.s[1], q.s[3], hue);
+      std::fprintf(f, "%s%sS%d", P(1).c_str(), P(3).c_str(), q.component);
+    } else if (is_patch_procedure_mode(mode)) {
+      if (mode == 4) std::fprintf(f, "%.2f ", (q.s[0] + q.s[1] + q.s[2] + q.s[3]) / 4);
+      std::fprintf(f, "%s%s%s%s%s%d", P(0).c_str(), P(1).c_str(), P(3).c_str(), P(2).c_str(),
+                   ps_options.patch_name.c_str(), q.component);
+    }
+    line_end(f, q);
+  }
+  print_message("- ");
+}
+
+// ---- The file ----
+
+struct LinkSummary {
+  Vec3 centre{};
+  double radius = 0;
+};
+
+// The link in a few comment lines: its size, centre of mass and radius about it.
+LinkSummary write_link_summary(std::FILE* f) {
+  LinkSummary s;
+  if (bead_count > 0) {
+    for (int b = 0; b < bead_count; ++b) {
+      s.centre.x += bead_positions[b].x;
+      s.centre.y += bead_positions[b].y;
+      s.centre.z += bead_positions[b].z;
+    }
+    s.centre = Vec3{s.centre.x / bead_count, s.centre.y / bead_count, s.centre.z / bead_count};
+    for (int b = 0; b < bead_count; ++b) {
+      const Vec3& p = bead_positions[b];
+      const Vec3 d{p.x - s.centre.x, p.y - s.centre.y, p.z - s.centre.z};
+      s.radius = std::max(s.radius, std::sqrt(dot(d, d)));
+    }
+  }
+  int closed = 0;
+  for (int c = 0; c < component_count; ++c) closed += component_table[static_cast<std::size_t>(c)].closed ? 1 : 0;
+  std::fprintf(f, "%% Link of %d component%s (%d closed) and %d beads\n", component_count,
+               component_count == 1 ? "" : "s", closed, bead_count);
+  std::fprintf(f, "%% centre of mass (%f, %f, %f), link radius %f\n", s.centre.x, s.centre.y, s.centre.z, s.radius);
+  return s;
+}
+
+std::string current_knot_name() { return ps_knot_name_source ? ps_knot_name_source() : std::string(); }
+
+bool write_definitions(std::FILE* f, const std::string& text, bool string_road) {
+  const int mode = par::psmode;
+  if (string_road) {
+    write_string_definitions(f);
+  } else if (is_patch_procedure_mode(mode)) {
+    write_patch_procedure(f, mode);
+  } else if (is_triangle_mode(mode)) {
+    write_triangle_definitions(f, mode, text);
+  } else {
+    complain("!Unknown psmode.");
+    return false;
+  }
+  return true;
+}
+
+bool write_ps_preamble(const std::string& name, const std::string& method, const std::string& text, std::FILE* f,
+                       int llx, int lly, int urx, int ury, bool string_road) {
+  const std::size_t slash = name.rfind('/');
+  write_eps_header(f, slash == std::string::npos ? name : name.substr(slash + 1), llx, lly, urx, ury);
+  std::fprintf(f, "%% Filename: %s\n", postscript_string(name).c_str());
+  std::fprintf(f, "%% Generated on %s\n%% Skeinora %.3f (build %d%s %s).\n\n", postscript_string(host_name).c_str(),
+               static_cast<double>(version_number), build_number, build_suffix.c_str(), get_arch_string().c_str());
+  const std::string knot = current_knot_name();
+  if (!knot.empty()) std::fprintf(f, "%% %s\n", postscript_string(knot).c_str());
+  std::fprintf(f, "%% psmode = %d\n", par::psmode);
+  std::fprintf(f, "%% ncurve = %d; nsegments = %d\n", par::ncurve, par::nsegments);
+  if (!method.empty() && match_option(method, "broken")) std::fprintf(f, "%% broff = %f\n", par::broff);
+  if (par::vcn) std::fprintf(f, "%% vcyl-n = %d, vcyl-phi = %f, vcyl-A = %f\n", par::vcn, par::vcphi, par::vcA);
+  if (knot_drawing_mode & drawing_bits::kSmoothTubes) std::fprintf(f, "%% sradius = %f\n\n", par::sradius);
+  if (knot_drawing_mode & drawing_bits::kCylinders) std::fprintf(f, "%% cradius = %f\n\n", par::cradius);
+  if (knot_drawing_mode & drawing_bits::kBeads) std::fprintf(f, "%% bradius = %f\n\n", par::bradius);
+  const LinkSummary summary = write_link_summary(f);
+  if (par::itw && component_count <= 19) {
+    for (int c = 0; c < component_count; ++c)
+      std::fprintf(f, "%% Component: %d  twist is  %f\n", c, component_table[static_cast<std::size_t>(c)].twist);
+  } else {
+    std::fprintf(f, "%% twisting angle is %f\n", par::twist);
+  }
+  if (par::psmode == 10)
+    std::fprintf(f, "\n%% hstart = %f, hincr = %f, saturation = %f\n", par::hstart, par::hincr, par::saturation);
+  if (par::iteration) std::fprintf(f, "\n%% Iteration count = %d.\n", par::iteration);
+  if (par::pszinfo) std::fputs("\n% Begin mergeinclude\n\n", f);
+  std::fputs("% Begin definitions\n\n", f);
+  std::fprintf(f, "%% Page size: %s  %.0f x %.0f (in PostScript points)\n\n", postscript_string(ps_options.page_name).c_str(),
+               ps_options.page_width, ps_options.page_height);
+  if (par::pshollow != 0) std::fprintf(f, "\n\n/hollow %f def /ohollow 1 hollow sub def\n", par::pshollow);
+  std::fprintf(f, "\n/SK_xcofm %f def /SK_ycofm %f def /SK_linkrad %f def\n\n", summary.centre.x, summary.centre.y,
+               summary.radius);
+  return write_definitions(f, text, string_road);
+}
+
+void psout_command(CommandArgs& a) {
+  std::string name = a.words[1];
+  write_postscript_file(name, a.words[2], a.words[3], a.argc, a.doubles[1]);
+}
+}  // namespace
+
+int compare_fragment_keys(const PsFragment& a, const PsFragment& b) {
+  ++w.comparisons;
+  return a.key < b.key ? -1 : 1;
+}
+
+void emit_ps_surface_patch() { measure_or_record_quad(); }
+
+void write_eps_header(std::FILE* f, const std::string& title, int llx, int lly, int urx, int ury) {
+  std::fputs("%!PS-Adobe-2.0 EPSF-2.0\n", f);
+  std::fprintf(f, "%%%%Title: %s\n", postscript_string(title).c_str());
+  std::fputs("%%Creator: Skeinora\n", f);
+  std::fprintf(f, "%%%%CreationDate: %s\n", format_utc_timestamp().c_str());
+  std::fprintf(f, "%%%%BoundingBox: %d %d %d %d\n", llx, lly, urx, ury);
+  std::fputs("%%Pages: 1\n%%EndComments\n\n", f);
+}
+
+void write_postscript_file(std::string& name, const std::string& method, const std::string& text, int argc,
+                           double value) {
+  if (bead_count == 0) {
+    print_message("nothing to output\n");
+    return;
+  }
+  if (knot_drawing_mode & (drawing_bits::kCylinders | drawing_bits::kBeads)) {
+    complain("!PostScript output of beads and cylinders is not available yet; draw tubes (mode s) to write the view");
+    return;
+  }
+  if ((!method.empty() && match_option(method, "broken")) || broken_surface ||
+      knot_drawing_mode == drawing_bits::kFourD || par::psclusters || par::psold) {
+    print_message("reverting to old method for PostScript output\n");
+    complain("!the older PostScript writer is not available in this build");
+    return;
+  }
+  w = Writer{};
+  if (argc == 0) name = "psout";
+  ensure_extension(ps_options.extension.c_str(), name);
+  AtomicOutput out;
+  if (!out.open(name)) return;
+  std::FILE* f = out.file();
+
+  const bool string_road = par::psmode - 40 >= 0 && par::psmode - 40 <= 20;
+  if (par::psmode >= 40 && par::psmode <= 45) string_submode = (par::psmode == 42 || par::psmode == 43) ? 2 : 1;
+  w.xmax = w.ymax = -100000;
+  w.xmin = w.ymin = 100000;
+  w.s = 1;
+  build_view_axes();
+
+  // Pass 0: measuring.
+  long fragment_count = 0;
+  if (string_road) {
+    print_message("finding scale factors -- ");
+    fragment_count = generate_string_fragments();
+  } else {
+    fix_twist_for_export(0);
+    saved_method = SavedMethod{surface_primitives, draw_method_name, broken_surface};
+    install_file_sink(FileSink::Postscript, emit_ps_surface_patch);
+    set_draw_method("postscript");
+    print_message("finding scale factors -- ");
+    run_scene_frame();
+    fragment_count = w.quads;
+  }
+  print_message("done  ");
+  // Every way out of the tube road gives the view its draw method back.
+  // (The table itself is put back: a headless run may never have chosen a method by name.)
+  struct MethodBack {
+    bool active;
+    ~MethodBack() {
+      if (active) restore_draw_method();
+    }
+  } method_back{!string_road};
+
+  if (ps_options.phantom) {
+    double e[4];
+    if (std::sscanf(ps_options.phantom->c_str(), "%lf %lf %lf %lf", &e[0], &e[1], &e[2], &e[3]) != 4) {
+      complain_with_string("!the phantom extent `%s' is not four numbers", ps_options.phantom->c_str());
+      return;
+    }
+    w.xmin = e[0], w.ymin = e[1], w.xmax = e[2], w.ymax = e[3];
+    print_message_string(format_text("using phantom knot with extent (%.3f, %.3f) to (%.3f, %.3f)\n", w.xmin, w.ymin,
+                                     w.xmax, w.ymax));
+  } else {
+    const double m = (par::psmode >= 40 && par::psmode <= 49 ? par::sradius : par::psmargin) / 2;
+    w.xmin -= m, w.ymin -= m, w.xmax += m, w.ymax += m;
+  }
+  const double rx = w.xmax - w.xmin, ry = w.ymax - w.ymin, rmax = std::max(rx, ry);
+  if (rx <= 0 || ry <= 0) {
+    complain("!x or y range is zero.");
+    return;
+  }
+  const auto& box = ps_options.square_box;
+  w.cx = (w.xmax + w.xmin) / 2;
+  w.cy = (w.ymax + w.ymin) / 2;
+  w.s = par::psscale > 0 ? par::psscale : std::min((box[2] - box[0]) / rx, (box[3] - box[1]) / ry);
+  w.pcx = (box[0] + box[2]) / 2.0;
+  w.pcy = (box[1] + box[3]) / 2.0;
+
+  // Pass 1: writing the fragments.
+  w.capacity = static_cast<std::size_t>(fragment_count) + kDepthMarkers;
+  w.fragments.reserve(w.capacity);
+  print_message("writing raw data -- ");
+  w.pass = 1;
+  for (int k = -10; k <= 10; ++k) {
+    PsFragment* marker = next_record();
+    if (!marker) break;
+    marker->key = 400.0 * (k + 1);
+    marker->x[0] = k;
+    marker->component = kMarkerComponent;
+  }
+  w.quads = 0;
+  if (string_road)
+    generate_string_fragments();
+  else
+    run_scene_frame();
+  w.pass = 0;
+  if (w.fragments.size() != w.capacity) {
+    const long count = static_cast<long>(w.fragments.size()), cap = static_cast<long>(w.capacity);
+    std::fprintf(stderr, "\n *** number of fragments different from maximum index: %ld %ld %ld\n\n", count, cap,
+                 count - cap);
+    complain("!internal error: the two passes of the PostScript writer differ; nothing written");
+    return;
+  }
+  print_message("done  ");
+  if (method_back.active) {
+    restore_draw_method();
+    method_back.active = false;
+  }
+
+  if (par::pssort) {
+    print_message("sorting -- ");
+    // Stable, so that equal keys keep the order in which they were made.
+    std::stable_sort(w.fragments.begin(), w.fragments.end(),
+                     [](const PsFragment& a, const PsFragment& b) { return compare_fragment_keys(a, b) < 0; });
+    if (par::Debug) print_message_string(format_text("number of qsort comparisons is %ld.\n", w.comparisons));
+  } else {
+    print_message("\n*** NOT sorting *** -- ");
+  }
+  print_message("done.\nwriting PostScript ");
+
+  double llx, lly, urx, ury;
+  if (ps_options.bbox_mode == kBboxFullpage) {
+    llx = lly = 0;
+    urx = ps_options.page_width;
+    ury = ps_options.page_height;
+  } else {
+    const double hx = w.s * (ps_options.bbox_mode == kBboxSmallest ? rx : rmax) / 2;
+    const double hy = w.s * (ps_options.bbox_mode == kBboxSmallest ? ry : rmax) / 2;
+    llx = w.pcx - hx, urx = w.pcx + hx, lly = w.pcy - hy, ury = w.pcy + hy;
+  }
+  const bool have_definitions = write_ps_preamble(name, method, text, f, round_to_int(llx), round_to_int(lly),
+                                                  round_to_int(urx), round_to_int(ury), string_road);
+  std::fprintf(f, "\n%% High resolution bounding box:\n/bbox_llx %f def /bbox_lly %f def /bbox_urx %f def /bbox_ury %f def\n\n",
+               llx, lly, urx, ury);
+  const double xoff = w.pcx - w.s * w.cx, yoff = w.pcy - w.s * w.cy;
+  std::fputs("\n% Conversion from Skeinora to PostScript coords:\n", f);
+  std::fprintf(f, "%%    x_ps = %f * x_sk + (%f)\n%%    y_ps = %f * y_sk + (%f)\n", w.s, xoff, w.s, yoff);
+  std::fprintf(f, "\n/psScale %f def\n/psXoff %f def\n/psYoff %f def\n\n", w.s, xoff, yoff);
+  std::fputs("/toPS {psScale mul psYoff add exch psScale mul psXoff add exch} def\n\n", f);
+  std::fputs("% new method\n", f);
+  if (par::psxing == 2) copy_file_to_stream(resource_directory, "ps/mark-conway-L.pro", f);
+  if (par::psxing == 1)
+    std::fputs("% Change the following definition if you want to draw the crossings.\n\n"
+               "/crossing {pop pop pop pop pop} def\n\n", f);
+  std::fputs("% End definitions\n\n", f);
+  if (par::pszinfo) std::fputs("\n% End mergeinclude\n\n", f);
+
+  std::fputs("\n\ngsave\n\n% Begin data\n\n", f);
+  if (ps_options.fancy_bits != kFancyKnot) write_background(f);
+  if ((ps_options.fancy_bits & kFancyKnot) && have_definitions) {
+    if (string_road)
+      write_string_fragment_lines(f);
+    else
+      write_patch_fragment_lines(f, fragment_count);
+  }
+  write_knot_name_label(f, current_knot_name(), llx, lly, urx);
+  std::fputs("% End data\n", f);
+  std::fputs(par::badEPSF ? "\n% showpage\n\n" : "\nshowpage\n\n", f);
+  std::fputs("\ngrestore\n\n", f);
+  print_message("Done.\n");
+  (void)value;
+  if (!out.commit()) return;
+  print_message_string(format_text("PostScript written to file `%s'.\n", name.c_str()));
+}
+
+void register_postscript_commands() { register_command("psout", psout_command); }

@@ -1,0 +1,33 @@
+// `psout`: the current view of the link as one Encapsulated PostScript file of flat pieces
+// ("fragments") laid on the page from the farthest to the nearest. Two roads make them: the
+// string road (psmode 40 to 60) walks the beads and makes one thick curved piece per bead;
+// the tube road (other modes) runs the scene through the "postscript" draw method and makes
+// one shaded patch per tube quad. Both are measured in a first pass, written in a second.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct PsFragment {
+  double key = 0;          // depth sort key, larger is nearer
+  double x[4] = {0, 0, 0, 0};  // page points (PostScript points)
+  double y[4] = {0, 0, 0, 0};
+  double s[4] = {0, 0, 0, 0};  // corner shades
+  float angle = 0;         // ring angle (psmode 11)
+  int quad_number = 0;     // quad within its component
+  int piece_type = 0;      // beads-and-cylinders pieces
+  int component = 0;       // 0 and up, or -1 depth marker, -2 crossing
+};
+
+// The knot's name for the comment block and the label; empty until the knot files provide it.
+extern std::string (*ps_knot_name_source)();
+
+// Writes the file (see the command); name gets "psout" when argc is 0 and the extension.
+void write_postscript_file(std::string& name, const std::string& method, const std::string& text, int argc,
+                           double value);
+void write_eps_header(std::FILE* file, const std::string& title, int llx, int lly, int urx, int ury);
+// The end-of-quad sink of the draw method "postscript": measures or records surface_quad.
+void emit_ps_surface_patch();
+int compare_fragment_keys(const PsFragment& a, const PsFragment& b);
+
+void register_postscript_commands();

@@ -1,0 +1,21 @@
+// Reading pixels and depths back from the current window: what image files, textures taken
+// from the view, the background image and snapshots are made of.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+// Which buffer and layout to read.
+enum class PixelBuffer { front, back };
+enum class PixelLayout { rgba, rgb };
+
+// width x height pixels of 4 bytes each from the lower-left corner of the current window,
+// rows from the bottom up, no row padding (also for the rgb layout, whose fourth bytes stay 0).
+// A width below 1 or not below the window's width becomes the window's width, the same for
+// the height, and the final values are written back. Empty without graphics, or when the
+// memory cannot be had ("can't get memory for buffer").
+std::vector<std::uint8_t> read_window_pixels(int* width, int* height, PixelBuffer buffer, PixelLayout layout);
+// The window depth (0 near plane .. 1 far plane) of every pixel of the current window,
+// rows from the bottom up; empty without graphics or memory ("!can't get memory").
+std::vector<float> read_window_depths(int width, int height);
+// The size of the current window; 0 x 0 without graphics.
+void current_window_size(int* width, int* height);
