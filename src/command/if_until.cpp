@@ -13,6 +13,7 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/time_specs.h"
+#include "physics/geometric_measures.h"
 #include "render/camera.h"
 #include "shell/interaction_modes.h"
 #include "shell/startup.h"
@@ -174,8 +175,10 @@ bool evaluate_if_keyword(const std::string& word, double* value) {
     return true;
   }
   if (word.size() == 4 && (word[0] == 'x' || word[0] == 'y' || word[0] == 'z') && word[1] == 'm') {
-    complain_absent(word);  // absent: knot_bounding_box (relaxation measures)
-    return false;
+    Vec3 max, min;
+    knot_bounding_box(max, min);
+    *value = (word[3] == 'x' ? max : min)[word[0] - 'x'];
+    return true;
   }
   if (query_parameter(word, -1, value) > 0) return true;
   complain_with_string(

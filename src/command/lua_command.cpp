@@ -7,10 +7,12 @@
 #include "command/line_executor.h"
 #include "command/lua_engine.h"
 #include "command/lua_host_functions.h"
+#include "command/reset.h"
 #include "core/complain.h"
 #include "core/file_access.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/string_utilities.h"
 #include "shell/version.h"
 #include "lauxlib.h"
 #include "lua.h"
@@ -27,6 +29,8 @@ std::string resize_callback_name;
 
 namespace {
 constexpr int kEngineVersion = 17;
+// The reset hook is registered by the first lua command of the run.
+bool lua_reset_hook_added = false;
 
 const char* const kLuaTestText =
     "--[[\n"
@@ -234,7 +238,7 @@ void set_callback(const std::string& fn, Hook* hook, Hook installed, std::string
 // The way out is tested first: with the VM closed from inside the mode, "lua end" must still
 // leave it (other lines then get the "no Lua VM" complaint).
 void lua_prompt_line(const std::string& line) {
-  auto pieces = split_at(trim_lua_blanks(line), " ", true);
+  auto pieces = split_string(" ", trim_lua_blanks(line));
   if (pieces.size() >= 2 && pieces.front() == "lua" && pieces.back() == "end") {
     lua_prompt_mode = 0;
     prompt_string = "Skeinora> ";
@@ -273,6 +277,11 @@ int push_position(lua_State* L, int x, int y) {
 }
 
 void lua_command(CommandArgs& a) {
+  // Callbacks set from Lua end with the next reset, whichever way the script set them.
+  if (!lua_reset_hook_added) {
+    add_reset_hook(reset_lua_hooks, nullptr);
+    lua_reset_hook_added = true;
+  }
   // A Lua chunk can write and delete files: none runs from an untrusted command line.
   if (file_writes_refused("lua")) return;
   const std::string option = a.argc >= 1 ? a.words[1] : std::string();

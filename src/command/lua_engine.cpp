@@ -10,6 +10,7 @@
 #include "core/file_access.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/string_utilities.h"
 #include "shell/startup.h"
 #include "lauxlib.h"
 #include "lua.h"
@@ -24,8 +25,6 @@ std::vector<CaptureBuffer*> capture_stack;
 std::string last_capture_text;
 
 namespace {
-bool is_lua_blank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\v'; }
-
 void destroy_vm(LuaVM* vm) {
   if (vm->L) lua_close(vm->L);
   vm->L = nullptr;
@@ -108,29 +107,7 @@ void print_stack_value(lua_State* L, int i) {
 }
 }  // namespace
 
-std::string trim_lua_blanks(const std::string& text) {
-  std::size_t a = 0, b = text.size();
-  while (a < b && is_lua_blank(text[a])) ++a;
-  while (b > a && is_lua_blank(text[b - 1])) --b;
-  return text.substr(a, b - a);
-}
-
-std::vector<std::string> split_at(const std::string& text, const std::string& delimiter, bool keep_empty) {
-  std::vector<std::string> pieces;
-  if (delimiter.empty()) {
-    if (keep_empty || !text.empty()) pieces.push_back(text);
-    return pieces;
-  }
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t at = text.find(delimiter, start);
-    std::string piece = text.substr(start, at == std::string::npos ? std::string::npos : at - start);
-    if (keep_empty || !piece.empty()) pieces.push_back(piece);
-    if (at == std::string::npos) break;
-    start = at + delimiter.size();
-  }
-  return pieces;
-}
+std::string trim_lua_blanks(const std::string& text) { return trim_chars(text, " \n\r\t\f\v"); }
 
 // The record stays alive through its start even when the init script closes the VM; the
 // result is then none.

@@ -69,5 +69,3 @@ void dump_lua_stack(lua_State* L);
 
 // Blanks that Lua-side line handling cuts: space, newline, return, tab, form feed, vertical tab.
 std::string trim_lua_blanks(const std::string& text);
-// Splits at every occurrence of the delimiter; empty pieces kept or dropped.
-std::vector<std::string> split_at(const std::string& text, const std::string& delimiter, bool keep_empty);

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <random>
 #include <regex>
 #include <vector>
 
@@ -18,6 +17,8 @@
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/random_numbers.h"
+#include "core/string_utilities.h"
 #include "core/utility_helpers.h"
 #include "lauxlib.h"
 #include "lua.h"
@@ -64,22 +65,16 @@ struct PromptModeOff {
   ~PromptModeOff() { lua_prompt_mode = saved; }
 };
 
-void replace_every(std::string& text, const std::string& from, const std::string& to) {
-  if (from.empty()) return;
-  for (std::size_t p = text.find(from); p != std::string::npos; p = text.find(from, p + to.size()))
-    text.replace(p, from.size(), to);
-}
-
 void run_command_text(const std::string& text) {
   PromptModeOff off;
   if (text.find('\n') == std::string::npos) {
     execute_command_line(text);
     return;
   }
-  for (const auto& piece : split_at(text, "\n", true)) execute_command_line(trim_lua_blanks(piece));
+  for (const auto& piece : split_string("\n", text)) execute_command_line(trim_lua_blanks(piece));
 }
 
-std::vector<std::string> words_of(const std::string& line) { return split_at(trim_lua_blanks(line), " ", false); }
+std::vector<std::string> words_of(const std::string& line) { return split_string(" ", trim_lua_blanks(line), true); }
 
 void push_word_table(lua_State* L, const std::vector<std::string>& words, int base) {
   lua_newtable(L);
@@ -113,7 +108,7 @@ int executeSK(lua_State* L) {
   int n = lua_gettop(L);
   std::string text = arg_text(L, n);
   // The highest number first, so that ARG12 is replaced before ARG1 can match its start.
-  for (int k = n - 1; k >= 1; --k) replace_every(text, "ARG" + std::to_string(k), arg_text(L, k));
+  for (int k = n - 1; k >= 1; --k) replace_all(text, "ARG" + std::to_string(k), arg_text(L, k));
   run_command_text(text);
   if (luaStackCheck) dump_lua_stack(L);
   return 0;
@@ -141,7 +136,7 @@ int capture_first_line(lua_State* L, const char* lua_name) {
     push_text(L, first);
     return 1;
   }
-  push_word_table(L, split_at(first, " ", false), capture_index_base);
+  push_word_table(L, split_string(" ", first, true), capture_index_base);
   return 1;
 }
 
@@ -178,7 +173,7 @@ int echoSK(lua_State* L) {
   lua_settop(L, 0);
   while (!text.empty() && text.back() == '\n') text.pop_back();
   PromptModeOff off;
-  for (const auto& piece : split_at(text, "\n", true)) {
+  for (const auto& piece : split_string("\n", text)) {
     print_message_string(piece);
     print_message("\n");
   }
@@ -203,7 +198,7 @@ int paramSK(lua_State* L) {
     lua_pushstring(L, "unknown");
     return 1;
   }
-  auto pieces = split_at(trim_lua_blanks(lines.front()), " ", true);
+  auto pieces = split_string(" ", trim_lua_blanks(lines.front()));
   if (pieces.size() != 3) {
     lua_pushstring(L, "unknown");
     return 1;
@@ -443,19 +438,14 @@ int getComponentSK(lua_State* L) {
   return 1;
 }
 
-std::mt19937_64& choice_generator() {
-  static std::mt19937_64 generator{std::random_device{}()};
-  return generator;
-}
-
 std::string choose_weighted_item(const std::string& items_text, std::string weights_text,
                                  const std::string& delimiter) {
-  auto items = split_at(items_text, delimiter, false);
+  auto items = split_string(delimiter, items_text, true);
   if (items.empty()) return "bad data t";
   if (weights_text.empty()) {
     for (std::size_t i = 0; i < items.size(); ++i) weights_text += (i ? delimiter : std::string()) + "1";
   }
-  auto weight_words = split_at(weights_text, delimiter, false);
+  auto weight_words = split_string(delimiter, weights_text, true);
   if (weight_words.empty()) return "bad data p";
   std::vector<double> weights;
   double total = 0.0;
@@ -466,7 +456,7 @@ std::string choose_weighted_item(const std::string& items_text, std::string weig
     total += v;
   }
   if (weights.size() != items.size()) return "size mismatch";
-  double x = std::uniform_real_distribution<double>(0.0, total)(choice_generator());
+  double x = rand_real(0.0, total);
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (x < weights[i]) return items[i];
     x -= weights[i];
@@ -489,27 +479,13 @@ int chooseSK(lua_State* L) {
   return 1;
 }
 
-// Names of the working directory's entries that are neither folders nor hidden.
-std::vector<std::string> list_directory(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    if (name.empty() || name[0] == '.') continue;
-    std::error_code dir_ec;
-    if (it->is_directory(dir_ec)) continue;
-    names.push_back(name);
-  }
-  return names;
-}
-
 int dirSK(lua_State* L) {
   if (!count_ok(L, "dirSK", 0, 1)) return 0;
   bool filtered = lua_gettop(L) == 1;
   std::regex expression;
   if (filtered) {
     std::string pattern = arg_text(L, 1);
-    for (int k = 0; k < 7; ++k) replace_every(pattern, glob_wildcards[k], glob_regex_parts[k]);
+    for (int k = 0; k < 7; ++k) replace_all(pattern, glob_wildcards[k], glob_regex_parts[k]);
     if (par::verbose >= 2) print_message_string(format_text("regex is >>%s<<\n", pattern.c_str()));
     try {
       expression = std::regex(pattern, std::regex::ECMAScript);

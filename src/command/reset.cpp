@@ -13,14 +13,17 @@
 #include "command/line_executor.h"
 #include "command/timed_functions.h"
 #include "construct/torus_knots.h"
+#include "core/component_commands.h"
 #include "core/knot_store.h"
 #include "knotio/knot_memory.h"
 #include "knotio/knot_names.h"
+#include "knotio/native_knot_file.h"
 #include "core/messages.h"
 #include "core/time_specs.h"
 #include "physics/dynamics_settings.h"
 #include "render/camera.h"
 #include "render/colour_modes.h"
+#include "render/knot_drawing_mode.h"
 #include "render/lights.h"
 #include "render/materials.h"
 #include "render/view_rotation.h"
@@ -96,7 +99,8 @@ void perform_reset(const std::string& word) {
   // The full reset.
   // absent: the tangle template's holder list freed; reset_line_options ()
   alias_reset();
-  // absent: the swirl axis to (0, 1, 0); screen-string blanking off; rotate's unit 1 degree;
+  // absent: the swirl axis to (0, 1, 0); screen-string blanking off
+  angle_unit = 1.0;
   // absent: the tincr factor of spin 1.0; the background-image alpha flag cleared
   // absent: allocate_crossing_arrays (0); the function keys' silent mode off
   set_gl_option("reset", "", 0, 1);
@@ -111,16 +115,19 @@ void perform_reset(const std::string& word) {
   // absent: reset_braid_options (); the graphics-panic flag cleared; reset_mangle ()
   // absent: (graphics) the control-panel command body with "on"
   rotate_view("identity", 0, 0.0);
-  // absent: knot_drawing_mode = 1 (smooth tubes)
+  knot_drawing_mode = drawing_bits::kSmoothTubes;
   run_cmode_command(2, 0, 1, 0, 0, 0);
-  // absent: multi-valued cylinders off; per_component_resolution = 0; tangle_holder_count = 0;
+  // absent: multi-valued cylinders off
+  per_component_resolution = 0;
+  // absent: tangle_holder_count = 0
   // absent: the DNA looping model's two state words cleared
   until_reset();
   // absent: set_rotation_senses ("reset"); reset_stl_options ()
   // absent: mouse_edit_on = 0; data_averaging = 0; per-bead reciprocal masses off; the dfunc
   // absent: symmetry count 0
   set_torus_functions(0);
-  // absent: knot_fraction = 0; reset_utility_sphere ()
+  knot_fraction = KnotFraction{};
+  // absent: reset_utility_sphere ()
   if (graphics_on) {
     // absent: silhouette, blinking, DNA bases, tessellation, mouse tracking, cursor mode, DLA,
     // absent: radius cache, help-window hand-off, field lines, plot, movies, radius function,

@@ -11,6 +11,7 @@
 #include "command/command_registry.h"
 #include "command/line_executor.h"
 #include "construct/construction_protocol.h"
+#include "construct/knot_placement.h"
 #include "core/clock.h"
 #include "core/complain.h"
 #include "core/file_access.h"
@@ -18,6 +19,7 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "knotio/knot_objects.h"
+#include "physics/geometric_measures.h"
 #include "shell/startup.h"
 
 std::string last_loaded_file;
@@ -59,24 +61,11 @@ bool read_whole_file(std::FILE* f, std::string& bytes) {
   return !std::ferror(f);
 }
 
-// The bounding box of every bead.
-void link_box(Vec3& lo, Vec3& hi) {
-  lo = hi = bead_count > 0 ? bead_positions[0] : Vec3{};
-  for (int i = 1; i < bead_count; ++i) {
-    min_vector(lo, lo, bead_positions[i]);
-    max_vector(hi, hi, bead_positions[i]);
-  }
-}
-
-void move_link(const Vec3& d) {
-  for (int i = 0; i < bead_count; ++i) add_vector(bead_positions[i], bead_positions[i], d);
-}
-
-// The centre of the bounding box goes to the origin.
+// The centre of the bounding box goes to the origin. Only the moved flags are set: the load
+// announces the new link once, when it is complete.
 void centre_link() {
-  Vec3 lo, hi;
-  link_box(lo, hi);
-  move_link(Vec3{-(lo.x + hi.x) / 2, -(lo.y + hi.y) / 2, -(lo.z + hi.z) / 2});
+  const Vec3 c = knot_box_centre();
+  translate_knot_by(Vec3{-c.x, -c.y, -c.z});
 }
 
 void reflect_link_in_z() {
@@ -86,7 +75,7 @@ void reflect_link_in_z() {
 // The largest extent of the link becomes size, about the centre of its box.
 void fit_link_to_size(double size) {
   Vec3 lo, hi;
-  link_box(lo, hi);
+  knot_bounding_box(hi, lo);
   const double extent = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
   if (extent <= 0.0) return;
   const double s = size / extent;

@@ -13,6 +13,7 @@
 #include "command/argument_values.h"
 #include "command/command_registry.h"
 #include "command/line_executor.h"
+#include "construct/knot_placement.h"
 #include "core/clock.h"
 #include "core/complain.h"
 #include "core/file_access.h"

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "command/knot_metadata.h"
+#include "construct/knot_placement.h"
 #include "core/complain.h"
 #include "core/component_commands.h"
 #include "core/knot_store.h"
@@ -752,15 +753,6 @@ bool install_loaded_knot(LoadedKnot& knot, bool combine) {
   link_all_components();
   for (auto& step : knot.install_steps) step();
   return true;
-}
-
-void translate_to_cubic_lattice() {
-  if (bead_count < 1) return;
-  const Vec3 p = bead_positions[0];
-  const Vec3 d{std::round(p.x) - p.x, std::round(p.y) - p.y, std::round(p.z) - p.z};
-  for (int i = 0; i < bead_count; ++i) add_vector(bead_positions[i], bead_positions[i], d);
-  par::locdirty = 1;
-  par::dirty = 1;
 }
 
 bool write_native_knot_file(std::FILE* f, int sformat) {

@@ -102,5 +102,3 @@ bool find_null_component(const LoadedKnot& knot);
 // LOCF, 1 LOCS, 2 LOCC, 4 LOCI, 14 LOCD, 21 CUBE). False when a write failed or a component
 // could not be written as lattice steps (the file must then be thrown away).
 bool write_native_knot_file(std::FILE* out, int sformat);
-// The whole link moves so that bead 0 lies on integer coordinates.
-void translate_to_cubic_lattice();

@@ -15,6 +15,7 @@
 #include "core/time_specs.h"
 #include "core/utility_commands.h"
 #include "core/utility_helpers.h"
+#include "knotio/knot_loading.h"
 #include "lattice/bfacf_probabilities.h"
 #include "lattice/bfacf_transfer.h"
 #include "physics/safe_move.h"
@@ -509,4 +510,8 @@ void bfacf_command(CommandArgs& a) {
   complain_with_string("!clk: unknown option `%s'", word.c_str());
 }
 
-void register_bfacf_commands() { register_command("clk,bfacf", bfacf_command); }
+// `clk load NAME` and `clk combine FILE` read their knot like the load command does.
+void register_bfacf_commands() {
+  bfacf_load_knot_file_hook = [](const std::string& path) { return load_knot_file(path, std::string(), 1) == 1; };
+  register_command("clk,bfacf", bfacf_command);
+}

@@ -22,6 +22,7 @@
 #include "lattice/cube_record.h"
 #include "lattice/lattice_checks.h"
 #include "lattice/news_words.h"
+#include "physics/geometric_measures.h"
 #include "render/knot_drawing_mode.h"
 
 bool (*bfacf_load_knot_file_hook)(const std::string& path) = nullptr;
@@ -130,7 +131,7 @@ LatticeKnot* load_knot_into_bfacf() {
     return nullptr;
   }
   Vec3 hi, lo;
-  knot_bounding_box(&hi, &lo);
+  knot_bounding_box(hi, lo);
   const int dims[3] = {lattice_size.x, lattice_size.y, lattice_size.z};
   for (int k = 0; k < 3; ++k) {
     const double extent = hi[k] - lo[k];

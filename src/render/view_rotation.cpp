@@ -11,6 +11,7 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/random_numbers.h"
+#include "core/vectors.h"
 #include "render/camera.h"
 
 Mat4 view_matrix = mat_identity();
@@ -29,27 +30,17 @@ void view_changed() {
   par::dirty = 1;
 }
 
-void random_unit_vector(double v[3]) {
-  double n2;
-  do {
-    for (int k = 0; k < 3; ++k) v[k] = rand_real(-1, 1);
-    n2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-  } while (n2 > 1 || n2 < 1e-6);
-  double n = std::sqrt(n2);
-  for (int k = 0; k < 3; ++k) v[k] /= n;
-}
-
 // One turn by the given degrees (already in degrees, not user units) about a named axis:
 // x, y, z and r about the knot's own axes, i, j and k about the screen's.
 void turn_view(char axis, double degrees) {
-  double a[3] = {0, 0, 0};
+  Vec3 a{0, 0, 0};
   switch (axis) {
-    case 'x': case 'i': a[0] = 1; break;
-    case 'y': case 'j': a[1] = 1; break;
-    case 'z': case 'k': a[2] = 1; break;
+    case 'x': case 'i': a.x = 1; break;
+    case 'y': case 'j': a.y = 1; break;
+    case 'z': case 'k': a.z = 1; break;
     default: random_unit_vector(a); break;
   }
-  Mat4 r = mat_rotation(degrees, a[0], a[1], a[2]);
+  Mat4 r = mat_rotation(degrees, a.x, a.y, a.z);
   if (axis == 'i' || axis == 'j' || axis == 'k')
     view_matrix = mat_multiply(r, view_matrix);
   else
