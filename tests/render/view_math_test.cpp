@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/random_numbers.h"
 #include "render/colour_modes.h"
 #include "render/view_math.h"
 
@@ -70,4 +71,20 @@ TEST(ColourModes, HsvConversion) {
   EXPECT_NEAR(r, 0.5, 1e-4);
   EXPECT_NEAR(g, 0, 1e-4);
   EXPECT_NEAR(b, 0.5, 1e-4);
+}
+
+TEST(Random, MinimalStandardSequence) {
+  rand_state = 1;
+  rand_uniform();
+  EXPECT_EQ(rand_state, 16807);
+  rand_uniform();
+  EXPECT_EQ(rand_state, 282475249);
+  rand_uniform();
+  EXPECT_EQ(rand_state, 1622650073);
+  for (int k = 0; k < 1000; ++k) {
+    int v = rand_integer(0, 6);
+    EXPECT_GE(v, 0);
+    EXPECT_LT(v, 6);
+  }
+  EXPECT_EQ(rand_integer(3, 3), 3);
 }
