@@ -13,7 +13,10 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/time_specs.h"
+#include "physics/crossing_engine.h"
 #include "physics/geometric_measures.h"
+#include "physics/relaxation_step.h"
+#include "physics/safe_move.h"
 #include "render/camera.h"
 #include "shell/interaction_modes.h"
 #include "shell/startup.h"
@@ -42,18 +45,19 @@ struct KeywordRow {
 
 double measure_ncomps() { return component_count; }
 double measure_nbeads() { return bead_count; }
+double measure_crossings() { return count_crossings(); }
 
 // Matched with at least four characters, any case, in this order.
 const KeywordRow kMeasureKeywords[] = {
-    {"thickness", nullptr},   // absent: thickness (relaxation measures)
-    {"mindist", nullptr},     // absent: min_cylinder_distance (relaxation measures)
-    {"athickness", nullptr},  // absent: compute_athickness (relaxation measures)
-    {"ltdiameter", nullptr},  // absent: knot_diameter (relaxation measures)
-    {"gtdiameter", nullptr},  // absent: knot_diameter (relaxation measures)
+    {"thickness", compute_thickness},
+    {"mindist", nullptr},  // absent: min_cylinder_distance (relaxation measures)
+    {"athickness", compute_athickness},
+    {"ltdiameter", knot_diameter},
+    {"gtdiameter", knot_diameter},
     {"ncomps", measure_ncomps},
     {"nbeads", measure_nbeads},
-    {"xings", nullptr},   // absent: count_crossings (crossing engine)
-    {"nxings", nullptr},  // absent: count_crossings (crossing engine)
+    {"xings", measure_crossings},
+    {"nxings", measure_crossings},
 };
 
 // ---- named conditions of `if' ----
@@ -100,6 +104,9 @@ bool on_win32() {
 }
 bool start_stereo() { return quad_stereo != 0 || anaglyph_on != 0; }
 bool anaglyph() { return anaglyph_on != 0; }
+bool position_safe() { return is_position_safe() != 0; }
+bool position_unsafe() { return is_position_safe() == 0; }
+bool relaxing() { return relax_running != 0; }
 bool start_sstereo() { return sidebyside_stereo != 0; }
 
 const ConditionRow kNamedConditions[] = {
@@ -111,17 +118,17 @@ const ConditionRow kNamedConditions[] = {
     {"dcv", 3, never},
     {"unix", 4, on_unix},
     {"isme", 4, is_developer},
-    {"safe", 4, nullptr},     // absent: is_position_safe (relaxation measures)
+    {"safe", 4, position_safe},
     {"2sap", 4, check_same_bounding_boxes},
     {"compsep", 4, nullptr},  // absent: components_are_separated (relaxation measures)
-    {"unsafe", 4, nullptr},   // absent: is_position_safe (relaxation measures)
+    {"unsafe", 4, position_unsafe},
     {"tight", 5, nullptr},    // absent: check_lattice_tight (lattice knots)
     {"taut", 4, nullptr},     // absent: check_lattice_tight (lattice knots)
     {"anaglyph", 4, anaglyph},
     {"stereo", 4, start_stereo},
     {"sstereo", 4, start_sstereo},
     {"exhibit", 4, is_exhibit},
-    {"relaxing", 4, never},  // relaxation is not built yet, so it never runs
+    {"relaxing", 4, relaxing},
     {"idling", 4, is_idling},
     {"composed", 4, always},
     {"accbuffon", 4, never},  // the accumulation trail is not built yet, so it is never on
@@ -308,27 +315,36 @@ struct UntilCondition {
 bool repeat_ncomps(double n) { return component_count != static_cast<int>(n); }
 bool repeat_nbeadslt(double n) { return bead_count >= static_cast<int>(n); }
 bool repeat_nbeads(double n) { return bead_count != static_cast<int>(n); }
+bool repeat_unsafe(double) { return is_position_safe() == 0; }
+bool repeat_safe(double) { return is_position_safe() != 0; }
+bool repeat_outside(double r) { return max_bead_distance_from_origin() >= r; }
+bool repeat_thinner(double t) { return compute_thickness() < t; }
+bool repeat_athinner(double t) { return compute_athickness() < t; }
+bool repeat_diameter_not_below(double d) { return knot_diameter() >= d; }
+bool repeat_diameter_not_above(double d) { return knot_diameter() <= d; }
+bool repeat_crossings_not(double n) { return count_crossings() != static_cast<int>(n); }
+bool repeat_crossings_above(double n) { return count_crossings() > static_cast<int>(n); }
 
 const UntilCondition kUntilConditions[] = {
-    {"safe", ValueKind::None, nullptr},          // absent: is_position_safe (relaxation measures)
-    {"unsafe", ValueKind::None, nullptr},        // absent: is_position_safe (relaxation measures)
+    {"safe", ValueKind::None, repeat_unsafe},
+    {"unsafe", ValueKind::None, repeat_safe},
     {"degenerate", ValueKind::None, nullptr},    // absent: min_cylinder_distance (relaxation measures)
     {"knotted", ValueKind::None, nullptr},       // absent: determinant_is_not_one (invariants)
-    {"insphere", ValueKind::Real, nullptr},      // absent: max_bead_distance_from_origin (relaxation measures)
-    {"thickerthan", ValueKind::Real, nullptr},   // absent: compute_thickness (relaxation measures)
-    {"athickerthan", ValueKind::Real, nullptr},  // absent: compute_athickness (relaxation measures)
+    {"insphere", ValueKind::Real, repeat_outside},
+    {"thickerthan", ValueKind::Real, repeat_thinner},
+    {"athickerthan", ValueKind::Real, repeat_athinner},
     {"energy", ValueKind::Real, nullptr},        // absent: energy_function (relaxation)
     {"acn", ValueKind::Real, nullptr},           // absent: estimate_acn (relaxation measures)
     {"xing", ValueKind::Real, nullptr},          // absent: estimate_acn (relaxation measures)
     {"lxing", ValueKind::Real, nullptr},         // absent: estimate_acn (relaxation measures)
     {"ncomps", ValueKind::Integer, repeat_ncomps},
     {"nbeadslt", ValueKind::Integer, repeat_nbeadslt},
-    {"ltdiameter", ValueKind::Real, nullptr},  // absent: knot_diameter (relaxation measures)
-    {"gtdiameter", ValueKind::Real, nullptr},  // absent: knot_diameter (relaxation measures)
+    {"ltdiameter", ValueKind::Real, repeat_diameter_not_below},
+    {"gtdiameter", ValueKind::Real, repeat_diameter_not_above},
     {"Ncomps", ValueKind::Integer, repeat_ncomps},
     {"Nbeads", ValueKind::Integer, repeat_nbeads},
-    {"Nxings", ValueKind::Integer, nullptr},    // absent: count_crossings (crossing engine)
-    {"NxingsLE", ValueKind::Integer, nullptr},  // absent: count_crossings (crossing engine)
+    {"Nxings", ValueKind::Integer, repeat_crossings_not},
+    {"NxingsLE", ValueKind::Integer, repeat_crossings_above},
     {"seqend", ValueKind::None, nullptr},       // absent: the sequence-ended flag (knot files)
 };
 

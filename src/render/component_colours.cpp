@@ -5,6 +5,7 @@
 
 #include "command/command_registry.h"
 #include "command/line_executor.h"
+#include "construct/construction_protocol.h"
 #include "core/colours.h"
 #include "core/complain.h"
 #include "core/knot_store.h"
@@ -171,4 +172,8 @@ void colour_command(CommandArgs& a) {
 }
 }  // namespace
 
-void register_colour_commands() { register_command("colour,color", colour_command); }
+void register_colour_commands() {
+  register_command("colour,color", colour_command);
+  // A new hue step (after loading or duplicating) gives the automatic colours at once.
+  recolour_components_hook = [] { colour_components_by_hue(0); };
+}
