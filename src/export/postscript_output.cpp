@@ -27,6 +27,7 @@
 #include "shell/version.h"
 #include "shell/view_display.h"
 #include "knotio/knot_objects.h"
+#include "physics/crossing_engine.h"
 
 
 namespace {
@@ -129,6 +130,58 @@ int generate_string_fragments() {
   return visited;
 }
 
+// ---- Crossings ----
+
+// A crossing of the link as the view shows it: the place in unscaled view coordinates, the
+// directions of the over and the under edge in degrees, and the sign.
+struct ViewCrossing {
+  double x = 0, y = 0, over = 0, under = 0;
+  int sign = 0;
+};
+
+// The crossing engine run on the link seen along V: every bead projected to (X . P, Y . P)
+// with depth V . P (larger is nearer), in the engine's own order of discovery. The engine
+// knows that an open component has no edge from its last bead back to its first.
+std::vector<ViewCrossing> find_view_crossings() {
+  CrossingDiagram d;
+  const std::size_t n = static_cast<std::size_t>(std::max(bead_count, 0));
+  d.projected_beads.assign(n, Vec3{});
+  d.bead_depths.assign(n, 0.0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vec3& p = bead_positions[i];
+    d.projected_beads[i] = Vec3{dot(w.X, p), dot(w.Y, p), 0.0};
+    d.bead_depths[i] = dot(w.V, p);
+  }
+  build_crossing_diagram(d, current_link_source());
+  auto direction = [&](int edge) {
+    const Vec3& a = d.projected_beads[static_cast<std::size_t>(edge)];
+    const Vec3& b = d.projected_beads[static_cast<std::size_t>(bead_next[edge])];
+    return std::atan2(b.y - a.y, b.x - a.x) * 57.29577951308232;
+  };
+  std::vector<ViewCrossing> out;
+  out.reserve(d.crossing_list.size());
+  for (const CrossingRecord& c : d.crossing_list)
+    out.push_back(ViewCrossing{c.x, c.y, direction(c.over_segment), direction(c.under_segment), c.sign});
+  return out;
+}
+
+// One fragment per crossing, all at the depth psxpos among the rest.
+void add_crossing_fragments(const std::vector<ViewCrossing>& crossings) {
+  int number = 0;
+  for (const ViewCrossing& c : crossings) {
+    PsFragment* f = next_record();
+    if (!f) return;
+    f->key = 400 * par::psxpos + 400;
+    f->x[0] = c.x;
+    f->y[0] = c.y;
+    f->x[1] = c.over;
+    f->y[1] = c.under;
+    f->x[2] = c.sign;
+    f->y[2] = number++;
+    f->component = kCrossingComponent;
+  }
+}
+
 // ---- The tube road ----
 
 // The per-quad sink of the draw method "postscript".
@@ -209,8 +262,9 @@ bool write_special_fragment(std::FILE* f, const PsFragment& frag) {
     return true;
   }
   if (frag.component == kCrossingComponent) {
-    std::fprintf(f, "%s%s%s%.2f crossing\n", number_pair(frag.x[0], frag.y[0]).c_str(),
-                 number_pair(frag.x[1], frag.y[1]).c_str(), "", frag.s[0]);
+    // The point is in view coordinates; toPS puts it on the page.
+    std::fprintf(f, "%f %f toPS %f %f %.0f crossing  %% crossing %.0f\n", frag.x[0], frag.y[0], frag.x[1],
+                 frag.y[1], frag.x[2], frag.y[2]);
     return true;
   }
   return frag.component < 0;
@@ -601,7 +655,9 @@ void write_postscript_file(std::string& name, const std::string& method, const s
   w.pcy = (box[1] + box[3]) / 2.0;
 
   // Pass 1: writing the fragments.
-  w.capacity = static_cast<std::size_t>(fragment_count) + kDepthMarkers;
+  std::vector<ViewCrossing> crossings;
+  if (par::psxing) crossings = find_view_crossings();
+  w.capacity = static_cast<std::size_t>(fragment_count) + kDepthMarkers + crossings.size();
   w.fragments.reserve(w.capacity);
   print_message("writing raw data -- ");
   w.pass = 1;
@@ -612,6 +668,7 @@ void write_postscript_file(std::string& name, const std::string& method, const s
     marker->x[0] = k;
     marker->component = kMarkerComponent;
   }
+  add_crossing_fragments(crossings);
   w.quads = 0;
   if (string_road)
     generate_string_fragments();

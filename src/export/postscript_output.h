@@ -17,6 +17,8 @@ struct PsFragment {
   int quad_number = 0;     // quad within its component
   int piece_type = 0;      // beads-and-cylinders pieces
   int component = 0;       // 0 and up, or -1 depth marker, -2 crossing
+  // A crossing keeps its point in view coordinates in (x[0], y[0]), the over and the under
+  // direction in degrees in x[1] and y[1], the sign in x[2] and its number in y[2].
 };
 
 // Writes the file (see the command); name gets "psout" when argc is 0 and the extension.

@@ -342,6 +342,17 @@ int check_crossing_preconditions() {
   return 1;
 }
 
+DiagramSource current_link_source() {
+  DiagramSource src;
+  src.positions = bead_positions;
+  src.next = bead_next;
+  src.bead_count = bead_count;
+  src.components = component_table.data();
+  src.component_count = component_count;
+  src.box_margin = par::close;
+  return src;
+}
+
 unsigned find_crossings() {
   CrossingDiagram& d = current_diagram;
   const std::size_t n = static_cast<std::size_t>(std::max(bead_count, 0));
@@ -370,13 +381,7 @@ unsigned find_crossings() {
   }
   const bool trace = par::Debug >= 3;
   if (trace) print_to_stdout("\n");
-  DiagramSource src;
-  src.positions = bead_positions;
-  src.next = bead_next;
-  src.bead_count = bead_count;
-  src.components = component_table.data();
-  src.component_count = component_count;
-  src.box_margin = par::close;
+  DiagramSource src = current_link_source();
   src.between_components = xing_between_components;
   src.linking_matrix = linking_matrix.empty() ? nullptr : linking_matrix.data();
   src.trace = trace;

@@ -111,6 +111,8 @@ extern std::vector<int> linking_matrix;
 const char* xing_projection_name();
 // 1 when the link may be handed to the engine, else 0 after a complaint.
 int check_crossing_preconditions();
+// The beads and components of the current link, with the closeness margin as box margin.
+DiagramSource current_link_source();
 // Builds current_diagram for the current link and projection; the crossing count.
 unsigned find_crossings();
 void free_crossing_list();

@@ -37,6 +37,9 @@ cp "$testdir/torus.lua" .
   echo 'psop format "%8.3e"'
   echo 'psop bbox fullpage'
   echo 'psout formats'
+  echo 'psmode = 1'
+  echo 'psxing = 2'
+  echo 'psout xingtube'
 } >script.sks
 SKEINORA_HOME=$resources HOME=$work/home "$exe" -nographics <script.sks >out.txt 2>err.txt
 status=$?
@@ -44,7 +47,7 @@ failed=0
 if [ "$status" -ne 0 ]; then
   echo "FAIL: skeinora exited with $status"; cat out.txt err.txt; exit 1
 fi
-expected="string40 string41 string42 string43 string44 string45 tube0 tube1 tube2 tube3 tube4 tube10 tube11 tube13 hollow text fancy formats"
+expected="string40 string41 string42 string43 string44 string45 tube0 tube1 tube2 tube3 tube4 tube10 tube11 tube13 hollow text fancy formats xingtube"
 for name in $expected; do
   file=$name.eps
   if [ ! -s "$file" ]; then
@@ -60,6 +63,12 @@ done
 if grep -v 'Note: this psoption' out.txt | grep -q '\*\*\*'; then
   echo "FAIL: complaints while writing:"; grep '\*\*\*' out.txt; failed=$((failed + 1))
 fi
+# The files written with crossings carry them (the prolog draws them, formats keeps them silent).
+for name in fancy formats xingtube; do
+  if ! grep -q ' crossing  % crossing ' "$name.eps"; then
+    echo "FAIL: $name.eps has no crossing marks"; failed=$((failed + 1))
+  fi
+done
 # The drawing covers the page: a rendered file is not blank.
 gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pnggray -r20 -dEPSCrop -sOutputFile=string40.png string40.eps
 if ! gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox string40.eps 2>&1 | grep -q '%%BoundingBox: [0-9]'; then

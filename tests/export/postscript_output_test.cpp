@@ -8,6 +8,8 @@
 #include "knotio/knot_objects.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <fstream>
@@ -292,6 +294,76 @@ TEST_F(PostscriptOutput, FancyBackgroundAndEscapedLabel) {
   for (const auto& l : lines) label = label || l.find(escaped + " dup") != std::string::npos;
   EXPECT_TRUE(label);
   EXPECT_EQ(count_prefix(lines, "%!"), 1);  // only the header's first line
+}
+
+// The crossing lines of the data section: point, over and under directions, sign, number.
+struct CrossingLine {
+  double x, y, over, under, sign, number;
+};
+std::vector<CrossingLine> crossing_lines(const std::vector<std::string>& lines) {
+  std::vector<CrossingLine> out;
+  for (const auto& l : lines) {
+    CrossingLine c{};
+    if (std::sscanf(l.c_str(), "%lf %lf toPS %lf %lf %lf crossing  %% crossing %lf", &c.x, &c.y, &c.over, &c.under,
+                    &c.sign, &c.number) == 6)
+      out.push_back(c);
+  }
+  return out;
+}
+
+TEST_F(PostscriptOutput, CrossingsOfTheViewAreWrittenWithTheirSigns) {
+  auto trefoil = test_links::torus_knot(2, 3, 90);
+  test_links::add_component(trefoil, true);
+  auto none = write("noxing");
+  EXPECT_TRUE(crossing_lines(none).empty());
+  EXPECT_EQ(count_prefix(none, "/crossing"), 0);
+  par::psxing = 1;
+  par::pssort = 0;
+  auto lines = write("xing");
+  EXPECT_EQ(count_prefix(lines, "/crossing {pop pop pop pop pop} def"), 1);
+  auto xs = crossing_lines(lines);
+  ASSERT_EQ(xs.size(), 3u) << output;
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(xs[k].number, k);
+    EXPECT_EQ(xs[k].sign, xs[0].sign);
+    EXPECT_NE(xs[k].over, xs[k].under);
+    // In the standard projection the two strands meet over the torus's core circle.
+    EXPECT_NEAR(std::hypot(xs[k].x, xs[k].y), 2.0, 0.05);
+  }
+  // Written in view coordinates, mapped by toPS: unsorted they follow the depth markers.
+  auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find(" crossing  %") != std::string::npos; });
+  EXPECT_LT(std::find(lines.begin(), lines.end(), "% z=10"), first);
+  EXPECT_LT(first, std::find(lines.begin(), lines.end(), fragment_lines(lines).front()));
+  // The mirror image has the other sign; the tube road writes the same crossings.
+  for (auto& p : trefoil) p.z = -p.z;
+  test_links::empty_store();
+  test_links::add_component(trefoil, true);
+  par::psmode = 1;
+  auto mirror = crossing_lines(write("mirror"));
+  ASSERT_EQ(mirror.size(), 3u);
+  for (const auto& c : mirror) EXPECT_EQ(c.sign, -xs[0].sign);
+  // Seen from the side the trefoil's view has other crossings, found along that view.
+  view_matrix = mat_rotation(90, 1, 0, 0);
+  EXPECT_NE(crossing_lines(write("side")).size(), 0u);
+}
+
+TEST_F(PostscriptOutput, CrossingMarksSortAtTheirOwnDepth) {
+  test_links::add_component(test_links::torus_knot(2, 3, 90), true);
+  par::psxing = 2;
+  par::psxpos = 5;
+  auto lines = write("xpos");
+  EXPECT_EQ(count_prefix(lines, "/crossing {"), 1);  // the prolog file's definition
+  std::vector<std::size_t> at;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].find(" crossing  %") != std::string::npos) at.push_back(i);
+  ASSERT_EQ(at.size(), 3u);
+  // Every mark sorts at depth 5: after its marker, so after every piece of the link.
+  const auto marker = static_cast<std::size_t>(std::find(lines.begin(), lines.end(), "% z=5") - lines.begin());
+  const auto next_marker = static_cast<std::size_t>(std::find(lines.begin(), lines.end(), "% z=6") - lines.begin());
+  for (std::size_t i : at) {
+    EXPECT_GT(i, marker);
+    EXPECT_LT(i, next_marker);
+  }
 }
 
 TEST_F(PostscriptOutput, RefusalsLeaveNoFile) {
