@@ -13,8 +13,8 @@
 #include "core/file_access.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/program_mode.h"
 #include "core/utility_helpers.h"
-#include "shell/startup.h"
 
 int reading_command_file = 0;
 std::string last_script_name;

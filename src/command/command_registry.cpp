@@ -13,8 +13,8 @@
 #include "core/file_access.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/program_mode.h"
 #include "core/string_utilities.h"
-#include "shell/startup.h"
 
 int executor_continue = 1;
 int developer_mode = 0;

@@ -21,7 +21,6 @@ extern std::string last_button_name;
 extern void (*check_if_redraw_needed)();
 
 void register_command(const char* names, CommandHandler handler);
-void register_all_commands();
 int execute_parsed_command(CommandArgs& args);
 bool dispatch_command(const std::string& name, CommandArgs& args);
 bool command_is_registered(const std::string& name);

@@ -11,7 +11,7 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/utility_helpers.h"
-#include "shell/version.h"
+#include "core/version.h"
 
 std::string record_file_name;
 

@@ -10,7 +10,7 @@
 #include "core/file_access.h"
 #include "core/messages.h"
 #include "core/parameters.h"
-#include "shell/startup.h"
+#include "core/program_mode.h"
 
 std::vector<FrameSettings> frame_stack;
 bool frame_loop_running = false;

@@ -14,10 +14,10 @@
 #include "core/file_access.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/program_exit.h"
+#include "core/program_mode.h"
 #include "core/string_utilities.h"
-#include "shell/exit.h"
-#include "shell/startup.h"
-#include "shell/version.h"
+#include "core/version.h"
 
 SearchPathList read_path_list;
 SearchPathList write_path_list;

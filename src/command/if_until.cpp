@@ -7,20 +7,20 @@
 #include "command/command_registry.h"
 #include "command/line_executor.h"
 #include "core/clock.h"
-#include "core/utility_helpers.h"
 #include "core/complain.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/program_mode.h"
 #include "core/time_specs.h"
+#include "core/utility_helpers.h"
+#include "core/version.h"
 #include "physics/crossing_engine.h"
 #include "physics/geometric_measures.h"
 #include "physics/relaxation_step.h"
 #include "physics/safe_move.h"
 #include "render/camera.h"
 #include "shell/interaction_modes.h"
-#include "shell/startup.h"
-#include "shell/version.h"
 
 namespace {
 // ---- if ----

@@ -10,8 +10,8 @@
 #include "core/complain.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/program_mode.h"
 #include "core/utility_helpers.h"
-#include "shell/startup.h"
 
 MetaList knot_metadata;
 

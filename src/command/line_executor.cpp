@@ -11,10 +11,10 @@
 #include "core/complain.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/program_mode.h"
 #include "core/utility_helpers.h"
+#include "core/version.h"
 #include "knotio/knot_memory.h"
-#include "shell/startup.h"
-#include "shell/version.h"
 
 int bad_input_lines = 0;
 int repeat_continue = 0;

@@ -13,7 +13,7 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/string_utilities.h"
-#include "shell/version.h"
+#include "core/version.h"
 #include "lauxlib.h"
 #include "lua.h"
 

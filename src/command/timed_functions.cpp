@@ -16,9 +16,9 @@
 #include "core/complain.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/program_mode.h"
 #include "core/random_numbers.h"
 #include "core/time_specs.h"
-#include "shell/startup.h"
 #include "shell/window_table.h"
 
 int tfunction_pending_count = 0;

@@ -13,8 +13,8 @@
 #include "core/complain.h"
 #include "core/messages.h"
 #include "core/parameters.h"
-#include "shell/exit.h"
-#include "shell/startup.h"
+#include "core/program_exit.h"
+#include "core/program_mode.h"
 
 int complain_if_not_found = 1;
 int remember_opened_path = 0;

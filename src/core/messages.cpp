@@ -6,8 +6,8 @@
 
 #include "core/complain.h"
 #include "core/parameters.h"
+#include "core/program_mode.h"
 #include "shell/console.h"
-#include "shell/startup.h"
 
 FILE* record_file = nullptr;
 FILE* echo_file = nullptr;

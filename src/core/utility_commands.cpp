@@ -13,13 +13,13 @@
 #include "core/complain.h"
 #include "core/file_access.h"
 #include "core/knot_store.h"
-#include "core/vectors.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/program_mode.h"
 #include "core/string_utilities.h"
 #include "core/time_specs.h"
 #include "core/utility_helpers.h"
-#include "shell/startup.h"
+#include "core/vectors.h"
 
 std::deque<std::string> directory_stack;
 

@@ -12,11 +12,11 @@
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/program_mode.h"
 #include "core/utility_helpers.h"
 #include "export/atomic_output.h"
 #include "render/camera.h"
 #include "render/pixel_readback.h"
-#include "shell/startup.h"
 #include "shell/window_table.h"
 
 int image_format = kImagePng;

@@ -14,21 +14,20 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/plane_geometry.h"
+#include "core/program_mode.h"
 #include "core/utility_helpers.h"
 #include "core/vectors.h"
+#include "core/version.h"
 #include "export/atomic_output.h"
 #include "export/postscript_options.h"
 #include "export/twist_fixing.h"
+#include "knotio/knot_objects.h"
+#include "physics/crossing_engine.h"
 #include "render/colour_modes.h"
 #include "render/knot_drawing_mode.h"
 #include "render/output_functions.h"
 #include "render/view_rotation.h"
-#include "shell/startup.h"
-#include "shell/version.h"
 #include "shell/view_display.h"
-#include "knotio/knot_objects.h"
-#include "physics/crossing_engine.h"
-
 
 namespace {
 constexpr int kDepthMarkers = 21;

@@ -8,7 +8,7 @@
 #include "command/line_executor.h"
 #include "core/complain.h"
 #include "core/messages.h"
-#include "shell/exit.h"
+#include "core/program_exit.h"
 
 namespace {
 std::unordered_map<std::int32_t, InternalFile> internal_files;

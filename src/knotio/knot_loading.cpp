@@ -18,9 +18,9 @@
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/program_mode.h"
 #include "knotio/knot_objects.h"
 #include "physics/geometric_measures.h"
-#include "shell/startup.h"
 
 std::string last_loaded_file;
 std::string last_saved_file;
@@ -254,7 +254,6 @@ void nload_command(CommandArgs& a) {
 
 void oload_command(CommandArgs&) { complain("!command has been removed"); }
 }  // namespace
-
 
 std::string recent_saved_file(int k) {
   const int slot = ((recent_saved_index - 1 - k) % 10 + 10) % 10;

@@ -20,6 +20,7 @@
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/program_mode.h"
 #include "core/random_numbers.h"
 #include "core/utility_helpers.h"
 #include "knotio/knot_bytes.h"
@@ -27,7 +28,6 @@
 #include "knotio/knot_objects.h"
 #include "knotio/native_knot_file.h"
 #include "render/view_rotation.h"
-#include "shell/startup.h"
 
 std::string coordinate_output_format = "%.15g";
 int append_next_save = 0;

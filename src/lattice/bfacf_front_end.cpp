@@ -12,6 +12,7 @@
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/program_mode.h"
 #include "core/time_specs.h"
 #include "core/utility_commands.h"
 #include "core/utility_helpers.h"
@@ -20,7 +21,6 @@
 #include "lattice/bfacf_transfer.h"
 #include "physics/safe_move.h"
 #include "render/knot_drawing_mode.h"
-#include "shell/startup.h"
 #include "shell/window_table.h"
 
 BfacfSettings bfacf_settings;

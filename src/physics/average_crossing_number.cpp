@@ -16,11 +16,11 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/plane_geometry.h"
+#include "core/program_mode.h"
 #include "core/random_numbers.h"
 #include "physics/crossing_engine.h"
 #include "physics/dowker_codes.h"
 #include "physics/safe_move.h"
-#include "shell/startup.h"
 
 double acn_absolute_sum = 0.0;
 double acn_signed_sum = 0.0;

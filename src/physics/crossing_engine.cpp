@@ -10,13 +10,13 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/plane_geometry.h"
+#include "core/program_mode.h"
 #include "physics/average_crossing_number.h"
 #include "physics/dowker_codes.h"
 #include "physics/gauss_code_builder.h"
 #include "physics/linking_number.h"
 #include "render/camera.h"
 #include "render/view_rotation.h"
-#include "shell/startup.h"
 
 CrossingDiagram current_diagram;
 PairSearch crossing_pair_search = PairSearch::kAutomatic;

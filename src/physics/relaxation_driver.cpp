@@ -14,11 +14,11 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/plane_geometry.h"
+#include "core/program_mode.h"
 #include "physics/dynamics_settings.h"
 #include "physics/relaxation_step.h"
 #include "physics/safe_move.h"
 #include "shell/interaction_modes.h"
-#include "shell/startup.h"
 #include "shell/view_display.h"
 #include "shell/window_table.h"
 

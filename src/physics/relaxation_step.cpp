@@ -6,9 +6,9 @@
 #include "core/bead_splitting.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
+#include "core/program_mode.h"
 #include "physics/force_terms.h"
 #include "physics/safe_move.h"
-#include "shell/startup.h"
 #include "shell/view_display.h"
 #include "shell/window_table.h"
 

@@ -8,8 +8,8 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/plane_geometry.h"
+#include "core/program_mode.h"
 #include "physics/relaxation_step.h"
-#include "shell/startup.h"
 #include "shell/view_display.h"
 
 int selfavoid_flags[6] = {1, 1, 1, 1, 1, 1};

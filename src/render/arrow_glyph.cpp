@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "core/parameters.h"
+#include "core/program_mode.h"
 #include "render/output_functions.h"
 #include "render/tube_generator.h"
-#include "shell/startup.h"
 
 namespace {
 Vec3 scaled_unit(const Vec3& v, double s) {

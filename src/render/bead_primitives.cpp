@@ -11,13 +11,13 @@
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/program_mode.h"
 #include "render/grids_frames.h"
 #include "render/knot_scene.h"
 #include "render/materials.h"
 #include "render/output_functions.h"
 #include "render/solid_shapes.h"
 #include "render/tube_generator.h"
-#include "shell/startup.h"
 
 ArrowSettings arrow_settings;
 unsigned int bead_list_id = 0;

@@ -10,8 +10,8 @@
 #include "core/complain.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/program_mode.h"
 #include "render/view_rotation.h"
-#include "shell/startup.h"
 #include "shell/window_table.h"
 
 Mat4 camera_matrix = mat_identity();

@@ -10,10 +10,10 @@
 #include "core/colours.h"
 #include "core/complain.h"
 #include "core/messages.h"
+#include "core/program_mode.h"
 #include "core/random_numbers.h"
 #include "render/camera.h"
 #include "render/materials.h"
-#include "shell/startup.h"
 #include "shell/view_display.h"
 #include "shell/window_table.h"
 

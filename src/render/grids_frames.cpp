@@ -9,13 +9,13 @@
 #include "core/complain.h"
 #include "core/file_access.h"
 #include "core/knot_store.h"
+#include "core/program_mode.h"
 #include "render/colour_modes.h"
 #include "render/knot_drawing_mode.h"
 #include "render/knot_scene.h"
 #include "render/marker_drawings.h"
 #include "render/output_functions.h"
 #include "render/view_rotation.h"
-#include "shell/startup.h"
 
 GridOrientationSettings grid_settings;
 unsigned int orientation_shape_list = 0;

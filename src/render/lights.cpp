@@ -10,8 +10,8 @@
 #include "core/complain.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/program_mode.h"
 #include "render/colour_modes.h"
-#include "shell/startup.h"
 #include "shell/window_table.h"
 
 std::vector<Light> lights;

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "core/knot_store.h"
+#include "core/program_mode.h"
 #include "render/bead_primitives.h"
 #include "render/colour_modes.h"
 #include "render/materials.h"
 #include "render/output_functions.h"
-#include "shell/startup.h"
 #include "shell/view_display.h"
 
 PackedColour points_colour = 0xFFFFFFFFu;

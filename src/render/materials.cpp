@@ -8,9 +8,9 @@
 #include "core/complain.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/program_mode.h"
 #include "render/camera.h"
 #include "render/colour_modes.h"
-#include "shell/startup.h"
 #include "shell/window_table.h"
 
 // specular, diffuse, ambient, shininess, emission, alpha

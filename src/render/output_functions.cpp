@@ -10,8 +10,8 @@
 #include "command/line_executor.h"
 #include "core/complain.h"
 #include "core/parameters.h"
+#include "core/program_mode.h"
 #include "render/arrow_glyph.h"
-#include "shell/startup.h"
 #include "shell/view_display.h"
 #include "shell/window_table.h"
 

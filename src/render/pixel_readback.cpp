@@ -5,7 +5,7 @@
 #include <new>
 
 #include "core/complain.h"
-#include "shell/startup.h"
+#include "core/program_mode.h"
 
 void current_window_size(int* width, int* height) {
   *width = *height = 0;

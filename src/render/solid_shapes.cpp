@@ -6,7 +6,7 @@
 #include <array>
 #include <cmath>
 
-#include "shell/startup.h"
+#include "core/program_mode.h"
 
 namespace {
 constexpr double kDegree = 3.14159265358979323846 / 180.0;

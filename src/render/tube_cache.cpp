@@ -11,10 +11,10 @@
 
 #include "core/knot_store.h"
 #include "core/parameters.h"
+#include "core/program_mode.h"
 #include "render/output_functions.h"
 #include "render/tube_generator.h"
 #include "render/tube_radius.h"
-#include "shell/startup.h"
 
 int tube_cache_enabled = 1;
 long long tube_cache_replays = 0;

@@ -9,9 +9,9 @@
 #include "command/command_registry.h"
 #include "core/colours.h"
 #include "core/messages.h"
+#include "core/version.h"
 #include "shell/startup.h"
 #include "shell/text_drawing.h"
-#include "shell/version.h"
 #include "shell/view_display.h"
 #include "shell/window_table.h"
 

@@ -12,14 +12,14 @@
 #include "command/lua_command.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/program_exit.h"
+#include "core/version.h"
 #include "knotio/knot_memory.h"
 #include "render/view_rotation.h"
 #include "shell/clipboard.h"
 #include "shell/console.h"
-#include "shell/exit.h"
 #include "shell/interaction_modes.h"
 #include "shell/startup.h"
-#include "shell/version.h"
 #include "shell/window_table.h"
 
 void (*check_for_dirt_hook)() = nullptr;

@@ -21,51 +21,22 @@
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/program_exit.h"
 #include "core/random_numbers.h"
 #include "core/utility_helpers.h"
+#include "core/version.h"
 #include "export/postscript_options.h"
 #include "physics/dynamics_settings.h"
-#include "render/camera.h"
 #include "render/bead_primitives.h"
+#include "render/camera.h"
 #include "render/output_functions.h"
 #include "render/tube_generator.h"
-#include "shell/exit.h"
 #include "shell/keyboard_input.h"
-#include "shell/version.h"
+#include "shell/register_all.h"
 #include "shell/view_display.h"
 #include "shell/window_table.h"
 #include "workspace/four_d_projection.h"
 
-int graphics_on = 1;
-int stdin_mode = 0;
-int shm_mode = 0;
-int root_window_mode = 0;
-int tile_mode = 0, tile_columns = 0, tile_rows = 0, tile_index = -1;
-int cpanel_wanted = 1;
-int monitor_on = 1;
-int log_requested = 0;
-int secure_mode = 0;
-int graph_mode = 0;
-int vj_mode = 0;
-int sidebyside_stereo = 0, sidebyside_keys = 0;
-int quad_stereo = 0;
-int cpanel_in_view = 0;
-int program_running = 1;
-int main_loop_started = 0;
-int home_found = 0;
-int started_from_command_line = 0;
-int in_installation_folder = 0;
-unsigned int glut_display_mode = 18;  // double buffer and depth buffer
-std::string host_name;
-std::string user_name;
-std::string home_env;
-std::string initial_directory;
-std::string start_folder;
-std::string start_command;
-std::string cpanel_font_name;
-std::string cpanel_font_path;
-double cpanel_font_scale = 1.0;
-int colour_byte_shifts[4] = {0, 8, 16, 24};
 StartupHooks startup_hooks;
 
 namespace {

@@ -9,12 +9,12 @@
 #include "core/clock.h"
 #include "core/complain.h"
 #include "core/messages.h"
+#include "core/program_mode.h"
 #include "core/random_numbers.h"
 #include "core/utility_helpers.h"
 #include "render/colour_modes.h"
 #include "render/knot_drawing_mode.h"
 #include "render/redraw_check.h"
-#include "shell/startup.h"
 #include "workspace/four_d_projection.h"
 #include "workspace/spin_plane.h"
 

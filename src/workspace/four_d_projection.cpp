@@ -11,6 +11,7 @@
 #include "core/complain.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/program_mode.h"
 #include "render/bead_primitives.h"
 #include "render/colour_modes.h"
 #include "render/marker_drawings.h"
@@ -18,7 +19,6 @@
 #include "render/output_functions.h"
 #include "render/tube_generator.h"
 #include "render/view_rotation.h"
-#include "shell/startup.h"
 #include "workspace/four_d.h"
 
 int projection_4d = 2;

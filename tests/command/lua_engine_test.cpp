@@ -12,7 +12,8 @@
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
-#include "shell/startup.h"
+#include "core/program_mode.h"
+#include "shell/register_all.h"
 
 namespace {
 // A fresh default VM with the commands registered and the capture sink installed.

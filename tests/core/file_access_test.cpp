@@ -9,7 +9,7 @@
 #include "command/home_paths.h"
 #include "core/complain.h"
 #include "core/parameters.h"
-#include "shell/startup.h"
+#include "core/program_mode.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 
 #include "core/complain.h"
 #include "core/parameters.h"
-#include "shell/startup.h"
+#include "core/program_mode.h"
 
 namespace {
 std::vector<std::string> captured;

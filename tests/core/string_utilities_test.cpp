@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "shell/startup.h"
+#include "core/program_mode.h"
 
 namespace {
 using Pieces = std::vector<std::string>;

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "core/knot_store.h"
-#include "shell/startup.h"
+#include "core/program_mode.h"
 
 namespace {
 TEST(Numbers, RoundingAndModulo) {

@@ -22,11 +22,11 @@
 #include "command/home_paths.h"
 #include "core/component_commands.h"
 #include "core/parameters.h"
+#include "core/program_mode.h"
 #include "export/postscript_options.h"
 #include "render/knot_drawing_mode.h"
 #include "render/output_functions.h"
 #include "render/view_rotation.h"
-#include "shell/startup.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -6,11 +6,11 @@
 #include <tuple>
 
 #include "core/parameters.h"
+#include "core/program_mode.h"
 #include "render/knot_drawing_mode.h"
 #include "render/output_functions.h"
 #include "render/redraw_check.h"
 #include "render/solid_shapes.h"
-#include "shell/startup.h"
 
 namespace {
 TEST(RedrawCheck, FindsChangedSettingsOnceAndHonoursTheConditions) {

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "core/parameters.h"
+#include "core/program_mode.h"
 #include "render/bead_primitives.h"
 #include "render/knot_drawing_mode.h"
 #include "render/knot_scene.h"
 #include "render/output_functions.h"
 #include "render/tube_radius.h"
-#include "shell/startup.h"
 #include "test_links.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/parameters.h"
-#include "shell/startup.h"
+#include "core/program_mode.h"
 
 namespace {
 class ConsoleRing : public testing::Test {

@@ -5,11 +5,12 @@
 
 #include "command/command_registry.h"
 #include "core/parameters.h"
+#include "core/program_mode.h"
+#include "core/version.h"
 #include "shell/clipboard.h"
 #include "shell/console.h"
 #include "shell/keyboard_input.h"
-#include "shell/startup.h"
-#include "shell/version.h"
+#include "shell/register_all.h"
 
 namespace {
 constexpr unsigned char kCtrlA = 1, kCtrlC = 3, kCtrlD = 4, kCtrlE = 5, kBackspace = 8, kCtrlK = 11, kReturn = 13,

@@ -1,4 +1,4 @@
-#include "shell/version.h"
+#include "core/version.h"
 
 #include <sys/utsname.h>
 

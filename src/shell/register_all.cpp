@@ -1,5 +1,7 @@
 // The one place that calls every feature's registration function, in a fixed order.
 // A feature's line is uncommented when its commands are built.
+#include "shell/register_all.h"
+
 #include "command/aliases.h"
 #include "command/command_registry.h"
 #include "command/echo_record.h"
@@ -12,14 +14,16 @@
 #include "construct/lissajous_knots.h"
 #include "construct/torus_knots.h"
 #include "core/component_commands.h"
-#include "export/image_files.h"
-#include "export/postscript_options.h"
-#include "export/postscript_output.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
+#include "core/program_exit.h"
 #include "core/random_numbers.h"
 #include "core/time_specs.h"
 #include "core/utility_commands.h"
+#include "core/version.h"
+#include "export/image_files.h"
+#include "export/postscript_options.h"
+#include "export/postscript_output.h"
 #include "knotio/internal_files.h"
 #include "knotio/knot_loading.h"
 #include "knotio/knot_memory.h"
@@ -44,7 +48,6 @@
 #include "shell/interaction_modes.h"
 #include "shell/keyboard_input.h"
 #include "shell/text_drawing.h"
-#include "shell/version.h"
 #include "workspace/four_d.h"
 
 void register_builtin_registry_commands();

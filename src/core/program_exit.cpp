@@ -1,0 +1,65 @@
+#include "core/program_exit.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/complain.h"
+#include "core/messages.h"
+#include "core/parameters.h"
+#include "core/program_mode.h"
+
+extern char** environ;
+
+namespace {
+std::vector<void (*)()>& exit_routines() {
+  static std::vector<void (*)()> routines;
+  return routines;
+}
+}  // namespace
+
+void add_exit_routine(void (*routine)()) { exit_routines().push_back(routine); }
+
+void exit_program(int) {
+  // Shared-memory partner, MIDI, OSC and preferences shut down through their exit routines.
+  for (auto r : exit_routines()) r();
+  if (par::verbose) print_message(format_text("\n\nExiting %s\n\n", "Skeinora"));
+  if (startup_log_file) {
+    std::fclose(startup_log_file);
+    startup_log_file = nullptr;
+    std::fputs("\n\n *** Log file written to `SKput.log'\n\n", stderr);
+  }
+  std::fflush(stdout);
+  std::exit(0);
+}
+
+int run_program(const std::vector<std::string>& args) {
+  if (secure_mode || args.empty()) {
+    complain("!system() returned error code");
+    return -1;
+  }
+  if (par::Debug) {
+    std::string joined;
+    for (const auto& w : args) joined += (joined.empty() ? "" : " ") + w;
+    print_message_string("-->" + joined + "<--\n");
+  }
+  std::vector<char*> argv;
+  for (const auto& w : args) argv.push_back(const_cast<char*>(w.c_str()));
+  argv.push_back(nullptr);
+  std::fflush(stdout);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    complain("!system() returned error code");
+    return -1;
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) < 0) {
+    complain("!system() returned error code");
+    return -1;
+  }
+  int result = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (par::Debug) print_message(format_text("system() returned %d\n", result));
+  return result;
+}
