@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "construct/construction_protocol.h"
+#include "core/construction_protocol.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
 #include "physics/average_crossing_number.h"

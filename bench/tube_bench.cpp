@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "command/command_registry.h"
+#include "core/command_registry.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "command/command_registry.h"
 #include "command/knot_metadata.h"
 #include "command/line_executor.h"
+#include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/messages.h"
 #include "core/string_utilities.h"

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "command/command_args.h"
+#include "core/command_args.h"
 
 struct AliasEntry {
   std::string text;

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "command/home_paths.h"
 #include "command/line_executor.h"
 #include "core/complain.h"
 #include "core/file_access.h"
+#include "core/home_paths.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"

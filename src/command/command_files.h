@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "command/command_args.h"
+#include "core/command_args.h"
 
 // 1 while a command file is being read; a nested file clears it when it ends.
 extern int reading_command_file;

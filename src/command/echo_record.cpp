@@ -4,8 +4,8 @@
 #include <ctime>
 
 #include "command/command_files.h"
-#include "command/command_registry.h"
 #include "command/line_executor.h"
+#include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/file_access.h"
 #include "core/messages.h"

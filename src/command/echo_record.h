@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "command/command_args.h"
+#include "core/command_args.h"
 
 extern std::string record_file_name;
 

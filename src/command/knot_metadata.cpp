@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <ctime>
 
-#include "command/command_registry.h"
 #include "command/line_executor.h"
 #include "command/reset.h"
+#include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/messages.h"
 #include "core/parameters.h"

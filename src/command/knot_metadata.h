@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "command/command_args.h"
+#include "core/command_args.h"
 
 // Ordered pairs; setting a name removes every pair of that name and appends the new one.
 class MetaList {
@@ -46,6 +46,5 @@ bool has_knot_metadata();
 int write_meta_sections(std::FILE* file);
 // One section whose "META" tag the caller has read; false (after a complaint) when refused.
 bool read_meta_section(std::FILE* file);
-
 
 void meta_command(CommandArgs& args);

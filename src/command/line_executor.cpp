@@ -4,17 +4,20 @@
 #include <cstring>
 #include <iostream>
 
-#include "command/argument_values.h"
+#include "command/aliases.h"
 #include "command/command_files.h"
-#include "command/command_registry.h"
+#include "core/argument_values.h"
+#include "core/clock.h"
 #include "core/colours.h"
+#include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/file_access.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
 #include "core/utility_helpers.h"
 #include "core/version.h"
-#include "knotio/knot_memory.h"
+#include "core/knot_store.h"
 
 int bad_input_lines = 0;
 int repeat_continue = 0;
@@ -22,6 +25,7 @@ int echo_commands = 0;
 int eof_gives_nop = 0;
 int lua_prompt_mode = 0;
 void (*execute_lua_line)(const std::string& line) = nullptr;
+void (*check_if_redraw_needed)() = nullptr;
 
 namespace {
 constexpr long kMaxRepeatWithGraphics = 10000000;
@@ -151,6 +155,52 @@ int execute_assignment(std::string s, std::size_t eq) {
   return 1;
 }
 }  // namespace
+
+int execute_parsed_command(CommandArgs& args) {
+  // The alias layer gets the first chance: an alias can replace a registered command.
+  if (apply_alias(1, args)) return 1;
+  FILE* saved_echo = echo_file;
+  FILE* redirect = nullptr;
+  bool redirected = false;
+  int n = args.argc;
+  const bool wants_redirect = (n >= 2 && (args.words[n - 1] == ">" || args.words[n - 1] == ">>")) ||
+                              (n >= 1 && args.words[n] == ">");
+  if (wants_redirect && file_writes_refused("output redirection")) return 1;
+  if (n >= 2 && (args.words[n - 1] == ">" || args.words[n - 1] == ">>")) {
+    FILE* f = nullptr;
+    if (open_on_path(args.words[n], args.words[n - 1] == ">" ? "w" : "a", &f)) {
+      if (par::Debug) std::printf("opened file %s for echo\n", args.words[n].c_str());
+      redirect = f;
+      echo_file = f;
+      redirected = true;
+      args.words[n].clear();
+      args.words[n - 1].clear();
+      args.argc -= 2;
+    }
+  } else if (n >= 1 && args.words[n] == ">") {
+    if (par::Debug) std::printf("using `stdout' for command echo");
+    echo_file = stdout;
+    redirected = true;
+    args.words[n].clear();
+    args.argc -= 1;
+  }
+  double t0 = 0.0;
+  if (par::verbose >= 3) t0 = seconds_since_start();
+  executor_continue = 1;
+  std::string name = args.words[0];
+  if (!dispatch_command(name, args)) {
+    complain(format_text("!unknown command: `%s'", name.c_str()));
+    if (graphics_on && developer_mode) std::printf("*** Unknown command: %s\n", name.c_str());
+  }
+  if (redirected) {
+    std::fflush(echo_file);
+    echo_file = saved_echo;
+    if (redirect) std::fclose(redirect);
+  }
+  if (par::verbose >= 3) print_message(format_text("T = %.2f\n", seconds_since_start() - t0));
+  if (check_if_redraw_needed) check_if_redraw_needed();
+  return executor_continue;
+}
 
 std::size_t strip_line_end(std::string& text) {
   while (!text.empty() && static_cast<signed char>(text.back()) <= 13) text.pop_back();

@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "command/command_args.h"
+#include "core/command_args.h"
 
 extern int bad_input_lines;
 extern int repeat_continue;
@@ -11,6 +11,8 @@ extern int eof_gives_nop;
 // Set by the Lua binding: while lua_prompt_mode is set, lines go to the Lua line handler.
 extern int lua_prompt_mode;
 extern void (*execute_lua_line)(const std::string& line);
+// Called after every dispatched command; the view installs its redraw check here.
+extern void (*check_if_redraw_needed)();
 // The longest line the standard-input loop accepts.
 constexpr std::size_t kMaxInputLine = 547;
 
@@ -26,3 +28,5 @@ int read_commands_from_stdin();
 std::size_t strip_line_end(std::string& text);
 // Cuts a line into words and parses their values; false (after a complaint) when refused.
 bool split_command_words(const std::string& line, CommandArgs& args);
+// Runs one parsed command: aliases first, then output redirection and the registry.
+int execute_parsed_command(CommandArgs& args);

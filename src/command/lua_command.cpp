@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "command/command_registry.h"
 #include "command/line_executor.h"
 #include "command/lua_engine.h"
 #include "command/lua_host_functions.h"
 #include "command/reset.h"
+#include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/file_access.h"
 #include "core/messages.h"

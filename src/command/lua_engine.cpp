@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "command/command_registry.h"
-#include "command/home_paths.h"
 #include "command/line_executor.h"
 #include "command/lua_host_functions.h"
+#include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/file_access.h"
+#include "core/home_paths.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"

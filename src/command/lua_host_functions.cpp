@@ -8,10 +8,10 @@
 #include <regex>
 #include <vector>
 
-#include "command/command_registry.h"
 #include "command/line_executor.h"
 #include "command/lua_command.h"
 #include "command/lua_engine.h"
+#include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/file_access.h"
 #include "core/knot_store.h"

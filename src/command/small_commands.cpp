@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "command/command_registry.h"
 #include "command/line_executor.h"
+#include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/messages.h"
 #include "core/parameters.h"

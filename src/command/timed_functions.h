@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "command/command_args.h"
+#include "core/command_args.h"
 
 constexpr int TFUNCTION_SLOTS = 118;
 constexpr std::uint32_t TIMER_ACTIVE = 1;

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <string>
 
-#include "command/command_registry.h"
-#include "construct/construction_protocol.h"
 #include "construct/torus_knots.h"
+#include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/construction_protocol.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"

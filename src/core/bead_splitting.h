@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "command/command_args.h"
+#include "core/command_args.h"
 
 // The bead the mouse editor holds (-1 for none); renumbered when beads are reordered.
 extern int picked_bead;

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "command/home_paths.h"
 #include "core/complain.h"
+#include "core/home_paths.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/utility_helpers.h"

@@ -9,8 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "command/command_registry.h"
-#include "command/line_executor.h"
+#include "core/command_registry.h"
 #include "core/file_access.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -43,7 +42,7 @@ std::string widen_int_format(const char* format) {
   }
   // Speak the reason when speech exists; the text reaches `say' as its words only.
   if (command_is_registered("say")) {
-    execute_command_line_copy("say -bg");
+    run_command_line("say -bg");
     run_command_with_words("say", {text});
     std::this_thread::sleep_for(std::chrono::seconds(3));
   }

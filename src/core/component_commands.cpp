@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "command/argument_values.h"
-#include "command/command_registry.h"
-#include "construct/construction_protocol.h"
+#include "core/argument_values.h"
 #include "core/bead_splitting.h"
+#include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/construction_protocol.h"
 #include "core/file_access.h"
 #include "core/glue_clusters.h"
 #include "core/knot_store.h"

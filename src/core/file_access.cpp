@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "command/home_paths.h"
 #include "core/complain.h"
+#include "core/home_paths.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_exit.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "command/argument_values.h"
+#include "core/argument_values.h"
 #include "core/complain.h"
 #include "core/knot_store.h"
 #include "core/messages.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "command/command_args.h"
+#include "core/command_args.h"
 
 constexpr int kMaxClusters = 127;
 

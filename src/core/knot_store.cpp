@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "command/argument_values.h"
+#include "core/argument_values.h"
 #include "core/complain.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -32,6 +32,7 @@ int bead_capacity = 0;
 int alloc_reload_pending = 0;
 int loaded_iteration = 0;
 void (*make_undo_snapshot_hook)() = nullptr;
+std::uint8_t undo_armed = 0;
 
 namespace {
 // Bytes of one bead in the reported arrays: four Vec3, the reciprocal mass and the two links.

@@ -173,6 +173,9 @@ void add_knot_changed_hook(void (*hook)());
 void add_store_cleared_hook(void (*hook)());
 // The knot memory's undo snapshot, taken once per deletion when installed.
 extern void (*make_undo_snapshot_hook)();
+// Armed by each user action (a line typed, read from standard input or clicked); the first
+// change of the link takes the undo snapshot and disarms it.
+extern std::uint8_t undo_armed;
 
 void link_component(int c);
 // Every component, then nbeads = bead_count and ncomps = component_count.

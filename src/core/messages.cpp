@@ -7,13 +7,13 @@
 #include "core/complain.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
-#include "shell/console.h"
 
 FILE* record_file = nullptr;
 FILE* echo_file = nullptr;
 FILE* startup_log_file = nullptr;
 int lua_capture_output = 0;
 void (*capture_output_text)(const char* text) = nullptr;
+void (*console_text_sink)(const char* text) = nullptr;
 int supersilent = 0;
 
 namespace {
@@ -66,12 +66,22 @@ void print_message(const char* text) {
     return;
   }
   if (graphics_on) {
-    console_write(text);
+    write_console_text(text);
     return;
   }
   // One write and one flush per message, so output keeps its order with
   // standard error and reaches a pipe at once.
   std::fwrite(text, 1, n, stdout);
+  std::fflush(stdout);
+}
+
+void write_console_text(const char* text) {
+  if (!text) return;
+  if (console_text_sink) {
+    console_text_sink(text);
+    return;
+  }
+  std::fputs(text, stdout);
   std::fflush(stdout);
 }
 

@@ -11,6 +11,10 @@ extern FILE* startup_log_file;
 extern int lua_capture_output;
 // Set by the Lua binding: receives the text while lua_capture_output is set.
 extern void (*capture_output_text)(const char* text);
+// Where text for the screen goes with graphics on: the Command Window installs its console
+// here; until it does, text goes to standard output.
+extern void (*console_text_sink)(const char* text);
+void write_console_text(const char* text);
 extern int supersilent;
 
 // Longest text print_message accepts; longer texts go through print_message_string.

@@ -4,9 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "command/argument_values.h"
-#include "command/command_registry.h"
-#include "command/line_executor.h"
+#include "core/argument_values.h"
+#include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/messages.h"
 #include "core/utility_helpers.h"
@@ -629,7 +628,7 @@ int show_parameters(const std::string& word, const std::string& option, int coun
   if (option.compare(0, 4, "togg") == 0) {
     double v = 0.0;
     query_parameter(word, -1, &v);
-    execute_command_line(format_text(round_to_int(v) ? "%s = f" : "%s = t", word.c_str()));
+    run_command_line(format_text(round_to_int(v) ? "%s = f" : "%s = t", word.c_str()));
     return 0;
   }
   int saved_silent = par::silent;

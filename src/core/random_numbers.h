@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "command/command_args.h"
+#include "core/command_args.h"
 
 // Generator state, kept in 1 .. 2147483646; 1 before any seeding.
 extern std::int32_t rand_state;

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "command/argument_values.h"
-#include "command/command_registry.h"
-#include "construct/construction_protocol.h"
+#include "core/argument_values.h"
+#include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/construction_protocol.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 

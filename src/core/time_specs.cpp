@@ -8,10 +8,9 @@
 #include <map>
 #include <vector>
 
-#include "command/argument_values.h"
-#include "command/command_registry.h"
-#include "command/line_executor.h"
+#include "core/argument_values.h"
 #include "core/clock.h"
+#include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -297,9 +296,9 @@ void run_timer_option(const std::string& option, std::string* word, int argc) {
     double remaining = limit - (seconds_since_start() - timer_start_time);
     if (remaining < 0) {
       print_message("ooops! gotta go...");
-      execute_command_line("echo -f");
-      execute_command_line("nap 2");
-      execute_command_line("exit f");
+      run_command_line("echo -f");
+      run_command_line("nap 2");
+      run_command_line("exit f");
     } else {
       print_formatted_double("i still got %f seconds left!  HA!\n", remaining);
     }

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "command/argument_values.h"
+#include "core/argument_values.h"
 #include "core/clock.h"
 #include "core/knot_store.h"
-#include "core/vectors.h"
 #include "core/messages.h"
+#include "core/vectors.h"
 
 void copy_matrix3x3(double out[9], const double m[9]) {
   for (int i = 0; i < 9; ++i) out[i] = m[i];

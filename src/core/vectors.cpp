@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "command/line_executor.h"
+#include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/file_access.h"
 #include "core/knot_store.h"
@@ -626,7 +626,7 @@ void test_rotated_triad() {
   } else {
     print_message(format_text("rotated triad: (%f, %f, %f), (%f, %f, %f), (%f, %f, %f)\n", rows[0].x, rows[0].y,
                               rows[0].z, rows[1].x, rows[1].y, rows[1].z, rows[2].x, rows[2].y, rows[2].z));
-    execute_command_line("delete all");
+    run_command_line("delete all");
     char letter = 0;
     Vec3 p;
     if (std::fscanf(rays_file, "%c%lf%lf%lf", &letter, &p.x, &p.y, &p.z) != 4) {
@@ -639,19 +639,19 @@ void test_rotated_triad() {
       add_vector(to, rp, o);
       std::string line = format_text("line %f %f %f ", from.x, from.y, from.z);
       line += format_text("%f %f %f\n", to.x, to.y, to.z);
-      execute_command_line(line);
+      run_command_line(line);
       bool known = true;
       if (letter == 'i') {
         print_message("isolated clasp\n");
-        execute_command_line("colour all red");
+        run_command_line("colour all red");
       } else if (letter == 'n') {
         print_message("normal crossing\n");
-        execute_command_line("colour all green");
+        run_command_line("colour all green");
       } else {
         complain("error!!!");
         known = false;
       }
-      if (known) execute_command_line("mcyl 0 .07");
+      if (known) run_command_line("mcyl 0 .07");
     }
   }
   std::fclose(triad_file);

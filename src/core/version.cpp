@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "command/command_registry.h"
-#include "command/home_paths.h"
+#include "core/command_registry.h"
+#include "core/home_paths.h"
 #include "core/messages.h"
 
 #ifndef SKEINORA_BUILD_DATE

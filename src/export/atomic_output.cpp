@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "command/home_paths.h"
 #include "core/complain.h"
+#include "core/home_paths.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 

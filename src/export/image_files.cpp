@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "command/argument_values.h"
-#include "command/command_registry.h"
+#include "core/argument_values.h"
+#include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/file_access.h"
 #include "core/knot_store.h"

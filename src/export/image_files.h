@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "command/command_args.h"
+#include "core/command_args.h"
 #include "export/image_encoders.h"
 
 // The output settings, kept for the whole run (reset leaves them alone).

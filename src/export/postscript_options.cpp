@@ -6,12 +6,12 @@
 #include <cstring>
 #include <sstream>
 
-#include "command/argument_values.h"
-#include "command/command_registry.h"
-#include "command/home_paths.h"
 #include "command/reset.h"
+#include "core/argument_values.h"
 #include "core/colours.h"
+#include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/home_paths.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "command/argument_values.h"
-#include "command/command_registry.h"
-#include "command/home_paths.h"
+#include "core/argument_values.h"
+#include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/component_commands.h"
 #include "core/file_access.h"
+#include "core/home_paths.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"

@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "command/argument_values.h"
 #include "command/command_files.h"
-#include "command/command_registry.h"
 #include "command/line_executor.h"
-#include "construct/construction_protocol.h"
 #include "construct/knot_placement.h"
+#include "core/argument_values.h"
 #include "core/clock.h"
+#include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/construction_protocol.h"
 #include "core/file_access.h"
 #include "core/knot_store.h"
 #include "core/messages.h"

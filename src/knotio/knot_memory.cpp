@@ -2,11 +2,11 @@
 
 #include <map>
 
-#include "command/argument_values.h"
-#include "command/command_registry.h"
-#include "construct/construction_protocol.h"
+#include "core/argument_values.h"
 #include "core/clock.h"
+#include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/construction_protocol.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -15,7 +15,6 @@
 #include "knotio/knot_loading.h"
 #include "knotio/knot_objects.h"
 
-std::uint8_t undo_armed = 0;
 std::uint32_t undo_counter = 0;
 std::uint32_t undo_look_back = 0;
 double last_undo_time = 0.0;

@@ -10,7 +10,8 @@
 #include <cstdint>
 #include <string>
 
-extern std::uint8_t undo_armed;
+#include "core/knot_store.h"  // undo_armed
+
 extern std::uint32_t undo_counter;    // the number the next snapshot's name takes
 extern std::uint32_t undo_look_back;  // how far the current burst of undo steps has gone back
 extern double last_undo_time;         // seconds_since_start at the last undo step

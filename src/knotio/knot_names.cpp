@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "command/argument_values.h"
-#include "command/command_registry.h"
+#include "core/argument_values.h"
+#include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/component_commands.h"
 #include "core/knot_store.h"

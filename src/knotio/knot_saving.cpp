@@ -10,11 +10,11 @@
 #include <memory>
 #include <vector>
 
-#include "command/argument_values.h"
-#include "command/command_registry.h"
 #include "command/line_executor.h"
 #include "construct/knot_placement.h"
+#include "core/argument_values.h"
 #include "core/clock.h"
+#include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/file_access.h"
 #include "core/knot_store.h"

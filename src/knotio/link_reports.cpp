@@ -4,9 +4,9 @@
 #include <cctype>
 #include <cmath>
 
-#include "command/argument_values.h"
-#include "command/command_registry.h"
+#include "core/argument_values.h"
 #include "core/colours.h"
+#include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/file_access.h"
 #include "core/knot_store.h"

@@ -3,18 +3,18 @@
 #include <cstdint>
 #include <string>
 
-#include "command/argument_values.h"
-#include "command/command_registry.h"
 #include "command/line_executor.h"
+#include "command/utility_commands.h"
 #include "construct/knot_placement.h"
+#include "core/argument_values.h"
 #include "core/clock.h"
+#include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
 #include "core/time_specs.h"
-#include "core/utility_commands.h"
 #include "core/utility_helpers.h"
 #include "knotio/knot_loading.h"
 #include "lattice/bfacf_probabilities.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "command/command_args.h"
+#include "core/command_args.h"
 #include "lattice/bfacf_methods.h"
 #include "lattice/lattice_engine.h"
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "command/argument_values.h"
 #include "command/line_executor.h"
+#include "core/argument_values.h"
 #include "core/complain.h"
 #include "core/messages.h"
 #include "core/parameters.h"

@@ -3,7 +3,7 @@
 // function runs, and the energy parameters.
 #pragma once
 
-#include "command/command_args.h"
+#include "core/command_args.h"
 #include "lattice/lattice_engine.h"
 
 // The critical fugacity: above it a knot grows without bound.

@@ -7,18 +7,18 @@
 #include <tuple>
 #include <vector>
 
-#include "command/argument_values.h"
 #include "command/line_executor.h"
-#include "construct/construction_protocol.h"
 #include "construct/knot_placement.h"
+#include "core/argument_values.h"
 #include "core/complain.h"
+#include "core/construction_protocol.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/utility_helpers.h"
 #include "lattice/bfacf_front_end.h"
-#include "lattice/bfacf_probabilities.h"
 #include "lattice/bfacf_moves.h"
+#include "lattice/bfacf_probabilities.h"
 #include "lattice/cube_record.h"
 #include "lattice/lattice_checks.h"
 #include "lattice/news_words.h"

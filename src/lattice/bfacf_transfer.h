@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "command/command_args.h"
+#include "core/command_args.h"
 #include "lattice/lattice_engine.h"
 
 // A new engine holding the knot store's knot, or null after a complaint.

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "command/argument_values.h"
-#include "command/command_registry.h"
 #include "command/line_executor.h"
+#include "core/argument_values.h"
 #include "core/bead_splitting.h"
+#include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/component_commands.h"
 #include "core/file_access.h"

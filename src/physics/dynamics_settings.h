@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "command/command_args.h"
+#include "core/command_args.h"
 #include "core/vectors.h"
 
 extern double pinwheel_strength;  // 1.02

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "command/argument_values.h"
-#include "command/command_registry.h"
+#include "core/argument_values.h"
+#include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/file_access.h"
 #include "core/knot_store.h"

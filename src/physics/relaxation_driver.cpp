@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "command/argument_values.h"
-#include "command/command_registry.h"
+#include "core/argument_values.h"
 #include "core/clock.h"
+#include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/file_access.h"
 #include "core/knot_store.h"

@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "command/command_args.h"
+#include "core/command_args.h"
 
 extern int relax_steps_left;
 extern int relax_bead_limit;  // most beads relaxed with graphics; 3000

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "command/command_args.h"
+#include "core/command_args.h"
 #include "core/vectors.h"
 
 // One flag per component class (index mod 6): 0 lets a component pass through itself.

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "command/argument_values.h"
-#include "command/command_registry.h"
+#include "core/argument_values.h"
+#include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/knot_store.h"
 #include "core/messages.h"

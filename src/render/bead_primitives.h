@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-#include "command/command_args.h"
+#include "core/command_args.h"
 #include "core/vectors.h"
 
 struct ArrowSettings {

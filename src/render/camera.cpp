@@ -5,8 +5,8 @@
 #include <cctype>
 #include <cmath>
 
-#include "command/argument_values.h"
-#include "command/command_registry.h"
+#include "core/argument_values.h"
+#include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/messages.h"
 #include "core/parameters.h"

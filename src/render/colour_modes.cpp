@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "command/argument_values.h"
-#include "command/command_registry.h"
+#include "core/argument_values.h"
 #include "core/colours.h"
+#include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/messages.h"
 #include "core/program_mode.h"

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <string>
 
-#include "command/command_registry.h"
 #include "command/line_executor.h"
-#include "construct/construction_protocol.h"
 #include "core/colours.h"
+#include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/construction_protocol.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"

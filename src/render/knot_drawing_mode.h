@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "command/command_args.h"
+#include "core/command_args.h"
 
 extern std::uint32_t knot_drawing_mode;
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "command/command_args.h"
+#include "core/command_args.h"
 
 struct Material {
   float specular[3];

@@ -5,9 +5,9 @@
 #include <array>
 #include <vector>
 
-#include "command/argument_values.h"
-#include "command/command_registry.h"
 #include "command/line_executor.h"
+#include "core/argument_values.h"
+#include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"

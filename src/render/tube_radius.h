@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "command/command_args.h"
+#include "core/command_args.h"
 
 // 0 the formula, 1 the program.
 extern int radius_function_mode;

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "command/command_registry.h"
 #include "core/colours.h"
+#include "core/command_registry.h"
 #include "core/messages.h"
 #include "core/version.h"
 #include "shell/startup.h"

@@ -4,9 +4,9 @@
 
 #include <optional>
 
-#include "command/argument_values.h"
-#include "command/command_registry.h"
 #include "command/line_executor.h"
+#include "core/argument_values.h"
+#include "core/command_registry.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "physics/relaxation_driver.h"

@@ -7,9 +7,9 @@
 #include <map>
 #include <memory>
 
-#include "command/command_registry.h"
 #include "command/line_executor.h"
 #include "command/lua_command.h"
+#include "core/command_registry.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_exit.h"

@@ -3,23 +3,25 @@
 #include "shell/register_all.h"
 
 #include "command/aliases.h"
-#include "command/command_registry.h"
 #include "command/echo_record.h"
 #include "command/frame_loops.h"
-#include "command/home_paths.h"
 #include "command/if_until.h"
+#include "command/line_executor.h"
 #include "command/lua_command.h"
 #include "command/reset.h"
 #include "command/timed_functions.h"
+#include "command/utility_commands.h"
 #include "construct/lissajous_knots.h"
 #include "construct/torus_knots.h"
+#include "core/command_registry.h"
 #include "core/component_commands.h"
+#include "core/home_paths.h"
 #include "core/knot_store.h"
+#include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_exit.h"
 #include "core/random_numbers.h"
 #include "core/time_specs.h"
-#include "core/utility_commands.h"
 #include "core/version.h"
 #include "export/image_files.h"
 #include "export/postscript_options.h"
@@ -57,7 +59,16 @@ void register_python_commands();
 void register_template_commands();
 void register_colour_commands();
 
+namespace {
+// The hooks through which lower floors reach the ones above them.
+void install_floor_hooks() {
+  command_line_executor = execute_command_line;
+  console_text_sink = console_write;
+}
+}  // namespace
+
 void register_all_commands() {
+  install_floor_hooks();
   register_knot_store_commands();  // the store's argument forms, before any command
   register_4d_commands();  // 1
   // register_copy_commands();  // 2

@@ -9,15 +9,15 @@
 #include <cstring>
 #include <vector>
 
-#include "command/argument_values.h"
 #include "command/command_files.h"
-#include "command/command_registry.h"
-#include "command/home_paths.h"
 #include "command/line_executor.h"
 #include "command/reset.h"
+#include "core/argument_values.h"
 #include "core/clock.h"
+#include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/file_access.h"
+#include "core/home_paths.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"

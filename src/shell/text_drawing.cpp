@@ -2,7 +2,7 @@
 
 #include <GL/freeglut.h>
 
-#include "command/command_registry.h"
+#include "core/command_registry.h"
 #include "core/messages.h"
 #include "shell/startup.h"
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "command/command_registry.h"
 #include "command/line_executor.h"
+#include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/messages.h"
 #include "core/parameters.h"

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "command/argument_values.h"
-#include "command/command_registry.h"
+#include "core/argument_values.h"
+#include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/messages.h"
 #include "core/parameters.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "command/command_registry.h"
+#include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/knot_store.h"
 #include "core/messages.h"

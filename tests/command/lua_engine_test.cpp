@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "command/command_registry.h"
 #include "command/line_executor.h"
 #include "command/lua_command.h"
 #include "command/lua_host_functions.h"
+#include "core/command_registry.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"

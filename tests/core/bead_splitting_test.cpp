@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "command/line_executor.h"
-#include "construct/construction_protocol.h"
 #include "core/component_commands.h"
+#include "core/construction_protocol.h"
 #include "core/glue_clusters.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"

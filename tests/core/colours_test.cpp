@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "command/home_paths.h"
 #include "core/complain.h"
+#include "core/home_paths.h"
 
 namespace {
 struct Parsed {

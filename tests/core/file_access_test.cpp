@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "command/home_paths.h"
 #include "core/complain.h"
+#include "core/home_paths.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
 

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "command/argument_values.h"
+#include "core/argument_values.h"
 #include "core/complain.h"
 #include "core/messages.h"
 #include "core/parameters.h"

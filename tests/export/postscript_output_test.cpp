@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "../render/test_links.h"
-#include "command/home_paths.h"
 #include "core/component_commands.h"
+#include "core/home_paths.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
 #include "export/postscript_options.h"

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <string>
 
-#include "command/command_registry.h"
-#include "command/home_paths.h"
 #include "command/line_executor.h"
+#include "core/command_registry.h"
+#include "core/home_paths.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "command/home_paths.h"
 #include "command/knot_metadata.h"
 #include "core/component_commands.h"
+#include "core/home_paths.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
 #include "knotio/knot_loading.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "construct/construction_protocol.h"
+#include "core/construction_protocol.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
 

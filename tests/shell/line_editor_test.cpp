@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "command/command_registry.h"
+#include "core/command_registry.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
 #include "core/version.h"

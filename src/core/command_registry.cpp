@@ -1,4 +1,4 @@
-#include "command/command_registry.h"
+#include "core/command_registry.h"
 
 #include <cstdio>
 #include <map>
@@ -6,20 +6,16 @@
 #include <unordered_map>
 #include <vector>
 
-#include "command/aliases.h"
-#include "command/home_paths.h"
-#include "core/clock.h"
 #include "core/complain.h"
 #include "core/file_access.h"
+#include "core/home_paths.h"
 #include "core/messages.h"
 #include "core/parameters.h"
-#include "core/program_mode.h"
 #include "core/string_utilities.h"
 
 int executor_continue = 1;
 int developer_mode = 0;
 std::string last_button_name;
-void (*check_if_redraw_needed)() = nullptr;
 
 namespace {
 std::unordered_map<std::string, CommandRecord> command_table;
@@ -99,52 +95,6 @@ bool dispatch_command(const std::string& name, CommandArgs& args) {
   return true;
 }
 
-int execute_parsed_command(CommandArgs& args) {
-  // The alias layer gets the first chance: an alias can replace a registered command.
-  if (apply_alias(1, args)) return 1;
-  FILE* saved_echo = echo_file;
-  FILE* redirect = nullptr;
-  bool redirected = false;
-  int n = args.argc;
-  const bool wants_redirect = (n >= 2 && (args.words[n - 1] == ">" || args.words[n - 1] == ">>")) ||
-                              (n >= 1 && args.words[n] == ">");
-  if (wants_redirect && file_writes_refused("output redirection")) return 1;
-  if (n >= 2 && (args.words[n - 1] == ">" || args.words[n - 1] == ">>")) {
-    FILE* f = nullptr;
-    if (open_on_path(args.words[n], args.words[n - 1] == ">" ? "w" : "a", &f)) {
-      if (par::Debug) std::printf("opened file %s for echo\n", args.words[n].c_str());
-      redirect = f;
-      echo_file = f;
-      redirected = true;
-      args.words[n].clear();
-      args.words[n - 1].clear();
-      args.argc -= 2;
-    }
-  } else if (n >= 1 && args.words[n] == ">") {
-    if (par::Debug) std::printf("using `stdout' for command echo");
-    echo_file = stdout;
-    redirected = true;
-    args.words[n].clear();
-    args.argc -= 1;
-  }
-  double t0 = 0.0;
-  if (par::verbose >= 3) t0 = seconds_since_start();
-  executor_continue = 1;
-  std::string name = args.words[0];
-  if (!dispatch_command(name, args)) {
-    complain(format_text("!unknown command: `%s'", name.c_str()));
-    if (graphics_on && developer_mode) std::printf("*** Unknown command: %s\n", name.c_str());
-  }
-  if (redirected) {
-    std::fflush(echo_file);
-    echo_file = saved_echo;
-    if (redirect) std::fclose(redirect);
-  }
-  if (par::verbose >= 3) print_message(format_text("T = %.2f\n", seconds_since_start() - t0));
-  if (check_if_redraw_needed) check_if_redraw_needed();
-  return executor_continue;
-}
-
 int run_command_with_words(const std::string& name, std::initializer_list<std::string> words) {
   CommandArgs args;
   args.words[0] = name;
@@ -156,6 +106,12 @@ int run_command_with_words(const std::string& name, std::initializer_list<std::s
   executor_continue = 1;
   dispatch_command(name, args);
   return executor_continue;
+}
+
+int (*command_line_executor)(const std::string& line) = nullptr;
+
+int run_command_line(const std::string& line) {
+  return command_line_executor ? command_line_executor(line) : 1;
 }
 
 void load_help_texts() {

@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "command/command_args.h"
+#include "core/command_args.h"
 
 WordKind parse_word_value(std::string& word, int* int_out, double* double_out);
 

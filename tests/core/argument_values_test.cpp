@@ -1,4 +1,4 @@
-#include "command/argument_values.h"
+#include "core/argument_values.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "command/argument_values.h"
+#include "core/argument_values.h"
 
 #include <cctype>
 #include <cstdio>
@@ -11,7 +11,6 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/utility_helpers.h"
-#include "shell/console.h"
 
 namespace {
 bool check_abbreviations = false;
@@ -161,7 +160,7 @@ bool match_option_min(const std::string& word, const char* keyword, std::size_t 
 void report_short_abbreviation(const std::string& word, std::size_t word_length, const char* keyword,
                                std::size_t keyword_length) {
   if (!check_abbreviations || seconds_since_start() < 10.0) return;
-  console_write(format_text("\n\n\nlength of `%s' (%zu) is < 4, should match length of `%s' (%zu)\n\n", word.c_str(),
+  write_console_text(format_text("\n\n\nlength of `%s' (%zu) is < 4, should match length of `%s' (%zu)\n\n", word.c_str(),
                             word_length, keyword, keyword_length)
                     .c_str());
 }

@@ -1,6 +1,6 @@
-#include "construct/construction_protocol.h"
+#include "core/construction_protocol.h"
 
-#include "command/argument_values.h"
+#include "core/argument_values.h"
 #include "core/complain.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"

@@ -1,4 +1,4 @@
-#include "core/utility_commands.h"
+#include "command/utility_commands.h"
 
 #include <unistd.h>
 
@@ -6,10 +6,10 @@
 #include <ctime>
 #include <vector>
 
-#include "command/argument_values.h"
-#include "command/command_registry.h"
 #include "command/line_executor.h"
+#include "core/argument_values.h"
 #include "core/clock.h"
+#include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/file_access.h"
 #include "core/knot_store.h"

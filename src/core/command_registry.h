@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "command/command_args.h"
+#include "core/command_args.h"
 
 struct CommandRecord {
   std::string name;
@@ -17,11 +17,8 @@ extern int executor_continue;
 extern int developer_mode;
 // Second label of the control-panel button pressed last (kept by the panel library).
 extern std::string last_button_name;
-// Called after every dispatched command; the shell installs its redraw check here.
-extern void (*check_if_redraw_needed)();
 
 void register_command(const char* names, CommandHandler handler);
-int execute_parsed_command(CommandArgs& args);
 bool dispatch_command(const std::string& name, CommandArgs& args);
 bool command_is_registered(const std::string& name);
 const CommandRecord* find_command(const std::string& name);
@@ -29,3 +26,7 @@ void show_command_help(const std::string& name);
 void load_help_texts();
 // Runs a command with the given words as its arguments, without parsing them as a line.
 int run_command_with_words(const std::string& name, std::initializer_list<std::string> words);
+// Runs a whole command line (aliases, assignments, several commands) through the line
+// executor, which installs itself here at start-up; 1 and nothing done before that.
+extern int (*command_line_executor)(const std::string& line);
+int run_command_line(const std::string& line);
