@@ -16,9 +16,10 @@
 #include "render/output_functions.h"
 #include "render/tube_cache.h"
 #include "render/tube_generator.h"
+#include "render/view_display.h"
+#include "render/window_table.h"
 #include "shell/register_all.h"
-#include "shell/view_display.h"
-#include "shell/window_table.h"
+#include "shell/windows.h"
 // Last: Xlib macros clash with names above.
 #include <X11/Xlib.h>
 

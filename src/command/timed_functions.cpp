@@ -1,7 +1,5 @@
 #include "command/timed_functions.h"
 
-#include <GL/freeglut.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -14,12 +12,12 @@
 #include "core/clock.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/display_requests.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
 #include "core/random_numbers.h"
 #include "core/time_specs.h"
-#include "shell/window_table.h"
 
 int tfunction_pending_count = 0;
 int tfunction_fired_count = 0;
@@ -40,7 +38,7 @@ static_assert(TFUNCTION_SLOTS <= (1 << kSlotBits));
 std::vector<TimerEvent> tfunction_events;
 std::vector<unsigned> slot_generation;
 
-bool timers_available() { return graphics_on && window_table[0].open && window_table[0].id != kWindowNotCreated; }
+bool timers_available() { return graphics_on && view_window_is_open(); }
 
 void free_slot(int slot) {
   TimerEvent& e = tfunction_events[static_cast<std::size_t>(slot)];
@@ -123,7 +121,7 @@ int arm_event(const std::string& command, int priority, const std::string& word4
   // A day-long delay fits easily; anything longer than an int of milliseconds is capped.
   double ms = std::min(seconds * 1000 + 0.5, 2147483647.0);
   int value = slot | static_cast<int>((slot_generation[static_cast<std::size_t>(slot)] & 0xFFFFFFu) << kSlotBits);
-  glutTimerFunc(static_cast<unsigned>(ms), tfunction_timer_callback, value);
+  if (display_hooks.start_timer) display_hooks.start_timer(static_cast<unsigned>(ms), tfunction_timer_callback, value);
   ++tfunction_pending_count;
   return slot;
 }
@@ -192,7 +190,7 @@ void tfunction_timer_callback(int value) {
     free_slot(slot);
     return;
   }
-  if (make_view_current()) glutPostRedisplay();
+  if (display_hooks.post_view_redisplay) display_hooks.post_view_redisplay();
   tfunction_fired_flag = 1;
   const std::string command = tfunction_events[idx].command;
   const double due = tfunction_events[idx].due_time;

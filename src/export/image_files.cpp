@@ -17,7 +17,7 @@
 #include "export/atomic_output.h"
 #include "render/camera.h"
 #include "render/pixel_readback.h"
-#include "shell/window_table.h"
+#include "render/window_table.h"
 
 int image_format = kImagePng;
 int squish_factor = 1;

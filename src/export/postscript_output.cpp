@@ -26,8 +26,8 @@
 #include "render/colour_modes.h"
 #include "render/knot_drawing_mode.h"
 #include "render/output_functions.h"
+#include "render/view_display.h"
 #include "render/view_rotation.h"
-#include "shell/view_display.h"
 
 namespace {
 constexpr int kDepthMarkers = 21;

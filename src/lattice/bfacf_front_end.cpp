@@ -10,6 +10,7 @@
 #include "core/clock.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/display_requests.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -21,7 +22,6 @@
 #include "lattice/bfacf_transfer.h"
 #include "physics/safe_move.h"
 #include "render/knot_drawing_mode.h"
-#include "shell/window_table.h"
 
 BfacfSettings bfacf_settings;
 
@@ -122,7 +122,7 @@ void init_option(CommandArgs& a) {
       knot_drawing_mode = 0;
     par::locdirty = 1;
     par::dirty = 1;
-    redisplay_view();
+    request_view_redisplay();
   }
   // The method always goes back with the step function, so that reports name what runs.
   s.method = kMethodBfacf;

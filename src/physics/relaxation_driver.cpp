@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/display_requests.h"
 #include "core/file_access.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
@@ -18,9 +19,6 @@
 #include "physics/dynamics_settings.h"
 #include "physics/relaxation_step.h"
 #include "physics/safe_move.h"
-#include "shell/interaction_modes.h"
-#include "shell/view_display.h"
-#include "shell/window_table.h"
 
 int relax_steps_left = 0;
 int relax_bead_limit = 3000;
@@ -32,19 +30,20 @@ double rmsgo_timeout = 4.0;
 int rmsgo_verbose = 1;
 double rmsgo_start_time = 0.0;
 RelaxationShellHooks relax_shell_hooks;
+int cpanel_idle_draw = 1;
 
 namespace {
 
 // 0 normal; 1 relaxation (idle relax_idle); 13 frame-limited (idle relax_idle_limited).
 void enter_mode(int mode) {
-  if (graphics_on) set_interaction_mode(mode);
+  if (graphics_on) request_interaction_mode(mode);
 }
 // Drawing happens only with graphics.
-void draw_view_now() {
-  if (graphics_on) display_view_window();
+void draw_view_with_graphics() {
+  if (graphics_on) draw_view_now();
 }
 void redisplay_panel() {
-  if (graphics_on) redisplay_window(1);
+  if (graphics_on) request_window_redisplay(1);
 }
 void take_undo_snapshot() {
   if (make_undo_snapshot_hook) make_undo_snapshot_hook();
@@ -56,7 +55,7 @@ void draw_panel_before_run(bool panel_wanted) {
 }
 // A synchronous run draws at once: no idle call comes between its steps.
 void draw_if_due() {
-  if (graphics_on && (par::dstep < 1 || par::iteration % par::dstep == 0)) draw_view_now();
+  if (graphics_on && (par::dstep < 1 || par::iteration % par::dstep == 0)) draw_view_with_graphics();
 }
 
 std::string count_of_steps(int n) { return format_text("%d %s", n, n == 1 ? "step" : "steps"); }
@@ -81,7 +80,7 @@ int check_relax_bead_limit() {
   relax_steps_left = -1;
   enter_mode(0);
   relax_running = 0;
-  if (par::dstep >= 22) draw_view_now();
+  if (par::dstep >= 22) draw_view_with_graphics();
   redisplay_panel();
   return 1;
 }
@@ -153,7 +152,7 @@ void relax_idle() {
   enter_mode(0);
   relax_running = 0;
   // With a large dstep the last steps would otherwise never be shown.
-  if (par::dstep >= 22) draw_view_now();
+  if (par::dstep >= 22) draw_view_with_graphics();
   redisplay_panel();
 }
 
@@ -270,7 +269,7 @@ void rmsgo_command(CommandArgs& a) {
   while (total_displacement() < target) {
     relax_step();
     ++steps;
-    if (graphics_on && (par::dstep < 1 || par::iteration % par::dstep == 0)) display_view_window();
+    if (graphics_on && (par::dstep < 1 || par::iteration % par::dstep == 0)) draw_view_now();
     if (seconds_since_start() - rmsgo_start_time > rmsgo_timeout) {
       if (rmsgo_verbose) print_message(format_text("timed out after %s\n", count_of_steps(steps).c_str()));
       relax_running = 0;

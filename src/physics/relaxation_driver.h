@@ -20,6 +20,8 @@ struct RelaxationShellHooks {
   void (*draw_control_panel)() = nullptr;  // draws the panel, then the view is current again
 };
 extern RelaxationShellHooks relax_shell_hooks;
+// The relaxation draws the control panel before each batch of steps while this is on.
+extern int cpanel_idle_draw;
 
 inline constexpr int kEndlessRun = 2000000000;
 

@@ -4,13 +4,12 @@
 
 #include "command/lua_command.h"
 #include "core/bead_splitting.h"
+#include "core/display_requests.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
 #include "physics/force_terms.h"
 #include "physics/safe_move.h"
-#include "shell/view_display.h"
-#include "shell/window_table.h"
 
 int relax_running = 0;
 int stuck_move_count = 0;
@@ -235,13 +234,13 @@ void relax_step() {
   if (par::stusplit >= 1 && par::iteration % par::stusplit == 0) split_edges("stuck", 0, 0, 1, 0.0);
   if (par::fixcofm) centre_on_bead_mean();
   if (graphics_on) {
-    make_view_current();
+    make_view_window_current();
     const bool due = par::dstep < 1 || par::iteration % par::dstep == 0;
     if (due) {
       if (par::fredisplay)
-        display_view_window();
+        draw_view_now();
       else
-        redisplay_window(0);
+        request_window_redisplay(0);
       if (par::dstep >= 1 && relax_hooks.sound_on && relax_hooks.sound_on() && relax_hooks.update_sound_sources)
         relax_hooks.update_sound_sources();
     }

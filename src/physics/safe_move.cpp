@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/display_requests.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/plane_geometry.h"
 #include "core/program_mode.h"
 #include "physics/relaxation_step.h"
-#include "shell/view_display.h"
 
 int selfavoid_flags[6] = {1, 1, 1, 1, 1, 1};
 
@@ -243,7 +243,7 @@ bool bead_slide_test(int i) {
         bead_positions[i] = saved;
         return false;
       }
-      if (par::animal && graphics_on) display_view_window();
+      if (par::animal && graphics_on) draw_view_now();
     }
   }
   if (is_safe_move(m, i, bead_next[i], c) && is_safe_move(m, i, bead_prev[i], c)) return true;

@@ -12,7 +12,7 @@
 #include "core/parameters.h"
 #include "core/program_mode.h"
 #include "render/view_rotation.h"
-#include "shell/window_table.h"
+#include "render/window_table.h"
 
 Mat4 camera_matrix = mat_identity();
 Mat4 projection_matrix = mat_identity();

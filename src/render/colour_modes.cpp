@@ -14,8 +14,8 @@
 #include "core/random_numbers.h"
 #include "render/camera.h"
 #include "render/materials.h"
-#include "shell/view_display.h"
-#include "shell/window_table.h"
+#include "render/view_display.h"
+#include "render/window_table.h"
 
 ColourFunction colour_function = hsv_colour;
 double cmode_phase[3] = {0, 60, 120};

@@ -14,7 +14,7 @@
 #include "render/colour_modes.h"
 #include "render/knot_drawing_mode.h"
 #include "render/knot_scene.h"
-#include "shell/window_table.h"
+#include "render/window_table.h"
 
 void register_colour_commands();
 

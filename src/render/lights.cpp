@@ -12,7 +12,7 @@
 #include "core/parameters.h"
 #include "core/program_mode.h"
 #include "render/colour_modes.h"
-#include "shell/window_table.h"
+#include "render/window_table.h"
 
 std::vector<Light> lights;
 int light_count = 0;

@@ -10,7 +10,7 @@
 #include "render/colour_modes.h"
 #include "render/materials.h"
 #include "render/output_functions.h"
-#include "shell/view_display.h"
+#include "render/view_display.h"
 
 PackedColour points_colour = 0xFFFFFFFFu;
 double line_width = 1.0;

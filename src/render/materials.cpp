@@ -11,7 +11,7 @@
 #include "core/program_mode.h"
 #include "render/camera.h"
 #include "render/colour_modes.h"
-#include "shell/window_table.h"
+#include "render/window_table.h"
 
 // specular, diffuse, ambient, shininess, emission, alpha
 std::array<Material, kMaterialCount> materials = {{

@@ -12,8 +12,8 @@
 #include "core/parameters.h"
 #include "core/program_mode.h"
 #include "render/arrow_glyph.h"
-#include "shell/view_display.h"
-#include "shell/window_table.h"
+#include "render/view_display.h"
+#include "render/window_table.h"
 
 PrimitiveTable gl_primitives;
 PrimitiveTable surface_primitives;

@@ -14,7 +14,7 @@
 #include "render/materials.h"
 #include "render/output_functions.h"
 #include "render/tube_generator.h"
-#include "shell/window_table.h"
+#include "render/window_table.h"
 
 int radius_function_mode = 0;
 std::vector<std::array<double, 3>> bead_colour_cache;

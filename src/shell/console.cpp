@@ -10,10 +10,10 @@
 #include "core/command_registry.h"
 #include "core/messages.h"
 #include "core/version.h"
+#include "render/view_display.h"
+#include "render/window_table.h"
 #include "shell/startup.h"
 #include "shell/text_drawing.h"
-#include "shell/view_display.h"
-#include "shell/window_table.h"
 
 int command_window_present = 0;
 int console_drawing_enabled = 1;

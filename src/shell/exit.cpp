@@ -15,8 +15,8 @@
 #include "core/parameters.h"
 #include "core/program_exit.h"
 #include "render/camera.h"
+#include "render/window_table.h"
 #include "shell/startup.h"
-#include "shell/window_table.h"
 
 namespace {
 void exit_command(CommandArgs& a) {

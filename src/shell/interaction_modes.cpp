@@ -11,13 +11,13 @@
 #include "core/parameters.h"
 #include "physics/relaxation_driver.h"
 #include "render/camera.h"
+#include "render/view_display.h"
+#include "render/window_table.h"
 #include "shell/keyboard_input.h"
 #include "shell/startup.h"
-#include "shell/view_display.h"
-#include "shell/window_table.h"
+#include "shell/windows.h"
 
 InteractionMode interaction_mode = kModeNormal;
-int cpanel_idle_draw = 1;
 int idle_redraw = 1;
 int passive_motion_installed = 0;
 int reshape_on_mode_change = 0;

@@ -24,8 +24,6 @@ enum : InteractionMode {
 };
 
 extern InteractionMode interaction_mode;
-// The relaxation draws the control panel before each batch of steps while this is on.
-extern int cpanel_idle_draw;
 // A redisplay follows each idle-command run that left the view dirty while this is on.
 extern int idle_redraw;
 // Set by the modes that install their own passive-motion callback; mode 0 removes it.

@@ -16,11 +16,11 @@
 #include "core/version.h"
 #include "knotio/knot_memory.h"
 #include "render/view_rotation.h"
+#include "render/window_table.h"
 #include "shell/clipboard.h"
 #include "shell/console.h"
 #include "shell/interaction_modes.h"
 #include "shell/startup.h"
-#include "shell/window_table.h"
 
 void (*check_for_dirt_hook)() = nullptr;
 void (*refresh_cpanel_hook)() = nullptr;

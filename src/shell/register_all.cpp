@@ -16,6 +16,7 @@
 #include "core/command_registry.h"
 #include "core/component_commands.h"
 #include "core/home_paths.h"
+#include "core/display_requests.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -44,12 +45,15 @@
 #include "render/lights.h"
 #include "render/output_functions.h"
 #include "render/tube_radius.h"
+#include "render/view_display.h"
 #include "render/view_rotation.h"
+#include "render/window_table.h"
 #include "shell/console.h"
 #include "shell/exit.h"
 #include "shell/interaction_modes.h"
 #include "shell/keyboard_input.h"
 #include "shell/text_drawing.h"
+#include "shell/windows.h"
 #include "workspace/four_d.h"
 
 void register_builtin_registry_commands();
@@ -64,6 +68,13 @@ namespace {
 void install_floor_hooks() {
   command_line_executor = execute_command_line;
   console_text_sink = console_write;
+  display_hooks.redisplay_window = redisplay_window;
+  display_hooks.draw_view_frame = display_view_window;
+  display_hooks.set_interaction_mode = set_interaction_mode;
+  display_hooks.post_view_redisplay = post_view_redisplay;
+  display_hooks.view_window_open = view_window_open;
+  display_hooks.make_view_current = make_view_current;
+  display_hooks.start_timer = start_window_timer;
 }
 }  // namespace
 

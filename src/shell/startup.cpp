@@ -31,10 +31,11 @@
 #include "render/camera.h"
 #include "render/output_functions.h"
 #include "render/tube_generator.h"
+#include "render/view_display.h"
+#include "render/window_table.h"
 #include "shell/keyboard_input.h"
 #include "shell/register_all.h"
-#include "shell/view_display.h"
-#include "shell/window_table.h"
+#include "shell/windows.h"
 #include "workspace/four_d_projection.h"
 
 StartupHooks startup_hooks;

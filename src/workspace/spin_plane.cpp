@@ -14,7 +14,7 @@
 #include "render/materials.h"
 #include "render/output_functions.h"
 #include "render/redraw_check.h"
-#include "shell/view_display.h"
+#include "render/view_display.h"
 #include "workspace/four_d.h"
 
 int spin_plane_beads[2] = {0, 1};

@@ -18,11 +18,11 @@
 #include "core/parameters.h"
 #include "core/program_mode.h"
 #include "core/version.h"
+#include "render/window_table.h"
 #include "shell/clipboard.h"
 #include "shell/console.h"
 #include "shell/keyboard_input.h"
 #include "shell/text_drawing.h"
-#include "shell/window_table.h"
 // Last: Xlib defines macros (None, Bool) that clash with names in the headers above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

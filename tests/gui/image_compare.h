@@ -11,9 +11,9 @@
 
 #include "command/line_executor.h"
 #include "core/parameters.h"
+#include "render/view_display.h"
 #include "render/view_rotation.h"
-#include "shell/view_display.h"
-#include "shell/window_table.h"
+#include "render/window_table.h"
 
 namespace gui_images {
 struct Image {

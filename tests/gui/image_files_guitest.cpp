@@ -12,16 +12,16 @@
 
 #include "../export/image_decoders.h"
 #include "../render/test_links.h"
-#include "image_compare.h"
 #include "command/line_executor.h"
 #include "core/parameters.h"
 #include "export/image_files.h"
+#include "image_compare.h"
 #include "render/knot_drawing_mode.h"
 #include "render/knot_scene.h"
 #include "render/output_functions.h"
+#include "render/view_display.h"
 #include "render/view_rotation.h"
-#include "shell/view_display.h"
-#include "shell/window_table.h"
+#include "render/window_table.h"
 
 namespace {
 namespace fs = std::filesystem;

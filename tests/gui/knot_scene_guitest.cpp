@@ -12,18 +12,18 @@
 #include <vector>
 
 #include "../render/test_links.h"
-#include "image_compare.h"
 #include "command/line_executor.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
+#include "image_compare.h"
 #include "render/camera.h"
 #include "render/knot_drawing_mode.h"
 #include "render/knot_scene.h"
 #include "render/output_functions.h"
 #include "render/tube_cache.h"
+#include "render/view_display.h"
 #include "render/view_rotation.h"
-#include "shell/view_display.h"
-#include "shell/window_table.h"
+#include "render/window_table.h"
 
 namespace {
 using namespace gui_images;

@@ -16,11 +16,12 @@
 #include "render/camera.h"
 #include "render/lights.h"
 #include "render/materials.h"
+#include "render/view_display.h"
 #include "render/view_rotation.h"
+#include "render/window_table.h"
 #include "shell/console.h"
 #include "shell/register_all.h"
-#include "shell/view_display.h"
-#include "shell/window_table.h"
+#include "shell/windows.h"
 // Last: Xlib defines macros (None, Bool) that clash with names in the headers above.
 #include <X11/Xlib.h>
 

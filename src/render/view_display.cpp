@@ -1,4 +1,4 @@
-#include "shell/view_display.h"
+#include "render/view_display.h"
 
 #include <GL/freeglut.h>
 
@@ -6,16 +6,16 @@
 
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/program_mode.h"
 #include "render/camera.h"
 #include "render/colour_modes.h"
-#include "render/lights.h"
 #include "render/knot_scene.h"
+#include "render/lights.h"
 #include "render/materials.h"
 #include "render/output_functions.h"
 #include "render/redraw_check.h"
 #include "render/view_rotation.h"
-#include "shell/startup.h"
-#include "shell/window_table.h"
+#include "render/window_table.h"
 
 int gl_error_count = 0;
 int frame_locdirty = 0;

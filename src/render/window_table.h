@@ -36,14 +36,6 @@ int screen_width(int override_width);
 int screen_height(int override_height);
 int window_index_by_name(const std::string& name, bool quiet);
 
-void open_view_window(int unused);
-void open_other_windows();
-void open_command_window();
-void reshape_view_window(int width, int height);
-void reshape_root_window(int width, int height);
-void reshape_command_window(int width, int height);
-void record_window_geometry();
-
 // Sets the title of a slot's window, or of the view, panel and Command Window for kAllWindows.
 // Subwindows of the root window have no title of their own: in root mode the title of the
 // view goes to the root window.
@@ -52,6 +44,10 @@ void redisplay_window(int slot);
 void redisplay_view();
 void redisplay_view_alt();
 void post_redisplay();
+// The view's redraw alone, without marking the link dirty.
+void post_view_redisplay();
+// True while the view window exists and is open.
+bool view_window_open();
 
 // Makes the window of a slot current; false (and nothing done) without graphics, for a slot
 // out of range or one whose window is not open.

@@ -1,0 +1,26 @@
+#include "core/display_requests.h"
+
+#include "core/parameters.h"
+#include "core/program_mode.h"
+
+DisplayHooks display_hooks;
+
+void request_window_redisplay(int slot) {
+  if (display_hooks.redisplay_window) {
+    display_hooks.redisplay_window(slot);
+    return;
+  }
+  if (graphics_on && slot == 0) par::dirty = 1;
+}
+
+void draw_view_now() {
+  if (display_hooks.draw_view_frame) display_hooks.draw_view_frame();
+}
+
+void request_interaction_mode(int mode) {
+  if (display_hooks.set_interaction_mode) display_hooks.set_interaction_mode(mode);
+}
+
+bool view_window_is_open() { return display_hooks.view_window_open && display_hooks.view_window_open(); }
+
+bool make_view_window_current() { return display_hooks.make_view_current && display_hooks.make_view_current(); }

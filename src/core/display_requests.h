@@ -1,0 +1,28 @@
+// What the floors below drawing ask of the windows: a redraw posted for later, a frame of the
+// view drawn at once, a change of interaction mode, a timer of the window system. The drawing
+// and shell floors install the window side at start-up; until they do (and in a run without
+// windows) a redraw request only marks the view dirty and the rest do nothing.
+#pragma once
+
+struct DisplayHooks {
+  void (*redisplay_window)(int slot) = nullptr;  // slot 0 is the view
+  void (*draw_view_frame)() = nullptr;
+  void (*set_interaction_mode)(int mode) = nullptr;
+  // The view's own redraw, without marking the link dirty.
+  void (*post_view_redisplay)() = nullptr;
+  bool (*view_window_open)() = nullptr;
+  // Makes the view the current window; false when it is not open.
+  bool (*make_view_current)() = nullptr;
+  // Calls fn(value) once, after ms milliseconds, from the window system's loop.
+  void (*start_timer)(unsigned ms, void (*fn)(int), int value) = nullptr;
+};
+extern DisplayHooks display_hooks;
+
+// Posts a redraw of a window slot; with graphics on, the view's slot also marks it dirty.
+void request_window_redisplay(int slot);
+inline void request_view_redisplay() { request_window_redisplay(0); }
+// Draws one frame of the view at once.
+void draw_view_now();
+void request_interaction_mode(int mode);
+bool view_window_is_open();
+bool make_view_window_current();
