@@ -23,11 +23,11 @@
 #include "core/program_mode.h"
 #include "core/random_numbers.h"
 #include "core/utility_helpers.h"
+#include "core/view_state.h"
 #include "knotio/knot_bytes.h"
 #include "knotio/knot_loading.h"
 #include "knotio/knot_objects.h"
 #include "knotio/native_knot_file.h"
-#include "render/view_rotation.h"
 
 std::string coordinate_output_format = "%.15g";
 int append_next_save = 0;

@@ -13,8 +13,8 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/string_utilities.h"
+#include "core/view_state.h"
 #include "physics/geometric_measures.h"
-#include "render/camera.h"
 
 namespace {
 constexpr const char* kFullUsage =
@@ -60,7 +60,7 @@ std::string full_line(const std::string& letters, int c) {
   }
   if (has('v')) {
     double w[3];
-    project_to_window(w, centre.data());
+    project_to_view_window(w, centre.data());
     line += format_text("%f %f %f ", w[0], w[1], w[2]);
   }
   if (has('f')) line += format_text("%d ", r.first);

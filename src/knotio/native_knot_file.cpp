@@ -17,11 +17,10 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/utility_helpers.h"
+#include "core/view_state.h"
 #include "knotio/knot_bytes.h"
 #include "knotio/knot_objects.h"
 #include "lattice/cube_record.h"
-#include "render/knot_drawing_mode.h"
-#include "render/view_rotation.h"
 
 KnotFraction knot_fraction;
 

@@ -17,11 +17,11 @@
 #include "core/program_mode.h"
 #include "core/time_specs.h"
 #include "core/utility_helpers.h"
+#include "core/view_state.h"
 #include "knotio/knot_loading.h"
 #include "lattice/bfacf_probabilities.h"
 #include "lattice/bfacf_transfer.h"
 #include "physics/safe_move.h"
-#include "render/knot_drawing_mode.h"
 
 BfacfSettings bfacf_settings;
 

@@ -16,6 +16,7 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/utility_helpers.h"
+#include "core/view_state.h"
 #include "lattice/bfacf_front_end.h"
 #include "lattice/bfacf_moves.h"
 #include "lattice/bfacf_probabilities.h"
@@ -23,7 +24,6 @@
 #include "lattice/lattice_checks.h"
 #include "lattice/news_words.h"
 #include "physics/geometric_measures.h"
-#include "render/knot_drawing_mode.h"
 
 bool (*bfacf_load_knot_file_hook)(const std::string& path) = nullptr;
 std::FILE* (*bfacf_sequence_file_hook)() = nullptr;

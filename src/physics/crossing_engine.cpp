@@ -11,12 +11,11 @@
 #include "core/parameters.h"
 #include "core/plane_geometry.h"
 #include "core/program_mode.h"
+#include "core/view_state.h"
 #include "physics/average_crossing_number.h"
 #include "physics/dowker_codes.h"
 #include "physics/gauss_code_builder.h"
 #include "physics/linking_number.h"
-#include "render/camera.h"
-#include "render/view_rotation.h"
 
 CrossingDiagram current_diagram;
 PairSearch crossing_pair_search = PairSearch::kAutomatic;
@@ -363,14 +362,13 @@ unsigned find_crossings() {
   }
   choose_projection_matrix();
   if (xing_projection == 8) {
-    pick_matrices_stale = 1;
-    refresh_pick_matrices();
+    refresh_view_projection();
   }
   const double started = seconds_since_start();
   for (std::size_t i = 0; i < n; ++i) {
     Vec3 p;
     if (xing_projection == 8) {
-      project_to_window(p.data(), bead_positions[i].data());
+      project_to_view_window(p.data(), bead_positions[i].data());
       p.z = -p.z;  // window depth grows away from the viewer
     } else {
       transform_point(p, xing_matrix, bead_positions[i]);

@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-#include "render/view_math.h"
+#include "core/view_math.h"
 
 extern Mat4 camera_matrix;          // modelview after the last look-at
 extern Mat4 projection_matrix;      // the projection in force (and captured for picking)

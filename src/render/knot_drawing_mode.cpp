@@ -10,7 +10,6 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 
-std::uint32_t knot_drawing_mode = drawing_bits::kSmoothTubes;
 
 namespace {
 using namespace drawing_bits;

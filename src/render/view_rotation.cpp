@@ -14,8 +14,6 @@
 #include "core/vectors.h"
 #include "render/camera.h"
 
-Mat4 view_matrix = mat_identity();
-Mat4 home_view_matrix = mat_identity();
 double angle_unit = 1.0;
 void (*bake_rotation_into_beads)(const double rows[3][3]) = nullptr;
 

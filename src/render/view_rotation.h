@@ -3,12 +3,8 @@
 #pragma once
 #include <string>
 
-#include "render/view_math.h"
+#include "core/view_state.h"  // view_matrix, home_view_matrix
 
-// Rows R0, R1, R2 (entries 0,4,8 / 1,5,9 / 2,6,10) are the world directions shown right,
-// up and out of the screen.
-extern Mat4 view_matrix;
-extern Mat4 home_view_matrix;
 extern double angle_unit;  // degrees per user angle unit
 // Set by the knot store: turns every bead by the three rows (p -> (R0.p, R1.p, R2.p)).
 extern void (*bake_rotation_into_beads)(const double rows[3][3]);

@@ -23,6 +23,7 @@
 #include "core/program_exit.h"
 #include "core/random_numbers.h"
 #include "core/time_specs.h"
+#include "core/view_state.h"
 #include "core/version.h"
 #include "export/image_files.h"
 #include "export/postscript_options.h"
@@ -75,6 +76,11 @@ void install_floor_hooks() {
   display_hooks.view_window_open = view_window_open;
   display_hooks.make_view_current = make_view_current;
   display_hooks.start_timer = start_window_timer;
+  view_projection.refresh = [] {
+    pick_matrices_stale = 1;
+    refresh_pick_matrices();
+  };
+  view_projection.project = project_to_window;
 }
 }  // namespace
 

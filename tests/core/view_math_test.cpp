@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "core/random_numbers.h"
+#include "core/view_math.h"
 #include "render/colour_modes.h"
-#include "render/view_math.h"
 
 TEST(ViewMath, RotationTurnsAsGlRotate) {
   // A quarter turn about z takes x to y.
