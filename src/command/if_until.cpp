@@ -1,6 +1,7 @@
 #include "command/if_until.h"
 
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "command/line_executor.h"
@@ -15,12 +16,6 @@
 #include "core/time_specs.h"
 #include "core/utility_helpers.h"
 #include "core/version.h"
-#include "physics/crossing_engine.h"
-#include "physics/geometric_measures.h"
-#include "physics/relaxation_step.h"
-#include "physics/safe_move.h"
-#include "render/camera.h"
-#include "shell/interaction_modes.h"
 
 namespace {
 // ---- if ----
@@ -45,20 +40,21 @@ struct KeywordRow {
 
 double measure_ncomps() { return component_count; }
 double measure_nbeads() { return bead_count; }
-double measure_crossings() { return count_crossings(); }
 
-// Matched with at least four characters, any case, in this order.
-const KeywordRow kMeasureKeywords[] = {
-    {"thickness", compute_thickness},
+// Matched with at least four characters, any case, in this order. The geometric measures
+// and the crossing count are installed by their owners.
+KeywordRow kMeasureKeywords[] = {
+    {"thickness", nullptr},
     {"mindist", nullptr},  // absent: min_cylinder_distance (relaxation measures)
-    {"athickness", compute_athickness},
-    {"ltdiameter", knot_diameter},
-    {"gtdiameter", knot_diameter},
+    {"athickness", nullptr},
+    {"ltdiameter", nullptr},
+    {"gtdiameter", nullptr},
     {"ncomps", measure_ncomps},
     {"nbeads", measure_nbeads},
-    {"xings", measure_crossings},
-    {"nxings", measure_crossings},
+    {"xings", nullptr},
+    {"nxings", nullptr},
 };
+void (*bounding_box_of_link)(Vec3& max, Vec3& min) = nullptr;
 
 // ---- named conditions of `if' ----
 using Predicate = bool (*)();
@@ -73,7 +69,6 @@ bool never() { return false; }
 bool knot_mode() { return graph_mode == 0; }
 bool is_developer() { return developer_mode != 0; }
 bool is_exhibit() { return exhibit_mode != 0; }
-bool is_idling() { return idle_command_is_set(); }
 bool on_linux() {
 #ifdef __linux__
   return true;
@@ -104,12 +99,10 @@ bool on_win32() {
 }
 bool start_stereo() { return quad_stereo != 0 || anaglyph_on != 0; }
 bool anaglyph() { return anaglyph_on != 0; }
-bool position_safe() { return is_position_safe() != 0; }
-bool position_unsafe() { return is_position_safe() == 0; }
-bool relaxing() { return relax_running != 0; }
 bool start_sstereo() { return sidebyside_stereo != 0; }
 
-const ConditionRow kNamedConditions[] = {
+// The relaxation installs safe, unsafe and relaxing; the interaction modes idling.
+ConditionRow kNamedConditions[] = {
     {"knotmode", 4, knot_mode},
     {"linux", 4, on_linux},
     {"macos", 4, on_macos},
@@ -118,18 +111,18 @@ const ConditionRow kNamedConditions[] = {
     {"dcv", 3, never},
     {"unix", 4, on_unix},
     {"isme", 4, is_developer},
-    {"safe", 4, position_safe},
+    {"safe", 4, nullptr},
     {"2sap", 4, check_same_bounding_boxes},
     {"compsep", 4, nullptr},  // absent: components_are_separated (relaxation measures)
-    {"unsafe", 4, position_unsafe},
+    {"unsafe", 4, nullptr},
     {"tight", 5, nullptr},    // absent: check_lattice_tight (lattice knots)
     {"taut", 4, nullptr},     // absent: check_lattice_tight (lattice knots)
     {"anaglyph", 4, anaglyph},
     {"stereo", 4, start_stereo},
     {"sstereo", 4, start_sstereo},
     {"exhibit", 4, is_exhibit},
-    {"relaxing", 4, relaxing},
-    {"idling", 4, is_idling},
+    {"relaxing", 4, nullptr},
+    {"idling", 4, nullptr},
     {"composed", 4, always},
     {"accbuffon", 4, never},  // the accumulation trail is not built yet, so it is never on
     {"oal", 3, never},        // no OpenAL sound in this build
@@ -182,8 +175,8 @@ bool evaluate_if_keyword(const std::string& word, double* value) {
     return true;
   }
   if (word.size() == 4 && (word[0] == 'x' || word[0] == 'y' || word[0] == 'z') && word[1] == 'm') {
-    Vec3 max, min;
-    knot_bounding_box(max, min);
+    Vec3 max{}, min{};
+    if (bounding_box_of_link) bounding_box_of_link(max, min);
     *value = (word[3] == 'x' ? max : min)[word[0] - 'x'];
     return true;
   }
@@ -315,36 +308,29 @@ struct UntilCondition {
 bool repeat_ncomps(double n) { return component_count != static_cast<int>(n); }
 bool repeat_nbeadslt(double n) { return bead_count >= static_cast<int>(n); }
 bool repeat_nbeads(double n) { return bead_count != static_cast<int>(n); }
-bool repeat_unsafe(double) { return is_position_safe() == 0; }
-bool repeat_safe(double) { return is_position_safe() != 0; }
-bool repeat_outside(double r) { return max_bead_distance_from_origin() >= r; }
-bool repeat_thinner(double t) { return compute_thickness() < t; }
-bool repeat_athinner(double t) { return compute_athickness() < t; }
-bool repeat_diameter_not_below(double d) { return knot_diameter() >= d; }
-bool repeat_diameter_not_above(double d) { return knot_diameter() <= d; }
-bool repeat_crossings_not(double n) { return count_crossings() != static_cast<int>(n); }
-bool repeat_crossings_above(double n) { return count_crossings() > static_cast<int>(n); }
 
-const UntilCondition kUntilConditions[] = {
-    {"safe", ValueKind::None, repeat_unsafe},
-    {"unsafe", ValueKind::None, repeat_safe},
+// The rows of the relaxation, the geometric measures and the crossing engine are installed by
+// their owners.
+UntilCondition kUntilConditions[] = {
+    {"safe", ValueKind::None, nullptr},
+    {"unsafe", ValueKind::None, nullptr},
     {"degenerate", ValueKind::None, nullptr},    // absent: min_cylinder_distance (relaxation measures)
     {"knotted", ValueKind::None, nullptr},       // absent: determinant_is_not_one (invariants)
-    {"insphere", ValueKind::Real, repeat_outside},
-    {"thickerthan", ValueKind::Real, repeat_thinner},
-    {"athickerthan", ValueKind::Real, repeat_athinner},
+    {"insphere", ValueKind::Real, nullptr},
+    {"thickerthan", ValueKind::Real, nullptr},
+    {"athickerthan", ValueKind::Real, nullptr},
     {"energy", ValueKind::Real, nullptr},        // absent: energy_function (relaxation)
     {"acn", ValueKind::Real, nullptr},           // absent: estimate_acn (relaxation measures)
     {"xing", ValueKind::Real, nullptr},          // absent: estimate_acn (relaxation measures)
     {"lxing", ValueKind::Real, nullptr},         // absent: estimate_acn (relaxation measures)
     {"ncomps", ValueKind::Integer, repeat_ncomps},
     {"nbeadslt", ValueKind::Integer, repeat_nbeadslt},
-    {"ltdiameter", ValueKind::Real, repeat_diameter_not_below},
-    {"gtdiameter", ValueKind::Real, repeat_diameter_not_above},
+    {"ltdiameter", ValueKind::Real, nullptr},
+    {"gtdiameter", ValueKind::Real, nullptr},
     {"Ncomps", ValueKind::Integer, repeat_ncomps},
     {"Nbeads", ValueKind::Integer, repeat_nbeads},
-    {"Nxings", ValueKind::Integer, repeat_crossings_not},
-    {"NxingsLE", ValueKind::Integer, repeat_crossings_above},
+    {"Nxings", ValueKind::Integer, nullptr},
+    {"NxingsLE", ValueKind::Integer, nullptr},
     {"seqend", ValueKind::None, nullptr},       // absent: the sequence-ended flag (knot files)
 };
 
@@ -510,6 +496,23 @@ void until_command(CommandArgs& c) {
   std::string a1 = c.words[1], a2 = c.words[2], a3 = c.words[3];
   execute_until(a1, a2, a3, c.ints[1], c.kinds[1], c.doubles[1], c.argc);
 }
+
+void provide_if_measure(const char* name, double (*measure)()) {
+  for (KeywordRow& row : kMeasureKeywords)
+    if (std::strcmp(row.name, name) == 0) row.measure = measure;
+}
+
+void provide_if_condition(const char* name, bool (*holds)()) {
+  for (ConditionRow& row : kNamedConditions)
+    if (std::strcmp(row.name, name) == 0) row.holds = holds;
+}
+
+void provide_until_condition(const char* name, bool (*repeat)(double value)) {
+  for (UntilCondition& row : kUntilConditions)
+    if (std::strcmp(row.name, name) == 0) row.repeat = repeat;
+}
+
+void provide_bounding_box(void (*box)(Vec3& max, Vec3& min)) { bounding_box_of_link = box; }
 
 void register_if_until_commands() {
   register_command("until", until_command);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/command_args.h"
+#include "core/vectors.h"
 
 void if_command(CommandArgs& args);
 void until_command(CommandArgs& args);
@@ -19,6 +20,15 @@ bool evaluate_if_keyword(const std::string& word, double* value);
 int test_named_condition(const std::string& name, const std::string& then_command, const std::string& else_command);
 // Runs the text as a command line; nothing for an empty text.
 void run_branch_command(const std::string& text);
+
+// The measures and conditions of `if` and `until` that other subsystems know: each installs
+// its function under the row's name when its commands are registered. A row left empty says
+// it cannot be tested in this build. The names and their order stay fixed here.
+void provide_if_measure(const char* name, double (*measure)());
+void provide_if_condition(const char* name, bool (*holds)());
+void provide_until_condition(const char* name, bool (*repeat)(double value));
+// The link's bounding box, read by the keywords xmax, ymin and the like.
+void provide_bounding_box(void (*box)(Vec3& max, Vec3& min));
 
 // Back to the default limits and no follow-up commands.
 void until_reset();

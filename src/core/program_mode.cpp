@@ -13,6 +13,7 @@ int graph_mode = 0;
 int vj_mode = 0;
 int sidebyside_stereo = 0, sidebyside_keys = 0;
 int quad_stereo = 0;
+int anaglyph_on = 0;
 int cpanel_in_view = 0;
 int program_running = 1;
 int main_loop_started = 0;

@@ -17,6 +17,7 @@ extern int graph_mode;
 extern int vj_mode;
 extern int sidebyside_stereo, sidebyside_keys;
 extern int quad_stereo;
+extern int anaglyph_on;
 extern int cpanel_in_view;
 extern int program_running;
 extern int main_loop_started;

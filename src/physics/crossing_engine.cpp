@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <tuple>
 
+#include "command/if_until.h"
 #include "core/clock.h"
 #include "core/complain.h"
 #include "core/messages.h"
@@ -457,6 +458,10 @@ void print_crossing_chains() {
 }
 
 void register_crossing_commands() {
+  provide_if_measure("xings", [] { return static_cast<double>(count_crossings()); });
+  provide_if_measure("nxings", [] { return static_cast<double>(count_crossings()); });
+  provide_until_condition("Nxings", [](double n) { return count_crossings() != static_cast<int>(n); });
+  provide_until_condition("NxingsLE", [](double n) { return count_crossings() > static_cast<int>(n); });
   register_linking_commands();
   register_dowker_commands();
   install_gauss_code_builder();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "command/if_until.h"
 #include "command/line_executor.h"
 #include "command/reset.h"
 #include "core/argument_values.h"
@@ -429,6 +430,16 @@ double component_radius_of_gyration(int c) {
 double first_component_radius_of_gyration() { return component_count ? component_radius_of_gyration(0) : 0.0; }
 
 void register_geometry_commands() {
+  provide_if_measure("thickness", compute_thickness);
+  provide_if_measure("athickness", compute_athickness);
+  provide_if_measure("ltdiameter", knot_diameter);
+  provide_if_measure("gtdiameter", knot_diameter);
+  provide_bounding_box(knot_bounding_box);
+  provide_until_condition("insphere", [](double r) { return max_bead_distance_from_origin() >= r; });
+  provide_until_condition("thickerthan", [](double t) { return compute_thickness() < t; });
+  provide_until_condition("athickerthan", [](double t) { return compute_athickness() < t; });
+  provide_until_condition("ltdiameter", [](double d) { return knot_diameter() >= d; });
+  provide_until_condition("gtdiameter", [](double d) { return knot_diameter() <= d; });
   register_acn_commands();  // abn, acn, xing
   register_command("angle", angle_command);
   register_command("clacn", clacn_command);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "command/if_until.h"
 #include "core/argument_values.h"
 #include "core/clock.h"
 #include "core/command_registry.h"
@@ -330,6 +331,11 @@ void snaff_command(CommandArgs& a) {
 }  // namespace
 
 void register_relaxation_commands() {
+  provide_if_condition("safe", [] { return is_position_safe() != 0; });
+  provide_if_condition("unsafe", [] { return is_position_safe() == 0; });
+  provide_if_condition("relaxing", [] { return relax_running != 0; });
+  provide_until_condition("safe", [](double) { return is_position_safe() == 0; });
+  provide_until_condition("unsafe", [](double) { return is_position_safe() != 0; });
   register_command("go", go_command);
   register_command("ago", ago_command);
   register_command("rmsgo", rmsgo_command);

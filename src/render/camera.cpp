@@ -30,7 +30,6 @@ int camera_coupling = 2;
 double camera_last_fov = 60, camera_last_distance = 8;
 double nonprop_scale[3] = {1, 1, 1};
 double pixel_aspect[2] = {1, 1};
-int anaglyph_on = 0;
 
 namespace {
 bool stereo_projection_active() { return quad_stereo || anaglyph_on; }

@@ -22,11 +22,10 @@ extern double ortho_half_extents[3];
 extern int camera_panel_projection;  // 1 orthographic, 2 perspective
 extern int camera_coupling;          // 1 uncoupled, 2 coupled
 extern double camera_last_fov, camera_last_distance;
-// Owned by features that come later (non-proportional scale, pixel aspect, anaglyph stereo);
+// Owned by features that come later (non-proportional scale, pixel aspect);
 // kept here until they exist because the model transform reads them.
 extern double nonprop_scale[3];
 extern double pixel_aspect[2];
-extern int anaglyph_on;
 
 // The model transform: translate(trx, try, trz) x view_matrix x scale(nonprop_scale x vscale).
 Mat4 model_transform();

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "command/if_until.h"
 #include "command/line_executor.h"
 #include "core/argument_values.h"
 #include "core/command_registry.h"
@@ -179,4 +180,7 @@ void idle_command_handler(CommandArgs& a) {
 }
 }  // namespace
 
-void register_idle_commands() { register_command("idle,idlefunc", idle_command_handler); }
+void register_idle_commands() {
+  register_command("idle,idlefunc", idle_command_handler);
+  provide_if_condition("idling", idle_command_is_set);
+}
