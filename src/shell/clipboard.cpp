@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "core/program_mode.h"
 #include "shell/keyboard_input.h"
-#include "shell/startup.h"
 // Last: Xlib defines macros (None, Bool, Status) that clash with names in other headers.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

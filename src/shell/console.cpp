@@ -9,10 +9,10 @@
 #include "core/colours.h"
 #include "core/command_registry.h"
 #include "core/messages.h"
+#include "core/program_mode.h"
 #include "core/version.h"
 #include "render/view_display.h"
 #include "render/window_table.h"
-#include "shell/startup.h"
 #include "shell/text_drawing.h"
 
 int command_window_present = 0;

@@ -14,9 +14,9 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_exit.h"
+#include "core/program_mode.h"
 #include "render/camera.h"
 #include "render/window_table.h"
-#include "shell/startup.h"
 
 namespace {
 void exit_command(CommandArgs& a) {

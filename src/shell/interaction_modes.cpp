@@ -10,12 +10,12 @@
 #include "core/command_registry.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/program_mode.h"
 #include "physics/relaxation_driver.h"
 #include "render/camera.h"
 #include "render/view_display.h"
 #include "render/window_table.h"
 #include "shell/keyboard_input.h"
-#include "shell/startup.h"
 #include "shell/windows.h"
 
 InteractionMode interaction_mode = kModeNormal;

@@ -13,6 +13,7 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_exit.h"
+#include "core/program_mode.h"
 #include "core/version.h"
 #include "knotio/knot_memory.h"
 #include "render/view_rotation.h"
@@ -20,7 +21,6 @@
 #include "shell/clipboard.h"
 #include "shell/console.h"
 #include "shell/interaction_modes.h"
-#include "shell/startup.h"
 
 void (*check_for_dirt_hook)() = nullptr;
 void (*refresh_cpanel_hook)() = nullptr;

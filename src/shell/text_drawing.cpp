@@ -4,7 +4,7 @@
 
 #include "core/command_registry.h"
 #include "core/messages.h"
-#include "shell/startup.h"
+#include "core/program_mode.h"
 
 void* view_font = GLUT_BITMAP_HELVETICA_12;
 int view_font_number = -1;

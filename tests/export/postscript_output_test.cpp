@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "../render/test_links.h"
+#include "../link_builders.h"
 #include "core/component_commands.h"
 #include "core/home_paths.h"
 #include "core/parameters.h"
@@ -71,7 +71,7 @@ class PostscriptOutput : public testing::Test {
     initialize_parameters();
     resource_directory = std::string(SKEINORA_SOURCE_DIR) + "/resources/resource";
     init_psout_options();
-    test_links::empty_store();
+    link_builders::empty_store();
     knot_drawing_mode = drawing_bits::kSmoothTubes;
     multi_valued_cylinders = 0;
     view_matrix = mat_identity();
@@ -97,7 +97,7 @@ class PostscriptOutput : public testing::Test {
 };
 
 TEST_F(PostscriptOutput, PlainWriteOfATrefoilFitsTheLetterSquareAndIsWellFormed) {
-  test_links::add_component(test_links::torus_knot(2, 3, 90), true);
+  link_builders::place_component(link_builders::torus_knot(2, 3, 90), true);
   auto lines = write("trefoil");
   ASSERT_FALSE(lines.empty()) << output;
   EXPECT_TRUE(path.ends_with("trefoil.eps"));
@@ -128,8 +128,8 @@ TEST_F(PostscriptOutput, PlainWriteOfATrefoilFitsTheLetterSquareAndIsWellFormed)
 }
 
 TEST_F(PostscriptOutput, FragmentsAreWrittenFromFarToNear) {
-  test_links::add_component(test_links::torus_knot(2, 5, 120), true);
-  test_links::add_component(test_links::circle(40, 1.2), true);
+  link_builders::place_component(link_builders::torus_knot(2, 5, 120), true);
+  link_builders::place_component(link_builders::circle(40, 1.2), true);
   par::pszinfo = 1;
   view_matrix = mat_rotation(35, 1, 0.4, 0);
   for (int mode : {40, 1}) {
@@ -159,7 +159,7 @@ TEST_F(PostscriptOutput, FragmentsAreWrittenFromFarToNear) {
 }
 
 TEST_F(PostscriptOutput, WithoutSortingTheMarkersComeFirstInAscendingDepth) {
-  test_links::add_component(test_links::torus_knot(2, 3, 60), true);
+  link_builders::place_component(link_builders::torus_knot(2, 3, 60), true);
   par::pssort = 0;
   auto lines = write("unsorted");
   std::vector<std::string> markers;
@@ -177,7 +177,7 @@ TEST_F(PostscriptOutput, WithoutSortingTheMarkersComeFirstInAscendingDepth) {
 }
 
 TEST_F(PostscriptOutput, TubeRoadDropsBackFacesUnlessAskedAndRestoresTheDrawMethod) {
-  test_links::add_component(test_links::torus_knot(2, 3, 40), true);
+  link_builders::place_component(link_builders::torus_knot(2, 3, 40), true);
   par::psmode = 1;
   par::ncurve = 2;
   par::nsegments = 8;
@@ -197,7 +197,7 @@ TEST_F(PostscriptOutput, TubeRoadDropsBackFacesUnlessAskedAndRestoresTheDrawMeth
 }
 
 TEST_F(PostscriptOutput, TriangleModesCarryShadeImages) {
-  test_links::add_component(test_links::torus_knot(2, 3, 30), true);
+  link_builders::place_component(link_builders::torus_knot(2, 3, 30), true);
   par::psmode = 0;
   par::psM = par::psN = 1;
   auto lines = write("triangles");
@@ -212,9 +212,9 @@ TEST_F(PostscriptOutput, TriangleModesCarryShadeImages) {
 }
 
 TEST_F(PostscriptOutput, StringSubModesAndOpenComponents) {
-  test_links::add_component(test_links::circle(12, 2.0), true);
-  test_links::add_component({{0, 0, 1}, {1, 0.5, 1}, {2, 0, 1}}, false);  // three beads: no piece
-  test_links::add_component({{0, 3, 0}, {1, 3.2, 0}, {2, 3, 0}, {3, 3.3, 0}, {4, 3, 0}}, false);
+  link_builders::place_component(link_builders::circle(12, 2.0), true);
+  link_builders::place_component({{0, 0, 1}, {1, 0.5, 1}, {2, 0, 1}}, false);  // three beads: no piece
+  link_builders::place_component({{0, 3, 0}, {1, 3.2, 0}, {2, 3, 0}, {3, 3.3, 0}, {4, 3, 0}}, false);
   auto pieces = fragment_lines(write("submode1"));
   // 12 of the ring, none of the three-bead string, 2 of the five-bead one (second and third bead).
   EXPECT_EQ(pieces.size(), 14u);
@@ -230,8 +230,8 @@ TEST_F(PostscriptOutput, StringSubModesAndOpenComponents) {
 }
 
 TEST_F(PostscriptOutput, ColourModesDefineComponentColours) {
-  test_links::add_component(test_links::circle(12, 2.0), true);
-  test_links::add_component(test_links::circle(12, 1.0), true);
+  link_builders::place_component(link_builders::circle(12, 2.0), true);
+  link_builders::place_component(link_builders::circle(12, 1.0), true);
   component_table[0].colour = {1, 0, 0};
   component_table[1].colour = {0, 0, 1};
   par::psmode = 44;
@@ -250,7 +250,7 @@ TEST_F(PostscriptOutput, ColourModesDefineComponentColours) {
 }
 
 TEST_F(PostscriptOutput, OptionsShapeTheFile) {
-  test_links::add_component(test_links::torus_knot(2, 3, 60), true);
+  link_builders::place_component(link_builders::torus_knot(2, 3, 60), true);
   psoption_body({"psop", "format", "%.4f"}, {});
   psoption_body({"psop", "bbox", "fullpage"}, {});
   par::badEPSF = 1;
@@ -270,14 +270,14 @@ TEST_F(PostscriptOutput, OptionsShapeTheFile) {
   // A phantom extent fixes scale and offsets whatever the link.
   psoption_body({"psop", "phantom", "-5", "-5", "5", "5"}, {});
   const std::string scale = line_starting(write("phantom1"), "/psScale");
-  test_links::empty_store();
-  test_links::add_component(test_links::circle(30, 1.0), true);
+  link_builders::empty_store();
+  link_builders::place_component(link_builders::circle(30, 1.0), true);
   EXPECT_EQ(line_starting(write("phantom2"), "/psScale"), scale);
   EXPECT_NE(output.find("using phantom knot with extent (-5.000, -5.000) to (5.000, 5.000)"), std::string::npos);
 }
 
 TEST_F(PostscriptOutput, FancyBackgroundAndEscapedLabel) {
-  test_links::add_component(test_links::torus_knot(2, 3, 60), true);
+  link_builders::place_component(link_builders::torus_knot(2, 3, 60), true);
   knot_name = "3_1 (left\\) \n%!";
   psoption_body({"psop", "name"}, {});
   ps_options.fancy_bits = 3 | kFancyCircle;
@@ -312,8 +312,8 @@ std::vector<CrossingLine> crossing_lines(const std::vector<std::string>& lines) 
 }
 
 TEST_F(PostscriptOutput, CrossingsOfTheViewAreWrittenWithTheirSigns) {
-  auto trefoil = test_links::torus_knot(2, 3, 90);
-  test_links::add_component(trefoil, true);
+  auto trefoil = link_builders::torus_knot(2, 3, 90);
+  link_builders::place_component(trefoil, true);
   auto none = write("noxing");
   EXPECT_TRUE(crossing_lines(none).empty());
   EXPECT_EQ(count_prefix(none, "/crossing"), 0);
@@ -336,8 +336,8 @@ TEST_F(PostscriptOutput, CrossingsOfTheViewAreWrittenWithTheirSigns) {
   EXPECT_LT(first, std::find(lines.begin(), lines.end(), fragment_lines(lines).front()));
   // The mirror image has the other sign; the tube road writes the same crossings.
   for (auto& p : trefoil) p.z = -p.z;
-  test_links::empty_store();
-  test_links::add_component(trefoil, true);
+  link_builders::empty_store();
+  link_builders::place_component(trefoil, true);
   par::psmode = 1;
   auto mirror = crossing_lines(write("mirror"));
   ASSERT_EQ(mirror.size(), 3u);
@@ -348,7 +348,7 @@ TEST_F(PostscriptOutput, CrossingsOfTheViewAreWrittenWithTheirSigns) {
 }
 
 TEST_F(PostscriptOutput, CrossingMarksSortAtTheirOwnDepth) {
-  test_links::add_component(test_links::torus_knot(2, 3, 90), true);
+  link_builders::place_component(link_builders::torus_knot(2, 3, 90), true);
   par::psxing = 2;
   par::psxpos = 5;
   auto lines = write("xpos");
@@ -373,7 +373,7 @@ TEST_F(PostscriptOutput, RefusalsLeaveNoFile) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "nothing to output\n");
   EXPECT_FALSE(fs::exists(dir / "empty.eps"));
   // All beads on one vertical line of the view: no x range.
-  test_links::add_component({{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}}, true);
+  link_builders::place_component({{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}}, true);
   par::sradius = 0;
   auto lines = write("line");
   EXPECT_TRUE(lines.empty());
@@ -385,8 +385,8 @@ TEST_F(PostscriptOutput, RefusalsLeaveNoFile) {
   EXPECT_EQ(read_lines((dir / "keep.eps").string()), std::vector<std::string>{"old"});
   par::psmode = 20;  // a tube mode without definitions
   par::sradius = 0.9;
-  test_links::empty_store();
-  test_links::add_component(test_links::torus_knot(2, 3, 30), true);
+  link_builders::empty_store();
+  link_builders::place_component(link_builders::torus_knot(2, 3, 30), true);
   testing::internal::CaptureStderr();
   lines = write("unknown");
   testing::internal::GetCapturedStderr();

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../export/image_decoders.h"
-#include "../render/test_links.h"
+#include "../link_builders.h"
 #include "command/line_executor.h"
 #include "core/parameters.h"
 #include "export/image_files.h"
@@ -59,8 +59,8 @@ class ImageFiles : public testing::Test {
     knot_drawing_mode = drawing_bits::kSmoothTubes;
     set_draw_method("normal");
     scene_draw_function = draw_knot_scene;
-    test_links::empty_store(30000);
-    test_links::add_component(test_links::torus_knot(2, 3, 120, 6.0, 3.0), true);
+    link_builders::empty_store(30000);
+    link_builders::place_component(link_builders::torus_knot(2, 3, 120, 6.0, 3.0), true);
     image_window = 0;
     squish_factor = 1;
     image_format = kImagePng;
@@ -74,7 +74,7 @@ class ImageFiles : public testing::Test {
   }
   void TearDown() override {
     fs::remove_all(dir);
-    test_links::empty_store();
+    link_builders::empty_store();
   }
   std::string out(const std::string& name) const { return (dir / name).string(); }
   RgbPicture view;

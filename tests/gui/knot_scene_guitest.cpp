@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../render/test_links.h"
+#include "../link_builders.h"
 #include "command/line_executor.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
@@ -38,11 +38,11 @@ class KnotScene : public testing::Test {
     knot_drawing_mode = drawing_bits::kSmoothTubes;
     set_draw_method("normal");
     scene_draw_function = draw_knot_scene;
-    test_links::empty_store(30000);
+    link_builders::empty_store(30000);
     // The trefoil as the (2, 3) torus knot, seen from above.
-    test_links::add_component(test_links::torus_knot(2, 3, 120, 6.0, 3.0), true);
+    link_builders::place_component(link_builders::torus_knot(2, 3, 120, 6.0, 3.0), true);
   }
-  void TearDown() override { test_links::empty_store(); }
+  void TearDown() override { link_builders::empty_store(); }
 };
 
 TEST_F(KnotScene, TrefoilTubeMatchesTheReferenceImage) {
@@ -216,7 +216,7 @@ TEST_F(KnotScene, TubeCacheReplaysTheUncachedPictureAndFollowsChanges) {
 TEST_F(KnotScene, TubeCacheKeepsEndCapsAndComponentColours) {
   std::vector<Vec3> arc;
   for (int k = 0; k < 40; ++k) arc.push_back({-4.0 + 0.15 * k, 1.0, -2.0 + 0.15 * k});  // its top cap in view
-  test_links::add_component(arc, false);
+  link_builders::place_component(arc, false);
   quiet("colour 1 red");
   par::scmode = 4;
   clear_tube_cache();

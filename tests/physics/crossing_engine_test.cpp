@@ -7,16 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "../link_builders.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
 #include "core/random_numbers.h"
-#include "link_fixtures.h"
 #include "physics/average_crossing_number.h"
 #include "physics/gauss_code_builder.h"
 
 namespace {
-using fixtures::add_component;
-using fixtures::add_torus_link;
+using namespace link_builders;
 
 class Crossings : public ::testing::Test {
  protected:
@@ -24,7 +23,7 @@ class Crossings : public ::testing::Test {
     initialize_parameters();
     allocate_beads(25000, 1);
     allocate_components(40, 1);
-    fixtures::clear_store();
+    clear_store();
     crossing_pair_search = PairSearch::kAutomatic;
     xing_between_components = false;
     linking_matrix.clear();
@@ -157,7 +156,7 @@ void add_random_link(int components, int beads, bool some_open) {
   for (int c = 0; c < components; ++c) {
     std::vector<Vec3> points;
     for (int k = 0; k < beads; ++k) points.push_back(Vec3{rand_real(-3, 3), rand_real(-3, 3), rand_real(-3, 3)});
-    add_component(points, !(some_open && c % 2 == 1));
+    construct_component(points, !(some_open && c % 2 == 1));
   }
 }
 
@@ -202,16 +201,16 @@ TEST_F(Crossings, ChainsRunInAscendingParameterAndCountTheirRecords) {
 }
 
 TEST_F(Crossings, AnEdgeThroughABeadCrossesBothEdgesThatMeetThere) {
-  add_component({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}});
+  construct_component({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}});
   // A ring whose edge passes through the projection of bead 1, above it.
-  add_component({{1, -1, 1}, {3, 1, 1}, {4, -2, 1}});
+  construct_component({{1, -1, 1}, {3, 1, 1}, {4, -2, 1}});
   EXPECT_EQ(find_crossings(), 2u);
   for (const CrossingRecord& r : current_diagram.crossing_list) EXPECT_EQ(r.over_segment, 4);
 }
 
 TEST_F(Crossings, EqualDepthsMakeTheSecondEdgeTheOverEdge) {
-  add_component({{-1, 0, 0}, {1, 0, 0}, {1, 5, 0}, {-1, 5, 0}});
-  add_component({{0, -1, 0}, {0, 1, 0}, {3, 1, 0}, {3, -1, 0}});
+  construct_component({{-1, 0, 0}, {1, 0, 0}, {1, 5, 0}, {-1, 5, 0}});
+  construct_component({{0, -1, 0}, {0, 1, 0}, {3, 1, 0}, {3, -1, 0}});
   ASSERT_EQ(find_crossings(), 2u);  // edges 0 and 4, edges 1 and 5, all at depth 0
   for (const CrossingRecord& r : current_diagram.crossing_list) EXPECT_EQ(r.over_segment, r.under_segment + 4);
 }
@@ -227,8 +226,8 @@ TEST_F(Crossings, TorusKnotsOfTheStandardProjection) {
   const Case cases[] = {{2, 3, 90, 3, -3, 3}, {2, -3, 90, 3, 3, 3}, {2, 5, 150, 5, -5, 5},
                         {2, 7, 700, 7, -7, 7}, {3, 4, 240, 8, -8, 3}, {3, 2, 120, 4, -4, 3}};
   for (const Case& c : cases) {
-    fixtures::clear_store();
-    add_torus_link(c.p, c.q, c.beads);
+    clear_store();
+    construct_torus_link(c.p, c.q, c.beads);
     ASSERT_EQ(check_crossing_preconditions(), 1);
     EXPECT_EQ(find_crossings(), c.crossings) << c.p << "," << c.q;
     EXPECT_EQ(current_diagram.crossing_writhe, c.writhe) << c.p << "," << c.q;
@@ -238,21 +237,21 @@ TEST_F(Crossings, TorusKnotsOfTheStandardProjection) {
 }
 
 TEST_F(Crossings, MinimalDiagramsGiveTheTablesDtCodes) {
-  const auto table = fixtures::read_knot_table();
+  const auto table = read_knot_table();
   auto table_dt = [&](const std::string& name) {
     for (const auto& row : table)
-      if (row.at("name") == name) return fixtures::parse_int_list(row.at("dt_code"));
+      if (row.at("name") == name) return parse_int_list(row.at("dt_code"));
     return std::vector<int>{};
   };
-  add_torus_link(2, 3, 90);
+  construct_torus_link(2, 3, 90);
   find_crossings();
   EXPECT_EQ(canonical_dt_code(walk_passes(current_diagram)), table_dt("3_1"));
-  fixtures::clear_store();
-  add_torus_link(2, 5, 150);
+  clear_store();
+  construct_torus_link(2, 5, 150);
   find_crossings();
   EXPECT_EQ(canonical_dt_code(walk_passes(current_diagram)), table_dt("5_1"));
-  fixtures::clear_store();
-  fixtures::add_figure_eight(300);
+  clear_store();
+  construct_component(figure_eight(300, kQuarterStep));
   ASSERT_EQ(find_crossings(), 4u);
   EXPECT_EQ(current_diagram.crossing_writhe, 0);
   EXPECT_EQ(canonical_dt_code(walk_passes(current_diagram)), table_dt("4_1"));
@@ -262,15 +261,15 @@ TEST_F(Crossings, MinimalDiagramsGiveTheTablesDtCodes) {
 
 // The projection of a stick polygon need not be minimal, but its determinant is the knot's.
 TEST_F(Crossings, EveryMinimalStickPolygonGivesItsKnotsDeterminant) {
-  const auto table = fixtures::read_knot_table();
+  const auto table = read_knot_table();
   int checked = 0;
   for (const auto& row : table) {
     const std::string& name = row.at("name");
     if (name == "0_1") continue;
-    const std::vector<Vec3> points = fixtures::read_stick_polygon(name);
+    const std::vector<Vec3> points = read_stick_polygon(name);
     ASSERT_GE(points.size(), 6u) << name;
-    fixtures::clear_store();
-    add_component(points);
+    clear_store();
+    construct_component(points);
     ASSERT_EQ(check_crossing_preconditions(), 1) << name;
     const unsigned n = find_crossings();
     EXPECT_GE(n, static_cast<unsigned>(std::stoi(row.at("crossing_number")))) << name;
@@ -283,10 +282,10 @@ TEST_F(Crossings, EveryMinimalStickPolygonGivesItsKnotsDeterminant) {
 
 TEST_F(Crossings, ProjectionsAlongXAndYTurnTheLinkAQuarter) {
   // A square in the x-z plane seen along y, and a bar crossing it.
-  add_component({{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}});
+  construct_component({{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}});
   EXPECT_EQ(find_crossings(), 0u);
-  fixtures::clear_store();
-  add_torus_link(2, 3, 90);
+  clear_store();
+  construct_torus_link(2, 3, 90);
   xing_projection = 16;  // the test projection behaves like z
   EXPECT_EQ(find_crossings(), 3u);
   xing_projection = 1;
@@ -297,30 +296,30 @@ TEST_F(Crossings, ProjectionsAlongXAndYTurnTheLinkAQuarter) {
 
 TEST_F(Crossings, PreconditionsRefuseWhatTheEngineCannotRead) {
   EXPECT_EQ(check_crossing_preconditions(), 0);  // nothing loaded
-  add_component({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, false);
+  construct_component({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, false);
   EXPECT_EQ(check_crossing_preconditions(), 0);  // open
   xing_closed_required = false;
   EXPECT_EQ(check_crossing_preconditions(), 1);
   xing_closed_required = true;
-  fixtures::clear_store();
-  add_component({{0, 0, 0}, {1, 0, 0}});
+  clear_store();
+  construct_component({{0, 0, 0}, {1, 0, 0}});
   EXPECT_EQ(check_crossing_preconditions(), 0);  // too few vertices
-  fixtures::clear_store();
-  fixtures::add_circle(20001, 5.0, Vec3{});
+  clear_store();
+  construct_component(circle(20001, 5.0));
   EXPECT_EQ(check_crossing_preconditions(), 0);  // beyond mxbx
 }
 
 TEST_F(Crossings, OpenComponentsContributeNoClosingEdge) {
   xing_closed_required = false;
   // The closing link of this open string would cross the bar; its edges don't.
-  add_component({{-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}, {1, -1, 0}}, false);
-  add_component({{0, -2, 1}, {0, 0, 1}, {0.2, 0.2, 1}}, true);
+  construct_component({{-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}, {1, -1, 0}}, false);
+  construct_component({{0, -2, 1}, {0, 0, 1}, {0.2, 0.2, 1}}, true);
   EXPECT_EQ(find_crossings(), 0u);
   xing_closed_required = true;
 }
 
 TEST_F(Crossings, ListZCrossingsRestoresTheProjection) {
-  add_torus_link(2, 3, 90);
+  construct_torus_link(2, 3, 90);
   xing_projection = 1;
   std::vector<CrossingPoint> points;
   bool ok = false;
@@ -351,7 +350,7 @@ TEST_F(Crossings, GaussCodeBuilderWorksOnItsOwnStore) {
     const double t = 2 * M_PI * (k + 0.5) / 16;
     ring.push_back(Vec3{1 + std::cos(t), 0.1, std::sin(t)});
   }
-  add_torus_link(2, 3, 90);  // the store stays as it is
+  construct_torus_link(2, 3, 90);  // the store stays as it is
   compute_gauss_code(code, {circle, ring});
   const std::size_t bar = code.find('|');
   ASSERT_NE(bar, std::string::npos) << code;

@@ -4,11 +4,13 @@
 
 #include <cstring>
 
+#include "../link_builders.h"
 #include "core/random_numbers.h"
 #include "physics/pair_sums.h"
-#include "link_fixture.h"
 
 namespace {
+
+using namespace link_builders;
 
 class ForceTermsTest : public RelaxationFixture {
  protected:

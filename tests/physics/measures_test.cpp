@@ -3,17 +3,17 @@
 #include <cmath>
 #include <vector>
 
+#include "../link_builders.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
 #include "core/random_numbers.h"
-#include "link_fixtures.h"
 #include "physics/average_crossing_number.h"
 #include "physics/crossing_engine.h"
 #include "physics/geometric_measures.h"
 #include "physics/principal_axes.h"
 
 namespace {
-using fixtures::add_component;
+using namespace link_builders;
 
 class Measures : public ::testing::Test {
  protected:
@@ -21,7 +21,7 @@ class Measures : public ::testing::Test {
     initialize_parameters();
     allocate_beads(5000, 1);
     allocate_components(20, 1);
-    fixtures::clear_store();
+    clear_store();
     acn_threads = 0;
   }
   void TearDown() override { acn_threads = 0; }
@@ -42,7 +42,7 @@ void reference_sums(double& acn, double& writhe) {
 }
 
 TEST_F(Measures, ExactAcnIsTheSameForEveryThreadCountAndMatchesThePairSum) {
-  fixtures::add_torus_link(3, 4, 1200);
+  construct_torus_link(3, 4, 1200);
   double acn = 0, writhe = 0;
   reference_sums(acn, writhe);
   acn_threads = 1;
@@ -60,7 +60,7 @@ TEST_F(Measures, ExactAcnIsTheSameForEveryThreadCountAndMatchesThePairSum) {
 }
 
 TEST_F(Measures, PlanarCircleHasNoAverageCrossingsByAnyMethod) {
-  fixtures::add_circle(40, 3.0, Vec3{});
+  construct_component(circle(40, 3.0));
   EXPECT_NEAR(compute_exact_acn(), 0.0, 1e-12);
   EXPECT_NEAR(compute_gauss_acn(), 0.0, 1e-12);
   EXPECT_NEAR(compute_acn_split(4), 0.0, 1e-12);
@@ -70,7 +70,7 @@ TEST_F(Measures, PlanarCircleHasNoAverageCrossingsByAnyMethod) {
 }
 
 TEST_F(Measures, GaussIntegralOfAHopfLinkIsItsLinkingNumber) {
-  fixtures::add_torus_link(2, 2, 800);
+  construct_torus_link(2, 2, 800);
   find_crossings();
   // The diagram's signed crossings between the components: twice the linking number.
   int between = 0;
@@ -98,7 +98,7 @@ TEST_F(Measures, CountAlongADirectionUsesTheGridForLargeLinks) {
   seed_rand(11);
   std::vector<Vec3> points;
   for (int k = 0; k < 300; ++k) points.push_back(Vec3{rand_real(-5, 5), rand_real(-5, 5), rand_real(-5, 5)});
-  add_component(points);
+  construct_component(points);
   const Vec3 d{0.3, -0.4, 0.866};
   const int grid = count_projection_crossings(d);
   par::Debug = 1;  // the traced form tests every pair
@@ -111,14 +111,14 @@ TEST_F(Measures, CountAlongADirectionUsesTheGridForLargeLinks) {
 }
 
 TEST_F(Measures, PrincipalAxesOfALineAndARing) {
-  for (int k = -2; k <= 2; ++k) add_component({{double(k), 0, 0}}, false);
+  for (int k = -2; k <= 2; ++k) construct_component({{double(k), 0, 0}}, false);
   Vec3 first, second;
   const double ratio = find_principal_axes(first, second, 0, bead_count - 1, Vec3{});
   EXPECT_NEAR(std::fabs(first.y), 1.0, 1e-12);   // moments (0, S, S): y first,
   EXPECT_NEAR(std::fabs(second.z), 1.0, 1e-12);  // z second (lower index first)
   EXPECT_TRUE(std::isinf(ratio));
-  fixtures::clear_store();
-  fixtures::add_circle(24, 2.0, Vec3{1, 1, 1});
+  clear_store();
+  construct_component(circle(24, 2.0, Vec3{1, 1, 1}));
   find_principal_axes(first, second, 0, bead_count - 1, Vec3{1, 1, 1});
   EXPECT_NEAR(std::fabs(first.z), 1.0, 1e-9);
   double a[9] = {3, 0, 0, 0, 1, 0, 0, 0, 2}, d[3], v[9];
@@ -132,22 +132,22 @@ TEST_F(Measures, PrincipalAxesOfALineAndARing) {
 }
 
 TEST_F(Measures, LengthsAnglesAndThickness) {
-  fixtures::add_circle(12, 1.0, Vec3{});
+  construct_component(circle(12, 1.0));
   double ratio = 0, average = 0, total = 0;
   edge_length_stats(false, 0, &ratio, &average, &total);
   EXPECT_NEAR(ratio, 1.0, 1e-12);
   EXPECT_NEAR(average, total / 12, 1e-12);
   EXPECT_NEAR(total_length(), 24 * std::sin(M_PI / 12), 1e-12);
   EXPECT_NEAR(bead_angle(0), 150.0, 1e-9);
-  fixtures::clear_store();
+  clear_store();
   // Two parallel edges one apart (in a ring), and a straight bead.
-  add_component({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}});
+  construct_component({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}});
   EXPECT_NEAR(bead_angle(1), 180.0, 1e-12);
   EXPECT_NEAR(compute_thickness(), 1.0, 1e-12);
-  fixtures::clear_store();
+  clear_store();
   // Two edges on one line with a gap: skipped by the overlap rule, nothing qualifies.
-  add_component({{0, 0, 0}, {1, 0, 0}}, false);
-  add_component({{2, 0, 0}, {3, 0, 0}}, false);
+  construct_component({{0, 0, 0}, {1, 0, 0}}, false);
+  construct_component({{2, 0, 0}, {3, 0, 0}}, false);
   EXPECT_EQ(compute_thickness(), 1e18);
   Vec3 max, min;
   knot_bounding_box(max, min);

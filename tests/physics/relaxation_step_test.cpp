@@ -4,13 +4,15 @@
 
 #include <cstring>
 
+#include "../link_builders.h"
 #include "core/plane_geometry.h"
 #include "core/random_numbers.h"
-#include "link_fixture.h"
 #include "physics/relaxation_driver.h"
 #include "physics/safe_move.h"
 
 namespace {
+
+using namespace link_builders;
 
 using RelaxationStepTest = RelaxationFixture;
 

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "../link_builders.h"
 #include "core/component_commands.h"
 #include "core/plane_geometry.h"
 #include "core/random_numbers.h"
-#include "link_fixture.h"
 
 namespace {
+
+using namespace link_builders;
 
 using SafeMoveTest = RelaxationFixture;
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "../link_builders.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
 #include "render/bead_primitives.h"
@@ -14,7 +15,6 @@
 #include "render/knot_scene.h"
 #include "render/output_functions.h"
 #include "render/tube_radius.h"
-#include "test_links.h"
 
 namespace {
 std::vector<SurfaceQuad> recorded;
@@ -34,7 +34,7 @@ class TubeGenerator : public testing::Test {
   void SetUp() override {
     graphics_on = 0;
     initialize_parameters();
-    test_links::empty_store();
+    link_builders::empty_store();
     set_nseg_limit(40);
     invalidate_tube_resolution();
     clear_radius_function();
@@ -60,8 +60,8 @@ TEST_F(TubeGenerator, ClosedComponentGivesBeadsTimesNcurveTimesNsegmentsQuads) {
     int beads, ncurve, nsegments;
   };
   for (Case c : {Case{30, 3, 12}, Case{7, 1, 3}, Case{50, 4, 8}, Case{12, 2, 2}}) {
-    test_links::empty_store();
-    test_links::add_component(test_links::torus_knot(2, 3, c.beads), true);
+    link_builders::empty_store();
+    link_builders::place_component(link_builders::torus_knot(2, 3, c.beads), true);
     par::ncurve = c.ncurve;
     par::nsegments = c.nsegments;
     draw();
@@ -72,7 +72,7 @@ TEST_F(TubeGenerator, ClosedComponentGivesBeadsTimesNcurveTimesNsegmentsQuads) {
 }
 
 TEST_F(TubeGenerator, BandsJoinConsecutiveRingsInRingOrder) {
-  test_links::add_component(test_links::torus_knot(2, 3, 40), true);
+  link_builders::place_component(link_builders::torus_knot(2, 3, 40), true);
   draw();
   const int n = par::nsegments;
   const int bands = static_cast<int>(recorded.size()) / n;
@@ -104,7 +104,7 @@ TEST_F(TubeGenerator, FrameIsCarriedWithoutSpinning) {
   // Along a planar circle the transported frame keeps its ring point 0 on the same side of the
   // tube: the ring's first normal turns with the tangent only, so it stays in the plane or
   // perpendicular to it.
-  test_links::add_component(test_links::circle(40, 5.0), true);
+  link_builders::place_component(link_builders::circle(40, 5.0), true);
   draw();
   const int bands = static_cast<int>(recorded.size()) / par::nsegments;
   const double z0 = quad(0, 0).normals[3].z;
@@ -112,7 +112,7 @@ TEST_F(TubeGenerator, FrameIsCarriedWithoutSpinning) {
 }
 
 TEST_F(TubeGenerator, ClosingBandMeetsTheFirstRing) {
-  test_links::add_component(test_links::circle(40, 5.0), true);
+  link_builders::place_component(link_builders::circle(40, 5.0), true);
   draw();
   const int n = par::nsegments;
   const int bands = static_cast<int>(recorded.size()) / n;
@@ -128,7 +128,7 @@ TEST_F(TubeGenerator, ClosingBandMeetsTheFirstRing) {
 }
 
 TEST_F(TubeGenerator, TwistTurnsEachRingByItsStepAndTheSeamIsMeasured) {
-  test_links::add_component(test_links::torus_knot(2, 3, 60), true);
+  link_builders::place_component(link_builders::torus_knot(2, 3, 60), true);
   draw();
   const std::vector<SurfaceQuad> plain = recorded;
   const double plain_test_twist = par::test_twist;
@@ -153,7 +153,7 @@ TEST_F(TubeGenerator, TwistTurnsEachRingByItsStepAndTheSeamIsMeasured) {
 }
 
 TEST_F(TubeGenerator, MatchForcesOffsetZero) {
-  test_links::add_component(test_links::torus_knot(2, 3, 30), true);
+  link_builders::place_component(link_builders::torus_knot(2, 3, 30), true);
   par::twist = 400;  // a seam far off
   draw();
   EXPECT_NE(tube_ring_offset, 0);
@@ -166,10 +166,10 @@ TEST_F(TubeGenerator, OpenComponentGetsCapsAndItsInnerPath) {
   // steps = 2 for ncurve 3: the first cap builds the ring at the first bead, each inner bead
   // adds ncurve bands and the last cap adds steps bands.
   for (int beads : {2, 3, 10}) {
-    test_links::empty_store();
+    link_builders::empty_store();
     std::vector<Vec3> points;
     for (int k = 0; k < beads; ++k) points.push_back({double(k), 0.3 * k * k, 0});
-    test_links::add_component(points, false);
+    link_builders::place_component(points, false);
     draw();
     const int bands = (beads - 2) * par::ncurve + 2;
     EXPECT_EQ(recorded.size(), static_cast<std::size_t>(bands * par::nsegments)) << beads << " beads";
@@ -191,10 +191,10 @@ void draw_and_expect_finite() {
 
 TEST_F(TubeGenerator, DegeneratePathsStayFinite) {
   // A straight chain, repeated beads and a one-bead component: no division by zero anywhere.
-  test_links::add_component({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}, false);
-  test_links::add_component({{0, 1, 0}, {0, 1, 0}, {1, 1, 0}, {1, 2, 0}, {1, 2, 0}, {0, 2, 0}}, true);
-  test_links::add_component({{5, 5, 5}}, true);
-  test_links::add_component({{0, 0, 3}, {0, 0, 4}, {0, 0, 5}, {0, 0, 4}}, true);  // folds back on itself
+  link_builders::place_component({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}, false);
+  link_builders::place_component({{0, 1, 0}, {0, 1, 0}, {1, 1, 0}, {1, 2, 0}, {1, 2, 0}, {0, 2, 0}}, true);
+  link_builders::place_component({{5, 5, 5}}, true);
+  link_builders::place_component({{0, 0, 3}, {0, 0, 4}, {0, 0, 5}, {0, 0, 4}}, true);  // folds back on itself
   knot_drawing_mode = drawing_bits::kSmoothTubes | drawing_bits::kCylinders;
   draw_and_expect_finite();
   knot_drawing_mode = drawing_bits::kJoinedCylinders;
@@ -261,8 +261,8 @@ TEST_F(TubeGenerator, CylindersAndResolutionLimits) {
 }
 
 TEST_F(TubeGenerator, FlatRibbonsAndHiddenComponents) {
-  test_links::add_component(test_links::circle(10, 3.0), true);
-  int hidden = test_links::add_component(test_links::circle(10, 6.0), true);
+  link_builders::place_component(link_builders::circle(10, 3.0), true);
+  int hidden = link_builders::place_component(link_builders::circle(10, 6.0), true);
   component_table[static_cast<std::size_t>(hidden)].flags |= kComponentHidden;
   par::nsegments = 2;
   draw();
@@ -270,7 +270,7 @@ TEST_F(TubeGenerator, FlatRibbonsAndHiddenComponents) {
 }
 
 TEST_F(TubeGenerator, HeadModeEndsTheTubeWithoutClosing) {
-  test_links::add_component(test_links::circle(100, 20.0), true);
+  link_builders::place_component(link_builders::circle(100, 20.0), true);
   head_mode = 1;
   head_count = 5;
   draw();
@@ -284,14 +284,14 @@ TEST_F(TubeGenerator, SceneClearsDirtOnlyAfterAFrame) {
   par::dirty = par::locdirty = 1;
   draw();
   EXPECT_EQ(par::dirty, 1);  // an empty store draws nothing and stays dirty
-  test_links::add_component(test_links::circle(10, 3.0), true);
+  link_builders::place_component(link_builders::circle(10, 3.0), true);
   draw();
   EXPECT_EQ(par::dirty, 0);
   EXPECT_EQ(par::locdirty, 0);
 }
 
 TEST_F(TubeGenerator, RadiusProgramShapesTheRings) {
-  test_links::add_component(test_links::circle(30, 5.0), true);
+  link_builders::place_component(link_builders::circle(30, 5.0), true);
   ASSERT_TRUE(compile_radius_program({"cyl", "arc", "cos", "0.3", "mul", "1", "add", "mul"}));
   draw();
   // Half the distance between opposite ring points is the ring's radius.

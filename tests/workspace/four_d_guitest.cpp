@@ -5,7 +5,7 @@
 #include <string>
 
 #include "../gui/image_compare.h"
-#include "../render/test_links.h"
+#include "../link_builders.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
 #include "render/camera.h"
@@ -31,13 +31,13 @@ class SpunTrefoil : public testing::Test {
     knot_drawing_mode = drawing_bits::kSmoothTubes;
     set_draw_method("normal");
     scene_draw_function = draw_knot_scene;
-    test_links::empty_store(30000);
-    test_links::add_component(test_links::torus_knot(2, 3, 90, 6.0, 3.0), true);
+    link_builders::empty_store(30000);
+    link_builders::place_component(link_builders::torus_knot(2, 3, 90, 6.0, 3.0), true);
   }
   void TearDown() override {
     special_mode &= ~kSpecialSpinPlane;
     knot_drawing_mode = drawing_bits::kSmoothTubes;
-    test_links::empty_store();
+    link_builders::empty_store();
   }
 };
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "../render/test_links.h"
+#include "../link_builders.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
@@ -44,12 +44,12 @@ class FourD : public testing::Test {
     par::p4dvalue = 0;
     par::p4dsl = 0;
     surface_loaded_from_file = 0;
-    test_links::empty_store(2000);
+    link_builders::empty_store(2000);
   }
   void TearDown() override {
     graphics_on = saved_graphics;
     knot_drawing_mode = drawing_bits::kSmoothTubes;
-    test_links::empty_store();
+    link_builders::empty_store();
     for (double& t : rotation_theta) t = 0;
     make_rotation_4d();
   }
@@ -155,7 +155,7 @@ TEST_F(FourD, DepthFadeAndCurveHueMap) {
 }
 
 TEST_F(FourD, SpinPlaneFrameIsOrthonormalAndOrientsTheArc) {
-  test_links::add_component(test_links::circle(12, 5.0), true);
+  link_builders::place_component(link_builders::circle(12, 5.0), true);
   for (double angle : {0.0, 90.0, 200.0}) {
     SCOPED_TRACE(angle);
     set_spin_plane(0, 6, 3, angle);
@@ -185,7 +185,7 @@ TEST_F(FourD, SpinPlaneFrameIsOrthonormalAndOrientsTheArc) {
 }
 
 TEST_F(FourD, DraggingMovesBeadsKeepingTheirDistance) {
-  test_links::add_component(test_links::circle(20, 5.0), true);
+  link_builders::place_component(link_builders::circle(20, 5.0), true);
   set_spin_plane(3, 8, 2, 0);
   begin_spin_plane_drag(0, 100);
   drag_spin_plane(100 + 4 * 5 + 3);  // five beads on
@@ -207,7 +207,7 @@ TEST_F(FourD, DraggingMovesBeadsKeepingTheirDistance) {
 // Every corner lies on the circle its bead sweeps: x and y of the spin coordinates kept, (z, w)
 // turned by k steps of 2 pi / 4dss.
 TEST_F(FourD, SpunSurfaceCornersLieOnTheSpinCircles) {
-  test_links::add_component(test_links::torus_knot(2, 3, 60, 6.0, 3.0), true);
+  link_builders::place_component(link_builders::torus_knot(2, 3, 60, 6.0, 3.0), true);
   set_spin_plane(0, 30, 2, 0);
   ASSERT_EQ(build_spun_surface(), 1);
   int edges = 0;
@@ -248,7 +248,7 @@ TEST_F(FourD, SpunSurfaceCornersLieOnTheSpinCircles) {
 }
 
 TEST_F(FourD, SecondBuildOnlyReprojectsUntilTheSpinInputsChange) {
-  test_links::add_component(test_links::circle(12, 5.0), true);
+  link_builders::place_component(link_builders::circle(12, 5.0), true);
   set_spin_plane(0, 6, 2, 0);
   ASSERT_EQ(build_spun_surface(), 1);
   EXPECT_EQ(spin_segment_count, 6 * 30);
@@ -266,7 +266,7 @@ TEST_F(FourD, SecondBuildOnlyReprojectsUntilTheSpinInputsChange) {
 }
 
 TEST_F(FourD, DepthColouringHidesFadedSegments) {
-  test_links::add_component(test_links::circle(12, 5.0), true);
+  link_builders::place_component(link_builders::circle(12, 5.0), true);
   set_spin_plane(0, 6, 2, 0);
   par::p4dscm = 1;
   par::p4dvalue = 1;
@@ -286,11 +286,11 @@ TEST_F(FourD, DepthColouringHidesFadedSegments) {
 }
 
 TEST_F(FourD, LinksAreRefusedAndLeaveTheSurface) {
-  test_links::add_component(test_links::circle(12, 5.0), true);
+  link_builders::place_component(link_builders::circle(12, 5.0), true);
   set_spin_plane(0, 6, 2, 0);
   ASSERT_EQ(build_spun_surface(), 1);
   const int before = spin_segment_count;
-  test_links::add_component(test_links::circle(8, 2.0), true);
+  link_builders::place_component(link_builders::circle(8, 2.0), true);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   EXPECT_EQ(build_spun_surface(), 0);
@@ -300,8 +300,8 @@ TEST_F(FourD, LinksAreRefusedAndLeaveTheSurface) {
 }
 
 TEST_F(FourD, SuspensionJoinsEveryBeadToBothPoles) {
-  test_links::add_component(test_links::circle(6, 5.0), true);
-  test_links::add_component(test_links::circle(4, 2.0), true);
+  link_builders::place_component(link_builders::circle(6, 5.0), true);
+  link_builders::place_component(link_builders::circle(4, 2.0), true);
   set_4d_projection(1, "", 1);
   fill_suspension_4d();
   ASSERT_EQ(suspension_bead_count, 10);
@@ -321,7 +321,7 @@ TEST_F(FourD, SuspensionJoinsEveryBeadToBothPoles) {
 
 namespace {
 TEST_F(FourD, SpinSetsWrapsKeepsAndIncrementsTheAngles) {
-  test_links::add_component(test_links::circle(12, 5.0), true);
+  link_builders::place_component(link_builders::circle(12, 5.0), true);
   set_spin_plane(0, 6, 2, 0);
   auto spin = [](const std::string& w1, const std::string& w2, const std::string& w3, int argc, double v1, double v2,
                  double v3, double v4) {
