@@ -1,7 +1,10 @@
 #include "command/reset.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <unordered_set>
+#include <vector>
 
 #include "command/aliases.h"
 #include "command/command_files.h"
@@ -9,7 +12,6 @@
 #include "command/if_until.h"
 #include "command/line_executor.h"
 #include "command/timed_functions.h"
-#include "construct/torus_knots.h"
 #include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/component_commands.h"
@@ -18,22 +20,6 @@
 #include "core/messages.h"
 #include "core/program_mode.h"
 #include "core/time_specs.h"
-#include "knotio/knot_memory.h"
-#include "knotio/knot_names.h"
-#include "knotio/native_knot_file.h"
-#include "physics/dynamics_settings.h"
-#include "physics/relaxation_driver.h"
-#include "render/camera.h"
-#include "render/colour_modes.h"
-#include "render/knot_drawing_mode.h"
-#include "render/lights.h"
-#include "render/materials.h"
-#include "render/view_display.h"
-#include "render/view_rotation.h"
-#include "render/window_table.h"
-#include "shell/interaction_modes.h"
-#include "workspace/four_d.h"
-#include "workspace/four_d_projection.h"
 
 int keep_view_on_reset = 0;
 PackedColour startup_background = 0;
@@ -42,6 +28,12 @@ namespace {
 std::unordered_set<void (*)()>& reset_hooks() {
   static std::unordered_set<void (*)()> hooks;
   return hooks;
+}
+
+std::array<std::vector<void (*)()>, static_cast<std::size_t>(ResetPlace::kCount)> reset_steps;
+
+void run_reset_steps(ResetPlace place) {
+  for (void (*step)() : reset_steps[static_cast<std::size_t>(place)]) step();
 }
 
 enum class ResetKind { Plain, KeepView, Sliders, All, DClean, Clean };
@@ -55,6 +47,11 @@ ResetKind reset_kind(const std::string& word) {
   return ResetKind::Plain;
 }
 }  // namespace
+
+void add_reset_step(ResetPlace place, void (*step)()) {
+  auto& steps = reset_steps[static_cast<std::size_t>(place)];
+  if (step && std::find(steps.begin(), steps.end(), step) == steps.end()) steps.push_back(step);
+}
 
 void add_reset_hook(void (*hook)(), const char* name) {
   if (!hook || !reset_hooks().insert(hook).second) return;
@@ -87,10 +84,8 @@ void perform_reset(const std::string& word) {
   // absent: reset_celtic ()
   // absent: the tangle template's padding flag cleared
   clear_named_timers();
-  clear_knot_memory();
-  cpanel_idle_draw = 1;
+  run_reset_steps(ResetPlace::kSession);
   bad_input_lines = 0;
-  fly_active = 0;
   // absent: the flying method back to 1; the frame-rate display's frame counter to 0
   if (kind == ResetKind::Sliders) {
     // absent: refresh_cpanel () and a redisplay of the control-panel window
@@ -101,23 +96,20 @@ void perform_reset(const std::string& word) {
   // absent: the tangle template's holder list freed; reset_line_options ()
   alias_reset();
   // absent: the swirl axis to (0, 1, 0); screen-string blanking off
-  angle_unit = 1.0;
+  run_reset_steps(ResetPlace::kViewBasics);
   // absent: the tincr factor of spin 1.0; the background-image alpha flag cleared
   // absent: allocate_crossing_arrays (0); the function keys' silent mode off
-  set_gl_option("reset", "", 0, 1);
   // absent: xing_projection = 4 (z, index 2); Dowker codes shown numerically
   // absent: reset_qmap_options ()
   if (deletes_link) {
     delete_component(0, "all", 1);
     clear_temporary_search_location();
   }
-  clear_knot_name();
+  run_reset_steps(ResetPlace::kLinkName);
   par::silent = 1;
   // absent: reset_braid_options (); the graphics-panic flag cleared; reset_mangle ()
   // absent: (graphics) the control-panel command body with "on"
-  rotate_view("identity", 0, 0.0);
-  knot_drawing_mode = drawing_bits::kSmoothTubes;
-  run_cmode_command(2, 0, 1, 0, 0, 0);
+  run_reset_steps(ResetPlace::kDrawing);
   // absent: multi-valued cylinders off
   per_component_resolution = 0;
   // absent: tangle_holder_count = 0
@@ -126,8 +118,7 @@ void perform_reset(const std::string& word) {
   // absent: set_rotation_senses ("reset"); reset_stl_options ()
   // absent: mouse_edit_on = 0; data_averaging = 0; per-bead reciprocal masses off; the dfunc
   // absent: symmetry count 0
-  set_torus_functions(0);
-  knot_fraction = KnotFraction{};
+  run_reset_steps(ResetPlace::kShapes);
   // absent: reset_utility_sphere ()
   if (graphics_on) {
     // absent: silhouette, blinking, DNA bases, tessellation, mouse tracking, cursor mode, DLA,
@@ -136,48 +127,32 @@ void perform_reset(const std::string& word) {
     // absent: display frame-rate limit, selection, hover bead
     cancel_tfunctions_below(0);
     // absent: reset_procomp (); reset_wavefront (); set_display_function ("reset"); split after sketch on
-    if (make_view_current()) {
-      set_passive_motion_handler(nullptr);
-      set_idle_callback(nullptr);
-      // absent: lighting on, scissor test off, clip_plane_on = 0, texture alpha 1.0 (view state)
-    }
+    run_reset_steps(ResetPlace::kWindowCallbacks);
+    // absent: lighting on, scissor test off, clip_plane_on = 0, texture alpha 1.0 (view state)
     // absent: the command line "vport map 1 0"
     if (!keep_view_on_reset) {
       // absent: reshape_viewport and compute_stereo_camera with the view window's size
     }
     // absent: set_draw_method ("normal")
-    set_blend_function("off", "", 1);
-    set_backface_culling(0);
-    set_depth_test(1);
+    run_reset_steps(ResetPlace::kGlState);
     // absent: set_clear_buffers ("zf"); double buffering on
-    apply_anaglyph_materials();
-    set_material_colour("bead", "specular", 3, 1, 1, 1);
-    set_material_colour("knot", "emission", 3, 0, 0, 0);
-    set_material_colour("surface", "emission", 3, 0, 0, 0);
   } else {
     // absent: set_draw_method ("nothing")
   }
   script_input_enabled = 1;
   // absent: select_quad_transform (1); set_special_mode (""); reset_line_style (); init_psout_options ()
-  set_idle_command("none", 0);
-  reset_dynamics();
-  set_4d_drawing_mode("s", "", 1);
-  set_4d_rotation_planes(0, 0, 3, 3);
-  set_4d_rotation_planes(1, 1, 2, 3);
-  set_4d_rotation_planes(2, 2, 3, 3);
-  set_4d_projection(0, "persp", 1);
-  set_4d_options("axes", "x", "y", "z", "w", 5);
-  spin_on = 0;
-  spin_time_factor = 1.0;
+  run_reset_steps(ResetPlace::kIdleCommand);
+  run_reset_steps(ResetPlace::kDynamics);
+  run_reset_steps(ResetPlace::kFourD);
   // absent: reset_3d_options; reset_arrow_settings; clear_screen_strings; set_nonprop_scale
   // absent: reset_sketch ()
   reset_frames();
   if (command_is_registered("colour")) execute_command_line("colour init");
   // absent: head_mode = 0
-  set_shade_model("", 0);
+  run_reset_steps(ResetPlace::kShading);
   int saved_panic = par::panic, saved_duc = par::duc;
   initialize_parameters();
-  if (graphics_on) set_clear_colour_packed(par::background);
+  if (graphics_on) run_reset_steps(ResetPlace::kClearColour);
   // absent: fill_tube_circle_tables (); txt_init ()
   // absent: tg1offset = 6.0 when the tangle page shows in a subpanel other than 1
   if (quad_stereo || anaglyph_on || vj_mode) startup_background = 0;
@@ -186,15 +161,9 @@ void perform_reset(const std::string& word) {
   par::duc = saved_duc;
   // absent: the scene's thin and fat radii from cthin and cfat
   if (graphics_on) {
-    set_clear_colour_packed(par::background);
-    if (!keep_view_on_reset) {
-      set_perspective(1, 3, "", "", "", par::fov, par::v_dist - 7, par::v_dist + 20);
-      set_camera_lookat(0, 0, 0, 0, 0, 0, 0, 0);
-    }
-    // absent: set_hue_increment_from_components ()
-    const double no_reals[4] = {0, 0, 0, 0};
-    run_light_command("reset", "", 0, 0, 1, no_reals);
-    // absent: reset_shaders (); lighting on; texturing off; fog off
+    run_reset_steps(ResetPlace::kView);
+    // absent: set_hue_increment_from_components (); reset_shaders (); lighting on; texturing
+    // absent: off; fog off
   }
   if (cleans) {
     // absent: check_for_dirt ()

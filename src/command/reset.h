@@ -1,5 +1,6 @@
 // `reset`: the whole program back to its start-up state without a restart. The fixed order
-// of every subsystem's reset routine lives here; modules with state of their own add hooks.
+// of the reset lives here: the command language resets its own state in place, and the
+// subsystems above it add their reset steps at named places of the sequence.
 #pragma once
 #include <string>
 
@@ -9,6 +10,26 @@
 extern int keep_view_on_reset;
 // The background in force when start-up ended; a full reset restores it.
 extern PackedColour startup_background;
+
+// The places in the sequence where the subsystems above the command language reset, in the
+// order they run. A step added to a place runs there, after the steps added before it.
+enum class ResetPlace {
+  kSession,          // with `reset sliders` too: knot memory, panel idle drawing, camera flight
+  kViewBasics,       // the angle unit, GL options
+  kLinkName,         // after the link is deleted: its name
+  kDrawing,          // the view rotation, the knot drawing mode, the colour mode
+  kShapes,           // the torus functions, the knot fraction
+  kWindowCallbacks,  // with graphics: the view's passive-motion and idle callbacks
+  kGlState,          // with graphics: blending, culling, depth test, materials
+  kIdleCommand,      // the idle command
+  kDynamics,         // the relaxation's settings
+  kFourD,            // the 4-D projection, rotation planes and spinning
+  kShading,          // the shade model
+  kClearColour,      // with graphics: the clear colour of the parameters' background
+  kView,             // with graphics: the clear colour, the camera unless kept, the lights
+  kCount
+};
+void add_reset_step(ResetPlace place, void (*step)());
 
 // Registering a function twice keeps one entry; hooks run first, in no defined order.
 void add_reset_hook(void (*hook)(), const char* name);

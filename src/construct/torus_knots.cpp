@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "command/reset.h"
 #include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
@@ -210,5 +211,6 @@ void construct_nth_torus_knot(int n, int* p, int* q) {
 }
 
 void register_torus_commands() {
+  add_reset_step(ResetPlace::kShapes, [] { set_torus_functions(0); });
   register_command("torus,toru", torus_command);
 }

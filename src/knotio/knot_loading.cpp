@@ -8,6 +8,7 @@
 
 #include "command/command_files.h"
 #include "command/line_executor.h"
+#include "command/reset.h"
 #include "construct/knot_placement.h"
 #include "core/argument_values.h"
 #include "core/clock.h"
@@ -407,6 +408,7 @@ int load_knot_file(const std::string& word1, const std::string& word2, int argc)
 }
 
 void register_io_commands() {
+  add_reset_step(ResetPlace::kShapes, [] { knot_fraction = KnotFraction{}; });
   register_command("load,laod", load_command);
   register_command("nload", nload_command);
   register_command("oload", oload_command);

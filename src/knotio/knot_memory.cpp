@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "command/reset.h"
 #include "core/argument_values.h"
 #include "core/clock.h"
 #include "core/command_registry.h"
@@ -144,6 +145,7 @@ void perform_undo(const std::string& argument) {
 }
 
 void register_undo_commands() {
+  add_reset_step(ResetPlace::kSession, clear_knot_memory);
   make_undo_snapshot_hook = undo_snapshot_for_store;
   recall_knot_hook = recall_for_load;
   store_knot_hook = store_for_save;

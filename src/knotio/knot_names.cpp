@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "command/reset.h"
 #include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
@@ -155,6 +156,7 @@ void name_knot_or_component(const std::string& first, const std::string& second,
 }
 
 void register_name_commands() {
+  add_reset_step(ResetPlace::kLinkName, clear_knot_name);
   add_store_cleared_hook(clear_name_on_empty_store);
   register_command("name", name_command);
 }

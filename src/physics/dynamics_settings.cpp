@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "command/line_executor.h"
+#include "command/reset.h"
 #include "core/argument_values.h"
 #include "core/bead_splitting.h"
 #include "core/command_registry.h"
@@ -398,6 +399,7 @@ void rocket_command(CommandArgs& a) {
 }  // namespace
 
 void register_forces_commands() {
+  add_reset_step(ResetPlace::kDynamics, reset_dynamics);
   register_command("anchor", anchor_command);
   register_command("rocket", rocket_command);
   register_command("selfavoid,self", selfavoid_command);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "command/if_until.h"
+#include "command/reset.h"
 #include "core/argument_values.h"
 #include "core/clock.h"
 #include "core/command_registry.h"
@@ -331,6 +332,7 @@ void snaff_command(CommandArgs& a) {
 }  // namespace
 
 void register_relaxation_commands() {
+  add_reset_step(ResetPlace::kSession, [] { cpanel_idle_draw = 1; });
   provide_if_condition("safe", [] { return is_position_safe() != 0; });
   provide_if_condition("unsafe", [] { return is_position_safe() == 0; });
   provide_if_condition("relaxing", [] { return relax_running != 0; });

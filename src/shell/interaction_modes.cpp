@@ -6,6 +6,7 @@
 
 #include "command/if_until.h"
 #include "command/line_executor.h"
+#include "command/reset.h"
 #include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/messages.h"
@@ -183,4 +184,11 @@ void idle_command_handler(CommandArgs& a) {
 void register_idle_commands() {
   register_command("idle,idlefunc", idle_command_handler);
   provide_if_condition("idling", idle_command_is_set);
+  add_reset_step(ResetPlace::kWindowCallbacks, [] {
+    if (make_view_current()) {
+      set_passive_motion_handler(nullptr);
+      set_idle_callback(nullptr);
+    }
+  });
+  add_reset_step(ResetPlace::kIdleCommand, [] { set_idle_command("none", 0); });
 }

@@ -45,6 +45,7 @@
 #include "render/knot_drawing_mode.h"
 #include "render/lights.h"
 #include "render/output_functions.h"
+#include "render/render_reset.h"
 #include "render/tube_radius.h"
 #include "render/view_display.h"
 #include "render/view_rotation.h"
@@ -200,6 +201,7 @@ void register_all_commands() {
   register_surface_commands();  // 93: surface of the stuff commands
   // register_stuff_commands();  // 93
   register_draw_method_commands();  // 94
+  register_render_reset_steps();  // what reset does to drawing
   register_knot_drawing_mode_commands();  // 95: mode of the material commands
   register_material_commands();  // 95
   // register_knot_catalogue_commands();  // 96

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "command/reset.h"
 #include "core/argument_values.h"
 #include "core/clock.h"
 #include "core/command_registry.h"
@@ -414,6 +415,16 @@ void saxes_command(CommandArgs& a) { set_4d_rotation_planes(a.ints[0], a.ints[1]
 }  // namespace
 
 void register_4d_commands() {
+  add_reset_step(ResetPlace::kFourD, [] {
+    set_4d_drawing_mode("s", "", 1);
+    set_4d_rotation_planes(0, 0, 3, 3);
+    set_4d_rotation_planes(1, 1, 2, 3);
+    set_4d_rotation_planes(2, 2, 3, 3);
+    set_4d_projection(0, "persp", 1);
+    set_4d_options("axes", "x", "y", "z", "w", 5);
+    spin_on = 0;
+    spin_time_factor = 1.0;
+  });
   register_command("suspend", suspend_command);
   register_command("spin", spin_command);
   register_spin_plane_commands();
