@@ -4,6 +4,8 @@ Mat4 view_matrix = mat_identity();
 Mat4 home_view_matrix = mat_identity();
 std::uint32_t knot_drawing_mode = drawing_bits::kSmoothTubes;
 ViewProjectionHooks view_projection;
+int projection_4d = 2;
+int drawing_mode_4d = 1;
 
 void refresh_view_projection() {
   if (view_projection.refresh) view_projection.refresh();

@@ -26,6 +26,12 @@ constexpr std::uint32_t kSmoothTubes = 0x1, kCylinders = 0x2, kJoinedCylinders =
                         kShadow = 0x40000000;
 }
 
+// The 4-D view: the projection to 3-D (1 orthographic, 2 perspective, 4 Hopf, 8 test; any
+// other number uses perspective) and the items of the 4-D scene (surface 1, cube 2, axes 4,
+// polytope 8). The redraw check watches both.
+extern int projection_4d;
+extern int drawing_mode_4d;
+
 // The camera installs these: refresh rebuilds its picking matrices from the camera and the
 // view as they are now; project maps a point of object space to window pixels and depth.
 struct ViewProjectionHooks {

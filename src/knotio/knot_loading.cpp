@@ -9,7 +9,6 @@
 #include "command/command_files.h"
 #include "command/line_executor.h"
 #include "command/reset.h"
-#include "construct/knot_placement.h"
 #include "core/argument_values.h"
 #include "core/clock.h"
 #include "core/command_registry.h"
@@ -22,6 +21,7 @@
 #include "core/program_mode.h"
 #include "knotio/knot_objects.h"
 #include "physics/geometric_measures.h"
+#include "physics/knot_placement.h"
 
 std::string last_loaded_file;
 std::string last_saved_file;

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "command/line_executor.h"
-#include "construct/knot_placement.h"
 #include "core/argument_values.h"
 #include "core/clock.h"
 #include "core/command_registry.h"
@@ -28,6 +27,7 @@
 #include "knotio/knot_loading.h"
 #include "knotio/knot_objects.h"
 #include "knotio/native_knot_file.h"
+#include "physics/knot_placement.h"
 
 std::string coordinate_output_format = "%.15g";
 int append_next_save = 0;

@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "command/knot_metadata.h"
-#include "construct/knot_placement.h"
 #include "core/complain.h"
 #include "core/component_commands.h"
 #include "core/knot_store.h"
@@ -21,6 +20,7 @@
 #include "knotio/knot_bytes.h"
 #include "knotio/knot_objects.h"
 #include "lattice/cube_record.h"
+#include "physics/knot_placement.h"
 
 KnotFraction knot_fraction;
 

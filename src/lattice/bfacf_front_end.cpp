@@ -5,7 +5,6 @@
 
 #include "command/line_executor.h"
 #include "command/utility_commands.h"
-#include "construct/knot_placement.h"
 #include "core/argument_values.h"
 #include "core/clock.h"
 #include "core/command_registry.h"
@@ -18,9 +17,9 @@
 #include "core/time_specs.h"
 #include "core/utility_helpers.h"
 #include "core/view_state.h"
-#include "knotio/knot_loading.h"
 #include "lattice/bfacf_probabilities.h"
 #include "lattice/bfacf_transfer.h"
+#include "physics/knot_placement.h"
 #include "physics/safe_move.h"
 
 BfacfSettings bfacf_settings;
@@ -510,8 +509,6 @@ void bfacf_command(CommandArgs& a) {
   complain_with_string("!clk: unknown option `%s'", word.c_str());
 }
 
-// `clk load NAME` and `clk combine FILE` read their knot like the load command does.
 void register_bfacf_commands() {
-  bfacf_load_knot_file_hook = [](const std::string& path) { return load_knot_file(path, std::string(), 1) == 1; };
   register_command("clk,bfacf", bfacf_command);
 }

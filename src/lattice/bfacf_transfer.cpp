@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "command/line_executor.h"
-#include "construct/knot_placement.h"
 #include "core/argument_values.h"
 #include "core/complain.h"
 #include "core/construction_protocol.h"
@@ -24,6 +23,7 @@
 #include "lattice/lattice_checks.h"
 #include "lattice/news_words.h"
 #include "physics/geometric_measures.h"
+#include "physics/knot_placement.h"
 
 bool (*bfacf_load_knot_file_hook)(const std::string& path) = nullptr;
 std::FILE* (*bfacf_sequence_file_hook)() = nullptr;

@@ -20,8 +20,8 @@
 #include "render/solid_shapes.h"
 #include "render/tube_cache.h"
 #include "render/tube_generator.h"
-#include "workspace/four_d_projection.h"
-#include "workspace/spin_plane.h"
+
+SceneHooks scene_hooks;
 
 int head_mode = 0;
 int head_count = 0;
@@ -200,7 +200,7 @@ void draw_knot_scene() {
   const std::uint32_t m = knot_drawing_mode;
   // The 4-D surface takes the knot's place in the scene.
   if (m & kFourD) {
-    display_4d_scene();
+    if (scene_hooks.draw_4d_scene) scene_hooks.draw_4d_scene();
     flush_quad_batch();
     par::locdirty = 0;
     par::dirty = 0;
@@ -225,7 +225,7 @@ void draw_knot_scene() {
       if (!hidden(component_table[static_cast<std::size_t>(c)])) draw_component_beads(c);
   }
   draw_extras();
-  if (special_mode & kSpecialSpinPlane) draw_spin_plane();
+  if ((special_mode & kSpecialSpinPlane) && scene_hooks.draw_spin_plane) scene_hooks.draw_spin_plane();
   flush_quad_batch();
   par::locdirty = 0;
   par::dirty = 0;

@@ -14,6 +14,14 @@ extern int draw_component_range[2];
 extern int shadow_component;
 extern double open_component_hue_max;
 
+// The 4-D workspace draws its surface in the knot's place, and the spin plane over the knot,
+// through these; it installs them when its commands are registered.
+struct SceneHooks {
+  void (*draw_4d_scene)() = nullptr;
+  void (*draw_spin_plane)() = nullptr;
+};
+extern SceneHooks scene_hooks;
+
 void draw_knot_scene();
 // Gives every component the hue colour hstart + k hincr; with force 0 only while the
 // automatic colours are shown.

@@ -4,7 +4,7 @@
 #include "core/parameters.h"
 #include "render/knot_drawing_mode.h"
 #include "render/output_functions.h"
-#include "workspace/four_d_projection.h"
+#include "core/view_state.h"
 
 std::uint32_t special_mode = 0;
 

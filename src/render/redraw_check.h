@@ -7,6 +7,8 @@
 // The special displays' mask that the check compares; it belongs to the special displays and
 // lives here until they exist.
 extern std::uint32_t special_mode;
+constexpr unsigned int kSpecialSpinPlane = 0x20000;  // special display "spin"
+constexpr unsigned int kSpecialLabels = 0x1;
 
 // Sets dirty when any compared setting differs from the snapshot (and refreshes the
 // snapshot); returns dirty.

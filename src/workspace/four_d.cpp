@@ -15,6 +15,7 @@
 #include "core/utility_helpers.h"
 #include "render/colour_modes.h"
 #include "render/knot_drawing_mode.h"
+#include "render/knot_scene.h"
 #include "render/redraw_check.h"
 #include "workspace/four_d_projection.h"
 #include "workspace/spin_plane.h"
@@ -415,6 +416,8 @@ void saxes_command(CommandArgs& a) { set_4d_rotation_planes(a.ints[0], a.ints[1]
 }  // namespace
 
 void register_4d_commands() {
+  scene_hooks.draw_4d_scene = display_4d_scene;
+  scene_hooks.draw_spin_plane = draw_spin_plane;
   add_reset_step(ResetPlace::kFourD, [] {
     set_4d_drawing_mode("s", "", 1);
     set_4d_rotation_planes(0, 0, 3, 3);

@@ -21,9 +21,7 @@
 #include "render/view_rotation.h"
 #include "workspace/four_d.h"
 
-int projection_4d = 2;
 int requested_projection_4d = 2;
-int drawing_mode_4d = 1;
 int polytope_number_4d = 4;
 int curve_hue_map_on = 0;
 std::string axis_labels_4d[4] = {"x", "y", "z", "w"};

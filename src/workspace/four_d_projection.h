@@ -4,13 +4,11 @@
 #include <string>
 
 #include "core/vectors.h"
+#include "core/view_state.h"
 
-// 1 orthographic, 2 perspective, 4 Hopf, 8 test; any other number uses perspective.
-extern int projection_4d;
+// projection_4d and drawing_mode_4d are kept with the view state (core/view_state.h).
 // The mode the control panel asks for; a build applies it when it differs from projection_4d.
 extern int requested_projection_4d;
-// Items of the 4-D scene: surface 1, cube 2, axes 4, polytope 8.
-extern int drawing_mode_4d;
 extern int polytope_number_4d;
 extern int curve_hue_map_on;
 extern std::string axis_labels_4d[4];

@@ -3,9 +3,7 @@
 // frame the spin reads.
 #pragma once
 #include "core/vectors.h"
-
-constexpr unsigned int kSpecialSpinPlane = 0x20000;  // special display "spin"
-constexpr unsigned int kSpecialLabels = 0x1;
+#include "render/redraw_check.h"  // special_mode and its bits
 
 extern int spin_plane_beads[2];
 // (e1, e2, n) is right-handed and orthonormal; e2 runs along the bead line.

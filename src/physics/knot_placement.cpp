@@ -1,4 +1,4 @@
-#include "construct/knot_placement.h"
+#include "physics/knot_placement.h"
 
 #include <cmath>
 
