@@ -20,6 +20,7 @@
 #include "core/parameters.h"
 #include "core/program_mode.h"
 #include "knotio/knot_objects.h"
+#include "lattice/bfacf_transfer.h"
 #include "physics/geometric_measures.h"
 #include "physics/knot_placement.h"
 
@@ -408,6 +409,8 @@ int load_knot_file(const std::string& word1, const std::string& word2, int argc)
 }
 
 void register_io_commands() {
+  // `clk load NAME` and `clk combine FILE` read their knot like the load command does.
+  bfacf_load_knot_file_hook = [](const std::string& path) { return load_knot_file(path, std::string(), 1) == 1; };
   add_reset_step(ResetPlace::kShapes, [] { knot_fraction = KnotFraction{}; });
   register_command("load,laod", load_command);
   register_command("nload", nload_command);

@@ -35,7 +35,6 @@
 #include "knotio/knot_saving.h"
 #include "knotio/link_reports.h"
 #include "lattice/bfacf_front_end.h"
-#include "lattice/bfacf_transfer.h"
 #include "physics/crossing_engine.h"
 #include "physics/dynamics_settings.h"
 #include "physics/geometric_measures.h"
@@ -83,8 +82,6 @@ void install_floor_hooks() {
     refresh_pick_matrices();
   };
   view_projection.project = project_to_window;
-  // `clk load NAME` and `clk combine FILE` read their knot like the load command does.
-  bfacf_load_knot_file_hook = [](const std::string& path) { return load_knot_file(path, std::string(), 1) == 1; };
 }
 }  // namespace
 
