@@ -1,6 +1,7 @@
-// The window table: every window the program opens has a record here, and every other
-// part of the program addresses windows through it. Slot 0 the view ("arena"), 1 the
-// control panel, 2 the Command Window, 3 the root window in root mode, 4 to 9 unused.
+// The window table: every window the program opens has a record here, and drawing and the
+// shell address windows through it (the floors below ask through core/display_requests.h).
+// Slot 0 the view ("arena"), 1 the control panel, 2 the Command Window, 3 the root window in
+// root mode, 4 to 9 unused.
 #pragma once
 #include <array>
 #include <map>
