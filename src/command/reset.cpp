@@ -64,8 +64,9 @@ void run_reset_hooks() {
   for (void (*hook)() : hooks) hook();
 }
 
-// Every subsystem's reset routine in its fixed place. Lines marked absent belong to
-// subsystems not built yet; they are uncommented where they stand when those land.
+// The fixed sequence: the command language resets its own state here, the subsystems above
+// it at their places. Lines marked absent belong to
+// subsystems not built yet; they become steps where they stand when those land.
 void perform_reset(const std::string& word) {
   ResetKind kind = reset_kind(word);
   const bool deletes_link = kind == ResetKind::All || kind == ResetKind::DClean;

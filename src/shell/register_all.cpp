@@ -1,5 +1,6 @@
-// The one place that calls every feature's registration function, in a fixed order.
-// A feature's line is uncommented when its commands are built.
+// The one place that wires the subsystems together: it installs the hooks that belong to the
+// shell as a whole, then calls every feature's registration function in a fixed order. A
+// feature's line is uncommented when its commands are built.
 #include "shell/register_all.h"
 
 #include "command/aliases.h"
@@ -20,7 +21,6 @@
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
-#include "core/program_exit.h"
 #include "core/random_numbers.h"
 #include "core/time_specs.h"
 #include "core/version.h"
