@@ -65,8 +65,8 @@ void run_reset_hooks() {
 }
 
 // The fixed sequence: the command language resets its own state here, the subsystems above
-// it at their places. Lines marked absent belong to
-// subsystems not built yet; they become steps where they stand when those land.
+// it at their places. Lines marked absent belong to subsystems not built yet; they become
+// steps where they stand when those land.
 void perform_reset(const std::string& word) {
   ResetKind kind = reset_kind(word);
   const bool deletes_link = kind == ResetKind::All || kind == ResetKind::DClean;
