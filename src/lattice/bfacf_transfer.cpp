@@ -208,8 +208,9 @@ void show_bfacf_knot(const LatticeKnot* engine, const LatticeComponent* c) {
   r.first = first;
   r.last = first + n - 1;
   bead_count += n;
-  link_component(component_count);
+  // The record counts once it is in use: linking an index past component_count does nothing.
   ++component_count;
+  link_component(component_count - 1);
 }
 
 bool install_bfacf_knot(LatticeKnot* engine) {

@@ -31,7 +31,6 @@ int abn_default_views = 1022;
 namespace {
 constexpr double kTwoPi = 2.0 * M_PI;
 // Below this many edges the crossing count tests every pair; above, a grid finds the pairs.
-constexpr int kGridMinimumEdges = 96;
 
 inline Vec3 sub(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 inline Vec3 cross(const Vec3& a, const Vec3& b) {
@@ -315,26 +314,23 @@ int count_projection_crossings(const Vec3& direction) {
   make_perpendicular(u, direction);
   normalize_vector(u, u);
   compute_cross_product(w, u, direction);
-  for (int i = 0; i < bead_count; ++i)
+  const std::size_t n = static_cast<std::size_t>(std::max(bead_count, 0));
+  CrossingDiagram d;
+  d.projected_beads.resize(n);
+  d.bead_depths.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
     bead_scratch[i] = Vec3{dot(bead_positions[i], u), dot(bead_positions[i], w), 0.0};
-  const Vec3* flat = bead_scratch;
-  int count = 0;
-  int edges = 0;
-  for (int c = 0; c < component_count; ++c) edges += last_edge_of_component(c) - component_table[c].first + 1;
-  if (par::Debug || edges < kGridMinimumEdges) {
-    for_each_nonadjacent_edge_pair([&](int i, int, int j, int) {
-      if (par::Debug) {
-        std::printf("%d %d\n", i, j);
-        std::fflush(stdout);
-      }
-      count += do_segments_cross_2d(flat[i], flat[bead_next[i]], flat[j], flat[bead_next[j]]);
-    });
-    return count;
+    d.projected_beads[i] = bead_scratch[i];
+    d.bead_depths[i] = dot(bead_positions[i], direction);
   }
-  std::vector<std::pair<int, int>> pairs;
-  collect_overlapping_edge_pairs(flat, bead_next, component_table.data(), component_count, false, pairs);
-  for (const auto& [i, j] : pairs) count += do_segments_cross_2d(flat[i], flat[bead_next[i]], flat[j], flat[bead_next[j]]);
-  return count;
+  if (par::Debug)
+    for_each_nonadjacent_edge_pair([&](int i, int, int j, int) {
+      std::printf("%d %d\n", i, j);
+      std::fflush(stdout);
+    });
+  // The crossing engine counts: a projection through a bead still counts each crossing once.
+  build_crossing_diagram(d, current_link_source());
+  return static_cast<int>(d.crossing_count());
 }
 
 double compute_exact_acn() {

@@ -35,6 +35,25 @@ constexpr int kGridMinimumEdges = 96;
 
 int last_edge(const ComponentRecord& r) { return r.closed ? r.last : r.last - 1; }
 
+// A projection is generic when every crossing is a proper crossing of two edges away from their
+// ends. Two flat edges that meet within this distance of an end of either (a bead seen on
+// another edge, two beads seen as one, edges seen overlapping) make it degenerate; the
+// distance is relative to the size of the projection, far above rounding error and far below
+// any real gap between edges.
+constexpr double kVertexTolerance = 1e-9;
+// A degenerate projection is seen again along a direction turned by kTiltAngle radians about
+// an axis in the picture plane, a new axis each try, until it is generic.
+constexpr double kTiltAngle = 1e-4;
+constexpr int kTiltTries = 8;
+
+// How the pair search went: a degenerate pair stops it, and the diagram is built again.
+struct SearchState {
+  double tolerance = 0.0;  // kVertexTolerance in projected units
+  bool accept_degenerate = false;  // the last resort: every touching pair counts as before
+  bool degenerate = false;
+  std::string trace;  // the Debug traces of this attempt, printed when it stands
+};
+
 // One crossing found by the pair test, kept until all are sorted into the iterator's order.
 struct FoundCrossing {
   int i, j;    // the edges as the iterator hands them (i first)
@@ -43,8 +62,10 @@ struct FoundCrossing {
   double over_t, under_t, x, y, over_direction;
 };
 
-// The pair test on edges i and j (i handed first). False when they don't cross.
-bool test_pair(const CrossingDiagram& d, const DiagramSource& src, int i, int j, FoundCrossing& f) {
+// The pair test on edges i and j (i handed first). False when they don't cross, and when the
+// pair makes the projection degenerate (then state.degenerate is set).
+bool test_pair(const CrossingDiagram& d, const DiagramSource& src, SearchState& state, int i, int j,
+               FoundCrossing& f) {
   const Vec3* flat = d.projected_beads.data();
   const int ni = src.next[i], nj = src.next[j];
   // Closeness of the flat edges first: boxes widened by the margin, then the distance.
@@ -54,14 +75,25 @@ bool test_pair(const CrossingDiagram& d, const DiagramSource& src, int i, int j,
     if (pmax + src.box_margin < qmin || qmax + src.box_margin < pmin) return false;
   }
   Vec3 cp, cq;
-  if (compute_closest_approach(flat[i], flat[ni], flat[j], flat[nj], cp, cq) > 0.01) return false;
+  const double gap = compute_closest_approach(flat[i], flat[ni], flat[j], flat[nj], cp, cq);
+  if (gap > 0.01) return false;
   Vec3 point;
   double s = 0.0, u = 0.0;
-  if (!intersect_segments_2d(flat[i], flat[ni], flat[j], flat[nj], &point, &s, &u)) return false;
+  const double tol = state.tolerance;
+  if (!intersect_segments_2d(flat[i], flat[ni], flat[j], flat[nj], &point, &s, &u)) {
+    // Touching without a proper crossing: an end on the other edge, or overlapping edges.
+    if (gap <= tol && !state.accept_degenerate) state.degenerate = true;
+    return false;
+  }
   const double dxi = flat[ni].x - flat[i].x, dyi = flat[ni].y - flat[i].y;
   const double dxj = flat[nj].x - flat[j].x, dyj = flat[nj].y - flat[j].y;
-  const double ti = s / std::sqrt(dxi * dxi + dyi * dyi);
-  const double tj = u / std::sqrt(dxj * dxj + dyj * dyj);
+  const double li = std::sqrt(dxi * dxi + dyi * dyi), lj = std::sqrt(dxj * dxj + dyj * dyj);
+  if (!state.accept_degenerate && (s <= tol || li - s <= tol || u <= tol || lj - u <= tol)) {
+    state.degenerate = true;
+    return false;
+  }
+  const double ti = s / li;
+  const double tj = u / lj;
   const double* depth = d.bead_depths.data();
   const double di = depth[i] + ti * (depth[ni] - depth[i]);
   const double dj = depth[j] + tj * (depth[nj] - depth[j]);
@@ -78,10 +110,9 @@ bool test_pair(const CrossingDiagram& d, const DiagramSource& src, int i, int j,
   f.x = point.x;
   f.y = point.y;
   f.over_direction = over_dir;
-  if (src.trace) {
-    std::printf("xing %d: cyl %d %s%d   %f %f  %d\n", static_cast<int>(d.crossing_list.size()), i,
-                i_over ? "over " : "under ", j, ti, tj, f.sign);
-  }
+  if (src.trace)
+    state.trace += format_text("xing %d: cyl %d %s%d   %f %f  %d\n", static_cast<int>(d.crossing_list.size()), i,
+                               i_over ? "over " : "under ", j, ti, tj, f.sign);
   return true;
 }
 
@@ -109,10 +140,10 @@ void component_boxes(const DiagramSource& src, std::vector<Vec3>& mins, std::vec
 }
 
 // Every pair exactly as the store's iterators hand them, tested in that order.
-void search_every_pair(CrossingDiagram& d, const DiagramSource& src) {
+void search_every_pair(CrossingDiagram& d, const DiagramSource& src, SearchState& state) {
   FoundCrossing f{};
   auto test = [&](int i, int ci, int j, int cj) {
-    if (!test_pair(d, src, i, j, f)) return;
+    if (state.degenerate || !test_pair(d, src, state, i, j, f)) return;
     f.ci = ci;
     f.cj = cj;
     record_found(d, src, f);
@@ -149,7 +180,7 @@ void search_every_pair(CrossingDiagram& d, const DiagramSource& src) {
 
 // Candidates from a grid over the projection, tested, then sorted into the iterator's order
 // (component pair first when only pairs between components are tested).
-void search_by_grid(CrossingDiagram& d, const DiagramSource& src) {
+void search_by_grid(CrossingDiagram& d, const DiagramSource& src, SearchState& state) {
   std::vector<std::pair<int, int>> pairs;
   collect_overlapping_edge_pairs(d.projected_beads.data(), src.next, src.components, src.component_count,
                                  src.between_components, pairs);
@@ -170,7 +201,10 @@ void search_by_grid(CrossingDiagram& d, const DiagramSource& src) {
   for (const auto& [i, j] : pairs) {
     const int ci = component[i], cj = component[j];
     if (src.between_components && !boxes_meet[ci * src.component_count + cj]) continue;
-    if (!test_pair(d, src, i, j, f)) continue;
+    if (!test_pair(d, src, state, i, j, f)) {
+      if (state.degenerate) return;
+      continue;
+    }
     f.ci = ci;
     f.cj = cj;
     found.push_back(f);
@@ -292,9 +326,69 @@ int new_crossing_record(CrossingDiagram& d, const Vec3* positions, int over, int
   return r;
 }
 
-void build_crossing_diagram(CrossingDiagram& d, const DiagramSource& src) {
+namespace {
+// One search of the projection in d.projected_beads and d.bead_depths.
+void search_projection(CrossingDiagram& d, const DiagramSource& src, SearchState& state, bool grid,
+                       const std::vector<int>& linking_before) {
+  const std::size_t n = static_cast<std::size_t>(std::max(src.bead_count, 0));
   d.crossing_list.clear();
   d.crossing_writhe = 0;
+  std::fill(d.segment_first_crossing.begin(), d.segment_first_crossing.begin() + n, -1);
+  std::fill(d.segment_crossing_counts.begin(), d.segment_crossing_counts.begin() + n, 0);
+  if (src.linking_matrix) std::copy(linking_before.begin(), linking_before.end(), src.linking_matrix);
+  state.degenerate = false;
+  state.trace.clear();
+  if (grid)
+    search_by_grid(d, src, state);
+  else
+    search_every_pair(d, src, state);
+}
+
+// The picture's size: the largest extent of the flat beads (at least 1).
+double projection_size(const std::vector<Vec3>& flat, std::size_t n) {
+  if (n == 0) return 1.0;
+  Vec3 lo = flat[0], hi = flat[0];
+  for (std::size_t i = 1; i < n; ++i) {
+    min_vector(lo, lo, flat[i]);
+    max_vector(hi, hi, flat[i]);
+  }
+  return std::max({1.0, hi.x - lo.x, hi.y - lo.y});
+}
+
+// The projection seen along a direction turned by kTiltAngle about axis k of the picture plane
+// (angles a golden turn apart, none along x or y, where lattice knots line up). Depths are
+// scaled to the picture's size first, so the turn moves beads alike in every projection.
+void tilt_projection(CrossingDiagram& d, const std::vector<Vec3>& flat, const std::vector<double>& depth,
+                     std::size_t n, int k) {
+  if (n == 0) return;
+  Vec3 lo = flat[0], hi = flat[0];
+  double dlo = depth[0], dhi = depth[0];
+  for (std::size_t i = 1; i < n; ++i) {
+    min_vector(lo, lo, flat[i]);
+    max_vector(hi, hi, flat[i]);
+    dlo = std::min(dlo, depth[i]);
+    dhi = std::max(dhi, depth[i]);
+  }
+  const double size = std::max(hi.x - lo.x, hi.y - lo.y);
+  const double depth_scale = dhi > dlo && size > 0.0 ? size / (dhi - dlo) : 1.0;
+  const double cx = (lo.x + hi.x) / 2, cy = (lo.y + hi.y) / 2, cz = (dlo + dhi) / 2 * depth_scale;
+  const double phi = 0.5 + 2.399963229728653 * k;
+  const double ax = std::cos(phi), ay = std::sin(phi);
+  const double c = std::cos(kTiltAngle), sn = std::sin(kTiltAngle);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double x = flat[i].x - cx, y = flat[i].y - cy, z = depth[i] * depth_scale - cz;
+    // Rodrigues' turn about (ax, ay, 0).
+    const double along = ax * x + ay * y;
+    const double rx = x * c + (ay * z) * sn + ax * along * (1 - c);
+    const double ry = y * c + (-ax * z) * sn + ay * along * (1 - c);
+    const double rz = z * c + (ax * y - ay * x) * sn;
+    d.projected_beads[i] = Vec3{rx + cx, ry + cy, 0.0};
+    d.bead_depths[i] = rz;
+  }
+}
+}  // namespace
+
+void build_crossing_diagram(CrossingDiagram& d, const DiagramSource& src) {
   const std::size_t n = static_cast<std::size_t>(std::max(src.bead_count, 0));
   d.segment_first_crossing.assign(std::max(d.segment_first_crossing.size(), n), -1);
   d.segment_crossing_counts.assign(std::max(d.segment_crossing_counts.size(), n), 0);
@@ -302,10 +396,42 @@ void build_crossing_diagram(CrossingDiagram& d, const DiagramSource& src) {
   for (int c = 0; c < src.component_count; ++c) edges += last_edge(src.components[c]) - src.components[c].first + 1;
   const bool grid = crossing_pair_search == PairSearch::kGrid ||
                     (crossing_pair_search == PairSearch::kAutomatic && !src.trace && edges >= kGridMinimumEdges);
-  if (grid)
-    search_by_grid(d, src);
-  else
-    search_every_pair(d, src);
+  std::vector<int> linking_before;
+  if (src.linking_matrix)
+    linking_before.assign(src.linking_matrix,
+                          src.linking_matrix + static_cast<std::size_t>(src.component_count) * src.component_count);
+  SearchState state;
+  state.tolerance = kVertexTolerance * projection_size(d.projected_beads, n);
+  search_projection(d, src, state, grid, linking_before);
+  d.view_turns = 0;
+  if (state.degenerate) {
+    // Seen along a slightly turned direction, the same link gives a generic diagram; its
+    // crossings are then placed back on the edges as the caller's projection shows them.
+    const std::vector<Vec3> flat(d.projected_beads.begin(), d.projected_beads.begin() + n);
+    const std::vector<double> depth(d.bead_depths.begin(), d.bead_depths.begin() + n);
+    for (int k = 0; k < kTiltTries && state.degenerate; ++k) {
+      tilt_projection(d, flat, depth, n, k);
+      d.view_turns = k + 1;
+      state.tolerance = kVertexTolerance * projection_size(d.projected_beads, n);
+      search_projection(d, src, state, grid, linking_before);
+    }
+    std::copy(flat.begin(), flat.end(), d.projected_beads.begin());
+    std::copy(depth.begin(), depth.end(), d.bead_depths.begin());
+    if (state.degenerate) {
+      state.accept_degenerate = true;
+      search_projection(d, src, state, grid, linking_before);
+      d.view_turns = -1;
+    } else {
+      for (CrossingRecord& r : d.crossing_list) {
+        const Vec3& a = flat[r.over_segment];
+        const Vec3& b = flat[src.next[r.over_segment]];
+        r.x = a.x + r.over_t * (b.x - a.x);
+        r.y = a.y + r.over_t * (b.y - a.y);
+        r.angle = (std::atan2(b.y - a.y, b.x - a.x) * kDegrees + 45.0) / kDegrees;
+      }
+    }
+  }
+  if (src.trace) print_to_stdout(state.trace);
 }
 
 // ---- The engine of the current link ----

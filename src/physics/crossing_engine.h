@@ -49,6 +49,9 @@ struct CrossingDiagram {
   std::vector<int> segment_first_crossing;    // per bead: first record on its edge, or -1
   std::vector<int> segment_crossing_counts;   // per bead: crossings on its edge
   int crossing_writhe = 0;                    // signed sum of the signs of the last build
+  // Slight turns of the view the last build needed before its projection was generic: 0 when
+  // no crossing came near a bead, -1 when none helped and touching pairs were counted as seen.
+  int view_turns = 0;
 
   unsigned crossing_count() const { return static_cast<unsigned>(crossing_list.size()); }
   // The record after r along edge `segment`, or -1.
@@ -83,7 +86,9 @@ extern PairSearch crossing_pair_search;
 
 // Builds the diagram of `src` from d.projected_beads and d.bead_depths (filled by the caller
 // for at least src.bead_count beads). Crossing ids, chains and signs are those of testing the
-// pairs in the iterator order, whichever search finds them.
+// pairs in the iterator order, whichever search finds them. A projection in which edges meet
+// at a bead, or overlap, is seen along a slightly turned direction instead, so that every
+// crossing is found once; the records keep the positions of the caller's projection.
 void build_crossing_diagram(CrossingDiagram& d, const DiagramSource& src);
 // Appends a record and links it into both edge chains (in front of the first record whose
 // parameter on that edge is >= its own).

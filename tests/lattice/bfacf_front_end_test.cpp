@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -20,6 +21,8 @@
 #include "lattice/bfacf_transfer.h"
 #include "lattice/lattice_checks.h"
 #include "lattice/news_words.h"
+#include "physics/crossing_engine.h"
+#include "physics/dowker_codes.h"
 
 namespace {
 // A trefoil traced on the lattice: 88 steps, self-avoiding.
@@ -86,6 +89,29 @@ TEST_F(BfacfFrontEnd, ATrefoilKeepsItsTypeAndNeverMeetsItselfOverAMillionMoves) 
   EXPECT_EQ(bfacf_engine->iteration_count, 1000000);
   EXPECT_EQ(par::iteration, 1000000);
   EXPECT_GT(lengths.size(), 1u);  // the length changed: the moves really ran
+}
+
+// Lattice knots seen along a lattice axis line up beads and edges everywhere; the crossing
+// engine still gives one sound diagram of the knot: a DT code with one entry per crossing,
+// whose determinant is the trefoil's, and a writhe of the crossings' parity.
+TEST_F(BfacfFrontEnd, LatticeKnotsSeenAlongAnAxisGiveSoundDiagrams) {
+  execute_command_line(std::string("clk news ") + kTrefoil);
+  ASSERT_NE(bfacf_engine, nullptr);
+  for (int batch = 0; batch < 8; ++batch) {
+    if (batch > 0) execute_command_line("clk step 20000");
+    ASSERT_EQ(check_crossing_preconditions(), 1);
+    const int n = static_cast<int>(find_crossings());
+    const int writhe = current_diagram.crossing_writhe;
+    EXPECT_LE(std::abs(writhe), n) << "batch " << batch;
+    EXPECT_EQ((n - writhe) % 2, 0) << "batch " << batch;
+    std::string text;
+    get_dowker_code_string(&text, nullptr);
+    std::vector<int> code;
+    std::istringstream in(text);
+    for (int v; in >> v;) code.push_back(v);
+    EXPECT_EQ(static_cast<int>(code.size()), n) << "batch " << batch;
+    EXPECT_EQ(lattice_test::dt_code_determinant(code), 3) << "batch " << batch << ", " << bead_count << " edges";
+  }
 }
 
 TEST_F(BfacfFrontEnd, AtZeroFugacityAnUnknotShrinksToTheUnitSquareAndStaysThere) {

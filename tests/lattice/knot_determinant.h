@@ -52,6 +52,46 @@ inline int64_t determinant_mod(std::vector<std::vector<int64_t>> m) {
   return det;
 }
 
+// One pass of a knot diagram through a crossing, in order along the knot.
+struct CrossingPass {
+  bool under;
+  int crossing;
+};
+
+// The determinant from the passes along the knot. Arc k starts at the k-th undercrossing; an
+// over-pass lies on the arc of the last undercrossing before it.
+inline int64_t determinant_of_passes(const std::vector<CrossingPass>& passes, int crossings) {
+  if (crossings == 0) return 1;
+  std::vector<int> under_index(static_cast<std::size_t>(crossings)), over_arc(static_cast<std::size_t>(crossings));
+  int unders = 0;
+  for (const CrossingPass& e : passes)
+    if (e.under) under_index[static_cast<std::size_t>(e.crossing)] = unders++;
+  if (unders != crossings) return -1;
+  int seen = 0;
+  for (const CrossingPass& e : passes) {
+    if (e.under)
+      ++seen;
+    else
+      over_arc[static_cast<std::size_t>(e.crossing)] = (seen - 1 + unders) % unders;
+  }
+  std::vector<std::vector<int64_t>> m(static_cast<std::size_t>(crossings),
+                                      std::vector<int64_t>(static_cast<std::size_t>(crossings), 0));
+  auto add = [&](int row, int col, int64_t v) {
+    int64_t& x = m[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+    x = ((x + v) % kDeterminantPrime + kDeterminantPrime) % kDeterminantPrime;
+  };
+  for (int c = 0; c < crossings; ++c) {
+    const int k = under_index[static_cast<std::size_t>(c)];
+    add(k, over_arc[static_cast<std::size_t>(c)], 2);
+    add(k, (k - 1 + unders) % unders, -1);
+    add(k, k, -1);
+  }
+  m.pop_back();
+  for (auto& row : m) row.pop_back();
+  const int64_t d = m.empty() ? 1 : determinant_mod(m);
+  return std::min(d, kDeterminantPrime - d);
+}
+
 inline int64_t knot_determinant(const std::vector<Vec3>& points) {
   const int n = static_cast<int>(points.size());
   // A projection direction in no lattice plane, so that no two edges project onto one line.
@@ -82,37 +122,29 @@ inline int64_t knot_determinant(const std::vector<Vec3>& points) {
       events.push_back({j + t, i_over, crossings});
       ++crossings;
     }
-  if (crossings == 0) return 1;
   std::sort(events.begin(), events.end(), [](const Event& x, const Event& y) { return x.position < y.position; });
-  // Arc k starts at the k-th undercrossing along the knot; an over-pass lies on the arc of
-  // the last undercrossing before it.
-  std::vector<int> under_index(static_cast<std::size_t>(crossings)), over_arc(static_cast<std::size_t>(crossings));
-  int unders = 0;
-  for (const Event& e : events)
-    if (e.under) under_index[static_cast<std::size_t>(e.crossing)] = unders++;
-  int seen = 0;
-  for (const Event& e : events) {
-    if (e.under)
-      ++seen;
-    else
-      over_arc[static_cast<std::size_t>(e.crossing)] = (seen - 1 + unders) % unders;
+  std::vector<CrossingPass> passes;
+  for (const Event& e : events) passes.push_back({e.under, e.crossing});
+  return determinant_of_passes(passes, crossings);
+}
+
+// The determinant of a knot from its DT code: label 2k - 1 and the absolute value of entry k
+// name the two passes through crossing k, the entry's sign which of them passes under (the
+// other sign convention gives the mirror image, whose determinant is the same). -1 when the
+// code names a label outside 1 .. 2n or names one twice.
+inline int64_t dt_code_determinant(const std::vector<int>& code) {
+  const int n = static_cast<int>(code.size());
+  std::vector<CrossingPass> passes(static_cast<std::size_t>(2 * n));
+  std::vector<bool> named(static_cast<std::size_t>(2 * n), false);
+  for (int k = 0; k < n; ++k) {
+    const int odd = 2 * k + 1, even = std::abs(code[static_cast<std::size_t>(k)]);
+    if (even < 1 || even > 2 * n || even % 2 != 0 || named[static_cast<std::size_t>(even - 1)]) return -1;
+    named[static_cast<std::size_t>(even - 1)] = true;
+    const bool odd_under = code[static_cast<std::size_t>(k)] < 0;
+    passes[static_cast<std::size_t>(odd - 1)] = {odd_under, k};
+    passes[static_cast<std::size_t>(even - 1)] = {!odd_under, k};
   }
-  std::vector<std::vector<int64_t>> m(static_cast<std::size_t>(crossings),
-                                      std::vector<int64_t>(static_cast<std::size_t>(crossings), 0));
-  auto add = [&](int row, int col, int64_t v) {
-    int64_t& x = m[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
-    x = ((x + v) % kDeterminantPrime + kDeterminantPrime) % kDeterminantPrime;
-  };
-  for (int c = 0; c < crossings; ++c) {
-    const int k = under_index[static_cast<std::size_t>(c)];
-    add(k, over_arc[static_cast<std::size_t>(c)], 2);
-    add(k, (k - 1 + unders) % unders, -1);
-    add(k, k, -1);
-  }
-  m.pop_back();
-  for (auto& row : m) row.pop_back();
-  const int64_t d = m.empty() ? 1 : determinant_mod(m);
-  return std::min(d, kDeterminantPrime - d);
+  return determinant_of_passes(passes, n);
 }
 
 }  // namespace lattice_test

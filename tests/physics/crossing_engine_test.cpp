@@ -4,14 +4,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../lattice/knot_determinant.h"
 #include "../link_builders.h"
+#include "construct/lissajous_knots.h"
+#include "construct/torus_knots.h"
 #include "core/knot_store.h"
+#include "core/messages.h"
 #include "core/parameters.h"
 #include "core/random_numbers.h"
 #include "physics/average_crossing_number.h"
+#include "physics/dowker_codes.h"
 #include "physics/gauss_code_builder.h"
 
 namespace {
@@ -200,12 +206,91 @@ TEST_F(Crossings, ChainsRunInAscendingParameterAndCountTheirRecords) {
   EXPECT_EQ(seen, 2 * d.crossing_count());
 }
 
-TEST_F(Crossings, AnEdgeThroughABeadCrossesBothEdgesThatMeetThere) {
+// Projections through a bead: each crossing is counted once, as a slightly turned view sees
+// it, and reported where the caller's projection shows it.
+TEST_F(Crossings, AnEdgeThroughABeadIsSeenAsTheGenericDiagramNearIt) {
+  // A ring whose edge touches the corner at bead 1 from outside, above it: no crossing or two.
   construct_component({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}});
-  // A ring whose edge passes through the projection of bead 1, above it.
   construct_component({{1, -1, 1}, {3, 1, 1}, {4, -2, 1}});
-  EXPECT_EQ(find_crossings(), 2u);
+  const unsigned touching = find_crossings();
+  EXPECT_EQ(touching % 2, 0u);
+  EXPECT_EQ(current_diagram.crossing_writhe, 0);
   for (const CrossingRecord& r : current_diagram.crossing_list) EXPECT_EQ(r.over_segment, 4);
+  // A ring that enters the square through that corner and leaves across the top and right
+  // sides: four crossings, the one at the corner counted once.
+  clear_store();
+  construct_component({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}});
+  construct_component({{3, -1, 1}, {1, 1, 1}, {1, 3, 1}});
+  ASSERT_EQ(find_crossings(), 4u);
+  EXPECT_GT(current_diagram.view_turns, 0);
+  int at_corner = 0;
+  for (const CrossingRecord& r : current_diagram.crossing_list) {
+    EXPECT_GE(r.over_segment, 4);
+    if (std::hypot(r.x - 2.0, r.y) < 1e-3) ++at_corner;
+  }
+  EXPECT_EQ(at_corner, 1);
+  // The diagram's projection is the caller's again afterwards.
+  EXPECT_EQ(current_diagram.projected_beads[1].x, 2.0);
+  EXPECT_EQ(current_diagram.projected_beads[1].y, 0.0);
+}
+
+// The numbers of a DT code as the dowker command writes them.
+std::vector<int> current_dt_code() {
+  std::string text;
+  get_dowker_code_string(&text, nullptr);
+  std::vector<int> code;
+  std::istringstream in(text);
+  for (int v; in >> v;) code.push_back(v);
+  return code;
+}
+
+// What every diagram must satisfy: |writhe| <= crossings of the same parity, and a DT code
+// with one entry per crossing whose determinant is the knot's.
+void expect_sound_diagram(long long determinant, const std::string& what) {
+  const int n = static_cast<int>(find_crossings());
+  const int writhe = current_diagram.crossing_writhe;
+  EXPECT_LE(std::abs(writhe), n) << what;
+  EXPECT_EQ((n - writhe) % 2, 0) << what;
+  const std::vector<int> code = current_dt_code();
+  EXPECT_EQ(static_cast<int>(code.size()), n) << what;
+  EXPECT_EQ(lattice_test::dt_code_determinant(code), determinant) << what;
+}
+
+TEST_F(Crossings, TorusKnotsOfEveryBeadCountGiveSoundDiagrams) {
+  const auto table = read_knot_table();
+  struct Type {
+    int p, q;
+    const char* name;
+  };
+  const Type types[] = {{2, 3, "3_1"}, {2, 5, "5_1"}, {2, 7, "7_1"}, {3, 4, "8_19"}, {3, 5, "10_124"}};
+  par::verbose = 0;
+  for (const Type& t : types) {
+    long long determinant = 0;
+    for (const auto& row : table)
+      if (row.at("name") == t.name) determinant = std::stoll(row.at("determinant"));
+    ASSERT_GT(determinant, 0) << t.name;
+    for (int beads = 20; beads <= 200; ++beads) {
+      clear_store();
+      construct_torus(std::to_string(t.p), t.p, t.q, beads, 3, 0, 0, 0, 0);
+      ASSERT_EQ(component_count, 1);
+      const std::string what = format_text("torus %d %d %d", t.p, t.q, beads);
+      expect_sound_diagram(determinant, what);
+      // The axis projection of the torus knot is its closed braid: q (p - 1) crossings of one sign.
+      EXPECT_EQ(std::abs(current_diagram.crossing_writhe), t.q * (t.p - 1)) << what;
+    }
+  }
+}
+
+TEST_F(Crossings, LissajousKnotsGiveSoundDiagrams) {
+  par::verbose = 0;
+  for (int beads : {60, 100, 150, 200, 301}) {
+    clear_store();
+    construct_lissajous(3, 2, 5, beads, 6, 0.7, 0.2);
+    ASSERT_EQ(component_count, 1);
+    std::vector<Vec3> points(bead_positions + component_table[0].first, bead_positions + component_table[0].last + 1);
+    // The determinant of a generic view, computed apart from the engine.
+    expect_sound_diagram(lattice_test::knot_determinant(points), format_text("lissa 3 2 5 0.7 0.2 %d", beads));
+  }
 }
 
 TEST_F(Crossings, EqualDepthsMakeTheSecondEdgeTheOverEdge) {
@@ -272,6 +357,7 @@ TEST_F(Crossings, EveryMinimalStickPolygonGivesItsKnotsDeterminant) {
     construct_component(points);
     ASSERT_EQ(check_crossing_preconditions(), 1) << name;
     const unsigned n = find_crossings();
+    EXPECT_EQ(current_diagram.view_turns, 0) << name;  // a generic projection is used as it is
     EXPECT_GE(n, static_cast<unsigned>(std::stoi(row.at("crossing_number")))) << name;
     EXPECT_EQ(diagram_determinant(walk_passes(current_diagram), static_cast<int>(n)), std::stoll(row.at("determinant")))
         << name;
