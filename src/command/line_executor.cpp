@@ -1,5 +1,6 @@
 #include "command/line_executor.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -123,7 +124,14 @@ int execute_assignment(std::string s, std::size_t eq) {
   std::string value = take_word(s, v);
   int iv = 0;
   double dv = 0.0;
-  parse_word_value(value, &iv, &dv);
+  const WordKind kind = parse_word_value(value, &iv, &dv);
+  if (kind == kWordMalformed) return 1;
+  // Only the background takes a word (a colour); every other value is a number.
+  const bool colour = match_option(name, "background");
+  if (!colour && !is_number_kind(kind)) {
+    complain(format_text("!bad value `%s' for %s", value.c_str(), name.c_str()));
+    return 1;
+  }
   if (compound) {
     double current = 0.0;
     query_parameter(name, -1, &current);
@@ -140,12 +148,16 @@ int execute_assignment(std::string s, std::size_t eq) {
         r = current / dv;
         break;
     }
+    if (!std::isfinite(r)) {
+      complain(format_text("!bad value (%g) for %s", r, name.c_str()));
+      return 1;
+    }
     iv = round_to_int(r);
     dv = r;
   }
   PackedColour saved_background = par::background;
   set_parameter(name, iv, dv);
-  if (match_option(name, "background")) {
+  if (colour) {
     // The value is a colour; a specification that cannot be read leaves the old background.
     PackedColour colour = 0;
     par::background = parse_colour_spec(value, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &colour)
@@ -168,15 +180,17 @@ int execute_parsed_command(CommandArgs& args) {
   if (wants_redirect && file_writes_refused("output redirection")) return 1;
   if (n >= 2 && (args.words[n - 1] == ">" || args.words[n - 1] == ">>")) {
     FILE* f = nullptr;
+    // The redirection words never reach the command: when the file cannot be opened (after
+    // the complaint) the command still runs, its output on the console alone.
     if (open_on_path(args.words[n], args.words[n - 1] == ">" ? "w" : "a", &f)) {
       if (par::Debug) std::printf("opened file %s for echo\n", args.words[n].c_str());
       redirect = f;
       echo_file = f;
       redirected = true;
-      args.words[n].clear();
-      args.words[n - 1].clear();
-      args.argc -= 2;
     }
+    args.words[n].clear();
+    args.words[n - 1].clear();
+    args.argc -= 2;
   } else if (n >= 1 && args.words[n] == ">") {
     if (par::Debug) std::printf("using `stdout' for command echo");
     echo_file = stdout;
@@ -242,6 +256,8 @@ bool split_command_words(const std::string& line, CommandArgs& args) {
     std::string& word = args.words[idx + 1];
     bool backslash = !word.empty() && word[0] == '\\';
     WordKind kind = parse_word_value(word, &args.ints[idx], &args.doubles[idx]);
+    // The word was complained about: no command acts on a value reported bad.
+    if (kind == kWordMalformed) return false;
     args.kinds[idx] = kind;
     if (backslash && kind == kWordReal) word = format_text("%f", args.doubles[idx]);
     if (backslash && kind == kWordInteger) word = format_text("%d", args.ints[idx]);

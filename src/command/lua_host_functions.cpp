@@ -388,6 +388,7 @@ int addComponentSK(lua_State* L) {
     complain("!too many points for one component");
     return 0;
   }
+  if (!check_storable_points(points.data(), points.size(), "addComponentSK")) return 0;
   const int n = static_cast<int>(points.size());
   if (!make_room_for_component(n)) return 0;
   const int c = component_count;

@@ -186,7 +186,8 @@ void construct_torus(const std::string& word, int P, int Q, int N, int argc, dou
         Vec3{rho * std::cos(around), rho * std::sin(around), sigma * d * current_waves.sin_like(cross)};
   }
   const int first_new = component_count;
-  for (int k = 0; k < components; ++k) finish_new_component(per, 1);
+  for (int k = 0; k < components; ++k)
+    if (!finish_new_component(per, 1)) break;
   const double alpha = (360.0 / static_cast<double>(q / g)) / static_cast<double>(g);
   for (int k = 1; k < components; ++k) rotate_component_about_z(first_new + k, k * alpha);
 }

@@ -1,6 +1,7 @@
 #include "core/argument_values.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,7 +73,8 @@ bool is_prefix_of(const char* word, std::size_t n, const char* keyword, bool noc
 
 void register_backslash_form(char selector, BackslashForm form) { backslash_forms()[selector] = form; }
 
-WordKind parse_word_value(std::string& word, int* iv, double* dv) {
+namespace {
+WordKind parse_word(std::string& word, int* iv, double* dv) {
   // 1. Numbers: digits, signs, "e" and at most one ".".
   int dots = 0;
   std::size_t p = 0;
@@ -116,7 +118,7 @@ WordKind parse_word_value(std::string& word, int* iv, double* dv) {
         complain_with_string("!bad fraction: %s", word.c_str());
         *iv = 0;
         *dv = 0.0;
-        return kWordText;
+        return kWordMalformed;
       }
       *dv = static_cast<double>(a) / b;
       *iv = round_to_int(*dv);
@@ -127,6 +129,19 @@ WordKind parse_word_value(std::string& word, int* iv, double* dv) {
   // 4. Text, 5. backslash forms.
   if (word.empty() || word[0] != '\\') return kWordText;
   return backslash_form(word, iv, dv);
+}
+}  // namespace
+
+WordKind parse_word_value(std::string& word, int* iv, double* dv) {
+  const WordKind kind = parse_word(word, iv, dv);
+  // A number too large for a double (1.0e999) is no number any command can use.
+  if (is_number_kind(kind) && !std::isfinite(*dv)) {
+    complain_with_string("!bad number: %s", word.c_str());
+    *iv = 0;
+    *dv = 0.0;
+    return kWordMalformed;
+  }
+  return kind;
 }
 
 bool match_option(const char* word, const char* keyword) {

@@ -4,6 +4,9 @@
 
 #include "core/command_args.h"
 
+// The value and kind of a word. A word that looks like a number but is none a command can use
+// (a fraction over zero, a number beyond a double, a failed backslash form) is complained
+// about and comes back kWordMalformed; the executor runs no command with such a word.
 WordKind parse_word_value(std::string& word, int* int_out, double* double_out);
 
 bool match_option(const std::string& word, const char* keyword);

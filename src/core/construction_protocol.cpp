@@ -1,5 +1,7 @@
 #include "core/construction_protocol.h"
 
+#include <algorithm>
+
 #include "core/argument_values.h"
 #include "core/complain.h"
 #include "core/knot_store.h"
@@ -49,7 +51,11 @@ bool begin_new_construction(int nbeads, int ncomps, bool snapshot) {
   return true;
 }
 
-void finish_new_component(int nbeads, int closed) {
+bool finish_new_component(int nbeads, int closed) {
+  // Beads whose coordinates the store cannot take are never counted in.
+  if (!check_storable_points(bead_positions + bead_count, static_cast<std::size_t>(std::max(nbeads, 0)),
+                             "the new component"))
+    return false;
   ComponentRecord& r = component_table[component_count];
   r.first = bead_count;
   bead_count += nbeads;
@@ -62,6 +68,7 @@ void finish_new_component(int nbeads, int closed) {
   par::dirty = 1;
   if (par::auto_colour) set_hue_increment_from_components();
   knot_changed();
+  return true;
 }
 
 void duplicate_component(int index) {
@@ -70,6 +77,11 @@ void duplicate_component(int index) {
     return;
   }
   const int size = component_table[index].last - component_table[index].first + 1;
+  for (int k = 0; k < size; ++k) {
+    const Vec3& p = bead_positions[component_table[index].first + k];
+    const Vec3 moved{p.x + par::dofx, p.y + par::dofy, p.z + par::dofz};
+    if (!check_storable_points(&moved, 1, "the copy")) return;
+  }
   if (!make_room_for_construction(size, 1, 0)) return;
   // A growth may have renumbered nothing but must be re-read: records are copied after it.
   const ComponentRecord source = component_table[index];

@@ -13,8 +13,9 @@ int make_room_for_construction(int nbeads, int ncomps, int replace);
 // undo snapshot when snapshot is set, and the deletion of the present link when `new` is on
 // (that deletion takes the snapshot too). False after the store refused: the link is untouched.
 bool begin_new_construction(int nbeads, int ncomps, bool snapshot);
-// Installs one component whose nbeads positions were written from bead_count onward.
-void finish_new_component(int nbeads, int closed);
+// Installs one component whose nbeads positions were written from bead_count onward; false
+// (after a complaint, nothing installed) when a position is not one the store takes.
+bool finish_new_component(int nbeads, int closed);
 // Appends a copy of component index (whole record), shifted by (dofx, dofy, dofz).
 void duplicate_component(int index);
 // "all" (prefix) every component present at the call, "last" the last one, else index.

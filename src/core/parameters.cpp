@@ -607,6 +607,11 @@ void set_parameter(const std::string& word, int int_value, double double_value) 
     complain(format_text("!Unknown parameter: %s", word.c_str()));
     return;
   }
+  // A value that is not a finite number leaves the parameter as it was.
+  if (!std::isfinite(double_value)) {
+    complain(format_text("!bad value (%g) for %s", double_value, word.c_str()));
+    return;
+  }
   store(*found, int_value, double_value);
   // Entries that set more than one variable.
   if (found->variable == &par::cyl_rad) {

@@ -117,13 +117,15 @@ WordKind random_log_form(const std::string& spec, int* iv, double* dv) {
   double a = 0.0, b = 0.0;
   if (spec.empty() || spec[0] != '[' || std::sscanf(spec.c_str(), "[%lf/%lf]", &a, &b) != 2) {
     complain("!error setting parameter");
-  } else if (a <= 0.0 || b <= 0.0) {
-    complain("!values must be positive");
-  } else {
-    double la = std::log(a);
-    *dv = std::exp(la + (std::log(b) - la) * rand_uniform());
-    if (par::Debug) print_message(format_text("random real in range [%f, %f] is %f\n", a, b, *dv));
+    return kWordMalformed;
   }
+  if (a <= 0.0 || b <= 0.0) {
+    complain("!values must be positive");
+    return kWordMalformed;
+  }
+  double la = std::log(a);
+  *dv = std::exp(la + (std::log(b) - la) * rand_uniform());
+  if (par::Debug) print_message(format_text("random real in range [%f, %f] is %f\n", a, b, *dv));
   *iv = round_to_int(*dv);
   return kWordReal;
 }

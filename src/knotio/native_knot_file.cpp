@@ -271,6 +271,7 @@ int handle_coordinates(KnotFileInput& in, const char* tag) {
   if (!add_beads(in, n)) return 0;
   c->has_coordinates = true;
   std::vector<Vec3>& pts = c->points;
+  const std::size_t before = pts.size();
   pts.reserve(pts.size() + static_cast<std::size_t>(n));
   bool ok = true;
   if (t == "LOCF") {
@@ -317,6 +318,7 @@ int handle_coordinates(KnotFileInput& in, const char* tag) {
     complain("!end of data before end of file");
     return 0;
   }
+  if (!check_storable_points(pts.data() + before, pts.size() - before, format_text("%s section", tag))) return 0;
   // Bytes beyond what the count covers are left unread: the payload ends where its length says.
   end_payload(in, start, length);
   return 1;
