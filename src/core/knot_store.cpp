@@ -514,3 +514,9 @@ bool check_storable_points(const Vec3* points, std::size_t n, const std::string&
   }
   return true;
 }
+
+bool link_loaded_or_complain() {
+  if (component_count >= 1) return true;
+  complain("!nothing loaded");
+  return false;
+}

@@ -173,6 +173,10 @@ bool is_storable_point(const Vec3& p);
 // it came from ("!bad coordinate (nan) in LOCF section"), and false.
 bool check_storable_points(const Vec3* points, std::size_t n, const std::string& source);
 
+// False after the complaint "nothing loaded" when the store holds no component: measures of
+// an empty link have nothing to report.
+bool link_loaded_or_complain();
+
 // Features whose state depends on the link (4-D spin plane, anchors, knot fraction, proximity
 // map, knot-dependent texts, stuck-move count, the panel's component list) add a routine here;
 // knot_changed runs them in the order they were added. Adding one twice adds it once.

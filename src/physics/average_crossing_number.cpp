@@ -251,9 +251,11 @@ void xing_command(CommandArgs&) { print_formatted_int("%d\n", count_projection_c
 void acn_command(CommandArgs& a) {
   const std::string& w = a.words[1];
   if (a.argc < 1 || match_option(w, "exact")) {
+    if (!link_loaded_or_complain()) return;
     const double acn = compute_exact_acn();
     post_acn_report("Average xing # = %f (exact), space writhe = %f\n", acn);
   } else if (match_option(w, "bf")) {
+    if (!link_loaded_or_complain()) return;
     brute_force_acn(a.argc >= 2 ? a.ints[1] : 0, true);
   } else if (match_option(w, "gauss")) {
     const double acn = compute_gauss_acn();

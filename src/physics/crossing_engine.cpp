@@ -439,10 +439,7 @@ void build_crossing_diagram(CrossingDiagram& d, const DiagramSource& src) {
 const char* xing_projection_name() { return kProjectionNames[std::clamp(xing_projection_index, 0, 4)]; }
 
 int check_crossing_preconditions() {
-  if (component_count < 1) {
-    complain("!nothing loaded");
-    return 0;
-  }
+  if (!link_loaded_or_complain()) return 0;
   if (bead_count > par::mxbx) {
     complain(format_text("!number of beads (%d) exceeds maximum number allowed (%d) for this operation, try setting "
                          "mxbx = %d\n",

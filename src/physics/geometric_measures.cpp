@@ -125,7 +125,7 @@ void angle_command(CommandArgs& a) {
       complain_with_string("!unknown option `%s'", w.c_str());
     }
   }
-  if (any_text) return;
+  if (any_text || !link_loaded_or_complain()) return;
   if (a.argc >= 1) {
     if (is_component(a.ints[0])) print_angle_stats(a.ints[0]);
     return;
@@ -135,6 +135,7 @@ void angle_command(CommandArgs& a) {
 
 // ---- the other commands ----
 void length_command(CommandArgs& a) {
+  if (!link_loaded_or_complain()) return;
   print_formatted_double("Length in short direction = %f\n", 2.0 * M_PI * par::cyl_rad);
   if (a.argc >= 1) {
     if (is_component(a.ints[0])) edge_length_stats(true, a.ints[0], nullptr, nullptr, nullptr);
@@ -144,6 +145,7 @@ void length_command(CommandArgs& a) {
 }
 
 void thickness_command(CommandArgs& a) {
+  if (!link_loaded_or_complain()) return;
   const std::string& w = a.words[1];
   if (a.argc >= 1 && w == "alt") {
     const double t = compute_athickness();
@@ -162,6 +164,7 @@ void thickness_command(CommandArgs& a) {
 }
 
 void othickness_command(CommandArgs&) {
+  if (!link_loaded_or_complain()) return;
   if (component_count != 1) {
     complain("!Only implemented for one component knots.");
     return;
@@ -181,6 +184,7 @@ void othickness_command(CommandArgs&) {
 }
 
 void rog_command(CommandArgs& a) {
+  if (!link_loaded_or_complain()) return;
   std::string line;
   for (int c = 0; c < component_count; ++c) line += format_text("%f ", component_radius_of_gyration(c));
   print_message_string(line);
@@ -200,6 +204,7 @@ void rog_command(CommandArgs& a) {
 }
 
 void cofm_command(CommandArgs& a) {
+  if (!link_loaded_or_complain()) return;
   Vec3 max, min, centroid;
   knot_bbox_centroid_radius(max, min, centroid, nullptr);
   Vec3 w, u, v;
@@ -222,6 +227,7 @@ void cofm_command(CommandArgs& a) {
 }
 
 void ted_command(CommandArgs&) {
+  if (!link_loaded_or_complain()) return;
   double sum = 0.0;
   for_each_nonadjacent_edge_pair([&](int i, int, int j, int) {
     Vec3 p, q;
@@ -252,9 +258,12 @@ double compute_equilateral_measure() {
   return ratio;
 }
 
-void eqmeasure_command(CommandArgs&) { compute_equilateral_measure(); }
+void eqmeasure_command(CommandArgs&) {
+  if (link_loaded_or_complain()) compute_equilateral_measure();
+}
 
 void sunny_command(CommandArgs& a) {
+  if (!link_loaded_or_complain()) return;
   const double step = a.argc >= 1 ? a.doubles[0] : 0.2;
   for (int k = 0; k < bead_count; ++k) bead_positions[k].z = k * step;
   knot_changed();

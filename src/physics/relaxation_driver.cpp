@@ -223,6 +223,15 @@ void go_body(CommandArgs& a, bool synchronous) {
     if (a.doubles[1] > 0.0) relax_frame_interval = 1.0 / a.doubles[1];
     return;
   }
+  // A count that is no number, or a negative one, runs nothing: say so.
+  if (argc >= 1 && n != kEndlessRun && !is_number_kind(a.kinds[0])) {
+    complain_with_string("!`%s' is not a number of steps", first.c_str());
+    return;
+  }
+  if (argc >= 1 && n < 0) {
+    complain_with_int("!a negative number of steps (%d) runs nothing", n);
+    return;
+  }
   if (check_relax_bead_limit()) return;
   take_undo_snapshot();
   if (argc <= 2) {
