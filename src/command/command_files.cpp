@@ -55,10 +55,8 @@ class NestingGuard {
   bool entered_ = false;
 };
 
-enum class LineRead { Line, TooLong, End };
+}  // namespace
 
-// One line with its line end. A line longer than the limit is consumed whole and refused,
-// so that no piece of it is ever run as a command of its own.
 LineRead read_limited_line(FILE* f, std::string& line) {
   line.clear();
   bool overflow = false, any = false;
@@ -81,6 +79,8 @@ LineRead read_limited_line(FILE* f, std::string& line) {
   if (c == '\n') line += '\n';
   return LineRead::Line;
 }
+
+namespace {
 
 // Runs the lines of an open file until its end or until a line asks to stop the input.
 // Files found along the search paths also stop at too many non-ASCII lines, when script input
@@ -179,7 +179,7 @@ int read_command_file(const std::string& name) {
   NestingGuard guard(name);
   if (!guard.entered()) return 1;
   FILE* f = nullptr;
-  if (!open_on_path(name, "r", &f)) return 0;
+  if (!open_regular_file_on_path(name, "r", &f)) return 0;
   last_script_name = name;
   if (par::Debug) print_message_string("Reading input from file `" + name + "'.\n");
   run_file_lines(f, name, true);
@@ -241,7 +241,7 @@ void read_script_with_parameters(const CommandArgs& args) {
   NestingGuard guard(name);
   if (!guard.entered()) return;
   FILE* f = nullptr;
-  if (!open_on_path(name, "r", &f)) return;
+  if (!open_regular_file_on_path(name, "r", &f)) return;
   std::vector<std::string> values;
   for (int k = 2; k <= args.argc; ++k) values.push_back(args.words[static_cast<std::size_t>(k)]);
   std::vector<std::string> parameters, lines;

@@ -1,5 +1,6 @@
 // Command files (scripts of command lines) and the resource files run at start-up.
 #pragma once
+#include <cstdio>
 #include <string>
 
 #include "core/command_args.h"
@@ -19,6 +20,12 @@ extern bool (*run_internal_file_hook)(const std::string& name);
 constexpr std::size_t kMaxCommandFileLine = 279;
 // How deeply command files may read one another before the next one is refused.
 constexpr int kMaxCommandFileDepth = 64;
+
+// One line of a command file, with its line end. A line longer than the limit is consumed
+// whole, never stored, and refused (TooLong), so no piece of it runs and no line that never
+// ends can fill memory.
+enum class LineRead { Line, TooLong, End };
+LineRead read_limited_line(FILE* f, std::string& line);
 
 // Reads a command file: "x.lua" runs Lua, ":name" an internal file, "&" the distribution's
 // resource file, "&name" a file of the preferences folder, anything else a file found along

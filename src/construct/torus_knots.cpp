@@ -145,6 +145,12 @@ void construct_torus(const std::string& word, int P, int Q, int N, int argc, dou
     complain("!bad value for parameter");
     return;
   }
+  // Radii whose knot the store could not hold are refused before the link is replaced.
+  for (double radius : {R, d})
+    if (!std::isfinite(radius) || std::fabs(radius) > kCoordinateLimit / 4) {
+      complain(format_text("!bad value (%g) for a torus radius", radius));
+      return;
+    }
   const long long g = compute_gcd(static_cast<int>(p), static_cast<int>(q));
   long long m;
   if (argc <= 3 && N <= 0) {

@@ -41,12 +41,26 @@ bool in_scratch_directory(const std::string& path) {
          path.compare(0, scratch_directory.size(), scratch_directory) == 0 && path[scratch_directory.size()] == '/';
 }
 
-enum class Attempt { opened, missing, refused };
+enum class Attempt { opened, missing, refused, not_regular };
+
+// Set by an open that takes regular files only; a folder met on the way is remembered.
+bool regular_files_only = false;
+bool folder_seen = false;
 
 Attempt try_path(const std::string& path, const std::string& mode, bool writing, FILE** out) {
   if (writing && par::noclobber && path_exists(path) && !in_scratch_directory(path)) {
     print_message_string(format_text("file `%s' already exists, ignoring save...\n", path.c_str()));
     return Attempt::refused;
+  }
+  if (regular_files_only && !writing) {
+    // Looked at before it is opened: opening a FIFO waits for a writer, a device never ends.
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return Attempt::missing;
+    if (S_ISDIR(st.st_mode)) {
+      folder_seen = true;
+      return Attempt::missing;
+    }
+    if (!S_ISREG(st.st_mode)) return Attempt::not_regular;
   }
   FILE* f = std::fopen(path.c_str(), mode.c_str());
   // A folder opens for reading on Linux but holds no text: it is not the file looked for.
@@ -99,15 +113,23 @@ Attempt open_along_paths(const std::string& name, const char* mode_text, FILE** 
   return Attempt::missing;
 }
 
-bool open_impl(const std::string& name, const char* mode, FILE** out, bool quiet) {
+bool open_impl(const std::string& name, const char* mode, FILE** out, bool quiet, bool regular_only = false) {
   // The quiet request and the request for the path apply to this one call.
   quiet = quiet || !complain_if_not_found;
   complain_if_not_found = 1;
   remember_opened_path = 0;
   *out = nullptr;
+  regular_files_only = regular_only;
+  folder_seen = false;
   Attempt a = open_along_paths(name, mode, out);
+  regular_files_only = false;
   // A refused overwrite has said so already: it is no complaint.
-  if (a == Attempt::missing && !quiet) complain_with_string("!can't open file `%s'", name.c_str());
+  if (a == Attempt::not_regular)
+    complain_with_string("!`%s' is not a regular file", name.c_str());
+  else if (a == Attempt::missing && folder_seen && !quiet)
+    complain_with_string("!`%s' is a folder, not a file", name.c_str());
+  else if (a == Attempt::missing && !quiet)
+    complain_with_string("!can't open file `%s'", name.c_str());
   return a == Attempt::opened;
 }
 }  // namespace
@@ -138,6 +160,11 @@ bool open_on_path_quietly(const std::string& name, const char* mode, FILE** out)
   }
   return open_impl(name, mode, out, true);
 }
+bool open_regular_file_on_path(const std::string& name, const char* mode, FILE** out) {
+  if (writing_mode(mode)) return open_on_path(name, mode, out);
+  return open_impl(name, mode, out, false, true);
+}
+
 const std::string& last_opened_path() { return last_path; }
 
 bool exists_on_path(const std::string& name) {

@@ -9,6 +9,10 @@
 // writing or appending to an existing file is refused. On failure *out is null.
 bool open_on_path(const std::string& name, const char* mode, FILE** out);
 bool open_on_path_quietly(const std::string& name, const char* mode, FILE** out);
+// The same for reading, but a regular file only: a folder, a device or a FIFO is refused with
+// "!`NAME' is not a regular file" (or "is a folder, not a file") before anything is opened,
+// so nothing can wait on it or read it without end.
+bool open_regular_file_on_path(const std::string& name, const char* mode, FILE** out);
 // Full path of the last successful open_on_path.
 const std::string& last_opened_path();
 // 1 normally; set to 0, the next open fails quietly, and it returns to 1.

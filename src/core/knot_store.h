@@ -164,10 +164,11 @@ extern int loaded_iteration;
 // when zvareset is on, sets locdirty and dirty, restarts the iteration count (unless a file was
 // just loaded), mirrors the counts into nbeads and ncomps, then runs the knot-changed hooks.
 void knot_changed();
-// The largest coordinate the store takes: far beyond any link, yet small enough that squares
-// of coordinate differences, and sums of them, stay finite. A point that is not finite or is
-// larger never enters the store, whatever road it comes by (files, Lua, constructions).
-constexpr double kCoordinateLimit = 1e150;
+// The largest coordinate the store takes: far beyond any link, yet small enough that the
+// geometry's products of squared lengths (closest approaches, the cubes of the Gauss integral)
+// stay finite. A point that is not finite or is larger never enters the store, whatever road
+// it comes by (files, Lua, constructions).
+constexpr double kCoordinateLimit = 1e75;
 bool is_storable_point(const Vec3& p);
 // True when all n points are storable; else a complaint naming the first bad value and where
 // it came from ("!bad coordinate (nan) in LOCF section"), and false.

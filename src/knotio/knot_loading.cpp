@@ -1,5 +1,7 @@
 #include "knotio/knot_loading.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -55,12 +57,33 @@ bool is_memory_name(const std::string& name) {
   return c == '|' || c == '\\' || c == '-';
 }
 
-bool read_whole_file(std::FILE* f, std::string& bytes) {
+// The largest knot file read: the reader's offsets and section lengths are 32-bit, and the
+// most beads a file may hold (kMaxLoadedBeads in double precision) fit well inside.
+constexpr long long kMaxKnotFileBytes = 0x7FFFFFFFLL;
+
+// The whole file, when it is no larger than a knot file can be (a complaint otherwise).
+bool read_whole_file(std::FILE* f, const std::string& name, std::string& bytes) {
   bytes.clear();
+  struct stat st{};
+  if (::fstat(::fileno(f), &st) == 0 && st.st_size > kMaxKnotFileBytes) {
+    complain(format_text("!`%s' is too large (%lld bytes) to be a knot file", name.c_str(),
+                         static_cast<long long>(st.st_size)));
+    return false;
+  }
   char buffer[65536];
   std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-  return !std::ferror(f);
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+    if (static_cast<long long>(bytes.size() + n) > kMaxKnotFileBytes) {
+      complain(format_text("!`%s' is too large to be a knot file", name.c_str()));
+      return false;
+    }
+    bytes.append(buffer, n);
+  }
+  if (std::ferror(f)) {
+    complain_with_string("!error reading file header from `%s'", name.c_str());
+    return false;
+  }
+  return true;
 }
 
 // The centre of the bounding box goes to the origin. Only the moved flags are set: the load
@@ -375,14 +398,11 @@ int load_knot_file(const std::string& word1, const std::string& word2, int argc)
     reflect = true;
   }
   std::FILE* f = nullptr;
-  if (!open_on_path(name, "rb", &f)) return 0;
+  if (!open_regular_file_on_path(name, "rb", &f)) return 0;
   std::string bytes;
-  const bool read_ok = read_whole_file(f, bytes);
+  const bool read_ok = read_whole_file(f, name, bytes);
   std::fclose(f);
-  if (!read_ok) {
-    complain_with_string("!error reading file header from `%s'", name.c_str());
-    return 0;
-  }
+  if (!read_ok) return 0;
   if (bytes.compare(0, 4, "Tyrn") == 0) {
     execute_command_line("lua do load-tyrn " + name);
     return 1;

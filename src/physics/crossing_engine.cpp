@@ -182,8 +182,11 @@ void search_every_pair(CrossingDiagram& d, const DiagramSource& src, SearchState
 // (component pair first when only pairs between components are tested).
 void search_by_grid(CrossingDiagram& d, const DiagramSource& src, SearchState& state) {
   std::vector<std::pair<int, int>> pairs;
-  collect_overlapping_edge_pairs(d.projected_beads.data(), src.next, src.components, src.component_count,
-                                 src.between_components, pairs);
+  if (!collect_overlapping_edge_pairs(d.projected_beads.data(), src.next, src.components, src.component_count,
+                                      src.between_components, pairs)) {
+    search_every_pair(d, src, state);
+    return;
+  }
   std::vector<int> component(src.bead_count, 0);
   for (int c = 0; c < src.component_count; ++c)
     for (int b = src.components[c].first; b <= src.components[c].last; ++b) component[b] = c;
@@ -234,7 +237,7 @@ void print_to_stdout(const std::string& text) {
 }
 }  // namespace
 
-void collect_overlapping_edge_pairs(const Vec3* flat, const std::int32_t* next, const ComponentRecord* components,
+bool collect_overlapping_edge_pairs(const Vec3* flat, const std::int32_t* next, const ComponentRecord* components,
                                     int component_count, bool between_components,
                                     std::vector<std::pair<int, int>>& out) {
   out.clear();
@@ -248,7 +251,7 @@ void collect_overlapping_edge_pairs(const Vec3* flat, const std::int32_t* next, 
       const Vec3 &a = flat[i], &b = flat[next[i]];
       edges.push_back({i, c, std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
     }
-  if (edges.size() < 2) return;
+  if (edges.size() < 2) return true;
   double gx0 = edges[0].x0, gy0 = edges[0].y0, gx1 = edges[0].x1, gy1 = edges[0].y1, span = 0.0;
   for (const Edge& e : edges) {
     gx0 = std::min(gx0, e.x0);
@@ -257,6 +260,7 @@ void collect_overlapping_edge_pairs(const Vec3* flat, const std::int32_t* next, 
     gy1 = std::max(gy1, e.y1);
     span += std::max(e.x1 - e.x0, e.y1 - e.y0);
   }
+  if (!std::isfinite(gx1 - gx0) || !std::isfinite(gy1 - gy0) || !std::isfinite(span)) return false;
   // Cells about the size of an edge, at most a few per edge.
   const double n_edges = static_cast<double>(edges.size());
   double h = std::max(span / n_edges, 1e-12);
@@ -295,6 +299,7 @@ void collect_overlapping_edge_pairs(const Vec3* flat, const std::int32_t* next, 
         }
         out.emplace_back(lo.bead, hi.bead);
       }
+  return true;
 }
 
 int new_crossing_record(CrossingDiagram& d, const Vec3* positions, int over, int under, int sign, double over_t,

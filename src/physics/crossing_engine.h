@@ -95,8 +95,9 @@ void build_crossing_diagram(CrossingDiagram& d, const DiagramSource& src);
 int new_crossing_record(CrossingDiagram& d, const Vec3* positions, int over, int under, int sign, double over_t,
                         double under_t, double x, double y);
 // The candidate pairs (i < j) of non-adjacent edges (or, between_components, of edges of
-// different components) whose projected boxes overlap, in no particular order.
-void collect_overlapping_edge_pairs(const Vec3* flat, const std::int32_t* next, const ComponentRecord* components,
+// different components) whose projected boxes overlap, in no particular order. False (and no
+// pairs) when the projection's extent is not finite, so that no grid is sized from it.
+bool collect_overlapping_edge_pairs(const Vec3* flat, const std::int32_t* next, const ComponentRecord* components,
                                     int component_count, bool between_components,
                                     std::vector<std::pair<int, int>>& out);
 

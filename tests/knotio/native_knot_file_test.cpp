@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "command/line_executor.h"
 #include "core/complain.h"
 #include "core/file_access.h"
 #include "core/parameters.h"
@@ -212,6 +217,94 @@ TEST_F(NativeKnotFile, MalformedFilesLeaveTheLinkAlone) {
   }
 }
 
+// A coordinate the store cannot take (NaN, an infinity, or beyond 1e150) in any encoding and
+// any place refuses the whole file: the link stays as it was.
+TEST_F(NativeKnotFile, CoordinatesThatAreNoFiniteNumbersRefuseTheFile) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  auto f64 = [](double v) {
+    std::uint64_t u;
+    std::memcpy(&u, &v, 8);
+    return be32(static_cast<std::uint32_t>(u >> 32)) + be32(static_cast<std::uint32_t>(u));
+  };
+  // Three beads with value v as coordinate `axis` of bead 1, in each encoding.
+  auto locf = [](double v, int axis) {
+    std::string out;
+    for (int b = 0; b < 3; ++b)
+      for (int a = 0; a < 3; ++a) out += f32(b == 1 && a == axis ? static_cast<float>(v) : float(b + a));
+    return section("LOCF", out);
+  };
+  auto locd = [&](double v, int axis) {
+    std::string out;
+    for (int b = 0; b < 3; ++b)
+      for (int a = 0; a < 3; ++a) out += f64(b == 1 && a == axis ? v : double(b + a));
+    return section("LOCD", out);
+  };
+  // The short and char encodings hold their reals in the scale and the offset.
+  auto locs = [](double v, int axis) {
+    std::string out = f32(axis == 0 ? static_cast<float>(v) : 0.01f);
+    for (int a = 0; a < 3; ++a) out += f32(axis == a + 1 ? static_cast<float>(v) : 0.0f);
+    for (int b = 0; b < 3; ++b) out += be16(0) + be16(static_cast<std::uint16_t>(b)) + be16(1);
+    return section("LOCS", out);
+  };
+  auto locc = [](double v, int axis) {
+    std::string out;
+    for (int a = 0; a < 3; ++a) out += f32(axis == a ? static_cast<float>(v) : 0.1f);
+    for (int a = 0; a < 3; ++a) out += f32(axis == a + 3 ? static_cast<float>(v) : 0.0f);
+    out += std::string("\x01\x00\x00\x00\x01\x00", 6);
+    return section("LOCC", out);
+  };
+  add_component({Vec3{5, 5, 5}, Vec3{6, 5, 5}, Vec3{6, 6, 5}, Vec3{5, 6, 5}}, true, "kept");
+  const Snapshot before = snapshot();
+  int refused = 0;
+  for (double v : {nan, inf, -inf, 1e300}) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int axis = 0; axis < 3; ++axis) {
+      files.push_back({"LOCF", locf(v, axis)});
+      files.push_back({"LOCD", locd(v, axis)});
+    }
+    for (int axis = 0; axis < 4; ++axis) files.push_back({"LOCS", locs(v, axis)});
+    for (int axis = 0; axis < 6; ++axis) files.push_back({"LOCC", locc(v, axis)});
+    for (const auto& [encoding, payload] : files) {
+      write_file("bad.k", knot_file("comp" + payload));
+      testing::internal::CaptureStdout();
+      EXPECT_EQ(load_knot_file("bad.k", "", 1), 0) << encoding << " " << v;
+      const std::string out = testing::internal::GetCapturedStdout();
+      EXPECT_NE(out.find("bad coordinate"), std::string::npos) << encoding << " " << v << ": " << out;
+      expect_same_link(before);
+      ++refused;
+    }
+  }
+  EXPECT_EQ(refused, 4 * 16);
+  // The same payloads with ordinary values load.
+  write_file("good.k", knot_file("comp" + locd(7.5, 1)));
+  EXPECT_EQ(load_knot_file("good.k", "", 1), 1);
+  EXPECT_EQ(bead_positions[1].y, 7.5);
+}
+
+// What is not a regular file is refused before it is opened, and one too large is not read.
+TEST_F(NativeKnotFile, OnlyRegularFilesAreRead) {
+  add_component({Vec3{5, 5, 5}, Vec3{6, 5, 5}, Vec3{6, 6, 5}, Vec3{5, 6, 5}}, true, "kept");
+  const Snapshot before = snapshot();
+  ASSERT_EQ(::mkfifo("pipe.k", 0600), 0);
+  std::filesystem::create_directory("folder.k");
+  const std::pair<const char*, const char*> cases[] = {
+      {"/dev/zero", "`/dev/zero' is not a regular file"},
+      {"pipe.k", "`pipe.k' is not a regular file"},
+      {"folder.k", "`folder.k' is a folder, not a file"},
+  };
+  for (const auto& [name, complaint] : cases) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(load_knot_file(name, "", 1), 0) << name;
+    // A command file is opened the same way.
+    execute_command_line(std::string("<") + name);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::size_t first = out.find(complaint);
+    EXPECT_NE(first, std::string::npos) << out;
+    EXPECT_NE(out.find(complaint, first + 1), std::string::npos) << out;
+    expect_same_link(before);
+  }
+}
+
 // Every prefix of a valid file fails cleanly and changes nothing.
 TEST_F(NativeKnotFile, EveryTruncationIsRefused) {
   make_sample_link();
@@ -241,6 +334,10 @@ TEST_F(NativeKnotFile, MutatedFilesNeverBreakTheReader) {
   }
   seeds.push_back(knot_file("comp" + section("CUBE", be32(4) + be32(0) + be32(0) + be32(0) + "\x88\xfe") +
                             section("COMM", "par dstep 2") + section("THOL", std::string(16, '\x01'))));
+  // A float payload read under the short encoding's tag, holding a NaN: once a crash.
+  std::string floats;
+  for (float v : {std::nanf(""), 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f}) floats += f32(v);
+  seeds.push_back(knot_file("comp" + section("LOCS", floats)));
   std::uint64_t state = 0x9e3779b97f4a7c15ull;
   auto next = [&state]() {
     state ^= state << 13;
@@ -270,6 +367,7 @@ TEST_F(NativeKnotFile, MutatedFilesNeverBreakTheReader) {
     if (read_native_knot_file(data, bytes.size(), 0, knot) && !find_null_component(knot)) {
       ASSERT_TRUE(install_loaded_knot(knot, false));
       ++installed;
+      for (int i = 0; i < bead_count; ++i) ASSERT_TRUE(is_storable_point(bead_positions[i])) << round;
       if (component_count > 0) {
         ASSERT_EQ(component_table[static_cast<std::size_t>(component_count - 1)].last, bead_count - 1);
       }
