@@ -1,5 +1,6 @@
 #include "core/utility_helpers.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -85,8 +86,13 @@ void print_matrix4(const double m[16]) {
 }
 
 int round_to_int(double x) {
+  // Beyond an int the nearest int is its end; a NaN is no number and rounds to 0.
+  if (std::isnan(x)) return 0;
   double r = std::floor(std::fabs(x) + 0.5);
-  return static_cast<int>(x < 0 ? -r : r);
+  r = x < 0 ? -r : r;
+  if (r >= 2147483647.0) return INT_MAX;
+  if (r <= -2147483648.0) return INT_MIN;
+  return static_cast<int>(r);
 }
 
 double compute_floor_mod(double x, double y) { return x - std::floor(x / y) * y; }

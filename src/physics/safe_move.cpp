@@ -99,6 +99,9 @@ bool SafeMoveIndex::build(double slack) {
   const double pad = insert_margin + query_margin_;
   origin_ = Vec3{lo.x - pad, lo.y - pad, lo.z - pad};
   const double extent[3] = {hi.x - lo.x + 2 * pad, hi.y - lo.y + 2 * pad, hi.z - lo.z + 2 * pad};
+  // No grid is sized from an extent that is no number: the plain scan answers instead.
+  for (double e : extent)
+    if (!std::isfinite(e)) return false;
   const double max_cells = std::max(4096.0, 4.0 * edges);
   for (;;) {
     double total = 1.0;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+
 #include <cmath>
 
 #include "core/knot_store.h"
@@ -13,6 +16,11 @@ TEST(Numbers, RoundingAndModulo) {
   EXPECT_EQ(round_to_int(-2.5), -3);
   EXPECT_EQ(round_to_int(-0.4), 0);
   EXPECT_EQ(round_to_int(1.49), 1);
+  // Beyond an int it stops at the ends; a NaN gives 0.
+  EXPECT_EQ(round_to_int(1e300), INT_MAX);
+  EXPECT_EQ(round_to_int(-1e300), INT_MIN);
+  EXPECT_EQ(round_to_int(2147483647.4), INT_MAX);
+  EXPECT_EQ(round_to_int(std::nan("")), 0);
   EXPECT_DOUBLE_EQ(compute_floor_mod(-1, 360), 359);
   EXPECT_DOUBLE_EQ(compute_floor_mod(1, -360), -359);
   EXPECT_DOUBLE_EQ(compute_floor_mod(725, 360), 5);
