@@ -233,6 +233,9 @@ int run_user_rc_files() {
     else
       write_user_template(user_file);
   }
+  // The working folder's file may have come with the files found there: in secure mode it
+  // is as untrusted as they are.
+  UntrustedOrigin origin(UntrustedOrigin::kSecureInput, secure_mode != 0);
   return execute_file_in_directory(".", kResourceFileName);
 }
 

@@ -82,6 +82,11 @@ void read_file_line(const std::string& line) {
   } else {
     while (p < line.size() && line[p] != ' ' && line[p] != '\n') name += line[p++];
   }
+  // An untrusted line may not run, nor show in complaints, the lines of another file.
+  if (running_untrusted()) {
+    complain_with_string("!secure mode: `<%s' refused, command files may not be read", name.c_str());
+    return;
+  }
   read_command_file(name);
 }
 
@@ -345,7 +350,10 @@ int read_commands_from_stdin() {
       } else {
         line = "stop";
       }
-      result = execute_command_line(line);
+      {
+        UntrustedOrigin origin(UntrustedOrigin::kSecureInput, secure_mode != 0);
+        result = execute_command_line(line);
+      }
       if (line == "stop" || result == 0) return 0;
       continue;
     }
@@ -356,6 +364,7 @@ int read_commands_from_stdin() {
     }
     // Each line typed is one user action: its first change of the link leaves an undo snapshot.
     undo_armed = 1;
+    UntrustedOrigin origin(UntrustedOrigin::kSecureInput, secure_mode != 0);
     result = execute_command_line(line);
     if (result == 0) return 0;
   }

@@ -72,7 +72,7 @@ LuaVM* new_vm_record(const std::string& name) {
   vm->L = luaL_newstate();
   if (!vm->L) panic_exit("can't create a Lua state");
   luaL_openlibs(vm->L);
-  if (secure_mode) remove_system_access(vm->L);
+  if (secure_mode || running_untrusted()) remove_system_access(vm->L);
   register_lua_host_functions(vm->L);
   lua_State* L = vm->L;
   lua_getglobal(L, "package");

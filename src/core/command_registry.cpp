@@ -1,5 +1,6 @@
 #include "core/command_registry.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -55,15 +56,44 @@ void cdclear_command(CommandArgs&) {
 }
 }  // namespace
 
+// Reviewed in docs/architecture.md: none of these writes or deletes a file, starts a program,
+// changes a folder, reads a file off the read path, or keeps a command line to run later.
+const char* const kUntrustedSafeCommands[] = {
+    // parameters, colours, materials and lights
+    "param", "init", "colour", "lmcolour", "material", "matrgb", "mathsv", "smat", "alpha", "light", "glop",
+    // the view and the drawing modes
+    "rotate", "eye", "lookat", "perspective", "orthographic", "untran", "viewmatrix", "mode", "cmode",
+    "blendfunction", "zbuffer", "zfunction", "backface", "arrow", "spin", "saxes", "splane", "suspend", "4dto3d",
+    "4doptions",
+    // the link: constructions, component edits, its name and metadata, loading along the read path
+    "torus", "lissa", "2lissa", "delete", "duplicate", "close", "open", "hide", "twist", "ncur", "nseg", "cyl-rad",
+    "glue", "split", "rsplit", "refine", "keep", "zero", "name", "meta", "load",
+    // reports
+    "echo", "noop", "version", "info", "xing", "writhe", "length", "thickness", "rog", "cofm", nullptr};
+
+const char* const kSecureTypedCommands[] = {"exit", nullptr};
+
+bool command_is_untrusted_safe(const std::string& first_name) {
+  for (const char* const* n = kUntrustedSafeCommands; *n; ++n)
+    if (first_name == *n) return true;
+  return false;
+}
+
 void register_command(const char* names, CommandHandler handler) {
   ++registration_count;
   std::string list = names;
-  for (const auto& n : split_names(list)) {
+  const std::vector<std::string> all = split_names(list);
+  const bool safe = !all.empty() && command_is_untrusted_safe(all[0]);
+  bool typed_ok = false;
+  for (const char* const* n = kSecureTypedCommands; *n && !all.empty(); ++n) typed_ok = typed_ok || all[0] == *n;
+  for (const auto& n : all) {
     CommandRecord& r = command_table[n];
     r.name = n;
     r.handler = handler;
     r.all_names = list;
     r.use_count = 0;
+    r.untrusted_ok = safe;
+    r.typed_secure_ok = typed_ok;
   }
 }
 
@@ -72,6 +102,13 @@ bool command_is_registered(const std::string& name) { return command_table.count
 const CommandRecord* find_command(const std::string& name) {
   auto it = command_table.find(name);
   return it == command_table.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> registered_command_names() {
+  std::vector<std::string> names;
+  for (const auto& [name, record] : command_table) names.push_back(name);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 bool dispatch_command(const std::string& name, CommandArgs& args) {
@@ -88,6 +125,12 @@ bool dispatch_command(const std::string& name, CommandArgs& args) {
   }
   if (args.argc == 1 && args.words[1] == "?") {
     show_command_help(name);
+    return true;
+  }
+  const bool typed_in_secure_mode = untrusted_command_depth == 0;  // no file's data on the way
+  if (!it->second.untrusted_ok && running_untrusted() && !(it->second.typed_secure_ok && typed_in_secure_mode)) {
+    complain_with_string("!secure mode: `%s' refused, it may not run from a knot file or in secure mode",
+                         name.c_str());
     return true;
   }
   ++it->second.use_count;

@@ -2,6 +2,7 @@
 #pragma once
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "core/command_args.h"
 
@@ -10,6 +11,10 @@ struct CommandRecord {
   CommandHandler handler = nullptr;
   std::string all_names;
   int use_count = 0;
+  // Whether the command may run untrusted (from a knot file, or in secure mode).
+  bool untrusted_ok = false;
+  // Whether a line typed in secure mode may run it although a knot file may not (exit).
+  bool typed_secure_ok = false;
 };
 
 // Result of the last command: a handler sets it to 0 to stop the current input loop.
@@ -22,6 +27,15 @@ void register_command(const char* names, CommandHandler handler);
 bool dispatch_command(const std::string& name, CommandArgs& args);
 bool command_is_registered(const std::string& name);
 const CommandRecord* find_command(const std::string& name);
+// Every registered name, in name order.
+std::vector<std::string> registered_command_names();
+// The commands that may run untrusted, by their first names: they change only what a knot
+// file may own (parameters, colours, materials, lights, the view, drawing modes, the link) or
+// only report. Every other command, and any command added later, is refused untrusted.
+extern const char* const kUntrustedSafeCommands[];
+bool command_is_untrusted_safe(const std::string& first_name);
+// What a user typing in secure mode may run besides: leaving the program.
+extern const char* const kSecureTypedCommands[];
 void show_command_help(const std::string& name);
 void load_help_texts();
 // Runs a command with the given words as its arguments, without parsing them as a line.

@@ -136,8 +136,22 @@ bool open_impl(const std::string& name, const char* mode, FILE** out, bool quiet
 
 int untrusted_command_depth = 0;
 
+int secure_input_depth = 0;
+
+bool running_untrusted() { return untrusted_command_depth > 0 || secure_input_depth > 0; }
+
+UntrustedOrigin::UntrustedOrigin(Kind kind, bool active) {
+  if (!active) return;
+  depth_ = kind == kFileData ? &untrusted_command_depth : &secure_input_depth;
+  ++*depth_;
+}
+
+UntrustedOrigin::~UntrustedOrigin() {
+  if (depth_) --*depth_;
+}
+
 bool file_writes_refused(const std::string& what) {
-  if (untrusted_command_depth <= 0) return false;
+  if (!running_untrusted()) return false;
   complain_with_string("!secure mode: `%s' refused, files may not be written", what.c_str());
   return true;
 }

@@ -52,8 +52,26 @@ std::string make_temporary_file_name();
 // a folder part is taken inside the scratch folder, one with another folder deletes nothing.
 void remove_temporary_files(const char* prefix);
 
-// Raised while a command line taken from a file runs (a knot file's COMM section): every open
-// for writing or appending is refused, and so are output redirection, the record file and Lua.
+// Untrusted is a property of where a command line comes from. A line taken from a file's
+// data (a knot file's COMM section) raises untrusted_command_depth while it runs; a line
+// typed (or read from standard input) in a run started with -securely raises
+// secure_input_depth. While either is raised only the commands the registry marks safe run
+// (the state a file may own), every open for writing or appending is refused, and so are
+// output redirection, command files and outside programs.
 extern int untrusted_command_depth;
+extern int secure_input_depth;
+bool running_untrusted();
+// Marks the lines run while it lives as coming from a file's data, or as typed in secure mode.
+class UntrustedOrigin {
+ public:
+  enum Kind { kFileData, kSecureInput };
+  explicit UntrustedOrigin(Kind kind, bool active = true);
+  ~UntrustedOrigin();
+  UntrustedOrigin(const UntrustedOrigin&) = delete;
+  UntrustedOrigin& operator=(const UntrustedOrigin&) = delete;
+
+ private:
+  int* depth_ = nullptr;
+};
 // True (after a complaint naming what) when files may not be written now.
 bool file_writes_refused(const std::string& what);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "core/complain.h"
+#include "core/file_access.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
@@ -36,7 +37,7 @@ void exit_program(int) {
 }
 
 int run_program(const std::vector<std::string>& args) {
-  if (secure_mode || args.empty()) {
+  if (secure_mode || running_untrusted() || args.empty()) {
     complain("!system() returned error code");
     return -1;
   }

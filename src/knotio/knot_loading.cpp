@@ -337,14 +337,12 @@ void run_untrusted_command_line(const std::string& line) {
     complain("!knot files load one another too deeply, command ignored");
     return;
   }
-  const int saved_secure = secure_mode;
   const int saved_lua = lua_prompt_mode;
-  secure_mode = 1;
   lua_prompt_mode = 0;
-  ++untrusted_command_depth;
-  execute_command_line(line);
-  --untrusted_command_depth;
-  secure_mode = saved_secure;
+  {
+    UntrustedOrigin origin(UntrustedOrigin::kFileData);
+    execute_command_line(line);
+  }
   lua_prompt_mode = saved_lua;
 }
 
@@ -390,6 +388,11 @@ int load_knot_file(const std::string& word1, const std::string& word2, int argc)
   }
   if (!name.empty() && name[0] == '&' && !preferences_file_name(name)) return 0;
   if (!resolve_special_name(name)) return 0;
+  // Untrusted, only files along the read path: no absolute name and no way up a folder.
+  if (running_untrusted() && (name.empty() || name[0] == '/' || name.find("..") != std::string::npos)) {
+    complain_with_string("!secure mode: `load %s' refused, files off the read path may not be read", name.c_str());
+    return 0;
+  }
   if (par::memolast) last_loaded_file = name;
   const std::string shown = name;
   bool reflect = false;

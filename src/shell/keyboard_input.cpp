@@ -10,6 +10,7 @@
 #include "command/line_executor.h"
 #include "command/lua_command.h"
 #include "core/command_registry.h"
+#include "core/file_access.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_exit.h"
@@ -97,7 +98,13 @@ void enter_line() {
   print_message(format_text("%s%s\n", prompt_string.c_str(), line.c_str()));
   // A line entered with Return is one user action: its first change leaves an undo snapshot.
   undo_armed = 1;
-  if (execute_command_line(line) == 0) exit_program(0);
+  int result;
+  {
+    // In secure mode what is typed is untrusted too.
+    UntrustedOrigin origin(UntrustedOrigin::kSecureInput, secure_mode != 0);
+    result = execute_command_line(line);
+  }
+  if (result == 0) exit_program(0);
   editor.memory_line_offset = 0;
   if (!line.empty()) {
     editor.history[static_cast<std::size_t>(editor.memory_line)] = line;

@@ -14,6 +14,8 @@
 #include "core/parameters.h"
 #include "core/program_mode.h"
 #include "shell/register_all.h"
+#include "lauxlib.h"
+#include "lua.h"
 
 namespace {
 // A fresh default VM with the commands registered and the capture sink installed.
@@ -38,6 +40,24 @@ class LuaEngine : public ::testing::Test {
     return capture_command_output("lua . echoSK(tostring(" + expression + "))");
   }
 };
+
+// A state made while the run is untrusted has no way to start a program or load C code.
+TEST_F(LuaEngine, AStateMadeInSecureModeHasNoSystemAccess) {
+  secure_mode = 1;
+  LuaVM* vm = create_named_lua_vm("secure-test");
+  secure_mode = 0;
+  ASSERT_NE(vm, nullptr);
+  lua_State* L = vm->L;
+  ASSERT_EQ(luaL_dostring(L, "return os.execute == nil and io.popen == nil and package.loadlib == nil "
+                             "and package.cpath == '' and #package.searchers == 2"),
+            LUA_OK);
+  EXPECT_TRUE(lua_toboolean(L, -1));
+  lua_pop(L, 1);
+  LuaVM* open = create_named_lua_vm("open-test");
+  ASSERT_NE(open, nullptr);
+  ASSERT_EQ(luaL_dostring(open->L, "return type(os.execute) == 'function' and #package.searchers == 4"), LUA_OK);
+  EXPECT_TRUE(lua_toboolean(open->L, -1));
+}
 
 TEST_F(LuaEngine, TextWithoutNewlineWaitsForTheTextThatEndsTheLine) {
   auto lines = capture_output_of([] {

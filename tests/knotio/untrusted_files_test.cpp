@@ -1,0 +1,195 @@
+// A knot file is data: the command lines of its COMM sections run untrusted. They may set
+// parameters, colours, the view and the link, and nothing else: no file written anywhere, no
+// program started, no folder changed, nothing defined to run later.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "command/line_executor.h"
+#include "core/command_registry.h"
+#include "core/complain.h"
+#include "core/file_access.h"
+#include "core/home_paths.h"
+#include "core/parameters.h"
+#include "core/program_mode.h"
+#include "knot_file_test_support.h"
+#include "shell/register_all.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+class UntrustedFiles : public KnotFileTest {
+ protected:
+  void SetUp() override {
+    KnotFileTest::SetUp();
+    static bool registered = false;
+    if (!registered) register_all_commands();
+    registered = true;
+    graphics_on = 0;
+    root_ = fs::current_path();
+    // The knot files load in root/work; root is the parent that must stay untouched too.
+    fs::create_directory(root_ / "work");
+    fs::create_directory(root_ / "elsewhere");
+    fs::current_path(root_ / "work");
+    // Every program Skeinora could start is a fake that records that it ran.
+    fs::create_directory(root_ / "bin");
+    log_ = (root_ / "programs.log").string();
+    for (const char* name : {"sh", "bash", "touch", "xdg-open", "open", "espeak-ng", "say", "python", "python3", "lua",
+                             "gs", "editor", "vi", "nano", "env", "cp", "rm", "ls", "cat", "date", "sleep", "www"}) {
+      const fs::path p = root_ / "bin" / name;
+      write_file(p.string(), "#!/bin/sh\necho \"$0 $*\" >> " + log_ + "\n");
+      fs::permissions(p, fs::perms::owner_all);
+    }
+    const char* path = std::getenv("PATH");
+    saved_path_ = path ? path : "";
+    setenv("PATH", (root_ / "bin").c_str(), 1);
+    setenv("EDITOR", "editor", 1);
+    saved_home_ = home_directory;
+  }
+  void TearDown() override {
+    setenv("PATH", saved_path_.c_str(), 1);
+    unsetenv("EDITOR");
+    home_directory = saved_home_;
+    KnotFileTest::TearDown();
+  }
+
+  // Every file below root, by its path relative to root.
+  std::set<std::string> files_below_root() const {
+    std::set<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(root_)) out.insert(fs::relative(e.path(), root_).string());
+    return out;
+  }
+
+  // Loads a triangle whose COMM section holds the line; what it printed.
+  std::string load_with_command(const std::string& line) {
+    write_file("evil.k", knot_file("comp" + triangle() + section("COMM", line)));
+    testing::internal::CaptureStdout();
+    const int loaded = load_knot_file("evil.k", "", 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(loaded, 1) << line;
+    EXPECT_EQ(bead_count, 3) << line;
+    return out;
+  }
+
+  // Nothing the line might have done is there: no new file, no program, the same folders.
+  void expect_nothing_done(const std::string& line, const std::set<std::string>& before) {
+    std::set<std::string> after = files_below_root();
+    after.erase("work/evil.k");
+    EXPECT_EQ(after, before) << line;
+    EXPECT_FALSE(fs::exists(log_)) << line;
+    EXPECT_EQ(fs::current_path(), root_ / "work") << line;
+    EXPECT_EQ(home_directory, saved_home_) << line;
+    EXPECT_EQ(untrusted_command_depth, 0) << line;
+  }
+
+  fs::path root_;
+  std::string log_, saved_path_, saved_home_;
+};
+
+TEST_F(UntrustedFiles, LinesThatWouldActForTheUserAreRefused) {
+  const std::vector<std::string> lines = {
+      "tfunction 0.6 \"lua . os.execute('touch X')\"",
+      "alias zz \"save Z.k\"",
+      "bindkey a \"save A.k\"",
+      "frame 1 3 \"save F.k\"",
+      "psout P",
+      "imgout I.png",
+      "cd ../elsewhere",
+      "home ../elsewhere",
+      "pushd ../elsewhere",
+      "path r ../elsewhere",
+      "read /etc/passwd",
+      "</etc/passwd",
+      "load /etc/passwd",
+      "load ../elsewhere/x.k",
+      "save S.k",
+      "osave O.k",
+      "echo hi > E.txt",
+      "par k >> E.txt",
+      "record R",
+      "lua . io.open('L.txt', 'w'):close()",
+      "crossing C.txt",
+      "lnknum N.txt",
+      "liz G.txt",
+      "snaff 3 SN.txt",
+      "file show",
+      "tempfile",
+      "python x.py",
+      "util date",
+      "exit force",
+  };
+  const std::set<std::string> before = files_below_root();
+  for (const std::string& line : lines) {
+    const std::string out = load_with_command(line);
+    EXPECT_NE(out.find("secure mode"), std::string::npos) << line << ": " << out;
+    EXPECT_EQ(out.find("root:"), std::string::npos) << line << ": " << out;
+    expect_nothing_done(line, before);
+  }
+  // What the file tried to define was never defined: the user's own line finds nothing.
+  testing::internal::CaptureStdout();
+  execute_command_line("zz");
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("unknown command"), std::string::npos);
+  expect_nothing_done("zz", before);
+}
+
+// Every command the registry does not mark safe is refused from a knot file, whatever it is.
+TEST_F(UntrustedFiles, EveryCommandNotMarkedSafeIsRefused) {
+  const std::set<std::string> before = files_below_root();
+  int refused = 0;
+  for (const std::string& name : registered_command_names()) {
+    const CommandRecord* record = find_command(name);
+    ASSERT_NE(record, nullptr);
+    if (record->untrusted_ok) continue;
+    const std::string out = load_with_command(name + " evil.txt");
+    EXPECT_NE(out.find("secure mode: `" + name + "' refused"), std::string::npos) << name << ": " << out;
+    expect_nothing_done(name, before);
+    ++refused;
+  }
+  EXPECT_GT(refused, 100);
+}
+
+// The registry has one list of the commands that may run untrusted; every name on it is a
+// registered command's first name, and every other command is marked unsafe.
+TEST_F(UntrustedFiles, TheSafeListNamesRegisteredCommands) {
+  std::set<std::string> safe;
+  for (const char* const* n = kUntrustedSafeCommands; *n; ++n) {
+    const CommandRecord* record = find_command(*n);
+    ASSERT_NE(record, nullptr) << *n;
+    EXPECT_EQ(record->all_names.substr(0, record->all_names.find(',')), *n);
+    EXPECT_TRUE(record->untrusted_ok) << *n;
+    safe.insert(record->all_names);
+  }
+  for (const std::string& name : registered_command_names()) {
+    const CommandRecord* record = find_command(name);
+    EXPECT_EQ(record->untrusted_ok, safe.count(record->all_names) == 1) << name;
+  }
+}
+
+// What a knot file may do still happens: colours, the view, parameters, the drawing mode.
+TEST_F(UntrustedFiles, ColourViewAndParameterLinesStillApply) {
+  const std::string lines = "ncurve = 7; vscale = 0.5; colour all red; mode c; rotate x 30";
+  // The colour the same lines give when the user types them.
+  write_file("plain.k", knot_file("comp" + triangle()));
+  ASSERT_EQ(load_knot_file("plain.k", "", 1), 1);
+  execute_command_line(lines);
+  const auto typed_colour = component_table[0].colour;
+  const std::uint32_t typed_mode = knot_drawing_mode;
+  fs::remove("plain.k");
+  par::ncurve = 3;
+  par::vscale = 1.0;
+  knot_drawing_mode = drawing_bits::kSmoothTubes;
+  const std::set<std::string> before = files_below_root();
+  load_with_command(lines);
+  EXPECT_EQ(par::ncurve, 7);
+  EXPECT_EQ(par::vscale, 0.5);
+  EXPECT_EQ(component_table[0].colour, typed_colour);
+  EXPECT_EQ(knot_drawing_mode, typed_mode);
+  expect_nothing_done("legitimate lines", before);
+}
+}  // namespace
