@@ -61,6 +61,8 @@ void print_message(const char* text) {
   if (par::silent || supersilent) return;
   write_sink(echo_file, text, n);
   write_sink(startup_log_file, text, n);
+  // The log is read while the program runs (tail -f, the end-to-end tests): keep it current.
+  if (startup_log_file) std::fflush(startup_log_file);
   if (lua_capture_output && capture_output_text) {
     capture_output_text(text);
     return;

@@ -17,6 +17,7 @@
 #include "export/atomic_output.h"
 #include "render/camera.h"
 #include "render/pixel_readback.h"
+#include "render/view_display.h"
 #include "render/window_table.h"
 
 int image_format = kImagePng;
@@ -149,7 +150,7 @@ void write_image_file(std::string& name, int format, int squish) {
     return;
   }
   int width = 0, height = 0;
-  std::vector<std::uint8_t> pixels = read_window_pixels(&width, &height, PixelBuffer::front, PixelLayout::rgba);
+  std::vector<std::uint8_t> pixels = read_drawn_window_pixels(image_window, &width, &height);
   if (pixels.empty()) return;
   if (width / squish < 8 || height / squish < 8) {
     complain_with_int("!value of squish (%d) is absurdly large!", squish);
@@ -185,6 +186,15 @@ void write_depth_file(const std::string& name_in) {
   const bool floating = ends_with_ignore_case(".fdm", name_in);
   if (!make_view_current()) {
     complain("!the View window is not open");
+    return;
+  }
+  // The depths of a frame drawn now, not of whatever the buffers last held.
+  if (!par::Drawing) {
+    complain("!drawing is off (Drawing = 0): there is no frame to read");
+    return;
+  }
+  if (!draw_view_frame()) {
+    complain("!the window's frame could not be drawn");
     return;
   }
   int width = 0, height = 0;

@@ -5,7 +5,9 @@
 #include <new>
 
 #include "core/complain.h"
+#include "core/parameters.h"
 #include "core/program_mode.h"
+#include "render/window_table.h"
 
 void current_window_size(int* width, int* height) {
   *width = *height = 0;
@@ -41,6 +43,26 @@ std::vector<std::uint8_t> read_window_pixels(int* width, int* height, PixelBuffe
       for (int k = 0; k < 3; ++k) pixels[4 * i + static_cast<std::size_t>(k)] = rgb[3 * i + static_cast<std::size_t>(k)];
   }
   return pixels;
+}
+
+std::vector<std::uint8_t> read_drawn_window_pixels(int slot, int* width, int* height) {
+  if (!par::Drawing) {
+    complain("!drawing is off (Drawing = 0): there is no frame to read");
+    return {};
+  }
+  if (slot < 0 || slot >= kWindowSlots || !window_frame_drawers[static_cast<std::size_t>(slot)]) {
+    complain("!this window has no frame that can be read");
+    return {};
+  }
+  if (!make_window_current(slot) || !window_frame_drawers[static_cast<std::size_t>(slot)]()) {
+    complain("!the window's frame could not be drawn");
+    return {};
+  }
+  GLboolean double_buffered = GL_FALSE;
+  glGetBooleanv(GL_DOUBLEBUFFER, &double_buffered);
+  *width = *height = 0;
+  return read_window_pixels(width, height, double_buffered ? PixelBuffer::back : PixelBuffer::front,
+                            PixelLayout::rgba);
 }
 
 std::vector<float> read_window_depths(int width, int height) {

@@ -14,6 +14,11 @@ enum class PixelLayout { rgba, rgb };
 // the height, and the final values are written back. Empty without graphics, or when the
 // memory cannot be had ("can't get memory for buffer").
 std::vector<std::uint8_t> read_window_pixels(int* width, int* height, PixelBuffer buffer, PixelLayout layout);
+// The frame of a window slot, drawn afresh by its frame drawer into the back buffer and read
+// from there (from the front of a single-buffered window): what the window shows, whatever
+// its front buffer holds. Empty after a complaint when drawing is off, the window is not
+// open or has no drawer; the slot's window is current afterwards.
+std::vector<std::uint8_t> read_drawn_window_pixels(int slot, int* width, int* height);
 // The window depth (0 near plane .. 1 far plane) of every pixel of the current window,
 // rows from the bottom up; empty without graphics or memory ("!can't get memory").
 std::vector<float> read_window_depths(int width, int height);

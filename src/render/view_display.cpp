@@ -49,14 +49,24 @@ void check_gl_error(const char* label) {
 }
 
 void display_view_window() {
-  if (!par::Drawing) return;
+  if (!draw_view_frame()) return;
+  // The frame is shown: swapped in, or flushed in a single-buffered view.
+  if (double_buffered)
+    glutSwapBuffers();
+  else
+    glFlush();
+}
+
+bool draw_view_frame() {
+  if (!par::Drawing) return false;
   // Stereo pairs come with the stereo display; until then a stereo visual draws one view
   // into both back buffers.
   if (!graphics_on) {
+    // Without a window the scene feeds the file writers only: there is no frame to show.
     scene_draw_function();
-    return;
+    return false;
   }
-  if (!make_view_current()) return;
+  if (!make_view_current()) return false;
   set_clear_colour_packed(par::background | 0xFF000000u);
   if (force_full_clear) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -75,10 +85,7 @@ void display_view_window() {
   if (silhouette_on) draw_silhouette_pass();
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();
-  if (double_buffered)
-    glutSwapBuffers();
-  else
-    glFlush();
+  return true;
 }
 
 void init_graphics() {

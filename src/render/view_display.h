@@ -12,7 +12,12 @@ extern int double_buffered;
 // The scene of one frame; the knot scene installs itself here.
 extern void (*scene_draw_function)();
 
+// The display callback: draws the frame and shows it.
 void display_view_window();
+// Draws the view's frame into its back buffer (the only buffer of a single-buffered view)
+// exactly as the display callback does, without showing it; false when nothing was drawn
+// (drawing is off, no graphics, the view is not open). Reads of the view use it.
+bool draw_view_frame();
 void init_graphics();
 void check_gl_error(const char* label);
 // Runs after each command: posts a redraw of the view when a script or "-stdin" changed it.

@@ -10,6 +10,7 @@
 #include "core/program_mode.h"
 
 std::array<WindowRecord, kWindowSlots> window_table;
+std::array<bool (*)(), kWindowSlots> window_frame_drawers{};
 const std::map<std::string, int> window_names = {{"view", 0},    {"arena", 0},   {"cpanel", 1}, {"panel", 1},
                                                  {"command", 2}, {"monitor", 2}, {"all", kAllWindows}};
 const std::vector<std::string> layout_screen_sizes = {"1440x900",  "1680x1050", "1728x1117", "1920x1080",

@@ -25,6 +25,10 @@ struct WindowRecord {
 };
 
 extern std::array<WindowRecord, kWindowSlots> window_table;
+// For each slot, the routine that draws its window's frame into the back buffer without
+// showing it (the view's and the Command Window's are installed at start-up); reads of a
+// window's pixels draw through it first, so that they read a frame, never a stale buffer.
+extern std::array<bool (*)(), kWindowSlots> window_frame_drawers;
 extern const std::map<std::string, int> window_names;
 extern const std::vector<std::string> layout_screen_sizes;
 extern int screen_size[4];

@@ -130,7 +130,11 @@ int console_rows_drawn(double window_height, std::array<ConsoleRow, kConsoleLine
 }
 
 void display_command_window() {
-  if (!graphics_on || !console_drawing_enabled) return;
+  if (draw_command_window_frame()) glutSwapBuffers();
+}
+
+bool draw_command_window_frame() {
+  if (!graphics_on || !console_drawing_enabled) return false;
   const ConsoleStyle& s = console_style;
   set_clear_colour_packed(s.background);
   glClear(GL_COLOR_BUFFER_BIT);
@@ -149,7 +153,7 @@ void display_command_window() {
     glRasterPos2f(9.0f, static_cast<float>(rows[static_cast<std::size_t>(k)].y));
     for (const char* c = line; *c; ++c) glutBitmapCharacter(font, static_cast<unsigned char>(*c));
   }
-  glutSwapBuffers();
+  return true;
 }
 
 void show_input_line(const std::string& input, int cursor) {

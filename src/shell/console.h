@@ -43,6 +43,9 @@ struct ConsoleRow {
 };
 int console_rows_drawn(double window_height, std::array<ConsoleRow, kConsoleLines>& rows);
 void display_command_window();
+// The Command Window's frame drawn into its back buffer, not shown (the current window must
+// be the Command Window); false when there is nothing to draw.
+bool draw_command_window_frame();
 void show_input_line(const std::string& input, int cursor);
 int console_font_string_width(const char* text);
 void register_console_commands();

@@ -55,6 +55,7 @@
 #include "shell/interaction_modes.h"
 #include "shell/keyboard_input.h"
 #include "shell/text_drawing.h"
+#include "shell/window_commands.h"
 #include "shell/windows.h"
 #include "workspace/four_d.h"
 
@@ -72,6 +73,8 @@ void install_floor_hooks() {
   console_text_sink = console_write;
   display_hooks.redisplay_window = redisplay_window;
   display_hooks.draw_view_frame = display_view_window;
+  window_frame_drawers[0] = draw_view_frame;
+  window_frame_drawers[2] = draw_command_window_frame;
   display_hooks.set_interaction_mode = set_interaction_mode;
   display_hooks.post_view_redisplay = post_view_redisplay;
   display_hooks.view_window_open = view_window_open;
@@ -231,7 +234,7 @@ void register_all_commands() {
   // register_wavefront_commands();  // 115
   register_text_drawing_commands();  // 116: font of the window commands
   register_console_commands();  // 116: wincom of the window commands
-  // register_window_commands();  // 116
+  register_window_commands();  // 116: resize of the window commands
   // register_worm_commands();  // 117
   register_crossing_commands();  // 118
   // register_xsection_commands();  // 119

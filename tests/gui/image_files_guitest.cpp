@@ -34,14 +34,17 @@ std::string run_quietly(const std::string& line) {
   return testing::internal::GetCapturedStdout();
 }
 
-// What the view shows: the front buffer after a swapped frame, rows from the top.
+// What the view shows: a frame drawn by the display function, read where it was drawn (the
+// front buffer of a double-buffered window is not the window's pixels on every server; the
+// end-to-end tests compare with the window itself), rows from the top.
 RgbPicture shown_view() {
   make_view_current();
   RgbPicture pic;
   view_window_size(&pic.width, &pic.height);
   std::vector<unsigned char> rows(static_cast<std::size_t>(3 * pic.width * pic.height));
+  draw_view_frame();
   glFinish();
-  glReadBuffer(GL_FRONT);
+  glReadBuffer(GL_BACK);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, pic.width, pic.height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
   for (int y = pic.height - 1; y >= 0; --y)
@@ -64,10 +67,7 @@ class ImageFiles : public testing::Test {
     image_window = 0;
     squish_factor = 1;
     image_format = kImagePng;
-    // A swapped frame: imgout reads what the window shows.
     double_buffered = 1;
-    display_view_window();
-    glFinish();
     view = shown_view();
     dir = fs::temp_directory_path() / ("skeinora-imgout-" + std::to_string(::getpid()));
     fs::create_directories(dir);

@@ -1,0 +1,226 @@
+// The end-to-end road: the real skeinora started as a user starts it, on the X display the
+// test runs on (xvfb-run gives one), with a fresh HOME and working folder. The harness finds
+// the program's windows by their titles, types into them and presses keys (xdotool), captures
+// a window's pixels as the X server holds them (XGetImage), waits for a file or a line of
+// output with a time-out, and ends the program by its pid. Later graphics cases add to it.
+#pragma once
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "export/image_encoders.h"  // RgbPicture
+
+extern char** environ;
+
+namespace e2e {
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+inline std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs an outside program (xdotool, gs) to its end; its exit status, or -1.
+inline int run_tool(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) < 0) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool viewable = false;
+};
+
+class Skeinora {
+ public:
+  // Starts the program in a fresh folder; `given` are files written into the working folder
+  // first. The output is kept with -log (SKput.log) as well as on standard output.
+  explicit Skeinora(const std::vector<std::string>& args, const std::map<std::string, std::string>& given = {}) {
+    char pattern[] = "/tmp/skeinora-e2e-XXXXXX";
+    root_ = mkdtemp(pattern);
+    work_ = root_ / "work";
+    fs::create_directories(work_);
+    fs::create_directories(root_ / "home");
+    for (const auto& [name, text] : given) std::ofstream(work_ / name, std::ios::binary) << text;
+    display_ = XOpenDisplay(nullptr);
+    std::vector<std::string> all = {SKEINORA_BINARY, "-log"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (const std::string& a : all) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> env_text = {"HOME=" + (root_ / "home").string(), "SKEINORA_HOME=" SKEINORA_RESOURCES};
+    for (char** e = environ; *e; ++e) {
+      const std::string v = *e;
+      if (v.rfind("HOME=", 0) != 0 && v.rfind("SKEINORA_HOME=", 0) != 0) env_text.push_back(v);
+    }
+    std::vector<char*> envp;
+    for (std::string& v : env_text) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, work_.c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, (root_ / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, (root_ / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (posix_spawn(&pid_, SKEINORA_BINARY, &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Skeinora() {
+    if (pid_ > 0 && !finished()) {
+      kill(pid_, SIGTERM);
+      for (int k = 0; k < 50 && !finished(); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (!finished()) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+      }
+    }
+    if (display_) XCloseDisplay(display_);
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  Skeinora(const Skeinora&) = delete;
+  Skeinora& operator=(const Skeinora&) = delete;
+
+  bool started() const { return pid_ > 0 && display_; }
+  const fs::path& work() const { return work_; }
+  // True once the program has ended (its status is then kept).
+  bool finished() {
+    if (ended_) return true;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      ended_ = true;
+      status_ = status;
+    }
+    return ended_;
+  }
+  // Everything printed so far: the log of the Command Window, then standard output.
+  std::string output() const { return read_text(work_ / "SKput.log") + read_text(root_ / "stdout.txt"); }
+  std::string errors() const { return read_text(root_ / "stderr.txt"); }
+
+  bool wait_for_output(const std::string& text, double seconds = 10) {
+    return wait_until([&] { return output().find(text) != std::string::npos; }, seconds);
+  }
+  bool wait_for_file(const std::string& name, double seconds = 10) {
+    return wait_until([&] { return fs::exists(work_ / name); }, seconds);
+  }
+  template <class Condition>
+  static bool wait_until(Condition done, double seconds) {
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return done();
+  }
+
+  // The top-level window with this title, once it is mapped; 0 when none came in time.
+  Window window(const std::string& title, double seconds = 10) {
+    Window found = 0;
+    wait_until(
+        [&] {
+          found = find_by_title(DefaultRootWindow(display_), title);
+          return found && geometry(found).viewable;
+        },
+        seconds);
+    return found;
+  }
+  Geometry geometry(Window w) {
+    Geometry g;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(display_, w, &a)) return g;
+    Window child;
+    XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &g.x, &g.y, &child);
+    g.width = a.width;
+    g.height = a.height;
+    g.viewable = a.map_state == IsViewable;
+    return g;
+  }
+  // The window's pixels as the server holds them, rows from the top.
+  RgbPicture capture(Window w) {
+    RgbPicture pic;
+    XSync(display_, False);
+    const Geometry g = geometry(w);
+    XImage* image = XGetImage(display_, w, 0, 0, static_cast<unsigned>(g.width), static_cast<unsigned>(g.height),
+                              AllPlanes, ZPixmap);
+    if (!image) return pic;
+    pic.width = g.width;
+    pic.height = g.height;
+    pic.rgb.reserve(static_cast<std::size_t>(3 * g.width * g.height));
+    auto channel = [](unsigned long pixel, unsigned long mask) {
+      int shift = 0;
+      while (mask && !(mask & 1)) {
+        mask >>= 1;
+        ++shift;
+      }
+      return static_cast<std::uint8_t>(((pixel >> shift) & mask) * 255 / (mask ? mask : 1));
+    };
+    for (int y = 0; y < g.height; ++y)
+      for (int x = 0; x < g.width; ++x) {
+        const unsigned long p = XGetPixel(image, x, y);
+        pic.rgb.push_back(channel(p, image->red_mask));
+        pic.rgb.push_back(channel(p, image->green_mask));
+        pic.rgb.push_back(channel(p, image->blue_mask));
+      }
+    XDestroyImage(image);
+    return pic;
+  }
+  // Types a line into a window (the Command Window takes it as typed) and ends it with Return.
+  void type_line(Window w, const std::string& text) {
+    const std::string id = std::to_string(w);
+    run_tool({"xdotool", "windowfocus", "--sync", id});
+    run_tool({"xdotool", "type", "--delay", "10", text});
+    run_tool({"xdotool", "key", "Return"});
+  }
+  void press_key(Window w, const std::string& key) {
+    run_tool({"xdotool", "windowfocus", "--sync", std::to_string(w)});
+    run_tool({"xdotool", "key", key});
+  }
+
+ private:
+  Window find_by_title(Window w, const std::string& title) {
+    char* name = nullptr;
+    if (XFetchName(display_, w, &name) && name) {
+      const bool same = title == name;
+      XFree(name);
+      if (same) return w;
+    }
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(display_, w, &root, &parent, &children, &n)) return 0;
+    Window found = 0;
+    for (unsigned k = 0; k < n && !found; ++k) found = find_by_title(children[k], title);
+    if (children) XFree(children);
+    return found;
+  }
+
+  fs::path root_, work_;
+  Display* display_ = nullptr;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  int status_ = 0;
+};
+
+}  // namespace e2e

@@ -1,0 +1,196 @@
+// The GUI as users meet it: the real program on the test's display, typed into, its windows
+// captured and compared with what it writes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "../export/image_decoders.h"
+#include "e2e_harness.h"
+
+namespace {
+using e2e::Skeinora;
+using test_images::max_channel_difference;
+
+constexpr const char* kArena = "Skeinora Arena";
+constexpr const char* kCommand = "Skeinora Command Window";
+
+// Waits until the window shows the picture (a frame may still be on its way); the closest
+// difference seen.
+int settle_and_compare(Skeinora& run, Window w, const RgbPicture& file) {
+  int best = 256;
+  Skeinora::wait_until(
+      [&] {
+        const int d = max_channel_difference(run.capture(w), file);
+        if (d >= 0) best = std::min(best, d);
+        return d >= 0 && d <= 1;
+      },
+      5);
+  return best;
+}
+
+// The fraction of a picture's pixels, inside the box around those unlike its corner pixel,
+// that are unlike it: how much of its box the drawn shape covers.
+double covered_fraction(const RgbPicture& pic) {
+  auto at = [&](int x, int y) { return &pic.rgb[static_cast<std::size_t>(3 * (y * pic.width + x))]; };
+  const unsigned char* corner = at(0, 0);
+  auto drawn = [&](int x, int y) {
+    const unsigned char* p = at(x, y);
+    return std::abs(p[0] - corner[0]) + std::abs(p[1] - corner[1]) + std::abs(p[2] - corner[2]) > 30;
+  };
+  int x0 = pic.width, y0 = pic.height, x1 = -1, y1 = -1;
+  for (int y = 0; y < pic.height; ++y)
+    for (int x = 0; x < pic.width; ++x)
+      if (drawn(x, y)) {
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+      }
+  if (x1 < 0) return 0;
+  long covered = 0;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) covered += drawn(x, y);
+  return static_cast<double>(covered) / ((x1 - x0 + 1.0) * (y1 - y0 + 1.0));
+}
+
+TEST(GuiRoad, StartUpPlacesTheWindowsAndComplainsAboutNothing) {
+  Skeinora run({"-start", "<ready.sks"}, {{"ready.sks", "tfunction 1.5 \"echo e2e ready\"\n"}});
+  ASSERT_TRUE(run.started());
+  const Window arena = run.window(kArena), command = run.window(kCommand);
+  ASSERT_NE(arena, 0u);
+  ASSERT_NE(command, 0u);
+  // Past the layout script (0.2 s) and the upgrade script (1 s).
+  ASSERT_TRUE(run.wait_for_output("e2e ready", 15)) << run.output();
+  const e2e::Geometry a = run.geometry(arena), c = run.geometry(command);
+  EXPECT_EQ((std::vector<int>{a.x, a.y, a.width, a.height}), (std::vector<int>{4, 44, 800, 800}));
+  EXPECT_EQ((std::vector<int>{c.x, c.y, c.width, c.height}), (std::vector<int>{813, 731, 616, 128}));
+  EXPECT_EQ(run.output().find(" *** "), std::string::npos) << run.output();
+  EXPECT_EQ(run.errors().find(" *** "), std::string::npos) << run.errors();
+}
+
+TEST(GuiRoad, TypedImageOfTheViewIsTheArena) {
+  Skeinora run({});
+  const Window arena = run.window(kArena), command = run.window(kCommand);
+  ASSERT_NE(command, 0u);
+  run.type_line(command, "torus 2 3");
+  run.type_line(command, "imgout t.png");
+  ASSERT_TRUE(run.wait_for_output("image written to file `t.png'")) << run.output();
+  RgbPicture file;
+  ASSERT_TRUE(test_images::read_png((run.work() / "t.png").string(), file));
+  EXPECT_EQ(file.width, 800);
+  EXPECT_EQ(file.height, 800);
+  EXPECT_LE(settle_and_compare(run, arena, file), 1);
+  // On a white background the picture is white, not black.
+  run.type_line(command, "background = white");
+  run.type_line(command, "imgout w.ppm");
+  ASSERT_TRUE(run.wait_for_output("image written to file `w.ppm'")) << run.output();
+  RgbPicture white;
+  ASSERT_TRUE(test_images::read_netpbm((run.work() / "w.ppm").string(), white));
+  long bright = 0;
+  for (std::size_t i = 0; i < white.rgb.size(); i += 3) bright += white.rgb[i] + white.rgb[i + 1] + white.rgb[i + 2] > 700;
+  EXPECT_GT(bright, static_cast<long>(white.rgb.size() / 3 / 2));
+  EXPECT_LE(settle_and_compare(run, arena, white), 1);
+}
+
+TEST(GuiRoad, ImageFromAStartLineIsTheArena) {
+  Skeinora run({"-start", "<img.sks"}, {{"img.sks", "torus 2 3\nimgout s.png\n"}});
+  const Window arena = run.window(kArena);
+  ASSERT_NE(arena, 0u);
+  ASSERT_TRUE(run.wait_for_output("image written to file `s.png'", 15)) << run.output();
+  RgbPicture file;
+  ASSERT_TRUE(test_images::read_png((run.work() / "s.png").string(), file));
+  EXPECT_LE(settle_and_compare(run, arena, file), 1);
+}
+
+TEST(GuiRoad, ImageOfTheCommandWindowIsTheCommandWindow) {
+  Skeinora run({});
+  const Window command = run.window(kCommand);
+  ASSERT_NE(command, 0u);
+  run.type_line(command, "imgout window command");
+  ASSERT_TRUE(run.wait_for_output("will output Command window")) << run.output();
+  // Written by a timed function while nothing is typed and nothing printed: the window then
+  // shows what the file holds.
+  run.type_line(command, "silent = 1; tfunction 0.5 \"imgout x.ppm\"");
+  ASSERT_TRUE(run.wait_for_file("x.ppm"));
+  Skeinora::wait_until([&] { return !e2e::read_text(run.work() / "x.ppm").empty(); }, 5);
+  RgbPicture file;
+  ASSERT_TRUE(Skeinora::wait_until(
+      [&] { return test_images::read_netpbm((run.work() / "x.ppm").string(), file); }, 5));
+  EXPECT_EQ(file.width, 616);
+  EXPECT_EQ(file.height, 128);
+  EXPECT_LE(settle_and_compare(run, command, file), 1);
+}
+
+TEST(GuiRoad, DepthImageShowsTheKnotsDepthsOnTheBackgroundsValue) {
+  Skeinora run({});
+  const Window arena = run.window(kArena), command = run.window(kCommand);
+  ASSERT_NE(command, 0u);
+  run.type_line(command, "torus 2 3");
+  run.type_line(command, "imgout depth d.pgm");
+  ASSERT_TRUE(run.wait_for_output("Depth buffer written to file `d.pgm'")) << run.output();
+  RgbPicture depth;
+  ASSERT_TRUE(test_images::read_netpbm((run.work() / "d.pgm").string(), depth));
+  const RgbPicture shown = run.capture(arena);
+  ASSERT_EQ(shown.width, depth.width);
+  ASSERT_EQ(shown.height, depth.height);
+  const unsigned char background = depth.rgb[0];
+  std::set<int> inside;
+  long outside_wrong = 0, outside = 0;
+  for (std::size_t i = 0; i < depth.rgb.size(); i += 3) {
+    const bool knot = std::abs(shown.rgb[i] - 0x44) + std::abs(shown.rgb[i + 1] - 0x44) +
+                          std::abs(shown.rgb[i + 2] - 0x44) > 12;
+    if (knot) {
+      inside.insert(depth.rgb[i]);
+    } else {
+      ++outside;
+      outside_wrong += depth.rgb[i] != background;
+    }
+  }
+  EXPECT_GT(inside.size(), 1u);
+  EXPECT_LT(outside_wrong, outside / 100);  // the tube's antialiased edge at most
+}
+
+TEST(GuiRoad, PostScriptOfTheViewCoversWhatTheWindowShows) {
+  Skeinora run({});
+  const Window arena = run.window(kArena), command = run.window(kCommand);
+  ASSERT_NE(command, 0u);
+  run.type_line(command, "torus 2 3");
+  run.type_line(command, "psmode = 0; psout fig");
+  ASSERT_TRUE(run.wait_for_output("PostScript written to file `fig.eps'")) << run.output();
+  const std::string png = (run.work() / "fig.png").string();
+  ASSERT_EQ(e2e::run_tool({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=png16m", "-r72",
+                           "-sOutputFile=" + png, (run.work() / "fig.eps").string()}),
+            0);
+  RgbPicture page;
+  ASSERT_TRUE(test_images::read_png(png, page));
+  const double on_paper = covered_fraction(page);
+  const double on_screen = covered_fraction(run.capture(arena));
+  // The tube road of PostScript (psmode 0) draws the view's tubes: the same knot seen the same
+  // way covers the same share of its box, within 0.03 (antialiasing and the page's resolution).
+  EXPECT_NEAR(on_paper, on_screen, 0.03) << on_paper << " on paper, " << on_screen << " on screen";
+  EXPECT_GT(on_screen, 0.1);
+}
+
+TEST(GuiRoad, TypedLinesRunAndAnswer) {
+  Skeinora run({});
+  const Window command = run.window(kCommand);
+  ASSERT_NE(command, 0u);
+  run.type_line(command, "torus 2 3 60");
+  run.type_line(command, "par nbeads");
+  ASSERT_TRUE(run.wait_for_output("nbeads = 60")) << run.output();
+  run.type_line(command, "echo the next line ran");
+  EXPECT_TRUE(run.wait_for_output("the next line ran")) << run.output();
+}
+
+TEST(GuiRoad, ABoundKeyRunsItsCommand) {
+  Skeinora run({});
+  const Window arena = run.window(kArena), command = run.window(kCommand);
+  ASSERT_NE(arena, 0u);
+  run.type_line(command, "bindkey a \"echo key a was pressed\"");
+  ASSERT_TRUE(run.wait_for_output("bindkey a")) << run.output();
+  run.press_key(arena, "a");
+  EXPECT_TRUE(run.wait_for_output("key a was pressed")) << run.output();
+}
+}  // namespace
