@@ -173,6 +173,65 @@ TEST(GuiRoad, PostScriptOfTheViewCoversWhatTheWindowShows) {
   EXPECT_GT(on_screen, 0.1);
 }
 
+// Pixels unlike the default background (0x44 grey) of a window capture.
+long drawn_pixels(const RgbPicture& pic) {
+  long n = 0;
+  for (std::size_t i = 0; i < pic.rgb.size(); i += 3)
+    n += std::abs(pic.rgb[i] - 0x44) + std::abs(pic.rgb[i + 1] - 0x44) + std::abs(pic.rgb[i + 2] - 0x44) > 12;
+  return n;
+}
+
+// The picture once the window has shown it twice alike: a frame asked for has come.
+RgbPicture settled(Skeinora& run, Window w) {
+  RgbPicture last = run.capture(w), now;
+  Skeinora::wait_until(
+      [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        now = run.capture(w);
+        const bool same = max_channel_difference(now, last) == 0;
+        last = now;
+        return same;
+      },
+      5);
+  return last;
+}
+
+TEST(GuiRoad, TheDrawingModesShowInTheWindow) {
+  Skeinora run({});
+  const Window arena = run.window(kArena), command = run.window(kCommand);
+  ASSERT_NE(command, 0u);
+  const long empty = drawn_pixels(settled(run, arena));
+  run.type_line(command, "torus 2 3");
+  run.type_line(command, "echo shown tubes");
+  ASSERT_TRUE(run.wait_for_output("shown tubes"));
+  const RgbPicture tubes = settled(run, arena);
+  run.type_line(command, "mode b");
+  run.type_line(command, "echo shown beads");
+  ASSERT_TRUE(run.wait_for_output("shown beads"));
+  const RgbPicture beads = settled(run, arena);
+  EXPECT_EQ(empty, 0);
+  EXPECT_GT(drawn_pixels(tubes), 20000);
+  EXPECT_GT(drawn_pixels(beads), 1000);
+  EXPECT_NE(max_channel_difference(tubes, beads), 0);
+}
+
+TEST(GuiRoad, SpinningShowsTheFourDimensionalSurface) {
+  Skeinora run({});
+  const Window arena = run.window(kArena), command = run.window(kCommand);
+  ASSERT_NE(command, 0u);
+  run.type_line(command, "torus 2 3");
+  run.type_line(command, "echo knot shown");
+  ASSERT_TRUE(run.wait_for_output("knot shown"));
+  const RgbPicture knot = settled(run, arena);
+  run.type_line(command, "splane 0 45");
+  run.type_line(command, "spin 20 30 0");
+  run.type_line(command, "echo surface shown");
+  ASSERT_TRUE(run.wait_for_output("surface shown"));
+  const RgbPicture surface = settled(run, arena);
+  EXPECT_GT(drawn_pixels(surface), 20000);
+  EXPECT_GT(max_channel_difference(knot, surface), 100);
+}
+
 TEST(GuiRoad, TypedLinesRunAndAnswer) {
   Skeinora run({});
   const Window command = run.window(kCommand);
