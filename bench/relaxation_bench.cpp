@@ -9,6 +9,7 @@
 #include "core/parameters.h"
 #include "physics/dynamics_settings.h"
 #include "physics/force_terms.h"
+#include "physics/pair_sums.h"
 #include "physics/relaxation_step.h"
 #include "physics/safe_move.h"
 
@@ -82,6 +83,33 @@ BENCHMARK(BM_RepulsionSum)
     ->Args({3000, 8})
     ->Args({20000, 1})
     ->Args({20000, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same sum with the lane width forced: each vector unit's clone at work on this processor.
+void BM_RepulsionSumLanes(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int width = static_cast<int>(state.range(1));
+  if (width > repulsion_widest_lane_width()) {
+    state.SkipWithError("this processor does not run that vector unit");
+    return;
+  }
+  build_trefoil(n);
+  relax_thread_count = 1;
+  force_repulsion_lane_width(width);
+  for (auto _ : state) {
+    apply_elec_force();
+    benchmark::ClobberMemory();
+  }
+  force_repulsion_lane_width(0);
+  state.counters["pairs/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * n * (n - 1.0), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RepulsionSumLanes)
+    ->ArgNames({"beads", "lanes"})
+    ->Args({3000, 2})
+    ->Args({3000, 4})
+    ->Args({3000, 8})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

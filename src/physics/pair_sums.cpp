@@ -117,9 +117,14 @@ ChunkPool& pool() {
 }
 
 // ---- The row kernel ----
-constexpr int kLanes = 8;
-typedef double LaneDoubles __attribute__((vector_size(kLanes * sizeof(double))));
-typedef long long LaneInts __attribute__((vector_size(kLanes * sizeof(long long))));
+// W beads (one per lane) are summed at once, W the doubles of one register of the vector unit
+// the code is built for: 8 with AVX-512, 4 with AVX2, 2 with SSE2. Every lane adds its bead's
+// terms in the same order whatever W is, so the width changes only the speed.
+template <int W>
+struct Lanes {
+  typedef double D __attribute__((vector_size(W * sizeof(double))));
+  typedef long long I __attribute__((vector_size(W * sizeof(long long))));
+};
 
 struct RowJob {
   const RepulsionLaw* law;
@@ -139,19 +144,19 @@ struct RowJob {
 #define SKEINORA_LANE_INLINE inline __attribute__((always_inline))
 
 // P = Q^e exactly as repulsion_scale computes it, lane by lane.
-template <int Kind>
-SKEINORA_LANE_INLINE void lane_power(const LaneDoubles& Q, const RepulsionLaw& law, LaneDoubles& P) {
+template <int W, int Kind>
+SKEINORA_LANE_INLINE void lane_power(const typename Lanes<W>::D& Q, const RepulsionLaw& law, typename Lanes<W>::D& P) {
   if constexpr (Kind == 3) {
     P = Q * Q * Q;
   } else if constexpr (Kind == RepulsionLaw::kInteger) {
     if (law.n == 0) {
-      P = LaneDoubles{} + 1.0;
+      P = typename Lanes<W>::D{} + 1.0;
       return;
     }
     P = Q;
     for (int i = 1; i < law.n; ++i) P = P * Q;
   } else {
-    for (int l = 0; l < kLanes; ++l) {
+    for (int l = 0; l < W; ++l) {
       const double q = Q[l];
       double v;
       if constexpr (Kind == RepulsionLaw::kHalfInteger) {
@@ -166,37 +171,40 @@ SKEINORA_LANE_INLINE void lane_power(const LaneDoubles& Q, const RepulsionLaw& l
   }
 }
 
-// Eight beads k0 .. k0 + 7 (one per lane), their forces so far and their excluded partners.
+// W beads k0 .. k0 + W - 1, their forces so far and their excluded partners.
+template <int W>
 struct LaneRows {
-  LaneDoubles xk, yk, zk, fx, fy, fz;
-  LaneInts kk, nk, pk;
+  typename Lanes<W>::D xk, yk, zk, fx, fy, fz;
+  int kk[W], nk[W], pk[W];
 };
 
 // The pair term of every lane with bead m: the difference d, its squared length q and the
 // scale s = c / Q^e.
+template <int W>
 struct LaneTerm {
-  LaneDoubles dx, dy, dz, q, s;
+  typename Lanes<W>::D dx, dy, dz, q, s;
 };
 
-template <int Kind>
-SKEINORA_LANE_INLINE void pair_term(const RowJob& job, const LaneRows& r, int m, LaneTerm& t) {
+template <int W, int Kind>
+SKEINORA_LANE_INLINE void pair_term(const RowJob& job, const LaneRows<W>& r, int m, LaneTerm<W>& t) {
+  using D = typename Lanes<W>::D;
   t.dx = r.xk - job.x[m];
   t.dy = r.yk - job.y[m];
   t.dz = r.zk - job.z[m];
   t.q = t.dx * t.dx + t.dy * t.dy + t.dz * t.dz;
-  const LaneDoubles floor_q = LaneDoubles{} + 0.01;
-  const LaneDoubles Q = t.q < 0.01 ? floor_q : t.q;
-  LaneDoubles P;
-  lane_power<Kind>(Q, *job.law, P);
+  const D floor_q = D{} + 0.01;
+  const D Q = t.q < 0.01 ? floor_q : t.q;
+  D P;
+  lane_power<W, Kind>(Q, *job.law, P);
   t.s = job.law->c / P;
 }
 
 // Beads from .. to - 1, none of which any lane skips.
-template <int Kind, bool Cutoff>
-SKEINORA_LANE_INLINE void add_span(const RowJob& job, LaneRows& r, int from, int to) {
-  LaneTerm t;
+template <int W, int Kind, bool Cutoff>
+SKEINORA_LANE_INLINE void add_span(const RowJob& job, LaneRows<W>& r, int from, int to) {
+  LaneTerm<W> t;
   for (int m = from; m < to; ++m) {
-    pair_term<Kind>(job, r, m, t);
+    pair_term<W, Kind>(job, r, m, t);
     if constexpr (Cutoff) {
       const auto near = t.q <= job.cutoff_squared;
       r.fx = near ? r.fx + t.dx * t.s : r.fx;
@@ -210,11 +218,11 @@ SKEINORA_LANE_INLINE void add_span(const RowJob& job, LaneRows& r, int from, int
   }
 }
 
-template <int Kind, bool Cutoff>
+template <int W, int Kind, bool Cutoff>
 SKEINORA_LANE_INLINE void rows_block(const RowJob& job, int k0) {
   const int n = job.n;
-  LaneRows r;
-  for (int l = 0; l < kLanes; ++l) {
+  LaneRows<W> r{};
+  for (int l = 0; l < W; ++l) {
     const int k = k0 + l;
     if (k < n) {
       r.xk[l] = job.x[k];
@@ -235,23 +243,28 @@ SKEINORA_LANE_INLINE void rows_block(const RowJob& job, int k0) {
   }
   // The beads that some lane skips (itself and its ring neighbours) are few; between them every
   // lane takes every bead, so the inner loop needs no per-lane test of indices.
-  int skipped[3 * kLanes];
+  int skipped[3 * W];
   int nskipped = 0;
-  for (int l = 0; l < kLanes; ++l) {
+  for (int l = 0; l < W; ++l) {
     if (r.kk[l] < 0) continue;
-    skipped[nskipped++] = static_cast<int>(r.kk[l]);
-    skipped[nskipped++] = static_cast<int>(r.nk[l]);
-    skipped[nskipped++] = static_cast<int>(r.pk[l]);
+    skipped[nskipped++] = r.kk[l];
+    skipped[nskipped++] = r.nk[l];
+    skipped[nskipped++] = r.pk[l];
   }
-  std::sort(skipped, skipped + nskipped);
-  nskipped = static_cast<int>(std::unique(skipped, skipped + nskipped) - skipped);
+  // Sorted and made unique in place (at most 3 W entries).
+  for (int i = 1; i < nskipped; ++i)
+    for (int j = i; j > 0 && skipped[j - 1] > skipped[j]; --j) std::swap(skipped[j - 1], skipped[j]);
+  int unique = 0;
+  for (int i = 0; i < nskipped; ++i)
+    if (unique == 0 || skipped[unique - 1] != skipped[i]) skipped[unique++] = skipped[i];
+  nskipped = unique;
   int from = 0;
-  LaneTerm t;
+  LaneTerm<W> t;
   for (int i = 0; i < nskipped; ++i) {
     const int m = skipped[i];
-    add_span<Kind, Cutoff>(job, r, from, m);
-    pair_term<Kind>(job, r, m, t);
-    for (int l = 0; l < kLanes; ++l) {
+    add_span<W, Kind, Cutoff>(job, r, from, m);
+    pair_term<W, Kind>(job, r, m, t);
+    for (int l = 0; l < W; ++l) {
       if (r.kk[l] == m || r.nk[l] == m || r.pk[l] == m) continue;
       if (Cutoff && !(t.q[l] <= job.cutoff_squared)) continue;
       r.fx[l] = r.fx[l] + t.dx[l] * t.s[l];
@@ -260,68 +273,97 @@ SKEINORA_LANE_INLINE void rows_block(const RowJob& job, int k0) {
     }
     from = m + 1;
   }
-  add_span<Kind, Cutoff>(job, r, from, n);
-  for (int l = 0; l < kLanes && k0 + l < n; ++l) {
+  add_span<W, Kind, Cutoff>(job, r, from, n);
+  for (int l = 0; l < W && k0 + l < n; ++l) {
     job.fx[k0 + l] = r.fx[l];
     job.fy[k0 + l] = r.fy[l];
     job.fz[k0 + l] = r.fz[l];
   }
 }
 
-template <int Kind, bool Cutoff>
-SKEINORA_LANE_INLINE void rows_range(const RowJob& job, int first_block, int end_block) {
-  for (int b = first_block; b < end_block; ++b) rows_block<Kind, Cutoff>(job, b * kLanes);
+// Beads first_bead .. end_bead - 1 in blocks of W.
+template <int W, int Kind, bool Cutoff>
+SKEINORA_LANE_INLINE void rows_range(const RowJob& job, int first_bead, int end_bead) {
+  for (int k = first_bead; k < end_bead; k += W) rows_block<W, Kind, Cutoff>(job, k);
 }
 
-// One entry per kernel variant, each compiled for the wider vector units as well; the choice
-// changes only the speed (no fused multiply-add: the file is built without contraction).
-#define SKEINORA_ROWS_VARIANT(name, kind, cutoff)                                             \
-  __attribute__((target_clones("avx512f", "avx2", "default"))) void name(const RowJob& job, int b0, \
-                                                                          int b1) {              \
-    rows_range<kind, cutoff>(job, b0, b1);                                                   \
-  }
-SKEINORA_ROWS_VARIANT(rows_cube, 3, false)
-SKEINORA_ROWS_VARIANT(rows_cube_cut, 3, true)
-SKEINORA_ROWS_VARIANT(rows_int, RepulsionLaw::kInteger, false)
-SKEINORA_ROWS_VARIANT(rows_int_cut, RepulsionLaw::kInteger, true)
-SKEINORA_ROWS_VARIANT(rows_half, RepulsionLaw::kHalfInteger, false)
-SKEINORA_ROWS_VARIANT(rows_half_cut, RepulsionLaw::kHalfInteger, true)
-SKEINORA_ROWS_VARIANT(rows_pow, RepulsionLaw::kPow, false)
-SKEINORA_ROWS_VARIANT(rows_pow_cut, RepulsionLaw::kPow, true)
-#undef SKEINORA_ROWS_VARIANT
-
 using RowsFn = void (*)(const RowJob&, int, int);
-RowsFn rows_function(const RepulsionLaw& law, bool cutoff) {
+
+// One entry per kernel variant and vector unit, each with the lane width of its registers
+// (no fused multiply-add: the file is built without contraction).
+#define SKEINORA_ROWS_VARIANTS(name, kind, cutoff)                                                       \
+  __attribute__((target("avx512f"))) void name##_8(const RowJob& job, int k0, int k1) {                 \
+    rows_range<8, kind, cutoff>(job, k0, k1);                                                             \
+  }                                                                                                       \
+  __attribute__((target("avx2"))) void name##_4(const RowJob& job, int k0, int k1) {                    \
+    rows_range<4, kind, cutoff>(job, k0, k1);                                                             \
+  }                                                                                                       \
+  void name##_2(const RowJob& job, int k0, int k1) { rows_range<2, kind, cutoff>(job, k0, k1); }         \
+  constexpr RowsFn name##_by_width[3] = {name##_2, name##_4, name##_8};
+SKEINORA_ROWS_VARIANTS(rows_cube, 3, false)
+SKEINORA_ROWS_VARIANTS(rows_cube_cut, 3, true)
+SKEINORA_ROWS_VARIANTS(rows_int, RepulsionLaw::kInteger, false)
+SKEINORA_ROWS_VARIANTS(rows_int_cut, RepulsionLaw::kInteger, true)
+SKEINORA_ROWS_VARIANTS(rows_half, RepulsionLaw::kHalfInteger, false)
+SKEINORA_ROWS_VARIANTS(rows_half_cut, RepulsionLaw::kHalfInteger, true)
+SKEINORA_ROWS_VARIANTS(rows_pow, RepulsionLaw::kPow, false)
+SKEINORA_ROWS_VARIANTS(rows_pow_cut, RepulsionLaw::kPow, true)
+#undef SKEINORA_ROWS_VARIANTS
+
+// The widest lane width this processor runs, unless a benchmark forces another.
+int widest_lane_width() {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f")) return 8;
+  if (__builtin_cpu_supports("avx2")) return 4;
+  return 2;
+}
+int forced_lane_width = 0;
+
+int width_index(int width) { return width == 8 ? 2 : width == 4 ? 1 : 0; }
+
+RowsFn rows_function(const RepulsionLaw& law, bool cutoff, int width) {
+  const int w = width_index(width);
   switch (law.kind) {
     case RepulsionLaw::kInteger:
-      if (law.n == 3) return cutoff ? rows_cube_cut : rows_cube;
-      return cutoff ? rows_int_cut : rows_int;
+      if (law.n == 3) return cutoff ? rows_cube_cut_by_width[w] : rows_cube_by_width[w];
+      return cutoff ? rows_int_cut_by_width[w] : rows_int_by_width[w];
     case RepulsionLaw::kHalfInteger:
-      return cutoff ? rows_half_cut : rows_half;
+      return cutoff ? rows_half_cut_by_width[w] : rows_half_by_width[w];
     case RepulsionLaw::kPow:
       break;
   }
-  return cutoff ? rows_pow_cut : rows_pow;
+  return cutoff ? rows_pow_cut_by_width[w] : rows_pow_by_width[w];
 }
 
 struct ChunkContext {
   const RowJob* job;
   RowsFn fn;
-  int blocks;
 };
+
+// A chunk is a fixed number of beads, whatever the lane width.
+constexpr int kBeadsPerChunk = 32;
 
 void run_row_chunk(int chunk, void* context) {
   const ChunkContext& cc = *static_cast<ChunkContext*>(context);
-  const int b0 = chunk * cc.job->blocks_per_chunk;
-  const int b1 = std::min(cc.blocks, b0 + cc.job->blocks_per_chunk);
-  cc.fn(*cc.job, b0, b1);
+  const int k0 = chunk * kBeadsPerChunk;
+  cc.fn(*cc.job, k0, std::min(cc.job->n, k0 + kBeadsPerChunk));
 }
 
 // Below this many beads a step is too short for threads to pay.
 constexpr int kThreadThreshold = 512;
-constexpr int kBlocksPerChunk = 4;
 
 }  // namespace
+
+int repulsion_lane_width() {
+  static const int widest = widest_lane_width();
+  return forced_lane_width ? forced_lane_width : widest;
+}
+
+int repulsion_widest_lane_width() { return widest_lane_width(); }
+
+void force_repulsion_lane_width(int width) {
+  forced_lane_width = (width == 2 || width == 4 || (width == 8 && widest_lane_width() == 8)) ? width : 0;
+}
 
 void run_parallel_chunks(int chunks, int threads, void (*fn)(int chunk, void* context), void* context) {
   if (chunks <= 0) return;
@@ -346,10 +388,10 @@ void add_repulsion_rows(const RepulsionLaw& law, int n, double cutoff_squared, i
     fy[i] = bead_forces[i].y;
     fz[i] = bead_forces[i].z;
   }
-  RowJob job{&law, n, cutoff_squared, x, y, z, fx, fy, fz, kBlocksPerChunk};
+  RowJob job{&law, n, cutoff_squared, x, y, z, fx, fy, fz, kBeadsPerChunk};
   const bool cutoff = cutoff_squared >= 0.0;
-  ChunkContext cc{&job, rows_function(law, cutoff), (n + kLanes - 1) / kLanes};
-  const int chunks = (cc.blocks + kBlocksPerChunk - 1) / kBlocksPerChunk;
+  ChunkContext cc{&job, rows_function(law, cutoff, repulsion_lane_width())};
+  const int chunks = (n + kBeadsPerChunk - 1) / kBeadsPerChunk;
   run_parallel_chunks(chunks, n >= kThreadThreshold ? threads : 1, run_row_chunk, &cc);
   for (int i = 0; i < n; ++i) {
     bead_forces[i].x = fx[i];

@@ -24,5 +24,13 @@ const RepulsionLaw& current_repulsion_law();
 // Positions and forces are the knot store's first n beads.
 void add_repulsion_rows(const RepulsionLaw& law, int n, double cutoff_squared, int threads);
 
+// The lane width of the sum: the doubles of one register of the widest vector unit this
+// processor has (8 AVX-512, 4 AVX2, 2 SSE2), unless forced. The results are the same for
+// every width; only the speed differs.
+int repulsion_lane_width();
+int repulsion_widest_lane_width();
+// For the benchmarks: 2, 4 or 8 (8 only where AVX-512 runs); anything else returns to the widest.
+void force_repulsion_lane_width(int width);
+
 // Runs fn(chunk) for chunk = 0 .. chunks - 1 on up to `threads` threads (the caller's included).
 void run_parallel_chunks(int chunks, int threads, void (*fn)(int chunk, void* context), void* context);

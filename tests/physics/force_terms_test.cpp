@@ -60,6 +60,18 @@ TEST_F(ForceTermsTest, RepulsionSkipsRingNeighboursOnly) {
 
 // The row sums must reproduce the plain pair loop bit for bit, for every exponent kind and with
 // any number of threads.
+// The sum runs with the widest vector unit the processor has.
+TEST(RepulsionLanes, TheWidestUnitOfThisProcessorIsUsed) {
+  __builtin_cpu_init();
+  const int widest = __builtin_cpu_supports("avx512f") ? 8 : __builtin_cpu_supports("avx2") ? 4 : 2;
+  EXPECT_EQ(repulsion_widest_lane_width(), widest);
+  EXPECT_EQ(repulsion_lane_width(), widest);
+  force_repulsion_lane_width(2);
+  EXPECT_EQ(repulsion_lane_width(), 2);
+  force_repulsion_lane_width(0);
+  EXPECT_EQ(repulsion_lane_width(), widest);
+}
+
 TEST_F(ForceTermsTest, RowSumsMatchThePairLoopExactly) {
   seed_rand(4321);
   std::vector<ComponentSpec> comps;
@@ -91,16 +103,22 @@ TEST_F(ForceTermsTest, RowSumsMatchThePairLoopExactly) {
           expected[i].x += f.x, expected[i].y += f.y, expected[i].z += f.z;
           expected[j].x -= f.x, expected[j].y -= f.y, expected[j].z -= f.z;
         }
-      for (int threads : {1, 3, 8}) {
-        relax_thread_count = threads;
-        for (int i = 0; i < n; ++i) bead_forces[i] = Vec3{0.25 * i, -0.5, 1.0 / (i + 1)};
-        if (cutoff)
-          apply_aelec_force();
-        else
-          apply_elec_force();
-        ASSERT_EQ(std::memcmp(&expected[0], &bead_forces[0], sizeof(Vec3) * n), 0)
-            << "power " << power << " cutoff " << cutoff << " threads " << threads;
+      // Every lane width this processor runs, every thread count: the pair loop, bit for bit.
+      for (int width : {2, 4, 8}) {
+        if (width > repulsion_widest_lane_width()) continue;
+        force_repulsion_lane_width(width);
+        for (int threads : {1, 3, 8}) {
+          relax_thread_count = threads;
+          for (int i = 0; i < n; ++i) bead_forces[i] = Vec3{0.25 * i, -0.5, 1.0 / (i + 1)};
+          if (cutoff)
+            apply_aelec_force();
+          else
+            apply_elec_force();
+          ASSERT_EQ(std::memcmp(&expected[0], &bead_forces[0], sizeof(Vec3) * n), 0)
+              << "power " << power << " cutoff " << cutoff << " threads " << threads << " lanes " << width;
+        }
       }
+      force_repulsion_lane_width(0);
     }
   }
   relax_thread_count = 4;
