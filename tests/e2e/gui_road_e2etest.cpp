@@ -55,6 +55,20 @@ double covered_fraction(const RgbPicture& pic) {
   return static_cast<double>(covered) / ((x1 - x0 + 1.0) * (y1 - y0 + 1.0));
 }
 
+// A plain start, both windows up; the test types into the Command Window as a user does.
+class TypedRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    arena = run.window(kArena);
+    command = run.window(kCommand);
+    ASSERT_NE(arena, 0u);
+    ASSERT_NE(command, 0u);
+  }
+  void type(const std::string& line) { run.type_line(command, line); }
+  Skeinora run{std::vector<std::string>{}};
+  Window arena = 0, command = 0;
+};
+
 TEST(GuiRoad, StartUpPlacesTheWindowsAndComplainsAboutNothing) {
   Skeinora run({"-start", "<ready.sks"}, {{"ready.sks", "tfunction 1.5 \"echo e2e ready\"\n"}});
   ASSERT_TRUE(run.started());
@@ -70,12 +84,9 @@ TEST(GuiRoad, StartUpPlacesTheWindowsAndComplainsAboutNothing) {
   EXPECT_EQ(run.errors().find(" *** "), std::string::npos) << run.errors();
 }
 
-TEST(GuiRoad, TypedImageOfTheViewIsTheArena) {
-  Skeinora run({});
-  const Window arena = run.window(kArena), command = run.window(kCommand);
-  ASSERT_NE(command, 0u);
-  run.type_line(command, "torus 2 3");
-  run.type_line(command, "imgout t.png");
+TEST_F(TypedRun, TypedImageOfTheViewIsTheArena) {
+  type("torus 2 3");
+  type("imgout t.png");
   ASSERT_TRUE(run.wait_for_output("image written to file `t.png'")) << run.output();
   RgbPicture file;
   ASSERT_TRUE(test_images::read_png((run.work() / "t.png").string(), file));
@@ -83,8 +94,8 @@ TEST(GuiRoad, TypedImageOfTheViewIsTheArena) {
   EXPECT_EQ(file.height, 800);
   EXPECT_LE(settle_and_compare(run, arena, file), 1);
   // On a white background the picture is white, not black.
-  run.type_line(command, "background = white");
-  run.type_line(command, "imgout w.ppm");
+  type("background = white");
+  type("imgout w.ppm");
   ASSERT_TRUE(run.wait_for_output("image written to file `w.ppm'")) << run.output();
   RgbPicture white;
   ASSERT_TRUE(test_images::read_netpbm((run.work() / "w.ppm").string(), white));
@@ -104,15 +115,12 @@ TEST(GuiRoad, ImageFromAStartLineIsTheArena) {
   EXPECT_LE(settle_and_compare(run, arena, file), 1);
 }
 
-TEST(GuiRoad, ImageOfTheCommandWindowIsTheCommandWindow) {
-  Skeinora run({});
-  const Window command = run.window(kCommand);
-  ASSERT_NE(command, 0u);
-  run.type_line(command, "imgout window command");
+TEST_F(TypedRun, ImageOfTheCommandWindowIsTheCommandWindow) {
+  type("imgout window command");
   ASSERT_TRUE(run.wait_for_output("will output Command window")) << run.output();
   // Written by a timed function while nothing is typed and nothing printed: the window then
   // shows what the file holds.
-  run.type_line(command, "silent = 1; tfunction 0.5 \"imgout x.ppm\"");
+  type("silent = 1; tfunction 0.5 \"imgout x.ppm\"");
   ASSERT_TRUE(run.wait_for_file("x.ppm"));
   Skeinora::wait_until([&] { return !e2e::read_text(run.work() / "x.ppm").empty(); }, 5);
   RgbPicture file;
@@ -123,12 +131,9 @@ TEST(GuiRoad, ImageOfTheCommandWindowIsTheCommandWindow) {
   EXPECT_LE(settle_and_compare(run, command, file), 1);
 }
 
-TEST(GuiRoad, DepthImageShowsTheKnotsDepthsOnTheBackgroundsValue) {
-  Skeinora run({});
-  const Window arena = run.window(kArena), command = run.window(kCommand);
-  ASSERT_NE(command, 0u);
-  run.type_line(command, "torus 2 3");
-  run.type_line(command, "imgout depth d.pgm");
+TEST_F(TypedRun, DepthImageShowsTheKnotsDepthsOnTheBackgroundsValue) {
+  type("torus 2 3");
+  type("imgout depth d.pgm");
   ASSERT_TRUE(run.wait_for_output("Depth buffer written to file `d.pgm'")) << run.output();
   RgbPicture depth;
   ASSERT_TRUE(test_images::read_netpbm((run.work() / "d.pgm").string(), depth));
@@ -152,12 +157,9 @@ TEST(GuiRoad, DepthImageShowsTheKnotsDepthsOnTheBackgroundsValue) {
   EXPECT_LT(outside_wrong, outside / 100);  // the tube's antialiased edge at most
 }
 
-TEST(GuiRoad, PostScriptOfTheViewCoversWhatTheWindowShows) {
-  Skeinora run({});
-  const Window arena = run.window(kArena), command = run.window(kCommand);
-  ASSERT_NE(command, 0u);
-  run.type_line(command, "torus 2 3");
-  run.type_line(command, "psmode = 0; psout fig");
+TEST_F(TypedRun, PostScriptOfTheViewCoversWhatTheWindowShows) {
+  type("torus 2 3");
+  type("psmode = 0; psout fig");
   ASSERT_TRUE(run.wait_for_output("PostScript written to file `fig.eps'")) << run.output();
   const std::string png = (run.work() / "fig.png").string();
   ASSERT_EQ(e2e::run_tool({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=png16m", "-r72",
@@ -196,17 +198,14 @@ RgbPicture settled(Skeinora& run, Window w) {
   return last;
 }
 
-TEST(GuiRoad, TheDrawingModesShowInTheWindow) {
-  Skeinora run({});
-  const Window arena = run.window(kArena), command = run.window(kCommand);
-  ASSERT_NE(command, 0u);
+TEST_F(TypedRun, TheDrawingModesShowInTheWindow) {
   const long empty = drawn_pixels(settled(run, arena));
-  run.type_line(command, "torus 2 3");
-  run.type_line(command, "echo shown tubes");
+  type("torus 2 3");
+  type("echo shown tubes");
   ASSERT_TRUE(run.wait_for_output("shown tubes"));
   const RgbPicture tubes = settled(run, arena);
-  run.type_line(command, "mode b");
-  run.type_line(command, "echo shown beads");
+  type("mode b");
+  type("echo shown beads");
   ASSERT_TRUE(run.wait_for_output("shown beads"));
   const RgbPicture beads = settled(run, arena);
   EXPECT_EQ(empty, 0);
@@ -215,39 +214,30 @@ TEST(GuiRoad, TheDrawingModesShowInTheWindow) {
   EXPECT_NE(max_channel_difference(tubes, beads), 0);
 }
 
-TEST(GuiRoad, SpinningShowsTheFourDimensionalSurface) {
-  Skeinora run({});
-  const Window arena = run.window(kArena), command = run.window(kCommand);
-  ASSERT_NE(command, 0u);
-  run.type_line(command, "torus 2 3");
-  run.type_line(command, "echo knot shown");
+TEST_F(TypedRun, SpinningShowsTheFourDimensionalSurface) {
+  type("torus 2 3");
+  type("echo knot shown");
   ASSERT_TRUE(run.wait_for_output("knot shown"));
   const RgbPicture knot = settled(run, arena);
-  run.type_line(command, "splane 0 45");
-  run.type_line(command, "spin 20 30 0");
-  run.type_line(command, "echo surface shown");
+  type("splane 0 45");
+  type("spin 20 30 0");
+  type("echo surface shown");
   ASSERT_TRUE(run.wait_for_output("surface shown"));
   const RgbPicture surface = settled(run, arena);
   EXPECT_GT(drawn_pixels(surface), 20000);
   EXPECT_GT(max_channel_difference(knot, surface), 100);
 }
 
-TEST(GuiRoad, TypedLinesRunAndAnswer) {
-  Skeinora run({});
-  const Window command = run.window(kCommand);
-  ASSERT_NE(command, 0u);
-  run.type_line(command, "torus 2 3 60");
-  run.type_line(command, "par nbeads");
+TEST_F(TypedRun, TypedLinesRunAndAnswer) {
+  type("torus 2 3 60");
+  type("par nbeads");
   ASSERT_TRUE(run.wait_for_output("nbeads = 60")) << run.output();
-  run.type_line(command, "echo the next line ran");
+  type("echo the next line ran");
   EXPECT_TRUE(run.wait_for_output("the next line ran")) << run.output();
 }
 
-TEST(GuiRoad, ABoundKeyRunsItsCommand) {
-  Skeinora run({});
-  const Window arena = run.window(kArena), command = run.window(kCommand);
-  ASSERT_NE(arena, 0u);
-  run.type_line(command, "bindkey a \"echo key a was pressed\"");
+TEST_F(TypedRun, ABoundKeyRunsItsCommand) {
+  type("bindkey a \"echo key a was pressed\"");
   ASSERT_TRUE(run.wait_for_output("bindkey a")) << run.output();
   run.press_key(arena, "a");
   EXPECT_TRUE(run.wait_for_output("key a was pressed")) << run.output();
