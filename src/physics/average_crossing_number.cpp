@@ -1,5 +1,7 @@
 #include "physics/average_crossing_number.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -117,6 +119,41 @@ struct ChunkSums {
   std::vector<double> matrix;  // component pairs, when wanted
 };
 
+// The arcsines of a row, four (AVX2) or two (SSE2) at a time through the C library's vector
+// arcsine (within 4 units in the last place, like its scalar one; NaN outside [-1, 1]). The
+// unit is chosen once from the processor, so a machine always gives the same sums.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+extern "C" __m256d _ZGVdN4v_asin(__m256d);
+void asin_in_place_avx2(double* v, std::size_t n) {
+  std::size_t k = 0;
+  for (; k + 4 <= n; k += 4) _mm256_storeu_pd(v + k, _ZGVdN4v_asin(_mm256_loadu_pd(v + k)));
+  if (k == n) return;
+  double tail[4] = {0.0, 0.0, 0.0, 0.0};
+  for (std::size_t i = k; i < n; ++i) tail[i - k] = v[i];
+  _mm256_storeu_pd(tail, _ZGVdN4v_asin(_mm256_loadu_pd(tail)));
+  for (std::size_t i = k; i < n; ++i) v[i] = tail[i - k];
+}
+#pragma GCC pop_options
+
+extern "C" __m128d _ZGVbN2v_asin(__m128d);
+void asin_in_place_sse2(double* v, std::size_t n) {
+  std::size_t k = 0;
+  for (; k + 2 <= n; k += 2) _mm_storeu_pd(v + k, _ZGVbN2v_asin(_mm_loadu_pd(v + k)));
+  if (k == n) return;
+  double tail[2] = {v[k], 0.0};
+  _mm_storeu_pd(tail, _ZGVbN2v_asin(_mm_loadu_pd(tail)));
+  v[k] = tail[0];
+}
+
+void asin_in_place(double* v, std::size_t n) {
+  static const auto fn = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? asin_in_place_avx2 : asin_in_place_sse2;
+  }();
+  fn(v, n);
+}
+
 // Adds the terms of row a against the edges b0 .. b1 - 1, in ascending order.
 void add_row_range(const EdgeArrays& e, int a, int b0, int b1, ChunkSums& out, std::vector<double>& work) {
   if (b1 <= b0) return;
@@ -166,8 +203,10 @@ void add_row_range(const EdgeArrays& e, int a, int b0, int b1, ChunkSums& out, s
   }
   const bool with_matrix = !out.matrix.empty();
   const int ca = e.component[a];
+  // d12, d23, d34 and d41 lie one after another: one pass takes every arcsine of the row.
+  asin_in_place(d12, 4 * static_cast<std::size_t>(n));
   for (int k = 0; k < n; ++k) {
-    const double omega = std::asin(d12[k]) + std::asin(d23[k]) + std::asin(d34[k]) + std::asin(d41[k]);
+    const double omega = d12[k] + d23[k] + d34[k] + d41[k];
     if (std::isnan(omega)) continue;
     out.absolute += omega;
     const double term = orient[k] > 0.0 ? omega : orient[k] < 0.0 ? -omega : 0.0;
