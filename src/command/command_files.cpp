@@ -172,7 +172,7 @@ int read_command_file(const std::string& name) {
     return 1;
   }
   if (!name.empty() && name[0] == '&') {
-    if (preferences_folder.empty()) find_preferences_folder();
+    if (preferences_folder.empty()) open_preferences_folder();
     execute_file_in_directory(preferences_folder, name.substr(1));
     return 1;
   }
@@ -206,7 +206,7 @@ int execute_file_in_directory(const std::string& dir, const std::string& name) {
   return 1;
 }
 
-bool find_preferences_folder() {
+bool open_preferences_folder() {
   if (!preferences_folder.empty()) return true;
   const char* home = std::getenv("HOME");
   if (!home || !*home) return false;
@@ -226,7 +226,7 @@ int run_user_rc_files() {
   if (!execute_file_in_directory(resource_directory, kResourceFileName))
     std::fprintf(stderr, "\n  *** `%s' file not found!\n  *** Skeinora may not be properly installed.\n",
                  kResourceFileName);
-  if (find_preferences_folder()) {
+  if (open_preferences_folder()) {
     std::string user_file = preferences_folder + "/" + kResourceFileName;
     if (file_exists(user_file))
       execute_file_in_directory(preferences_folder, kResourceFileName);

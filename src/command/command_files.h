@@ -38,4 +38,4 @@ int run_user_rc_files();
 // "read FILE ARGS...": the file's "% PARAM " names are replaced by the arguments.
 void read_script_with_parameters(const CommandArgs& args);
 // The folder $HOME/.Skeinora, created when missing; false when it cannot be had.
-bool find_preferences_folder();
+bool open_preferences_folder();

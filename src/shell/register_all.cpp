@@ -54,6 +54,7 @@
 #include "shell/exit.h"
 #include "shell/interaction_modes.h"
 #include "shell/keyboard_input.h"
+#include "shell/preferences.h"
 #include "shell/text_drawing.h"
 #include "shell/window_commands.h"
 #include "shell/windows.h"
@@ -97,7 +98,7 @@ void register_all_commands() {
   // register_news_commands();  // 4
   // register_portal_commands();  // 5
   // register_accbuffer_commands();  // 6
-  // register_preference_commands();  // 7
+  register_preference_commands();  // 7
   // register_preference_commands();  // 8
   // register_anaglyph_commands();  // 9
   // register_star_commands();  // 10

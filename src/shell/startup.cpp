@@ -34,6 +34,7 @@
 #include "render/view_display.h"
 #include "render/window_table.h"
 #include "shell/keyboard_input.h"
+#include "shell/preferences.h"
 #include "shell/register_all.h"
 #include "shell/windows.h"
 #include "workspace/four_d_projection.h"
@@ -344,6 +345,7 @@ int program_main(int argc, char** argv) {
   if (startup_hooks.after_home_found) startup_hooks.after_home_found();
   // The PostScript options read their page sizes from the home.
   init_psout_options();
+  load_startup_preferences();
   program_running = 1;
   {
     int saved_echo = echo_commands;
