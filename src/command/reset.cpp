@@ -145,7 +145,8 @@ void perform_reset(const std::string& word) {
   run_reset_steps(ResetPlace::kIdleCommand);
   run_reset_steps(ResetPlace::kDynamics);
   run_reset_steps(ResetPlace::kFourD);
-  // absent: reset_3d_options; reset_arrow_settings; clear_screen_strings; set_nonprop_scale
+  // absent: reset_3d_options; reset_arrow_settings; clear_screen_strings
+  run_reset_steps(ResetPlace::kViewScale);
   // absent: reset_sketch ()
   reset_frames();
   if (command_is_registered("colour")) execute_command_line("colour init");

@@ -24,6 +24,7 @@ enum class ResetPlace {
   kIdleCommand,      // the idle command
   kDynamics,         // the relaxation's settings
   kFourD,            // the 4-D projection, rotation planes and spinning
+  kViewScale,        // the view's non-proportional scale from its permanent value
   kShading,          // the shade model
   kClearColour,      // with graphics: the clear colour of the parameters' background
   kView,             // with graphics: the clear colour, the camera unless kept, the lights

@@ -32,6 +32,8 @@ void busy_wait_seconds(double seconds) {
 
 void pause_seconds(double seconds) { busy_wait_seconds(seconds); }
 
+const std::string* last_loaded_file_name = nullptr;
+
 namespace {
 std::string current_directory() {
   std::vector<char> buf(4096);
@@ -102,8 +104,10 @@ void util_command(CommandArgs& a) {
   } else if (option == "ftime") {
     print_message_string(format_duration(a.doubles[1]) + "\n");
   } else if (option == "last") {
-    // The name of the last knot file loaded is kept by the knot file loader, still to come.
-    complain_with_string("!util %s is not available in this build", option.c_str());
+    if (!last_loaded_file_name || last_loaded_file_name->empty())
+      print_message("no last file loaded\n");
+    else
+      print_message_string(*last_loaded_file_name + "\n");
   } else {
     print_message_string(format_text("unknown option `%s'\nchoose from: UTC sbd ftime last\n", option.c_str()));
   }

@@ -16,3 +16,6 @@ void print_directory_stack_top();
 // component from the corresponding beads of its second (the work of `rmsd`).
 void print_component_rmsd();
 void register_utility_commands();
+// The name of the last knot file loaded (`util last`); the knot loader points it at its own
+// record when it registers.
+extern const std::string* last_loaded_file_name;

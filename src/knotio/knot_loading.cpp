@@ -11,6 +11,7 @@
 #include "command/command_files.h"
 #include "command/line_executor.h"
 #include "command/reset.h"
+#include "command/utility_commands.h"
 #include "core/argument_values.h"
 #include "core/clock.h"
 #include "core/command_registry.h"
@@ -432,6 +433,7 @@ int load_knot_file(const std::string& word1, const std::string& word2, int argc)
 }
 
 void register_io_commands() {
+  last_loaded_file_name = &last_loaded_file;
   // `clk load NAME` and `clk combine FILE` read their knot like the load command does.
   bfacf_load_knot_file_hook = [](const std::string& path) { return load_knot_file(path, std::string(), 1) == 1; };
   add_reset_step(ResetPlace::kShapes, [] { knot_fraction = KnotFraction{}; });

@@ -22,6 +22,7 @@
 #include "core/version.h"
 #include "export/atomic_output.h"
 #include "physics/safe_move.h"
+#include "render/gl_reports.h"
 #include "render/window_table.h"
 
 std::string preferences_folder_escaped;
@@ -201,10 +202,11 @@ int check_requirements(const CommandArgs& a) {
     } else if (w == "accbuff") {
       if (!graphics_on) result = 0;
     } else if (w == "hwaccbuff") {
-      // The accumulation buffer's hardware support is measured by GLinfo, which is not built
-      // yet: it is never known to be there.
-      if (graphics_on) complain("!Requires graphics hardware support for the accumulation buffer");
-      result = 0;
+      // Known once GLinfo has looked at the accumulation buffer.
+      if (!graphics_on || !hardware_accumulation_buffer) {
+        if (graphics_on) complain("!Requires graphics hardware support for the accumulation buffer");
+        result = 0;
+      }
     } else if (w == "notexist") {
       if (k + 1 > a.argc) {
         complain("!needs a file name");

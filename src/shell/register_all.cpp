@@ -43,6 +43,7 @@
 #include "render/camera.h"
 #include "render/colour_modes.h"
 #include "render/knot_drawing_mode.h"
+#include "render/gl_reports.h"
 #include "render/lights.h"
 #include "render/output_functions.h"
 #include "render/render_reset.h"
@@ -240,5 +241,6 @@ void register_all_commands() {
   register_crossing_commands();  // 118
   // register_xsection_commands();  // 119
   register_home_path_commands();
+  register_gl_report_commands();  // glmatrix, GLinfo, NONPROP and chkmouse of the environment core
   register_builtin_registry_commands();
 }

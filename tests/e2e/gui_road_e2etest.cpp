@@ -236,6 +236,21 @@ TEST_F(TypedRun, TypedLinesRunAndAnswer) {
   EXPECT_TRUE(run.wait_for_output("the next line ran")) << run.output();
 }
 
+TEST_F(TypedRun, GLinfoAndGlmatrixReportTheGraphicsState) {
+  type("GLinfo full");
+  ASSERT_TRUE(run.wait_for_output("use the command `GLinfo ext' to see supported extensions")) << run.output();
+  const std::string out = run.output();
+  EXPECT_NE(out.find("OpenGL version: "), std::string::npos);
+  EXPECT_NE(out.find("depth buffer: "), std::string::npos);
+  type("glmatrix");
+  EXPECT_TRUE(run.wait_for_output("Rotation matrix:")) << run.output();
+  type("require winsize 800 800 ifnot \"echo wrong size\"");
+  type("echo size checked");
+  ASSERT_TRUE(run.wait_for_output("size checked")) << run.output();
+  // The typed line itself is echoed; its ifnot command would print a line of its own.
+  EXPECT_EQ(run.output().find("\nwrong size\n"), std::string::npos);
+}
+
 TEST_F(TypedRun, ABoundKeyRunsItsCommand) {
   type("bindkey a \"echo key a was pressed\"");
   ASSERT_TRUE(run.wait_for_output("bindkey a")) << run.output();
