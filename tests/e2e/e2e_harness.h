@@ -58,20 +58,27 @@ class Skeinora {
  public:
   // Starts the program in a fresh folder; `given` are files written into the working folder
   // first. The output is kept with -log (SKput.log) as well as on standard output.
-  explicit Skeinora(const std::vector<std::string>& args, const std::map<std::string, std::string>& given = {}) {
+  // `home_given` are files written into the fresh HOME (".Skeinora/pref.sks", say).
+  explicit Skeinora(const std::vector<std::string>& args, const std::map<std::string, std::string>& given = {},
+                    const std::map<std::string, std::string>& home_given = {}, const fs::path& home = {}) {
     char pattern[] = "/tmp/skeinora-e2e-XXXXXX";
     root_ = mkdtemp(pattern);
     work_ = root_ / "work";
     fs::create_directories(work_);
-    fs::create_directories(root_ / "home");
+    home_ = home.empty() ? root_ / "home" : home;
+    fs::create_directories(home_);
     for (const auto& [name, text] : given) std::ofstream(work_ / name, std::ios::binary) << text;
+    for (const auto& [name, text] : home_given) {
+      fs::create_directories((home_ / name).parent_path());
+      std::ofstream(home_ / name, std::ios::binary) << text;
+    }
     display_ = XOpenDisplay(nullptr);
     std::vector<std::string> all = {SKEINORA_BINARY, "-log"};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (const std::string& a : all) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    std::vector<std::string> env_text = {"HOME=" + (root_ / "home").string(), "SKEINORA_HOME=" SKEINORA_RESOURCES};
+    std::vector<std::string> env_text = {"HOME=" + home_.string(), "SKEINORA_HOME=" SKEINORA_RESOURCES};
     for (char** e = environ; *e; ++e) {
       const std::string v = *e;
       if (v.rfind("HOME=", 0) != 0 && v.rfind("SKEINORA_HOME=", 0) != 0) env_text.push_back(v);
@@ -106,6 +113,12 @@ class Skeinora {
 
   bool started() const { return pid_ > 0 && display_; }
   const fs::path& work() const { return work_; }
+  const fs::path& home() const { return home_; }
+  // Ends the program as a user does, by typing exit; false when it did not end in time.
+  bool quit(Window command_window) {
+    type_line(command_window, "exit");
+    return wait_until([&] { return finished(); }, 10);
+  }
   // True once the program has ended (its status is then kept).
   bool finished() {
     if (ended_) return true;
@@ -216,7 +229,7 @@ class Skeinora {
     return found;
   }
 
-  fs::path root_, work_;
+  fs::path root_, work_, home_;
   Display* display_ = nullptr;
   pid_t pid_ = -1;
   bool ended_ = false;

@@ -309,6 +309,50 @@ TEST_F(TypedRun, WindowCommandsMoveResizeAndSaveTheWindows) {
   EXPECT_TRUE(run.wait_for_output("still running")) << run.output();
 }
 
+// The preferences folder across two runs: pref.sks runs as a timed function with graphics,
+// guipref.sks is written at exit and read at the next start, and a saved start-up layout puts
+// the windows back.
+TEST(GuiRoad, PreferencesLastFromOneRunToTheNext) {
+  char pattern[] = "/tmp/skeinora-e2e-home-XXXXXX";
+  const e2e::fs::path home = mkdtemp(pattern);
+  e2e::fs::create_directories(home / "bin");
+  std::ofstream(home / "bin/xdg-open") << "#!/bin/sh\necho \"$@\" >> " << (home / "opened.log").string() << "\n";
+  e2e::fs::permissions(home / "bin/xdg-open", e2e::fs::perms::owner_all);
+  const std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", ((home / "bin").string() + ":" + saved_path).c_str(), 1);
+  {
+    Skeinora first({}, {}, {{".Skeinora/pref.sks", "echo from pref.sks\n"}}, home);
+    const Window command = first.window(kCommand);
+    ASSERT_NE(command, 0u);
+    ASSERT_TRUE(first.wait_for_output("from pref.sks\n")) << first.output();
+    first.type_line(command, "www nowarn");
+    ASSERT_TRUE(first.wait_for_output("Not showing this warning ever again")) << first.output();
+    ASSERT_TRUE(first.quit(command));
+  }
+  EXPECT_NE(e2e::read_text(home / ".Skeinora/guipref.sks").find("guipref WWW\n"), std::string::npos);
+  std::ofstream(home / ".Skeinora/winlayout_m_1440x900.sks") << "resize view 600 500 40 80\n";
+  {
+    Skeinora second({}, {}, {}, home);
+    const Window arena = second.window(kArena);
+    ASSERT_NE(arena, 0u);
+    EXPECT_TRUE(Skeinora::wait_until(
+        [&] {
+          const e2e::Geometry g = second.geometry(arena);
+          return g.width == 600 && g.height == 500 && g.x == 40 && g.y == 80;
+        },
+        10));
+    const Window command = second.window(kCommand);
+    // guipref.sks was read: the notice of www stays off (a recording opener stands in).
+    Skeinora::wait_until([&] { return e2e::fs::exists(home / "opened.log"); }, 1.0);
+    second.type_line(command, "www example.org");
+    ASSERT_TRUE(Skeinora::wait_until([&] { return e2e::fs::exists(home / "opened.log"); }, 10));
+    EXPECT_EQ(e2e::read_text(home / "opened.log"), "http://example.org\n");
+    EXPECT_EQ(second.output().find("Starting your default web browser"), std::string::npos) << second.output();
+  }
+  setenv("PATH", saved_path.c_str(), 1);
+  e2e::fs::remove_all(home);
+}
+
 TEST_F(TypedRun, ABoundKeyRunsItsCommand) {
   type("bindkey a \"echo key a was pressed\"");
   ASSERT_TRUE(run.wait_for_output("bindkey a")) << run.output();

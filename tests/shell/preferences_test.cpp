@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "command/command_files.h"
 #include "core/program_mode.h"
 
 namespace {
@@ -70,6 +71,23 @@ TEST_F(Www, SecureModeStartsNoProgram) {
   open_www_target("www.example.org", "", 1);
   testing::internal::GetCapturedStdout();
   EXPECT_FALSE(fs::exists(log_));
+}
+
+// A fresh HOME gets its preferences folder, readable by its owner only.
+TEST(PreferencesFolder, AFreshHomeGetsAPrivateFolder) {
+  char pattern[] = "/tmp/prefs-home-XXXXXX";
+  const fs::path home = mkdtemp(pattern);
+  const char* old_home = std::getenv("HOME");
+  const std::string saved_home = old_home ? old_home : "";
+  const std::string saved_folder = preferences_folder;
+  preferences_folder.clear();
+  setenv("HOME", home.c_str(), 1);
+  ASSERT_TRUE(open_preferences_folder());
+  EXPECT_EQ(preferences_folder, (home / ".Skeinora").string());
+  EXPECT_EQ(fs::status(home / ".Skeinora").permissions() & fs::perms::all, fs::perms::owner_all);
+  setenv("HOME", saved_home.c_str(), 1);
+  preferences_folder = saved_folder;
+  fs::remove_all(home);
 }
 
 TEST(PreferencesFolder, EscapedFormIsOneWord) {
