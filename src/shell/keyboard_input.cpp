@@ -21,6 +21,7 @@
 #include "render/window_table.h"
 #include "shell/clipboard.h"
 #include "shell/console.h"
+#include "shell/window_commands.h"
 #include "shell/interaction_modes.h"
 
 void (*check_for_dirt_hook)() = nullptr;
@@ -129,11 +130,7 @@ void delete_before_cursor() {
 
 void empty_key_down(unsigned char, int, int) {}
 
-void resize_view(int x, int y, int width, int height) {
-  if (!make_view_current()) return;
-  glutPositionWindow(x, y);
-  glutReshapeWindow(width, height);
-}
+void resize_view(int x, int y, int width, int height) { resize_window(0, width, height, x, y, 4); }
 }  // namespace
 
 const std::string& console_input_line() { return editor.line; }

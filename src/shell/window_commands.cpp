@@ -60,6 +60,8 @@ void resize_window(int slot, int width, int height, int x, int y, int count) {
 }
 
 namespace {
+constexpr int kMaxSide = 32767;  // larger sides are refused before anything is computed
+
 bool has_colon(const std::string& word) { return word.find(':') != std::string::npos; }
 
 // A:B read from a word; false when it is not two integers around a colon.
@@ -68,7 +70,7 @@ bool read_ratio(const std::string& word, int* a, int* b) { return std::sscanf(wo
 // The view resized to an aspect ratio: the given side, the other from the ratio, the given side
 // grown by one until the other is whole.
 void resize_to_ratio(int a, int b, int side, bool side_is_height) {
-  if (a < 1 || b < 1 || side < 20) {
+  if (a < 1 || b < 1 || side < 20 || side > kMaxSide) {
     complain("!one or more absurd values given");
     return;
   }
@@ -79,19 +81,24 @@ void resize_to_ratio(int a, int b, int side, bool side_is_height) {
     complain_with_two("!uncomfortable with an aspect ratio of %d:%d", a, b);
     return;
   }
-  int width = 0, height = 0;
+  long long width = 0, height = 0, s = side;
   if (side_is_height) {
-    while (side * a % b != 0) ++side;
-    height = side;
-    width = side * a / b;
+    while (s * a % b != 0) ++s;
+    height = s;
+    width = s * a / b;
   } else {
-    while (side * b % a != 0) ++side;
-    width = side;
-    height = side * b / a;
+    while (s * b % a != 0) ++s;
+    width = s;
+    height = s * b / a;
+  }
+  if (width > kMaxSide || height > kMaxSide) {
+    complain("!one or more absurd values given");
+    return;
   }
   if (par::verbose)
-    print_message_string(format_text("resize view window to %dx%d (%d:%d aspect ratio)\n", width, height, a, b));
-  resize_window(0, width, height, 0, 0, 2);
+    print_message_string(format_text("resize view window to %dx%d (%d:%d aspect ratio)\n", static_cast<int>(width),
+                                     static_cast<int>(height), a, b));
+  resize_window(0, static_cast<int>(width), static_cast<int>(height), 0, 0, 2);
 }
 
 void resize_command(CommandArgs& a) {
@@ -129,7 +136,6 @@ int viewport_map_factor = 1, viewport_map_offset = 0, viewport_last_tiles = 0;
 
 namespace {
 int stored_cursor_mode = -1;
-constexpr int kMaxSide = 32767;  // larger sides are refused before anything is computed
 constexpr int kMaxTiles = 1000;
 
 bool slot_open(int slot) {
