@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "command/command_files.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
@@ -122,7 +123,9 @@ void init_graphics() {
 }
 
 void check_redraw_after_command() {
-  if (!graphics_on || !stdin_mode) return;
+  // While a command file is read or standard input is the source; typed lines and keys have
+  // their own check after each line.
+  if (!graphics_on || (!stdin_mode && !reading_command_file)) return;
   check_for_dirt();
   if (par::Debug >= 11) print_message("check_if_redraw_needed is checking for dirt ... ");
   if (par::dirty) {

@@ -20,7 +20,7 @@ void display_view_window();
 bool draw_view_frame();
 void init_graphics();
 void check_gl_error(const char* label);
-// Runs after each command: posts a redraw of the view when a script or "-stdin" changed it.
+// Runs after each command: posts a redraw of the view when a command file or "-stdin" changed it.
 void check_redraw_after_command();
 // The clear colour from a packed colour (bytes R, G, B, A in memory).
 void set_clear_colour_packed(unsigned int colour);

@@ -46,6 +46,7 @@
 #include "render/gl_reports.h"
 #include "render/lights.h"
 #include "render/output_functions.h"
+#include "render/redraw_check.h"
 #include "render/render_reset.h"
 #include "render/tube_radius.h"
 #include "render/view_display.h"
@@ -87,6 +88,8 @@ void install_floor_hooks() {
     refresh_pick_matrices();
   };
   view_projection.project = project_to_window;
+  // A typed line or key that changed a drawing setting gets the view redrawn.
+  check_for_dirt_hook = [] { check_for_dirt(); };
 }
 }  // namespace
 

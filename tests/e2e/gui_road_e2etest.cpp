@@ -104,6 +104,8 @@ TEST_F(TypedRun, TypedImageOfTheViewIsTheArena) {
   long bright = 0;
   for (std::size_t i = 0; i < white.rgb.size(); i += 3) bright += white.rgb[i] + white.rgb[i + 1] + white.rgb[i + 2] > 700;
   EXPECT_GT(bright, static_cast<long>(white.rgb.size() / 3 / 2));
+  // The typed assignment redraws the view: the window shows the white background too.
+  EXPECT_LE(settle_and_compare(run, arena, white), 1);
 }
 
 TEST(GuiRoad, ImageFromAStartLineIsTheArena) {
