@@ -14,7 +14,7 @@ void request_window_redisplay(int slot) {
 }
 
 void draw_view_now() {
-  if (display_hooks.draw_view_frame) display_hooks.draw_view_frame();
+  if (display_hooks.show_view_frame) display_hooks.show_view_frame();
 }
 
 void request_interaction_mode(int mode) {

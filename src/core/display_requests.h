@@ -6,7 +6,7 @@
 
 struct DisplayHooks {
   void (*redisplay_window)(int slot) = nullptr;  // slot 0 is the view
-  void (*draw_view_frame)() = nullptr;
+  void (*show_view_frame)() = nullptr;  // draws a frame of the view and shows it
   void (*set_interaction_mode)(int mode) = nullptr;
   // The view's own redraw, without marking the link dirty.
   void (*post_view_redisplay)() = nullptr;

@@ -494,24 +494,21 @@ void keep_component(int index, int nargs) {
 
 void register_knot_store_commands() { register_backslash_form('c', constant_form); }
 
+namespace {
+bool storable_coordinate(double v) { return std::isfinite(v) && std::fabs(v) <= kCoordinateLimit; }
+}  // namespace
+
 bool is_storable_point(const Vec3& p) {
-  for (double v : {p.x, p.y, p.z})
-    if (!std::isfinite(v) || std::fabs(v) > kCoordinateLimit) return false;
-  return true;
+  return storable_coordinate(p.x) && storable_coordinate(p.y) && storable_coordinate(p.z);
 }
 
 bool check_storable_points(const Vec3* points, std::size_t n, const std::string& source) {
-  for (std::size_t i = 0; i < n; ++i) {
-    if (is_storable_point(points[i])) continue;
-    double bad = points[i].x;
+  for (std::size_t i = 0; i < n; ++i)
     for (double v : {points[i].x, points[i].y, points[i].z})
-      if (!std::isfinite(v) || std::fabs(v) > kCoordinateLimit) {
-        bad = v;
-        break;
+      if (!storable_coordinate(v)) {
+        complain(format_text("!bad coordinate (%g) in %s", v, source.c_str()));
+        return false;
       }
-    complain(format_text("!bad coordinate (%g) in %s", bad, source.c_str()));
-    return false;
-  }
   return true;
 }
 

@@ -17,7 +17,6 @@
 #include "export/atomic_output.h"
 #include "render/camera.h"
 #include "render/pixel_readback.h"
-#include "render/view_display.h"
 #include "render/window_table.h"
 
 int image_format = kImagePng;
@@ -189,14 +188,7 @@ void write_depth_file(const std::string& name_in) {
     return;
   }
   // The depths of a frame drawn now, not of whatever the buffers last held.
-  if (!par::Drawing) {
-    complain("!drawing is off (Drawing = 0): there is no frame to read");
-    return;
-  }
-  if (!draw_view_frame()) {
-    complain("!the window's frame could not be drawn");
-    return;
-  }
+  if (!draw_frame_for_reading(0)) return;
   int width = 0, height = 0;
   current_window_size(&width, &height);
   pick_matrices_stale = 1;

@@ -350,13 +350,19 @@ void search_projection(CrossingDiagram& d, const DiagramSource& src, SearchState
 }
 
 // The picture's size: the largest extent of the flat beads (at least 1).
-double projection_size(const std::vector<Vec3>& flat, std::size_t n) {
-  if (n == 0) return 1.0;
-  Vec3 lo = flat[0], hi = flat[0];
+// The box of the first n (n >= 1) flat beads.
+void flat_box(const std::vector<Vec3>& flat, std::size_t n, Vec3& lo, Vec3& hi) {
+  lo = hi = flat[0];
   for (std::size_t i = 1; i < n; ++i) {
     min_vector(lo, lo, flat[i]);
     max_vector(hi, hi, flat[i]);
   }
+}
+
+double projection_size(const std::vector<Vec3>& flat, std::size_t n) {
+  if (n == 0) return 1.0;
+  Vec3 lo, hi;
+  flat_box(flat, n, lo, hi);
   return std::max({1.0, hi.x - lo.x, hi.y - lo.y});
 }
 
@@ -366,14 +372,10 @@ double projection_size(const std::vector<Vec3>& flat, std::size_t n) {
 void tilt_projection(CrossingDiagram& d, const std::vector<Vec3>& flat, const std::vector<double>& depth,
                      std::size_t n, int k) {
   if (n == 0) return;
-  Vec3 lo = flat[0], hi = flat[0];
-  double dlo = depth[0], dhi = depth[0];
-  for (std::size_t i = 1; i < n; ++i) {
-    min_vector(lo, lo, flat[i]);
-    max_vector(hi, hi, flat[i]);
-    dlo = std::min(dlo, depth[i]);
-    dhi = std::max(dhi, depth[i]);
-  }
+  Vec3 lo, hi;
+  flat_box(flat, n, lo, hi);
+  const auto [dmin, dmax] = std::minmax_element(depth.begin(), depth.begin() + static_cast<std::ptrdiff_t>(n));
+  const double dlo = *dmin, dhi = *dmax;
   const double size = std::max(hi.x - lo.x, hi.y - lo.y);
   const double depth_scale = dhi > dlo && size > 0.0 ? size / (dhi - dlo) : 1.0;
   const double cx = (lo.x + hi.x) / 2, cy = (lo.y + hi.y) / 2, cz = (dlo + dhi) / 2 * depth_scale;

@@ -45,19 +45,24 @@ std::vector<std::uint8_t> read_window_pixels(int* width, int* height, PixelBuffe
   return pixels;
 }
 
-std::vector<std::uint8_t> read_drawn_window_pixels(int slot, int* width, int* height) {
+bool draw_frame_for_reading(int slot) {
   if (!par::Drawing) {
     complain("!drawing is off (Drawing = 0): there is no frame to read");
-    return {};
+    return false;
   }
   if (slot < 0 || slot >= kWindowSlots || !window_frame_drawers[static_cast<std::size_t>(slot)]) {
     complain("!this window has no frame that can be read");
-    return {};
+    return false;
   }
   if (!make_window_current(slot) || !window_frame_drawers[static_cast<std::size_t>(slot)]()) {
     complain("!the window's frame could not be drawn");
-    return {};
+    return false;
   }
+  return true;
+}
+
+std::vector<std::uint8_t> read_drawn_window_pixels(int slot, int* width, int* height) {
+  if (!draw_frame_for_reading(slot)) return {};
   GLboolean double_buffered = GL_FALSE;
   glGetBooleanv(GL_DOUBLEBUFFER, &double_buffered);
   *width = *height = 0;

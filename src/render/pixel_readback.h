@@ -14,6 +14,10 @@ enum class PixelLayout { rgba, rgb };
 // the height, and the final values are written back. Empty without graphics, or when the
 // memory cannot be had ("can't get memory for buffer").
 std::vector<std::uint8_t> read_window_pixels(int* width, int* height, PixelBuffer buffer, PixelLayout layout);
+// Draws the frame of a window slot afresh through its frame drawer, ready to be read; false
+// after a complaint when drawing is off, the window is not open or has no drawer. The slot's
+// window is current afterwards.
+bool draw_frame_for_reading(int slot);
 // The frame of a window slot, drawn afresh by its frame drawer into the back buffer and read
 // from there (from the front of a single-buffered window): what the window shows, whatever
 // its front buffer holds. Empty after a complaint when drawing is off, the window is not

@@ -75,7 +75,7 @@ void install_floor_hooks() {
   command_line_executor = execute_command_line;
   console_text_sink = console_write;
   display_hooks.redisplay_window = redisplay_window;
-  display_hooks.draw_view_frame = display_view_window;
+  display_hooks.show_view_frame = display_view_window;
   window_frame_drawers[0] = draw_view_frame;
   window_frame_drawers[2] = draw_command_window_frame;
   display_hooks.set_interaction_mode = set_interaction_mode;
