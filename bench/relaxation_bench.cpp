@@ -12,6 +12,7 @@
 #include "physics/pair_sums.h"
 #include "physics/relaxation_step.h"
 #include "physics/safe_move.h"
+#include "old_path_switch.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ void build_trefoil(int n) {
   par::verbose = 0;
   reset_dynamics();
   update_force_constants();
+  // The former repulsion sum visited every ordered pair, bead row by bead row.
+  force_repulsion_row_path(bench_old_path());
 }
 
 void BM_RelaxationStep(benchmark::State& state) {
@@ -71,7 +74,7 @@ void BM_RepulsionSum(benchmark::State& state) {
     apply_elec_force();
     benchmark::ClobberMemory();
   }
-  // Each bead's row visits every other bead: n (n - 1) pair terms per sum.
+  // Counted as ordered pairs, n (n - 1) per sum, though the sum visits each unordered pair once.
   state.counters["pairs/s"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * n * (n - 1.0), benchmark::Counter::kIsRate);
 }

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -289,26 +291,40 @@ SKEINORA_LANE_INLINE void rows_range(const RowJob& job, int first_bead, int end_
 
 using RowsFn = void (*)(const RowJob&, int, int);
 
-// One entry per kernel variant and vector unit, each with the lane width of its registers
-// (no fused multiply-add: the file is built without contraction).
-#define SKEINORA_ROWS_VARIANTS(name, kind, cutoff)                                                       \
-  __attribute__((target("avx512f"))) void name##_8(const RowJob& job, int k0, int k1) {                 \
-    rows_range<8, kind, cutoff>(job, k0, k1);                                                             \
-  }                                                                                                       \
-  __attribute__((target("avx2"))) void name##_4(const RowJob& job, int k0, int k1) {                    \
-    rows_range<4, kind, cutoff>(job, k0, k1);                                                             \
-  }                                                                                                       \
-  void name##_2(const RowJob& job, int k0, int k1) { rows_range<2, kind, cutoff>(job, k0, k1); }         \
-  constexpr RowsFn name##_by_width[3] = {name##_2, name##_4, name##_8};
-SKEINORA_ROWS_VARIANTS(rows_cube, 3, false)
-SKEINORA_ROWS_VARIANTS(rows_cube_cut, 3, true)
-SKEINORA_ROWS_VARIANTS(rows_int, RepulsionLaw::kInteger, false)
-SKEINORA_ROWS_VARIANTS(rows_int_cut, RepulsionLaw::kInteger, true)
-SKEINORA_ROWS_VARIANTS(rows_half, RepulsionLaw::kHalfInteger, false)
-SKEINORA_ROWS_VARIANTS(rows_half_cut, RepulsionLaw::kHalfInteger, true)
-SKEINORA_ROWS_VARIANTS(rows_pow, RepulsionLaw::kPow, false)
-SKEINORA_ROWS_VARIANTS(rows_pow_cut, RepulsionLaw::kPow, true)
-#undef SKEINORA_ROWS_VARIANTS
+// Every kernel is built once per vector unit, each clone with the lane width of its registers
+// (no fused multiply-add: the file is built without contraction), and once per kind of law,
+// with and without the cutoff: a table [variant][width] holds them.
+#define SKEINORA_WIDTH_CLONES(name, body, kind, cutoff, params, args)                \
+  __attribute__((target("avx512f"))) void name##_8 params { body<8, kind, cutoff> args; } \
+  __attribute__((target("avx2"))) void name##_4 params { body<4, kind, cutoff> args; }    \
+  void name##_2 params { body<2, kind, cutoff> args; }
+#define SKEINORA_KERNEL_TABLE(prefix, body, Fn, params, args)                                       \
+  SKEINORA_WIDTH_CLONES(prefix##_cube, body, 3, false, params, args)                                \
+  SKEINORA_WIDTH_CLONES(prefix##_cube_cut, body, 3, true, params, args)                             \
+  SKEINORA_WIDTH_CLONES(prefix##_int, body, RepulsionLaw::kInteger, false, params, args)            \
+  SKEINORA_WIDTH_CLONES(prefix##_int_cut, body, RepulsionLaw::kInteger, true, params, args)         \
+  SKEINORA_WIDTH_CLONES(prefix##_half, body, RepulsionLaw::kHalfInteger, false, params, args)       \
+  SKEINORA_WIDTH_CLONES(prefix##_half_cut, body, RepulsionLaw::kHalfInteger, true, params, args)    \
+  SKEINORA_WIDTH_CLONES(prefix##_pow, body, RepulsionLaw::kPow, false, params, args)                \
+  SKEINORA_WIDTH_CLONES(prefix##_pow_cut, body, RepulsionLaw::kPow, true, params, args)             \
+  constexpr Fn prefix##_table[8][3] = {                                                             \
+      {prefix##_cube_2, prefix##_cube_4, prefix##_cube_8}, {prefix##_cube_cut_2, prefix##_cube_cut_4, prefix##_cube_cut_8}, \
+      {prefix##_int_2, prefix##_int_4, prefix##_int_8},    {prefix##_int_cut_2, prefix##_int_cut_4, prefix##_int_cut_8},    \
+      {prefix##_half_2, prefix##_half_4, prefix##_half_8}, {prefix##_half_cut_2, prefix##_half_cut_4, prefix##_half_cut_8}, \
+      {prefix##_pow_2, prefix##_pow_4, prefix##_pow_8},    {prefix##_pow_cut_2, prefix##_pow_cut_4, prefix##_pow_cut_8}};
+
+// The row of the kernel tables for a law: cube, other integer, half-integer or general power,
+// each without and with the cutoff.
+int kernel_variant(const RepulsionLaw& law, bool cutoff) {
+  int kind = 3;
+  if (law.kind == RepulsionLaw::kInteger)
+    kind = law.n == 3 ? 0 : 1;
+  else if (law.kind == RepulsionLaw::kHalfInteger)
+    kind = 2;
+  return kind * 2 + (cutoff ? 1 : 0);
+}
+
+SKEINORA_KERNEL_TABLE(rows, rows_range, RowsFn, (const RowJob& job, int k0, int k1), (job, k0, k1))
 
 // The widest lane width this processor runs, unless a benchmark forces another.
 int widest_lane_width() {
@@ -322,17 +338,7 @@ int forced_lane_width = 0;
 int width_index(int width) { return width == 8 ? 2 : width == 4 ? 1 : 0; }
 
 RowsFn rows_function(const RepulsionLaw& law, bool cutoff, int width) {
-  const int w = width_index(width);
-  switch (law.kind) {
-    case RepulsionLaw::kInteger:
-      if (law.n == 3) return cutoff ? rows_cube_cut_by_width[w] : rows_cube_by_width[w];
-      return cutoff ? rows_int_cut_by_width[w] : rows_int_by_width[w];
-    case RepulsionLaw::kHalfInteger:
-      return cutoff ? rows_half_cut_by_width[w] : rows_half_by_width[w];
-    case RepulsionLaw::kPow:
-      break;
-  }
-  return cutoff ? rows_pow_cut_by_width[w] : rows_pow_by_width[w];
+  return rows_table[kernel_variant(law, cutoff)][width_index(width)];
 }
 
 struct ChunkContext {
@@ -370,7 +376,19 @@ void run_parallel_chunks(int chunks, int threads, void (*fn)(int chunk, void* co
   pool().run(chunks, std::max(threads, 1), fn, context);
 }
 
-void add_repulsion_rows(const RepulsionLaw& law, int n, double cutoff_squared, int threads) {
+namespace {
+// The first n vectors as three arrays of coordinates, the layout the kernels load by lanes.
+void split_coordinates(const Vec3* v, int n, double* x, double* y, double* z) {
+  for (int i = 0; i < n; ++i) {
+    x[i] = v[i].x;
+    y[i] = v[i].y;
+    z[i] = v[i].z;
+  }
+}
+}  // namespace
+
+// The former sum, kept for the benchmarks: every bead row visits every other bead.
+void add_repulsion_every_row(const RepulsionLaw& law, int n, double cutoff_squared, int threads) {
   if (n < 2) return;
   static std::vector<double> buffer;
   buffer.resize(static_cast<std::size_t>(n) * 6);
@@ -380,14 +398,8 @@ void add_repulsion_rows(const RepulsionLaw& law, int n, double cutoff_squared, i
   double* fx = z + n;
   double* fy = fx + n;
   double* fz = fy + n;
-  for (int i = 0; i < n; ++i) {
-    x[i] = bead_positions[i].x;
-    y[i] = bead_positions[i].y;
-    z[i] = bead_positions[i].z;
-    fx[i] = bead_forces[i].x;
-    fy[i] = bead_forces[i].y;
-    fz[i] = bead_forces[i].z;
-  }
+  split_coordinates(&bead_positions[0], n, x, y, z);
+  split_coordinates(&bead_forces[0], n, fx, fy, fz);
   RowJob job{&law, n, cutoff_squared, x, y, z, fx, fy, fz, kBeadsPerChunk};
   const bool cutoff = cutoff_squared >= 0.0;
   ChunkContext cc{&job, rows_function(law, cutoff, repulsion_lane_width())};
@@ -398,4 +410,268 @@ void add_repulsion_rows(const RepulsionLaw& law, int n, double cutoff_squared, i
     bead_forces[i].y = fy[i];
     bead_forces[i].z = fz[i];
   }
+}
+
+namespace {
+
+// ---- The tiled sum: every unordered pair once ----
+// The beads are cut into blocks of kTile; tile (I, J), I <= J, holds the pairs of a bead of
+// block I with a later bead of block J. The tiles, in the order (0, 0), (0, 1), ..., (1, 1), ...,
+// are cut into runs of about equal work, fixed by the bead count alone (more for larger links,
+// where a run's own accumulator costs little beside its pairs, so that threads share the work
+// evenly); each run adds its
+// terms into an accumulator of its own, in its own fixed order, and at the end every bead adds
+// the runs' totals in run order. Threads take whole runs, so the result does not depend on how
+// many there are.
+//
+// Inside a tile the lanes run along the later bead j. A row i keeps kVirtualLanes partial sums,
+// the one of lane v taking the beads j = v (mod kVirtualLanes) in ascending order, whatever the
+// register width (one AVX-512 register, two AVX2 ones or four SSE2 ones hold the eight), and
+// adds them up in one fixed tree; each later bead j takes its term of every row i in ascending
+// order of i. The lane width therefore changes only the speed.
+constexpr int kTile = 64;
+constexpr int kVirtualLanes = 8;
+
+struct TileJob {
+  const RepulsionLaw* law;
+  int n;
+  double cutoff_squared;
+  const double* x;  // padded to a whole number of tiles
+  const double* y;
+  const double* z;
+  const std::int32_t* next;
+  const std::int32_t* prev;
+};
+
+// One run of tiles and its accumulator (beads lo .. padded end; no tile of the run touches an
+// earlier bead).
+struct TileRun {
+  int first_i, first_j;  // the run's first tile
+  int tiles;
+  int lo;
+  double* ax;
+  double* ay;
+  double* az;
+};
+
+// Unaligned lane loads and stores (the element type stays double, so they alias the arrays).
+template <int W>
+struct Unaligned {
+  typedef double D __attribute__((vector_size(W * sizeof(double)), aligned(sizeof(double))));
+};
+
+// One row i of tile (I, J) against the later beads j of block J: the positions are the job's,
+// the column accumulators the run's (bead j at j - lo).
+template <int W, int Kind, bool Cutoff>
+SKEINORA_LANE_INLINE void tile_row(const double* __restrict X, const double* __restrict Y, const double* __restrict Z,
+                                   double* __restrict AX, double* __restrict AY, double* __restrict AZ, int lo,
+                                   const RepulsionLaw& law, double cutoff_squared, int n, int i, long long ni,
+                                   long long pi, int jstart, int je, bool ragged, double out[3]) {
+  using D = typename Lanes<W>::D;
+  using IV = typename Lanes<W>::I;
+  using U = typename Unaligned<W>::D;
+  constexpr int R = kVirtualLanes / W;
+  const D floor_q = D{} + 0.01;
+  const D c = D{} + law.c;
+  const D xi = D{} + X[i], yi = D{} + Y[i], zi = D{} + Z[i];
+  IV iota;
+  for (int l = 0; l < W; ++l) iota[l] = l;
+  D rx[R], ry[R], rz[R];
+  for (int r = 0; r < R; ++r) rx[r] = ry[r] = rz[r] = D{};
+  for (int j0 = jstart; j0 < je; j0 += kVirtualLanes) {
+    // Most groups of eight hold no bead to leave out: neither bead i or an earlier one, nor a
+    // ring neighbour of i, nor padding.
+    const bool plain = j0 > i && !(ragged && j0 + kVirtualLanes > n) &&
+                       static_cast<unsigned long long>(ni - j0) >= kVirtualLanes &&
+                       static_cast<unsigned long long>(pi - j0) >= kVirtualLanes;
+    for (int r = 0; r < R; ++r) {
+      const int j = j0 + r * W;
+      const D dx = xi - D(*reinterpret_cast<const U*>(X + j));
+      const D dy = yi - D(*reinterpret_cast<const U*>(Y + j));
+      const D dz = zi - D(*reinterpret_cast<const U*>(Z + j));
+      const D q = dx * dx + dy * dy + dz * dz;
+      // The floor of Q as one max instruction (the same as "q < 0.01 ? 0.01 : q", NaN included).
+      const D Q = floor_q > q ? floor_q : q;
+      D P;
+      lane_power<W, Kind>(Q, law, P);
+      D s = c / P;
+      // A pair left out gets the scale 0: its terms add nothing.
+      if (!plain) {
+        const IV jv = iota + static_cast<long long>(j);
+        const IV keep = (jv > static_cast<long long>(i)) & (jv < static_cast<long long>(n)) & (jv != ni) & (jv != pi);
+        s = keep ? s : D{};
+      }
+      if constexpr (Cutoff) s = q <= cutoff_squared ? s : D{};
+      const D tx = dx * s, ty = dy * s, tz = dz * s;
+      rx[r] += tx;
+      ry[r] += ty;
+      rz[r] += tz;
+      U* cx = reinterpret_cast<U*>(AX + (j - lo));
+      U* cy = reinterpret_cast<U*>(AY + (j - lo));
+      U* cz = reinterpret_cast<U*>(AZ + (j - lo));
+      *cx = D(*cx) - tx;
+      *cy = D(*cy) - ty;
+      *cz = D(*cz) - tz;
+    }
+  }
+  double px[kVirtualLanes], py[kVirtualLanes], pz[kVirtualLanes];
+  for (int r = 0; r < R; ++r)
+    for (int l = 0; l < W; ++l) {
+      px[r * W + l] = rx[r][l];
+      py[r * W + l] = ry[r][l];
+      pz[r * W + l] = rz[r][l];
+    }
+  out[0] = ((px[0] + px[1]) + (px[2] + px[3])) + ((px[4] + px[5]) + (px[6] + px[7]));
+  out[1] = ((py[0] + py[1]) + (py[2] + py[3])) + ((py[4] + py[5]) + (py[6] + py[7]));
+  out[2] = ((pz[0] + pz[1]) + (pz[2] + pz[3])) + ((pz[4] + pz[5]) + (pz[6] + pz[7]));
+}
+
+template <int W, int Kind, bool Cutoff>
+SKEINORA_LANE_INLINE void tile_pairs(const TileJob& job, const TileRun& run, int I, int J) {
+  const int n = job.n;
+  const int i0 = I * kTile, i1 = std::min(n, i0 + kTile);
+  const int jb = J * kTile, je = jb + kTile;
+  for (int i = i0; i < i1; ++i) {
+    const int jstart = I == J ? ((i + 1) & ~(kVirtualLanes - 1)) : jb;
+    double row[3];
+    tile_row<W, Kind, Cutoff>(job.x, job.y, job.z, run.ax, run.ay, run.az, run.lo, *job.law, job.cutoff_squared, n,
+                              i, job.next[i], job.prev[i], jstart, je, je > n, row);
+    run.ax[i - run.lo] += row[0];
+    run.ay[i - run.lo] += row[1];
+    run.az[i - run.lo] += row[2];
+  }
+}
+
+template <int W, int Kind, bool Cutoff>
+SKEINORA_LANE_INLINE void tile_run(const TileJob& job, const TileRun& run, int blocks) {
+  int I = run.first_i, J = run.first_j;
+  for (int t = 0; t < run.tiles; ++t) {
+    tile_pairs<W, Kind, Cutoff>(job, run, I, J);
+    if (++J == blocks) J = ++I;
+  }
+}
+
+using RunFn = void (*)(const TileJob&, const TileRun&, int);
+
+SKEINORA_KERNEL_TABLE(tiles, tile_run, RunFn, (const TileJob& job, const TileRun& run, int b), (job, run, b))
+#undef SKEINORA_KERNEL_TABLE
+#undef SKEINORA_WIDTH_CLONES
+
+RunFn run_function(const RepulsionLaw& law, bool cutoff, int width) {
+  return tiles_table[kernel_variant(law, cutoff)][width_index(width)];
+}
+
+// The runs of a bead count: where each starts and how many tiles it takes (the same for every
+// thread count and lane width).
+struct TilePlan {
+  int n = -1;
+  int blocks = 0;
+  std::vector<TileRun> runs;
+  std::vector<double> accumulators;
+};
+
+void plan_tiles(TilePlan& plan, int n) {
+  if (plan.n == n) return;
+  plan.n = n;
+  plan.blocks = (n + kTile - 1) / kTile;
+  const int blocks = plan.blocks;
+  const long long tiles = static_cast<long long>(blocks) * (blocks + 1) / 2;
+  const int runs = static_cast<int>(std::min<long long>(std::clamp(blocks / 2, 8, 64), tiles));
+  // A diagonal tile has about half the pairs of the others.
+  const long long total = tiles * 2 - blocks;
+  plan.runs.assign(runs, TileRun{});
+  long long work = 0;
+  int run = 0, I = 0, J = 0, count = 0;
+  plan.runs[0].first_i = plan.runs[0].first_j = 0;
+  for (long long t = 0; t < tiles; ++t) {
+    if (run + 1 < runs && count > 0 && work * runs >= (run + 1) * total) {
+      plan.runs[run].tiles = count;
+      ++run;
+      plan.runs[run].first_i = I;
+      plan.runs[run].first_j = J;
+      count = 0;
+    }
+    work += I == J ? 1 : 2;
+    ++count;
+    if (++J == blocks) J = ++I;
+  }
+  plan.runs[run].tiles = count;
+  plan.runs.resize(run + 1);
+  const int padded = blocks * kTile;
+  std::size_t size = 0;
+  for (TileRun& r : plan.runs) {
+    r.lo = r.first_i * kTile;
+    size += static_cast<std::size_t>(padded - r.lo) * 3;
+  }
+  plan.accumulators.assign(size, 0.0);
+  double* a = plan.accumulators.data();
+  for (TileRun& r : plan.runs) {
+    const std::size_t span = static_cast<std::size_t>(padded - r.lo);
+    r.ax = a;
+    r.ay = a + span;
+    r.az = a + 2 * span;
+    a += 3 * span;
+  }
+}
+
+struct TileContext {
+  const TileJob* job;
+  TilePlan* plan;
+  RunFn fn;
+};
+
+void run_tile_run(int index, void* context) {
+  const TileContext& tc = *static_cast<TileContext*>(context);
+  const TileRun& run = tc.plan->runs[index];
+  const std::size_t span = static_cast<std::size_t>(tc.plan->blocks * kTile - run.lo);
+  std::fill(run.ax, run.ax + span, 0.0);
+  std::fill(run.ay, run.ay + span, 0.0);
+  std::fill(run.az, run.az + span, 0.0);
+  tc.fn(*tc.job, run, tc.plan->blocks);
+}
+
+constexpr int kBeadsPerSumChunk = 512;
+
+// Every bead adds the runs' totals in run order (the runs that start after it have nothing).
+void add_run_totals(int chunk, void* context) {
+  const TilePlan& plan = *static_cast<TileContext*>(context)->plan;
+  const int k0 = chunk * kBeadsPerSumChunk, k1 = std::min(plan.n, k0 + kBeadsPerSumChunk);
+  for (int k = k0; k < k1; ++k) {
+    Vec3 f = bead_forces[k];
+    for (const TileRun& r : plan.runs) {
+      if (r.lo > k) break;
+      f.x += r.ax[k - r.lo];
+      f.y += r.ay[k - r.lo];
+      f.z += r.az[k - r.lo];
+    }
+    bead_forces[k] = f;
+  }
+}
+
+bool every_row_path = false;
+
+}  // namespace
+
+void force_repulsion_row_path(bool on) { every_row_path = on; }
+
+void add_repulsion_rows(const RepulsionLaw& law, int n, double cutoff_squared, int threads) {
+  if (every_row_path) {
+    add_repulsion_every_row(law, n, cutoff_squared, threads);
+    return;
+  }
+  if (n < 2) return;
+  static TilePlan plan;
+  plan_tiles(plan, n);
+  const int padded = plan.blocks * kTile;
+  static std::vector<double> buffer;
+  buffer.assign(static_cast<std::size_t>(padded) * 3, 0.0);
+  double* x = buffer.data();
+  double* y = x + padded;
+  double* z = y + padded;
+  split_coordinates(&bead_positions[0], n, x, y, z);
+  TileJob job{&law, n, cutoff_squared, x, y, z, &bead_next[0], &bead_prev[0]};
+  TileContext tc{&job, &plan, run_function(law, cutoff_squared >= 0.0, repulsion_lane_width())};
+  const int used = n >= kThreadThreshold ? threads : 1;
+  run_parallel_chunks(static_cast<int>(plan.runs.size()), used, run_tile_run, &tc);
+  run_parallel_chunks((n + kBeadsPerSumChunk - 1) / kBeadsPerSumChunk, used, add_run_totals, &tc);
 }

@@ -1,12 +1,11 @@
 // The quadratic bead-pair sums of the repulsion terms, laid out for the vector unit and split
 // over threads.
 //
-// The reference order is the pair loop "for i < j: F(i) += f(i, j); F(j) -= f(i, j)". Since
-// f(j, i) = -f(i, j) exactly in floating point (negating a difference and squaring it are
-// exact), bead k receives exactly the terms f(k, m) for m = 0, 1, ..., n - 1 in ascending
-// order, added to the force it had before the term. Each bead's row is therefore computed on
-// its own, in that order, which makes the result independent of the lane width and the thread
-// count: bit for bit the pair loop's.
+// Each unordered pair is visited once: its term f(i, j) goes to bead i and -f(i, j) to bead j
+// (f(j, i) = -f(i, j) exactly in floating point). The pairs are taken in fixed tiles, and the
+// tiles' partial sums are added in a fixed order that depends on the bead count alone, so the
+// forces are the same bit for bit for every thread count and lane width; they equal the plain
+// pair loop's within rounding.
 #pragma once
 
 // Which power Q^e the repulsion takes: integer and half-integer exponents are multiplied out.
@@ -31,6 +30,10 @@ int repulsion_lane_width();
 int repulsion_widest_lane_width();
 // For the benchmarks: 2, 4 or 8 (8 only where AVX-512 runs); anything else returns to the widest.
 void force_repulsion_lane_width(int width);
+
+// For the benchmarks: the former sum, in which every bead's row visits every other bead (twice
+// the pair terms; the result is the plain pair loop's bit for bit).
+void force_repulsion_row_path(bool on);
 
 // Runs fn(chunk) for chunk = 0 .. chunks - 1 on up to `threads` threads (the caller's included).
 void run_parallel_chunks(int chunks, int threads, void (*fn)(int chunk, void* context), void* context);

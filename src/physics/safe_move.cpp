@@ -146,7 +146,7 @@ bool SafeMoveIndex::build(double slack) {
   }
   for (std::size_t c = 0; c < cells; ++c) cell_start_[c + 1] += cell_start_[c];
   cell_edges_.assign(static_cast<std::size_t>(cell_start_[cells]), 0);
-  std::vector<std::int32_t> fill(cell_start_.begin(), cell_start_.end() - 1);
+  fill_.assign(cell_start_.begin(), cell_start_.end() - 1);
   for (int k = 0; k < n; ++k) {
     if (edge_component_[k] < 0) continue;
     if (edge_range(k, r) > kMaxCellsPerEdge) {
@@ -155,7 +155,7 @@ bool SafeMoveIndex::build(double slack) {
     }
     for (int z = r.lo[2]; z <= r.hi[2]; ++z)
       for (int y = r.lo[1]; y <= r.hi[1]; ++y)
-        for (int x = r.lo[0]; x <= r.hi[0]; ++x) cell_edges_[fill[cell_index(x, y, z)]++] = k;
+        for (int x = r.lo[0]; x <= r.hi[0]; ++x) cell_edges_[fill_[cell_index(x, y, z)]++] = k;
   }
   stamp_.assign(static_cast<std::size_t>(n), 0);
   query_ = 0;

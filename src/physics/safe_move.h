@@ -41,6 +41,7 @@ class SafeMoveIndex {
   std::vector<std::int32_t> oversize_;     // edges whose boxes span too many cells
   std::vector<std::int32_t> edge_component_;  // per bead: component of its edge, -1 when none
   std::vector<std::uint32_t> stamp_;       // per bead: last query that tested its edge
+  std::vector<std::int32_t> fill_;         // per cell: next free slot while the grid is filled
   std::uint32_t query_ = 0;
 };
 

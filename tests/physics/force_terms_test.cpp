@@ -58,8 +58,6 @@ TEST_F(ForceTermsTest, RepulsionSkipsRingNeighboursOnly) {
   EXPECT_NEAR(bead_forces[0].x, -1.5 / 32.0, 1e-15);
 }
 
-// The row sums must reproduce the plain pair loop bit for bit, for every exponent kind and with
-// any number of threads.
 // The sum runs with the widest vector unit the processor has.
 TEST(RepulsionLanes, TheWidestUnitOfThisProcessorIsUsed) {
   __builtin_cpu_init();
@@ -72,7 +70,10 @@ TEST(RepulsionLanes, TheWidestUnitOfThisProcessorIsUsed) {
   EXPECT_EQ(repulsion_lane_width(), widest);
 }
 
-TEST_F(ForceTermsTest, RowSumsMatchThePairLoopExactly) {
+// The tiled sum equals the plain pair loop within rounding, for every exponent kind, and is the
+// same bit for bit for every lane width and thread count; the former row sums (kept for the
+// benchmarks) still equal the pair loop exactly.
+TEST_F(ForceTermsTest, RepulsionSumsMatchThePairLoop) {
   seed_rand(4321);
   std::vector<ComponentSpec> comps;
   for (int c = 0; c < 3; ++c) {
@@ -83,13 +84,16 @@ TEST_F(ForceTermsTest, RowSumsMatchThePairLoopExactly) {
     comps.push_back(s);
   }
   build_link(comps);
+  const int n = bead_count;
+  auto start_forces = [&] {
+    for (int i = 0; i < n; ++i) bead_forces[i] = Vec3{0.25 * i, -0.5, 1.0 / (i + 1)};
+  };
   for (double power : {5.0, 3.0, 2.0, 1.7}) {
     for (bool cutoff : {false, true}) {
       par::power = power;
       par::aelmag = 2.5;
       update_force_constants();
-      const int n = bead_count;
-      std::vector<Vec3> expected(n);
+      std::vector<Vec3> expected(n), magnitude(n);
       for (int i = 0; i < n; ++i) expected[i] = Vec3{0.25 * i, -0.5, 1.0 / (i + 1)};
       for (int i = 0; i < n; ++i)
         for (int j = i + 1; j < n; ++j) {
@@ -102,23 +106,46 @@ TEST_F(ForceTermsTest, RowSumsMatchThePairLoopExactly) {
           elec_pair_force(i, j, f);
           expected[i].x += f.x, expected[i].y += f.y, expected[i].z += f.z;
           expected[j].x -= f.x, expected[j].y -= f.y, expected[j].z -= f.z;
+          for (int k : {i, j})
+            magnitude[k].x += std::fabs(f.x), magnitude[k].y += std::fabs(f.y), magnitude[k].z += std::fabs(f.z);
         }
-      // Every lane width this processor runs, every thread count: the pair loop, bit for bit.
+      const auto sum = [&] {
+        start_forces();
+        if (cutoff)
+          apply_aelec_force();
+        else
+          apply_elec_force();
+      };
+      std::vector<Vec3> first;
       for (int width : {2, 4, 8}) {
         if (width > repulsion_widest_lane_width()) continue;
         force_repulsion_lane_width(width);
-        for (int threads : {1, 3, 8}) {
+        for (int threads : {1, 2, 7, 15}) {
           relax_thread_count = threads;
-          for (int i = 0; i < n; ++i) bead_forces[i] = Vec3{0.25 * i, -0.5, 1.0 / (i + 1)};
-          if (cutoff)
-            apply_aelec_force();
-          else
-            apply_elec_force();
-          ASSERT_EQ(std::memcmp(&expected[0], &bead_forces[0], sizeof(Vec3) * n), 0)
-              << "power " << power << " cutoff " << cutoff << " threads " << threads << " lanes " << width;
+          sum();
+          if (first.empty()) {
+            first.assign(&bead_forces[0], &bead_forces[0] + n);
+            // Within rounding of the sizes of what is added.
+            for (int i = 0; i < n; ++i) {
+              const Vec3 s0{0.25 * i, -0.5, 1.0 / (i + 1)};
+              const double tol = 2e-13 * (magnitude[i].x + magnitude[i].y + magnitude[i].z + std::fabs(s0.x) +
+                                          std::fabs(s0.y) + std::fabs(s0.z));
+              ASSERT_NEAR(bead_forces[i].x, expected[i].x, tol) << "bead " << i << " power " << power;
+              ASSERT_NEAR(bead_forces[i].y, expected[i].y, tol) << "bead " << i << " power " << power;
+              ASSERT_NEAR(bead_forces[i].z, expected[i].z, tol) << "bead " << i << " power " << power;
+            }
+          } else {
+            ASSERT_EQ(std::memcmp(first.data(), &bead_forces[0], sizeof(Vec3) * n), 0)
+                << "power " << power << " cutoff " << cutoff << " threads " << threads << " lanes " << width;
+          }
         }
       }
       force_repulsion_lane_width(0);
+      force_repulsion_row_path(true);
+      relax_thread_count = 3;
+      sum();
+      force_repulsion_row_path(false);
+      ASSERT_EQ(std::memcmp(&expected[0], &bead_forces[0], sizeof(Vec3) * n), 0) << "row path, power " << power;
     }
   }
   relax_thread_count = 4;
