@@ -3,6 +3,7 @@
 #include <GL/freeglut.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "command/command_files.h"
 #include "command/reset.h"
@@ -97,6 +98,22 @@ void alert_command(CommandArgs& a) {
 
 void ppp_command(CommandArgs&) {
   if (graphics_on) complain("!Not implemented yet.");
+}
+
+// A slider for the tests of the real program, which no page of this build offers yet:
+// `testpanel` puts one on the Main page (once), `testpanel show` prints its value.
+double test_slider_value = 0;
+void testpanel_command(CommandArgs& a) {
+  static bool made = false;
+  if (a.argc >= 1 && a.words[1] == "show") {
+    print_message_string(format_text("test slider = %f\n", test_slider_value));
+    return;
+  }
+  if (made || !cpanel_on) return;
+  made = true;
+  add_slider(kSliderHorizontal | kSliderLinear, &test_slider_value, nullptr, "drag (me", nullptr, 1, 10, 200, 8, 140, 0,
+             10);
+  select_cpanel_page(current_cpanel_page, current_cpanel_subpanel);
 }
 }  // namespace
 
@@ -328,6 +345,7 @@ void register_panel_commands() {
   register_command("alert", alert_command);
   register_command("panel", panel_command);
   register_command("ppp", ppp_command);
+  if (std::getenv("SKEINORA_TEST_FIXTURES")) register_command("testpanel", testpanel_command);
   add_exit_routine(write_memo_at_exit);
   add_reset_step(ResetPlace::kSlidersEnd, refresh_cpanel);
   add_reset_step(ResetPlace::kPanelOn, [] { run_panel_command("on", "", "", "", 0, 0, 0, 1, 0); });
