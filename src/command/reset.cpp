@@ -89,7 +89,7 @@ void perform_reset(const std::string& word) {
   bad_input_lines = 0;
   // absent: the flying method back to 1; the frame-rate display's frame counter to 0
   if (kind == ResetKind::Sliders) {
-    // absent: refresh_cpanel () and a redisplay of the control-panel window
+    run_reset_steps(ResetPlace::kSlidersEnd);
     return;
   }
 
@@ -109,7 +109,7 @@ void perform_reset(const std::string& word) {
   run_reset_steps(ResetPlace::kLinkName);
   par::silent = 1;
   // absent: reset_braid_options (); the graphics-panic flag cleared; reset_mangle ()
-  // absent: (graphics) the control-panel command body with "on"
+  if (graphics_on) run_reset_steps(ResetPlace::kPanelOn);
   run_reset_steps(ResetPlace::kDrawing);
   // absent: multi-valued cylinders off
   per_component_resolution = 0;
@@ -171,7 +171,8 @@ void perform_reset(const std::string& word) {
     // absent: check_for_dirt ()
     par::dirty = 0;
   }
-  // absent: relax_running = 0; refresh_cpanel ()
+  // absent: relax_running = 0
+  run_reset_steps(ResetPlace::kEnd);
   par::silent = 1;
   execute_command_line(".user-reset");
   par::silent = 0;

@@ -15,8 +15,10 @@ extern PackedColour startup_background;
 // order they run. A step added to a place runs there, after the steps added before it.
 enum class ResetPlace {
   kSession,          // with `reset sliders` too: knot memory, panel idle drawing, camera flight
+  kSlidersEnd,       // the end of `reset sliders`: the control panel's sliders follow their variables
   kViewBasics,       // the angle unit, GL options
   kLinkName,         // after the link is deleted: its name
+  kPanelOn,          // with graphics: the control panel's input and drawing back on
   kDrawing,          // the view rotation, the knot drawing mode, the colour mode
   kShapes,           // the torus functions, the knot fraction
   kWindowCallbacks,  // with graphics: the view's passive-motion and idle callbacks
@@ -28,6 +30,7 @@ enum class ResetPlace {
   kShading,          // the shade model
   kClearColour,      // with graphics: the clear colour of the parameters' background
   kView,             // with graphics: the clear colour, the camera unless kept, the lights
+  kEnd,              // before the user's reset alias: the control panel's sliders refreshed
   kCount
 };
 void add_reset_step(ResetPlace place, void (*step)());

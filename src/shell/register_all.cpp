@@ -56,6 +56,9 @@
 #include "shell/exit.h"
 #include "shell/interaction_modes.h"
 #include "shell/keyboard_input.h"
+#include "shell/panel_command.h"
+#include "shell/panel_widgets.h"
+#include "shell/panel_window.h"
 #include "shell/preferences.h"
 #include "shell/text_drawing.h"
 #include "shell/window_commands.h"
@@ -77,6 +80,7 @@ void install_floor_hooks() {
   display_hooks.redisplay_window = redisplay_window;
   display_hooks.show_view_frame = display_view_window;
   window_frame_drawers[0] = draw_view_frame;
+  window_frame_drawers[1] = draw_cpanel_frame;
   window_frame_drawers[2] = draw_command_window_frame;
   display_hooks.set_interaction_mode = set_interaction_mode;
   display_hooks.post_view_redisplay = post_view_redisplay;
@@ -90,6 +94,10 @@ void install_floor_hooks() {
   view_projection.project = project_to_window;
   // A typed line or key that changed a drawing setting gets the view redrawn.
   check_for_dirt_hook = [] { check_for_dirt(); };
+  // The control panel follows typed lines, font changes and the relaxation.
+  refresh_cpanel_hook = refresh_cpanel;
+  relayout_panel_buttons_hook = relayout_panel_buttons;
+  relax_shell_hooks.draw_control_panel = draw_control_panel;
 }
 }  // namespace
 
@@ -182,7 +190,7 @@ void register_all_commands() {
   // register_oal_commands();  // 67
   // register_satellite_commands();  // 68
   // register_osc_commands();  // 69
-  // register_panel_commands();  // 70
+  register_panel_commands();  // 70
   register_parameter_commands();  // 71
   // register_particles_commands();  // 72
   // register_play_commands();  // 73

@@ -16,10 +16,13 @@
 #include "render/window_table.h"
 #include "shell/console.h"
 #include "shell/keyboard_input.h"
+#include "shell/panel_pages.h"
+#include "shell/panel_window.h"
+
+int root_subwindow_side(int root_width) { return static_cast<int>(std::lround(root_width * 827.0 / 1256.0)); }
 
 namespace {
-// The side of the square view inside a root window of the given width.
-int root_view_side(int root_width) { return static_cast<int>(std::lround(root_width * 827.0 / 1256.0)); }
+int root_view_side(int root_width) { return root_subwindow_side(root_width); }
 
 void display_nothing() {}
 
@@ -201,7 +204,10 @@ void reshape_command_window(int width, int height) {
 void open_other_windows() {
   if (!graphics_on) return;
   if (par::Debug) print_message("Opening other windows : ");
-  // The control panel window comes with the panel library.
+  if (cpanel_wanted && !cpanel_in_view) {
+    install_cpanel_page_hooks();
+    open_control_panel_window(view_size + 108);
+  }
   if (monitor_on) open_command_window();
   make_view_current();
   std::string key = format_text("%dx%d", glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT));

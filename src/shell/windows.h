@@ -9,5 +9,8 @@ void reshape_view_window(int width, int height);
 void reshape_root_window(int width, int height);
 void reshape_command_window(int width, int height);
 void record_window_geometry();
+// The side of the square view inside a root window of the given width; the panel takes the
+// rest of the root window's width beside it.
+int root_subwindow_side(int root_width);
 // The window system's timer: fn(value) once, after ms milliseconds.
 void start_window_timer(unsigned ms, void (*fn)(int), int value);

@@ -124,9 +124,16 @@ TEST(Windows, TitlesAndSizesOnA1440x900Screen) {
   ASSERT_NE(d, nullptr);
   XWindowInfo arena = find_x_window(d, DefaultRootWindow(d), "Skeinora Arena");
   XWindowInfo command = find_x_window(d, DefaultRootWindow(d), "Skeinora Command Window");
+  XWindowInfo panel = find_x_window(d, DefaultRootWindow(d), "Skeinora Control Panel");
   XCloseDisplay(d);
   ASSERT_TRUE(arena.found);
   ASSERT_TRUE(command.found);
+  ASSERT_TRUE(panel.found);
+  // The panel beside the view, its box 160 units wide whatever the pixels.
+  EXPECT_EQ((std::vector<int>{panel.x, panel.y, panel.width, panel.height}), (std::vector<int>{813, 15, 344, 663}));
+  EXPECT_EQ(window_table[1].name, "cpanel");
+  EXPECT_DOUBLE_EQ(window_table[1].xmax, 160.0);
+  EXPECT_NEAR(window_table[1].ymax, 160.0 * 663 / 344, 1e-9);
   EXPECT_EQ(arena.width, 800);
   EXPECT_EQ(arena.height, 800);
   EXPECT_EQ(arena.x, 4);
@@ -139,7 +146,7 @@ TEST(Windows, TitlesAndSizesOnA1440x900Screen) {
   EXPECT_EQ(window_table[0].width, 800);
   EXPECT_EQ(window_table[0].open, 1);
   EXPECT_EQ(window_table[2].name, "command");
-  EXPECT_EQ(window_table[1].id, kWindowNotCreated);
+  EXPECT_EQ(window_table[5].id, kWindowNotCreated);
   EXPECT_EQ(window_table[2].open, 1);
   EXPECT_DOUBLE_EQ(view_aspect, 1.0);
 }
@@ -147,7 +154,7 @@ TEST(Windows, TitlesAndSizesOnA1440x900Screen) {
 TEST(Windows, SlotsAreCheckedBeforeTheyReachGlut) {
   EXPECT_FALSE(make_window_current(-1));
   EXPECT_FALSE(make_window_current(kWindowSlots));
-  EXPECT_FALSE(make_window_current(1));  // the control panel is not open
+  EXPECT_FALSE(make_window_current(5));  // never created
   EXPECT_FALSE(make_window_current(kAllWindows));
   redisplay_window(7);
   redisplay_window(-3);

@@ -1,0 +1,353 @@
+#include "shell/panel_command.h"
+
+#include <GL/freeglut.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "command/command_files.h"
+#include "command/reset.h"
+#include "core/argument_values.h"
+#include "core/colours.h"
+#include "core/command_registry.h"
+#include "core/complain.h"
+#include "core/file_access.h"
+#include "core/messages.h"
+#include "core/parameters.h"
+#include "core/program_exit.h"
+#include "core/program_mode.h"
+#include "core/utility_helpers.h"
+#include "export/atomic_output.h"
+#include "render/window_table.h"
+#include "shell/panel_eps.h"
+#include "shell/panel_input.h"
+#include "shell/panel_pages.h"
+#include "shell/panel_widgets.h"
+#include "shell/panel_window.h"
+#include "shell/text_drawing.h"
+
+int cpanel_memo_on = 1;
+
+namespace {
+constexpr int kTabLayoutVersion = 7;
+constexpr int kHighestSubpanel = 30;  // 1 << 31 is no subpanel mask
+
+// `silent` for the time of one operation, restored on every way out.
+struct SilentForAWhile {
+  int saved = par::silent;
+  SilentForAWhile() { par::silent = 1; }
+  ~SilentForAWhile() { par::silent = saved; }
+};
+
+PackedColour inverted(PackedColour c) { return (c & 0xFF000000u) | (~c & 0x00FFFFFFu); }
+
+void install_panel_mouse(bool on) {
+  if (!make_window_current(1)) return;
+  glutMouseFunc(on ? cpanel_mouse : nullptr);
+  glutMotionFunc(on ? cpanel_motion : nullptr);
+  make_view_current();
+}
+
+// A subpanel number a mask can hold; the refusal names the word's number.
+bool subpanel_ok(int sub, const char* what) {
+  if (sub >= 0 && sub <= kHighestSubpanel) return true;
+  complain(format_text("!Ignoring %s of %d.", what, sub).c_str());
+  return false;
+}
+
+void set_page(const std::string& page_word, int sub, int argc) {
+  const int page = cpanel_page_number(page_word);
+  if (page < 0) return;
+  if (argc == 3 && !subpanel_ok(sub, "subpanel")) return;
+  if (page == 31) {
+    panel_alert("I'm afraid you can't do that.", "OK", "OK");
+    return;
+  }
+  select_cpanel_page(1 << page, argc == 3 ? 1 << sub : 1);
+}
+
+void set_last_subpanel(const std::string& page_word, int sub) {
+  const int page = cpanel_page_number(page_word);
+  if (page < 0 || !subpanel_ok(sub, "lastsubpanel")) return;
+  cpanel_last_subpanel[static_cast<std::size_t>(page)] = 1 << sub;
+  if (cpanel_other_hook) cpanel_other_hook(1 << page, 1 << sub);
+}
+
+void set_memo(int argc) {
+  if (argc == 1 && cpanel_memo_on) {
+    complain("!Already enabled, no need to enable again.");
+    return;
+  }
+  cpanel_memo_on = 1;
+  if (argc == 1) print_message("\n *** Panel settings upon Skeinora exit will be restored at next session.\n\n");
+}
+
+void write_memo_at_exit() { write_cpanel_memo(preferences_folder); }
+
+void panel_command(CommandArgs& a) {
+  run_panel_command(a.words[1], a.words[2], a.words[3], a.words[4], a.ints[1], a.ints[2], a.ints[3], a.argc,
+                    a.doubles[1]);
+}
+
+void alert_command(CommandArgs& a) {
+  if (a.argc >= 3 && a.words[2] == "OK" && a.words[3] != "OK")
+    complain(a.words[1].c_str());
+  else
+    complain_with_string("!ALERT: %s", a.words[1].c_str());
+}
+
+void ppp_command(CommandArgs&) {
+  if (graphics_on) complain("!Not implemented yet.");
+}
+
+// A slider for the tests of the real program, which no page of this build offers yet:
+// `testpanel` puts one on the Main page (once), `testpanel show` prints its value.
+double test_slider_value = 0;
+void testpanel_command(CommandArgs& a) {
+  static bool made = false;
+  if (a.argc >= 1 && a.words[1] == "show") {
+    print_message_string(format_text("test slider = %f\n", test_slider_value));
+    return;
+  }
+  if (made || !cpanel_on) return;
+  made = true;
+  add_slider(kSliderHorizontal | kSliderLinear, &test_slider_value, nullptr, "drag (me", nullptr, 1, 10, 200, 8, 140, 0,
+             10);
+  select_cpanel_page(current_cpanel_page, current_cpanel_subpanel);
+}
+}  // namespace
+
+int panel_alert(const std::string& message, const std::string& ok, const std::string& cancel) {
+  if (ok == "OK" && cancel != "OK") {
+    complain(message.c_str());
+    return 1;
+  }
+  complain_with_string("!ALERT: %s", message.c_str());
+  return 0;
+}
+
+void apply_panel_colours() {
+  const PanelColours& c = cpanel_colours;
+  for (PanelWidget* w = panel_widgets; w; w = w->next) {
+    if (PanelButton* b = w->button.get()) {
+      b->fill_on = c.high;
+      b->fill_off = c.low;
+      b->press_colour = c.press;
+      if (b->plain || b->tab) {
+        b->label_colour_on = b->label_colour_off = c.label;
+      } else {
+        b->label_colour_on = c.highlab;
+        b->label_colour_off = c.lowlab;
+      }
+    } else if (w->slider) {
+      w->slider->knob_colour = c.sbutton;
+    }
+  }
+}
+
+void set_panel_colour(const std::string& name, const std::string& spec) {
+  SilentForAWhile quiet;
+  if (name == "set") return;
+  int r = 0, g = 0, b = 0;
+  if (!parse_colour_rgb(spec, &r, &g, &b, nullptr, nullptr, nullptr)) return;
+  const PackedColour colour = pack_rgba(r, g, b);
+  PanelColours& c = cpanel_colours;
+  auto is = [&](const char* keyword) { return match_option_nocase(name, keyword); };
+  if (is("svalue")) {
+    c.svalue = colour;
+  } else if (is("background") || is("bgcolor") || is("bgcolour")) {
+    c.bgcolour = colour;  // the panel clears with it at every frame
+  } else if (is("sbox")) {
+    c.sbox = colour;
+  } else if (is("sbutton")) {
+    c.sbutton = colour;
+  } else if (is("label")) {
+    c.label = colour;
+  } else if (is("rbfill")) {
+    c.rbfill = colour;
+  } else if (is("rbborder")) {
+    c.rbborder = colour;
+  } else if (is("ghost")) {
+    c.ghost = colour;
+  } else if (is("press")) {
+    c.press = colour;
+  } else if (is("high")) {
+    c.high = colour;
+  } else if (is("low")) {
+    c.low = default_button_colour = colour;
+  } else if (is("highlab")) {
+    c.highlab = colour;
+  } else if (is("lowlab")) {
+    c.lowlab = colour;
+  } else if (is("blab")) {
+    c.lowlab = c.highlab = colour;
+  } else if (is("button")) {
+    default_button_colour = c.low = c.high = colour;
+  } else {
+    complain_with_string("!Unrecognized option `%s'.", name.c_str());
+  }
+  apply_panel_colours();
+  redisplay_window(1);
+}
+
+void invert_panel_colours() {
+  for (const PanelColourRole& role : panel_colour_roles) cpanel_colours.*role.role = inverted(cpanel_colours.*role.role);
+  apply_panel_colours();
+}
+
+std::string panel_colour_file_text() {
+  std::string text;
+  for (const PanelColourRole& role : panel_colour_roles) {
+    const PackedColour c = cpanel_colours.*role.role;
+    text += format_text("panel colour %s #%02x%02x%02x\n", role.keyword, c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+  }
+  return text;
+}
+
+void panel_colour_save_or_invert(const std::string& word) {
+  if (word == "-") {
+    invert_panel_colours();
+    return;
+  }
+  std::string name = word;
+  ensure_extension(".sks", name);
+  AtomicOutput out;
+  if (!out.open(name)) return;
+  std::fputs(panel_colour_file_text().c_str(), out.file());
+  if (!out.commit()) return;
+  print_message_string(format_text("Panel colour commands written to file `%s'.\n", name.c_str()));
+}
+
+void move_panel_buttons(const std::string& label, const std::string& page_word) {
+  const int page = cpanel_page_number(page_word);
+  if (page < 0) return;
+  for (PanelWidget* w = panel_widgets; w; w = w->next)
+    if (w->button && match_option(label, w->button->label_on.c_str())) w->page_mask = 1 << page;
+}
+
+void click_panel_button(const std::string& label, int n, bool has_label) {
+  if (!cpanel_mouse_enabled || !active_panel_widgets) return;
+  int found = 0;
+  for (PanelWidget* w = active_panel_widgets; w; w = w->next_active) {
+    PanelButton* b = w->button.get();
+    if (!b || (has_label && b->label_on != label)) continue;
+    print_message_string(format_text("%s at %.0f,%.0f\n", b->label_on.c_str(), b->x, b->y));
+    if (has_label && found++ == n) {
+      print_message_string(format_text("clicking on %s at %.0f,%.0f\n", b->label_on.c_str(), b->x, b->y));
+      if (b->callback) b->callback(b->arg);
+    }
+  }
+}
+
+void update_panel_sliders(const std::string& page_word) {
+  if (cpanel_page_number(page_word.empty() ? "main" : page_word) < 0 || !cpanel_on) return;
+  sync_all_sliders();
+  redisplay_window(1);
+}
+
+void list_panel_widgets() {
+  print_message("List of visible panel objects:\n");
+  long total = 0, rounded_total = 0;
+  for (PanelWidget* w = active_panel_widgets; w; w = w->next_active) {
+    std::string what;
+    if (w->radio)
+      what = format_text("RADIO BUTTON %s at ", w->radio->labels.empty() ? "" : w->radio->labels[0].c_str());
+    else if (w->button)
+      what = format_text("BUTTON %s/%s at ", w->button->label_off.c_str(), w->button->label_on.c_str());
+    else if (w->slider)
+      what = format_text("SLIDER %s at ", w->slider->label.c_str());
+    const int bytes = w->storage_bytes(), rounded = bytes / 16 * 16 + 16;
+    total += bytes;
+    rounded_total += rounded;
+    print_message_string(what + format_text("(%.1f, %.1f), size (%.1f, %.1f), panel %d, %d (%d) bytes.\n", w->x0,
+                                            w->y0, w->x1 - w->x0, w->y1 - w->y0, w->page_mask, bytes, rounded));
+  }
+  print_message_string(format_text("Total memory used is %ld (%ld) bytes.\n", total, rounded_total));
+  print_message_string(format_text("Current control panel is %d, subpanel %d\n", current_cpanel_page,
+                                   current_cpanel_subpanel));
+}
+
+std::string cpanel_memo_text() {
+  std::string text = format_text("require cPanelTabLayout %d\n\n", kTabLayoutVersion);
+  for (int page = 0; page < kPanelPages; ++page) {
+    const int mask = cpanel_last_subpanel[static_cast<std::size_t>(page)];
+    if (mask != 1 || page == 9) text += format_text("panel lastsubpanel %d %d\n", page, find_bit_index(mask));
+  }
+  // Pages that start a mode of their own are not entered again at start-up.
+  const int page = find_bit_index(current_cpanel_page);
+  if (page != 2 && page != 7 && page != 13 && page != 14 && page != 20 && page != 23)
+    text += format_text("panel set %d %d\n", page, find_bit_index(current_cpanel_subpanel));
+  return text + "panel memo 1\n";
+}
+
+void write_cpanel_memo(const std::string& folder) {
+  if (!graphics_on || !cpanel_on || folder.empty() || !cpanel_memo_on) return;
+  AtomicOutput out;
+  if (!out.open(folder + "/" + kCpanelMemoFile)) return;
+  std::fputs(cpanel_memo_text().c_str(), out.file());
+  out.commit();
+}
+
+void run_panel_command(const std::string& option, const std::string& a, const std::string& b, const std::string&,
+                       int, int int_b, int int_c, int argc, double real_a) {
+  if (!cpanel_on || !main_loop_started) return;
+  if (option == "psout") {
+    write_cpanel_eps(argc >= 2 ? a : "", int_b, int_c, argc - 1);
+  } else if (option == "off") {
+    install_panel_mouse(false);
+    cpanel_mouse_enabled = 0;
+    // Drawn once more at once, dimmed: the window then keeps that picture.
+    draw_control_panel();
+    cpanel_drawing_enabled = 0;
+  } else if (option == "on") {
+    install_panel_mouse(true);
+    cpanel_mouse_enabled = cpanel_drawing_enabled = 1;
+    redisplay_window(1);
+  } else if (option == "set" && (argc == 2 || argc == 3)) {
+    set_page(a, int_b, argc);
+  } else if (option == "draw") {
+    draw_control_panel();
+  } else if (option == "angle") {
+    if (match_option(a, "invert"))
+      cpanel_angle = cpanel_angle == 0 ? M_PI : 0;
+    else
+      cpanel_angle = real_a * M_PI / 180;
+  } else if (option == "reset") {
+    cpanel_angle = 0;
+    stroke_font_on = 0;
+    choose_cpanel_font(window_table[1].width);
+  } else if (option == "info") {
+    list_panel_widgets();
+  } else if (option == "lastsubpanel") {
+    set_last_subpanel(a, int_b);
+  } else if (option == "memo") {
+    set_memo(argc);
+  } else if (option == "colmenu") {
+    // The colour menu comes with the pop-up menus; until then a right entry has nowhere to go.
+    if (argc != 3) complain("!Wrong number of parameters.");
+  } else if (option == "colour" || option == "color") {
+    if (argc == 2)
+      panel_colour_save_or_invert(a);
+    else if (argc == 3)
+      set_panel_colour(a, b);
+  } else if (option == "move") {
+    move_panel_buttons(a, b);
+  } else if (option == "click") {
+    click_panel_button(a, int_b, argc >= 2);
+  } else if (option == "update") {
+    update_panel_sliders(argc >= 2 ? a : "");
+  } else {
+    complain_with_string("!unknown option `%s'", option.c_str());
+  }
+}
+
+void register_panel_commands() {
+  register_command("alert", alert_command);
+  register_command("panel", panel_command);
+  register_command("ppp", ppp_command);
+  if (std::getenv("SKEINORA_TEST_FIXTURES")) register_command("testpanel", testpanel_command);
+  add_exit_routine(write_memo_at_exit);
+  add_reset_step(ResetPlace::kSlidersEnd, refresh_cpanel);
+  add_reset_step(ResetPlace::kPanelOn, [] { run_panel_command("on", "", "", "", 0, 0, 0, 1, 0); });
+  add_reset_step(ResetPlace::kEnd, refresh_cpanel);
+}

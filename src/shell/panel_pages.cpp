@@ -1,0 +1,139 @@
+#include "shell/panel_pages.h"
+
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/argument_values.h"
+#include "core/complain.h"
+#include "core/messages.h"
+#include "core/parameters.h"
+#include "core/program_mode.h"
+#include "render/window_table.h"
+#include "shell/panel_widgets.h"
+
+namespace {
+struct PageKeyword {
+  const char* keyword;
+  int page;
+};
+// The order decides what a short prefix names: "d" is DISP, "c" CAT, "t" TC, "b" BROKEN.
+constexpr std::array<PageKeyword, 27> kPageKeywords = {{
+    {"MAIN", 0},   {"4D", 1},      {"SKETCH", 2},  {"SURF", 3},  {"DISP", 4},   {"VIEW", 5},   {"BROKEN", 6},
+    {"EDIT", 7},   {"DEMOA", 8},   {"TC", 14},     {"TANGLE", 14}, {"PAINT", 10}, {"DEMOB", 11}, {"DYNA", 12},
+    {"BENCH", 13}, {"TSOLVE", 9},  {"RAVELIX", 9}, {"LORENZ", 15}, {"CAT", 16},  {"PCOMP", 17},  {"bfacf", 18},
+    {"CLK", 18},   {"CONS", 19},   {"map", 20},    {"EXPORT", 21}, {"COMP", 22}, {"CELTIC", 23},
+}};
+
+struct Tab {
+  const char* label;
+  int page;
+};
+constexpr std::array<Tab, 7> kRowA = {{{"Main", 0}, {"Dyna", 12}, {"Sketch", 2}, {"Cons", 19}, {"Export", 21},
+                                       {"TCalc", 14}, {"DemoA", 8}}};
+constexpr std::array<Tab, 7> kRowB = {{{"Edit", 7}, {"Surf", 3}, {"Celtic", 23}, {"Cat", 16}, {"CLK", 18},
+                                       {"Ravelix", 9}, {"DemoB", 11}}};
+
+bool tabs_built = false;
+bool main_panel_built = false;
+bool home_warning_armed = false;
+
+bool all_digits(const std::string& s) {
+  if (s.empty()) return false;
+  for (unsigned char c : s)
+    if (!std::isdigit(c)) return false;
+  return true;
+}
+
+void debug_line(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+void open_page_of_tab(int page_mask) { open_cpanel_page(page_mask); }
+}  // namespace
+
+bool parse_cpanel_name(const std::string& name, int* page) {
+  if (name.empty() || all_digits(name)) return true;
+  for (const PageKeyword& k : kPageKeywords)
+    if (match_option_nocase(name, k.keyword)) {
+      *page = k.page;
+      return true;
+    }
+  *page = 0;
+  complain_with_string("!Unknown control panel `%s'", name.c_str());
+  return false;
+}
+
+int cpanel_page_number(const std::string& word) {
+  int page = 0;
+  if (!parse_cpanel_name(word, &page)) return -1;
+  if (all_digits(word)) {
+    // Numbers beyond any page are no page: checked here, before anyone shifts by them.
+    if (word.size() > 9 || std::atoi(word.c_str()) >= kPanelPages) {
+      complain_with_string("!Unknown control panel `%s'", word.c_str());
+      return -1;
+    }
+    return std::atoi(word.c_str());
+  }
+  return page;
+}
+
+double build_cpanel_tabs() {
+  if (tabs_built) return 0;
+  tabs_built = true;
+  const WindowRecord& record = window_table[1];
+  const double w = record.xmax / 7, h = w * 0.875 * 0.5;
+  const double y0 = record.ymax - 2 * h;
+  auto make_row = [&](const std::array<Tab, 7>& row, int own_group, int other_group) {
+    for (std::size_t column = 0; column < row.size(); ++column) {
+      const Tab& t = row[column];
+      const double x = w * static_cast<double>(column);
+      add_cpanel_tab(nullptr, open_page_of_tab, 1 << t.page, t.label, t.label, cpanel_colours.label, own_group, x, y0,
+                     w, h);
+      add_cpanel_tab(nullptr, open_page_of_tab, 1 << t.page, t.label, t.label, cpanel_colours.label, other_group, x,
+                     y0 + h, w, h);
+    }
+  };
+  make_row(kRowA, kGroupAPages, kGroupBPages);
+  make_row(kRowB, kGroupBPages, kGroupAPages);
+  return y0;
+}
+
+void build_main_panel() {
+  if (main_panel_built) return;
+  main_panel_built = true;
+  // The Main page's own widgets come with the pages; for now it is the tab bar.
+  build_cpanel_tabs();
+}
+
+void enter_cpanel_page(int page, int subpanel) {
+  if (!home_found) {
+    if (home_warning_armed) {
+      print_message("\n");
+      complain("!Skeinora home was not found!");
+      complain("!Skeinora is not properly installed and will not work as expected");
+    }
+    home_warning_armed = true;
+  }
+  if (par::Debug) debug_line(format_text("Entering control panel #%d/%d.\n", page, subpanel));
+  build_main_panel();
+  refresh_cpanel();
+  // The builders, modes and scripts of the single pages join here as they are built.
+}
+
+void leave_cpanel_page(int page, int subpanel) {
+  if (par::Debug) debug_line(format_text("Leaving cp #%d/%d.\n", page, subpanel));
+}
+
+void cpanel_page_draw_hook(int) {}
+void cpanel_page_other_hook(int, int) {}
+void update_component_name_list() {}
+
+void install_cpanel_page_hooks() {
+  set_cpanel_draw_hook(cpanel_page_draw_hook);
+  set_cpanel_enter_hook(enter_cpanel_page);
+  set_cpanel_leave_hook(leave_cpanel_page);
+  set_cpanel_other_hook(cpanel_page_other_hook);
+}
