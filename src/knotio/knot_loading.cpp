@@ -87,13 +87,6 @@ bool read_whole_file(std::FILE* f, const std::string& name, std::string& bytes) 
   return true;
 }
 
-// The centre of the bounding box goes to the origin. Only the moved flags are set: the load
-// announces the new link once, when it is complete.
-void centre_link() {
-  const Vec3 c = knot_box_centre();
-  translate_knot_by(Vec3{-c.x, -c.y, -c.z});
-}
-
 void reflect_link_in_z() {
   for (int i = 0; i < bead_count; ++i) bead_positions[i].z = -bead_positions[i].z;
 }
@@ -142,7 +135,7 @@ void join_two_components() {
   component_count = 1;
   component_table[0].last = bead_count - 1;
   link_all_components();
-  centre_link();
+  centre_knot_by("");
 }
 
 // Resolves the special names; false after a complaint.
@@ -202,7 +195,7 @@ void after_load(const std::string& shown_name, const std::string& opened_name, b
   catalogue_label.on = false;
   if (reflect) reflect_link_in_z();
   if (par::afflag) fit_link_to_size(par::afsize);
-  if (par::afcentre) centre_link();
+  if (par::afcentre) centre_knot_by("");
   recolour_after_load();
   if (!par::aftwist) {
     if (!knot.twist_seen) {
