@@ -12,6 +12,7 @@
 #include "command/reset.h"
 #include "command/timed_functions.h"
 #include "command/utility_commands.h"
+#include "construct/homeomorphisms.h"
 #include "construct/lissajous_knots.h"
 #include "construct/torus_knots.h"
 #include "core/command_registry.h"
@@ -151,7 +152,7 @@ void register_all_commands() {
   // register_group_commands();  // 43
   // register_help_commands();  // 44
   // register_history_commands();  // 45
-  // register_homeomorphism_commands();  // 46
+  register_homeomorphism_commands();  // 46
   // register_identify_commands();  // 47
   register_image_file_commands();  // 48
   register_main_commands();  // 49
