@@ -43,6 +43,7 @@ int (*recall_knot_hook)(const std::string& name, int combine) = nullptr;
 int (*store_knot_hook)(const std::string& name) = nullptr;
 bool (*read_text_knot_hook)(const std::string& bytes, const std::string& name, LoadedKnot& knot) = nullptr;
 int (*read_afm_file_hook)(const std::string& name) = nullptr;
+int (*read_chromosome_walk_hook)(const std::string& name, const int* ints, int argc) = nullptr;
 int (*direct_sum_hook)(const std::string& file, int a, int b, int argc) = nullptr;
 
 namespace {
@@ -258,7 +259,11 @@ void load_command(CommandArgs& a) {
     return;
   }
   if (a.argc >= 2 && ends_with_ignore_case(".fa", w2) && match_option(w1, "chrom")) {
-    complain("!chromosome walks are not available");
+    if (!read_chromosome_walk_hook) {
+      complain("!chromosome walks are not available");
+      return;
+    }
+    read_chromosome_walk_hook(w2, a.ints.data(), a.argc);
     return;
   }
   load_knot_file(w1, w2, a.argc);

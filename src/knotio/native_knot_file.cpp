@@ -27,8 +27,6 @@ KnotFraction knot_fraction;
 namespace {
 // Limits that keep a hostile file from asking for absurd amounts of memory; each is far beyond
 // any link the program can relax or draw.
-constexpr long long kMaxLoadedBeads = 50000000;
-constexpr long long kMaxLoadedComponents = 1000000;
 constexpr long long kMaxUnknownSection = 1000000;
 constexpr long long kMaxClusters = 1000000;
 constexpr std::uint32_t kMaxCommandLine = 180;

@@ -21,6 +21,12 @@
 #include "command/knot_metadata.h"
 #include "core/vectors.h"
 
+// The most beads and components any knot file may bring (every reader keeps to them): far
+// beyond any link the program can relax or draw, they keep a hostile file from asking for
+// absurd amounts of memory.
+constexpr long long kMaxLoadedBeads = 50000000;
+constexpr long long kMaxLoadedComponents = 1000000;
+
 // One component as the file gave it.
 struct LoadedComponent {
   int closed = 1;

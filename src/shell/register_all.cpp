@@ -35,6 +35,7 @@
 #include "knotio/knot_names.h"
 #include "knotio/knot_saving.h"
 #include "knotio/link_reports.h"
+#include "knotio/text_knot_readers.h"
 #include "lattice/bfacf_front_end.h"
 #include "physics/crossing_engine.h"
 #include "physics/dynamics_settings.h"
@@ -160,6 +161,7 @@ void register_all_commands() {
   register_save_commands();  // 50: save, osave
   register_name_commands();  // 50: name of the io commands
   register_io_commands();  // 50
+  register_text_knot_readers();  // 50: the coordinate, VECT and sequence-walk readers of load
   register_bfacf_commands();  // 51
   // register_leap_commands();  // 52
   register_light_commands();  // 53
