@@ -250,7 +250,7 @@ int load_bytes(const std::string& bytes, const std::string& shown, const std::st
 void load_command(CommandArgs& a) {
   const std::string& w1 = a.words[1];
   const std::string& w2 = a.words[2];
-  if (a.argc >= 2 && w1 == "sum") {
+  if (a.argc >= 1 && w1 == "sum") {
     if (!direct_sum_hook) {
       complain("!direct sums are not available");
       return;

@@ -29,6 +29,7 @@
 #include "export/image_files.h"
 #include "export/postscript_options.h"
 #include "export/postscript_output.h"
+#include "knotio/direct_sum.h"
 #include "knotio/internal_files.h"
 #include "knotio/knot_loading.h"
 #include "knotio/knot_memory.h"
@@ -162,6 +163,7 @@ void register_all_commands() {
   register_name_commands();  // 50: name of the io commands
   register_io_commands();  // 50
   register_text_knot_readers();  // 50: the coordinate, VECT and sequence-walk readers of load
+  register_direct_sum();  // 50: load sum
   register_bfacf_commands();  // 51
   // register_leap_commands();  // 52
   register_light_commands();  // 53
