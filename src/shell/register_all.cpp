@@ -36,6 +36,7 @@
 #include "knotio/knot_names.h"
 #include "knotio/knot_saving.h"
 #include "knotio/link_reports.h"
+#include "knotio/sequence_files.h"
 #include "knotio/text_knot_readers.h"
 #include "lattice/bfacf_front_end.h"
 #include "physics/crossing_engine.h"
@@ -203,7 +204,7 @@ void register_all_commands() {
   // register_rotor_commands();  // 82
   // register_scenery_commands();  // 83
   // register_select_commands();  // 84
-  // register_sequence_commands();  // 85
+  register_sequence_commands();  // 85
   // register_showpnm_commands();  // 86
   // register_sketch_commands();  // 87
   // register_sound_commands();  // 88
