@@ -43,6 +43,7 @@ int (*recall_knot_hook)(const std::string& name, int combine) = nullptr;
 int (*store_knot_hook)(const std::string& name) = nullptr;
 bool (*read_text_knot_hook)(const std::string& bytes, const std::string& name, LoadedKnot& knot) = nullptr;
 int (*read_afm_file_hook)(const std::string& name) = nullptr;
+int (*read_chromosome_walk_hook)(const std::string& name, const int* ints, int argc) = nullptr;
 int (*direct_sum_hook)(const std::string& file, int a, int b, int argc) = nullptr;
 
 namespace {
@@ -85,13 +86,6 @@ bool read_whole_file(std::FILE* f, const std::string& name, std::string& bytes) 
     return false;
   }
   return true;
-}
-
-// The centre of the bounding box goes to the origin. Only the moved flags are set: the load
-// announces the new link once, when it is complete.
-void centre_link() {
-  const Vec3 c = knot_box_centre();
-  translate_knot_by(Vec3{-c.x, -c.y, -c.z});
 }
 
 void reflect_link_in_z() {
@@ -142,7 +136,7 @@ void join_two_components() {
   component_count = 1;
   component_table[0].last = bead_count - 1;
   link_all_components();
-  centre_link();
+  centre_knot_by("");
 }
 
 // Resolves the special names; false after a complaint.
@@ -202,7 +196,7 @@ void after_load(const std::string& shown_name, const std::string& opened_name, b
   catalogue_label.on = false;
   if (reflect) reflect_link_in_z();
   if (par::afflag) fit_link_to_size(par::afsize);
-  if (par::afcentre) centre_link();
+  if (par::afcentre) centre_knot_by("");
   recolour_after_load();
   if (!par::aftwist) {
     if (!knot.twist_seen) {
@@ -256,7 +250,7 @@ int load_bytes(const std::string& bytes, const std::string& shown, const std::st
 void load_command(CommandArgs& a) {
   const std::string& w1 = a.words[1];
   const std::string& w2 = a.words[2];
-  if (a.argc >= 2 && w1 == "sum") {
+  if (a.argc >= 1 && w1 == "sum") {
     if (!direct_sum_hook) {
       complain("!direct sums are not available");
       return;
@@ -265,7 +259,11 @@ void load_command(CommandArgs& a) {
     return;
   }
   if (a.argc >= 2 && ends_with_ignore_case(".fa", w2) && match_option(w1, "chrom")) {
-    complain("!chromosome walks are not available");
+    if (!read_chromosome_walk_hook) {
+      complain("!chromosome walks are not available");
+      return;
+    }
+    read_chromosome_walk_hook(w2, a.ints.data(), a.argc);
     return;
   }
   load_knot_file(w1, w2, a.argc);

@@ -33,6 +33,9 @@ extern int (*store_knot_hook)(const std::string& name);
 // complaint. They run only when the file is not a native knot file.
 extern bool (*read_text_knot_hook)(const std::string& bytes, const std::string& name, LoadedKnot& knot);
 extern int (*read_afm_file_hook)(const std::string& name);
+// `load chrom FILE.fa ...`: a sequence file walked into a link (the load command's ints and
+// argc; word 3 is the sampling interval).
+extern int (*read_chromosome_walk_hook)(const std::string& name, const int* ints, int argc);
 // The direct sum of the current link and a file's components.
 extern int (*direct_sum_hook)(const std::string& file, int a, int b, int argc);
 

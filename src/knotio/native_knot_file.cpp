@@ -27,8 +27,6 @@ KnotFraction knot_fraction;
 namespace {
 // Limits that keep a hostile file from asking for absurd amounts of memory; each is far beyond
 // any link the program can relax or draw.
-constexpr long long kMaxLoadedBeads = 50000000;
-constexpr long long kMaxLoadedComponents = 1000000;
 constexpr long long kMaxUnknownSection = 1000000;
 constexpr long long kMaxClusters = 1000000;
 constexpr std::uint32_t kMaxCommandLine = 180;
@@ -649,7 +647,8 @@ bool has_native_knot_magic(const std::uint8_t* data, std::size_t size) {
   return size >= kMagicBytes && std::memcmp(data, "Skeinora 1.0", kMagicBytes) == 0;
 }
 
-bool read_native_knot_file(const std::uint8_t* data, std::size_t size, int bead_offset, LoadedKnot& knot) {
+bool read_native_knot_file(const std::uint8_t* data, std::size_t size, int bead_offset, LoadedKnot& knot,
+                           std::size_t* consumed) {
   register_builtin_sections();
   knot = LoadedKnot{};
   if (size <= kMagicBytes) return false;
@@ -677,6 +676,7 @@ bool read_native_knot_file(const std::uint8_t* data, std::size_t size, int bead_
     if (std::memcmp(tag, "endf", 4) == 0) break;
     if (!dispatch_section(in, tag)) return false;
   }
+  if (consumed) *consumed = static_cast<std::size_t>(std::ftell(in.in));
   return check_cluster_entries(knot, bead_offset);
 }
 

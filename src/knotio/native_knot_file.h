@@ -21,6 +21,12 @@
 #include "command/knot_metadata.h"
 #include "core/vectors.h"
 
+// The most beads and components any knot file may bring (every reader keeps to them): far
+// beyond any link the program can relax or draw, they keep a hostile file from asking for
+// absurd amounts of memory.
+constexpr long long kMaxLoadedBeads = 50000000;
+constexpr long long kMaxLoadedComponents = 1000000;
+
 // One component as the file gave it.
 struct LoadedComponent {
   int closed = 1;
@@ -89,7 +95,10 @@ extern KnotFraction knot_fraction;
 // The 12 bytes "Skeinora 1.0" that start the file.
 bool has_native_knot_magic(const std::uint8_t* data, std::size_t size);
 // Reads every section after the 12 magic bytes; true on success, false after a complaint.
-bool read_native_knot_file(const std::uint8_t* data, std::size_t size, int bead_offset, LoadedKnot& knot);
+// The bytes read up to and including the end tag go to consumed when it is given (files
+// that follow one another in a sequence start there).
+bool read_native_knot_file(const std::uint8_t* data, std::size_t size, int bead_offset, LoadedKnot& knot,
+                           std::size_t* consumed = nullptr);
 // Puts the knot into the store, after the present link (combine) or in its place, growing the
 // store first; false (after a complaint) leaves the store as it was. Sets the knot's name,
 // metadata, clusters, view, fraction and iteration; runs the owners' install steps. The COMM

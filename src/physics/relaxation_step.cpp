@@ -9,6 +9,7 @@
 #include "core/parameters.h"
 #include "core/program_mode.h"
 #include "physics/force_terms.h"
+#include "physics/knot_placement.h"
 #include "physics/safe_move.h"
 
 int relax_running = 0;
@@ -157,18 +158,6 @@ inline void try_move(SafeMoveIndex& index, int i, int neighbour, int second_neig
     ++stuck_move_count;
 }
 
-void centre_on_bead_mean() {
-  if (relax_hooks.centre_knot_by_mass) {
-    relax_hooks.centre_knot_by_mass();
-    return;
-  }
-  if (bead_count < 1) return;
-  Vec3 sum{};
-  for (int i = 0; i < bead_count; ++i) add_vector(sum, sum, bead_positions[i]);
-  mult_vector(sum, sum, 1.0 / bead_count);
-  for (int i = 0; i < bead_count; ++i) subtract_vector(bead_positions[i], bead_positions[i], sum);
-}
-
 }  // namespace
 
 void move_beads_by_collision_mode() {
@@ -232,7 +221,7 @@ void relax_step() {
   if (relax_hooks.scenery_bounce_on && relax_hooks.scenery_bounce_on()) apply_scenery_bounce();
   if (relax_hook) relax_hook(1);
   if (par::stusplit >= 1 && par::iteration % par::stusplit == 0) split_edges("stuck", 0, 0, 1, 0.0);
-  if (par::fixcofm) centre_on_bead_mean();
+  if (par::fixcofm) centre_knot_by("mass");
   if (graphics_on) {
     make_view_window_current();
     const bool due = par::dstep < 1 || par::iteration % par::dstep == 0;

@@ -41,7 +41,6 @@ struct RelaxationHooks {
   void (*move_scenery)() = nullptr;
   bool (*scenery_bounce_on)() = nullptr;
   bool (*point_inside_scenery)(const Vec3& p) = nullptr;
-  void (*centre_knot_by_mass)() = nullptr;
   bool (*sound_on)() = nullptr;
   void (*update_sound_sources)() = nullptr;
   bool (*map_window_open)() = nullptr;

@@ -14,7 +14,6 @@
 #include "core/vectors.h"
 #include "render/camera.h"
 
-double angle_unit = 1.0;
 void (*bake_rotation_into_beads)(const double rows[3][3]) = nullptr;
 
 namespace {
@@ -61,28 +60,6 @@ void print_replay_line() {
   row(view_matrix, 1, r1);
   print_message(format_text("viewmatrix %s\n",
                             format_text("%f %f %f %f %f %f\n", r0[0], r0[1], r0[2], r1[0], r1[1], r1[2]).c_str()));
-}
-
-void set_angle_unit(const std::string& word) {
-  double value = 0;
-  char unit = 0;
-  if (std::sscanf(word.c_str(), "%lf%c", &value, &unit) != 2 || value == 0) {
-    complain_with_string("!bad angle unit `%s' (a number followed by d, t, h or r)", word.c_str());
-    return;
-  }
-  double degrees;
-  switch (unit) {
-    case 'd': degrees = value; break;
-    case 't': degrees = value * 360; break;
-    case 'h': degrees = value * 15; break;
-    case 'r': degrees = value * 180 / kPi; break;
-    default:
-      complain_with_string("!bad angle unit `%s' (a number followed by d, t, h or r)", word.c_str());
-      return;
-  }
-  angle_unit = degrees;
-  print_message(format_text("angle units are %f degrees / %f turns / %f hours / %f radians\n", degrees, degrees / 360,
-                            degrees / 15, degrees * kPi / 180));
 }
 
 void rotate_command(CommandArgs& a) {
@@ -152,21 +129,6 @@ void viewmatrix_command(CommandArgs& a) {
 
 void aug8_command(CommandArgs&) { execute_command_line("date"); }
 }  // namespace
-
-bool parse_turn_fraction(const std::string& text, double* degrees) {
-  int p = 0, q = 0;
-  char extra = 0;
-  if (std::sscanf(text.c_str(), "%d/%d%c", &p, &q, &extra) != 2) {
-    complain_with_string("!badly formed fraction `%s'", text.c_str());
-    return false;
-  }
-  if (q == 0) {
-    complain_with_string("!denominator of 0 in `%s'", text.c_str());
-    return false;
-  }
-  *degrees = p * 360.0 / q;
-  return true;
-}
 
 void rotate_view(const std::string& option, int nvalues, double angle) {
   const std::string& o = option;

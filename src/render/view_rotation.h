@@ -3,9 +3,9 @@
 #pragma once
 #include <string>
 
+#include "core/angle_units.h"  // angle_unit, parse_turn_fraction
 #include "core/view_state.h"  // view_matrix, home_view_matrix
 
-extern double angle_unit;  // degrees per user angle unit
 // Set by the knot store: turns every bead by the three rows (p -> (R0.p, R1.p, R2.p)).
 extern void (*bake_rotation_into_beads)(const double rows[3][3]);
 
@@ -15,7 +15,6 @@ void set_view_from_axis_pair(const std::string& word);
 void rotate_preset(int index, int nvalues);
 void viewmatrix_body(const std::string& word, int nvalues, const double values[6]);
 void bake_view_rotation();
-bool parse_turn_fraction(const std::string& text, double* degrees);
 // Euler angles in degrees: home turned about z, then y, then x reproduces the matrix.
 void compute_euler_angles(double* x, double* y, double* z, const Mat4& m);
 void get_view_axes(double x[3], double y[3], double z[3]);

@@ -12,6 +12,7 @@
 #include "command/reset.h"
 #include "command/timed_functions.h"
 #include "command/utility_commands.h"
+#include "construct/homeomorphisms.h"
 #include "construct/lissajous_knots.h"
 #include "construct/torus_knots.h"
 #include "core/command_registry.h"
@@ -28,12 +29,15 @@
 #include "export/image_files.h"
 #include "export/postscript_options.h"
 #include "export/postscript_output.h"
+#include "knotio/direct_sum.h"
 #include "knotio/internal_files.h"
 #include "knotio/knot_loading.h"
 #include "knotio/knot_memory.h"
 #include "knotio/knot_names.h"
 #include "knotio/knot_saving.h"
 #include "knotio/link_reports.h"
+#include "knotio/sequence_files.h"
+#include "knotio/text_knot_readers.h"
 #include "lattice/bfacf_front_end.h"
 #include "physics/crossing_engine.h"
 #include "physics/dynamics_settings.h"
@@ -159,7 +163,7 @@ void register_all_commands() {
   // register_group_commands();  // 43
   // register_help_commands();  // 44
   // register_history_commands();  // 45
-  // register_homeomorphism_commands();  // 46
+  register_homeomorphism_commands();  // 46
   // register_identify_commands();  // 47
   register_image_file_commands();  // 48
   register_main_commands();  // 49
@@ -167,6 +171,8 @@ void register_all_commands() {
   register_save_commands();  // 50: save, osave
   register_name_commands();  // 50: name of the io commands
   register_io_commands();  // 50
+  register_text_knot_readers();  // 50: the coordinate, VECT and sequence-walk readers of load
+  register_direct_sum();  // 50: load sum
   register_bfacf_commands();  // 51
   // register_leap_commands();  // 52
   register_light_commands();  // 53
@@ -206,7 +212,7 @@ void register_all_commands() {
   // register_rotor_commands();  // 82
   // register_scenery_commands();  // 83
   // register_select_commands();  // 84
-  // register_sequence_commands();  // 85
+  register_sequence_commands();  // 85
   // register_showpnm_commands();  // 86
   // register_sketch_commands();  // 87
   // register_sound_commands();  // 88
