@@ -8,6 +8,7 @@
 #include "core/parameters.h"
 #include "physics/average_crossing_number.h"
 #include "physics/crossing_engine.h"
+#include "old_path_switch.h"
 
 namespace {
 // The (p, q) torus knot with n beads, as the only component of the store.
@@ -49,19 +50,36 @@ void BM_CheckPreconditions(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckPreconditions)->Arg(20000)->Unit(benchmark::kMillisecond);
 
+// The exact average crossing number; with SKEINORA_BENCH_OLD_PATH=1 the former scalar loop (four
+// arcsines a pair, one pair after another), which bench/compare runs beside it.
 void BM_ExactAcn(benchmark::State& state) {
   make_torus_knot(3, 4, static_cast<int>(state.range(0)));
   acn_threads = static_cast<int>(state.range(1));
+  acn_use_reference_path = bench_old_path();
   for (auto _ : state) benchmark::DoNotOptimize(compute_exact_acn());
   acn_threads = 0;
+  acn_use_reference_path = false;
   const double n = static_cast<double>(state.range(0));
   state.counters["pairs/s"] = benchmark::Counter(n * (n - 3) / 2 * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["ns/pair"] = benchmark::Counter(n * (n - 3) / 2 * state.iterations(),
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                                                 benchmark::Counter::kIs1000);
 }
 BENCHMARK(BM_ExactAcn)
-    ->Args({1000, 1})
-    ->Args({1000, 4})
-    ->Args({3000, 1})
-    ->Args({3000, 4})
+    ->ArgNames({"beads", "threads"})
+    ->ArgsProduct({{1000, 3000}, {1, 8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The lane kernel at each forced width (2 SSE2, 4 AVX2, 8 AVX-512 or two AVX2 registers), one thread.
+void BM_ExactAcnWidth(benchmark::State& state) {
+  make_torus_knot(3, 4, 3000);
+  acn_threads = 1;
+  force_acn_lane_width(static_cast<int>(state.range(0)));
+  state.counters["width"] = acn_lane_width();
+  for (auto _ : state) benchmark::DoNotOptimize(compute_exact_acn());
+  force_acn_lane_width(0);
+  acn_threads = 0;
+}
+BENCHMARK(BM_ExactAcnWidth)->ArgName("width")->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace

@@ -3,10 +3,9 @@
 #include <immintrin.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <system_error>
+#include <cstring>
 #include <thread>
 
 #include "command/line_executor.h"
@@ -22,12 +21,14 @@
 #include "core/random_numbers.h"
 #include "physics/crossing_engine.h"
 #include "physics/dowker_codes.h"
+#include "physics/pair_sums.h"
 #include "physics/safe_move.h"
 
 double acn_absolute_sum = 0.0;
 double acn_signed_sum = 0.0;
 std::vector<double> acn_component_matrix;
 int acn_threads = 0;
+bool acn_use_reference_path = false;
 int abn_default_views = 1022;
 
 namespace {
@@ -82,9 +83,17 @@ void add_split_pair(int i, int j, int pieces) {
 
 // ---- The exact sum, split into a fixed set of row chunks ----
 
-// The edges as flat arrays (start and end coordinates), in bead order.
+// Columns are taken in groups of kGroup: column b always adds into lane b mod kGroup of its
+// chunk's sums, whatever the width of the registers that compute it.
+constexpr int kGroup = 8;
+
+// The edges as flat arrays (start and end coordinates), in bead order. The coordinates are
+// padded with zeros to whole groups, so the lane kernel loads whole registers past the end.
 struct EdgeArrays {
   std::vector<double> px, py, pz, qx, qy, qz;
+  // 1 for an edge of some length, 0 for one of length zero or the padding: an edge of length
+  // zero spans no solid angle with any edge, so its terms are exactly zero.
+  std::vector<double> weight;
   std::vector<int> component;
   std::vector<int> skip_last;  // per edge: the index of the edge it may not pair with, or -1
   int count = 0;
@@ -104,6 +113,25 @@ EdgeArrays gather_edges() {
     e.skip_last.push_back(-1);
   });
   e.count = static_cast<int>(e.px.size());
+  // Solid angles do not change with the scale, and a power of two scales exactly: a link far
+  // below or above unit size is brought near it, so that the products of up to six
+  // coordinates in the sums neither underflow nor overflow.
+  double largest = 0.0;
+  for (const std::vector<double>* v : {&e.px, &e.py, &e.pz, &e.qx, &e.qy, &e.qz})
+    for (double x : *v) largest = std::max(largest, std::fabs(x));
+  if (largest > 0.0 && std::isfinite(largest)) {
+    const int exponent = std::ilogb(largest);
+    if (exponent < -64 || exponent > 64) {
+      const double factor = std::ldexp(1.0, -exponent);
+      for (std::vector<double>* v : {&e.px, &e.py, &e.pz, &e.qx, &e.qy, &e.qz})
+        for (double& x : *v) x *= factor;
+    }
+  }
+  const std::size_t padded = static_cast<std::size_t>((e.count + kGroup - 1) / kGroup * kGroup);
+  for (std::vector<double>* v : {&e.px, &e.py, &e.pz, &e.qx, &e.qy, &e.qz}) v->resize(padded, 0.0);
+  e.weight.assign(padded, 0.0);
+  for (int k = 0; k < e.count; ++k)
+    if (e.px[k] != e.qx[k] || e.py[k] != e.qy[k] || e.pz[k] != e.qz[k]) e.weight[k] = 1.0;
   // The first edge of a closed ring meets its last edge at the first bead.
   int index = 0;
   for (int c = 0; c < component_count; ++c) {
@@ -114,48 +142,27 @@ EdgeArrays gather_edges() {
   return e;
 }
 
+// Row a pairs with every later edge except its ring neighbour and, for the first edge of a
+// closed ring, the ring's last edge: the first partner of row a.
+int first_partner(const EdgeArrays& e, int a) {
+  const int b0 = a + 1;
+  return b0 < e.count && e.component[b0] == e.component[a] ? b0 + 1 : b0;
+}
+
 struct ChunkSums {
   double absolute = 0.0, signed_sum = 0.0;
   std::vector<double> matrix;  // component pairs, when wanted
 };
 
-// The arcsines of a row, four (AVX2) or two (SSE2) at a time through the C library's vector
-// arcsine (within 4 units in the last place, like its scalar one; NaN outside [-1, 1]). The
-// unit is chosen once from the processor, so a machine always gives the same sums.
+// Every kernel below rounds each product and sum on its own (no fused multiply-add on any
+// vector unit), so all units compute the same bits for a pair up to their arctangent.
 #pragma GCC push_options
-#pragma GCC target("avx2")
-extern "C" __m256d _ZGVdN4v_asin(__m256d);
-void asin_in_place_avx2(double* v, std::size_t n) {
-  std::size_t k = 0;
-  for (; k + 4 <= n; k += 4) _mm256_storeu_pd(v + k, _ZGVdN4v_asin(_mm256_loadu_pd(v + k)));
-  if (k == n) return;
-  double tail[4] = {0.0, 0.0, 0.0, 0.0};
-  for (std::size_t i = k; i < n; ++i) tail[i - k] = v[i];
-  _mm256_storeu_pd(tail, _ZGVdN4v_asin(_mm256_loadu_pd(tail)));
-  for (std::size_t i = k; i < n; ++i) v[i] = tail[i - k];
-}
-#pragma GCC pop_options
+#pragma GCC optimize("fp-contract=off")
 
-extern "C" __m128d _ZGVbN2v_asin(__m128d);
-void asin_in_place_sse2(double* v, std::size_t n) {
-  std::size_t k = 0;
-  for (; k + 2 <= n; k += 2) _mm_storeu_pd(v + k, _ZGVbN2v_asin(_mm_loadu_pd(v + k)));
-  if (k == n) return;
-  double tail[2] = {v[k], 0.0};
-  _mm_storeu_pd(tail, _ZGVbN2v_asin(_mm_loadu_pd(tail)));
-  v[k] = tail[0];
-}
-
-void asin_in_place(double* v, std::size_t n) {
-  static const auto fn = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? asin_in_place_avx2 : asin_in_place_sse2;
-  }();
-  fn(v, n);
-}
+// ---- The reference: the scalar loop, pair after pair with the C library's scalar arcsine ----
 
 // Adds the terms of row a against the edges b0 .. b1 - 1, in ascending order.
-void add_row_range(const EdgeArrays& e, int a, int b0, int b1, ChunkSums& out, std::vector<double>& work) {
+void add_reference_range(const EdgeArrays& e, int a, int b0, int b1, ChunkSums& out, std::vector<double>& work) {
   if (b1 <= b0) return;
   const int n = b1 - b0;
   work.resize(5 * static_cast<std::size_t>(n));
@@ -172,7 +179,6 @@ void add_row_range(const EdgeArrays& e, int a, int b0, int b1, ChunkSums& out, s
   const double* qx = e.qx.data() + b0;
   const double* qy = e.qy.data() + b0;
   const double* qz = e.qz.data() + b0;
-  // The geometry of every pair of the row: straight-line arithmetic the compiler vectorises.
   for (int k = 0; k < n; ++k) {
     const double r13x = px[k] - x1, r13y = py[k] - y1, r13z = pz[k] - z1;
     const double r14x = qx[k] - x1, r14y = qy[k] - y1, r14z = qz[k] - z1;
@@ -203,10 +209,8 @@ void add_row_range(const EdgeArrays& e, int a, int b0, int b1, ChunkSums& out, s
   }
   const bool with_matrix = !out.matrix.empty();
   const int ca = e.component[a];
-  // d12, d23, d34 and d41 lie one after another: one pass takes every arcsine of the row.
-  asin_in_place(d12, 4 * static_cast<std::size_t>(n));
   for (int k = 0; k < n; ++k) {
-    const double omega = d12[k] + d23[k] + d34[k] + d41[k];
+    const double omega = std::asin(d12[k]) + std::asin(d23[k]) + std::asin(d34[k]) + std::asin(d41[k]);
     if (std::isnan(omega)) continue;
     out.absolute += omega;
     const double term = orient[k] > 0.0 ? omega : orient[k] < 0.0 ? -omega : 0.0;
@@ -218,23 +222,278 @@ void add_row_range(const EdgeArrays& e, int a, int b0, int b1, ChunkSums& out, s
   }
 }
 
-// Row a pairs with every later edge except its ring neighbour and, for the first edge of a
-// closed ring, the ring's last edge.
-void add_row(const EdgeArrays& e, int a, ChunkSums& out, std::vector<double>& work) {
-  int b0 = a + 1;
-  if (b0 < e.count && e.component[b0] == e.component[a]) ++b0;
-  const int skip = e.skip_last[a];
-  if (skip >= b0) {
-    add_row_range(e, a, b0, skip, out, work);
-    add_row_range(e, a, skip + 1, e.count, out, work);
-  } else {
-    add_row_range(e, a, b0, e.count, out, work);
+void add_reference_chunk(const EdgeArrays& e, int row_begin, int row_end, ChunkSums& out) {
+  std::vector<double> work;
+  for (int a = row_begin; a < row_end; ++a) {
+    const int b0 = first_partner(e, a), skip = e.skip_last[a];
+    if (skip >= b0) {
+      add_reference_range(e, a, b0, skip, out, work);
+      add_reference_range(e, a, skip + 1, e.count, out, work);
+    } else {
+      add_reference_range(e, a, b0, e.count, out, work);
+    }
   }
 }
 
+// ---- The lane kernel: W pairs of a row at once, W the doubles of one register ----
+//
+// The solid angle of a pair is that of the quadrilateral r13, r14, r24, r23 seen from the
+// origin, cut along r13 - r24 into two triangles a b c. Each triangle's half angle is the
+// argument of D + iN, N = a . (b x c), D = |a||b||c| + (a . b)|c| + (a . c)|b| + (b . c)|a|,
+// and the two half angles add as the complex numbers multiply, so a pair takes four square
+// roots, one division (to keep the product in range) and one arctangent. The reference takes
+// four unit normals (twelve divisions) and four arcsines; for a nearly flat quadrilateral its
+// normal products lie next to +-1, where the arcsine loses half their digits, which this form
+// does not. The two sums agree within 1e-9 relative except on links that are (nearly) flat
+// everywhere, whose reference sums are rounding noise.
+
+template <int W>
+struct Lanes {
+  typedef double D __attribute__((vector_size(W * sizeof(double))));
+};
+
+// The C library's vector arctangents of y / x (within 4 units in the last place).
+extern "C" {
+__m128d _ZGVbN2vv_atan2(__m128d, __m128d);
+__attribute__((target("avx2"))) __m256d _ZGVdN4vv_atan2(__m256d, __m256d);
+__attribute__((target("avx512f"))) __m512d _ZGVeN8vv_atan2(__m512d, __m512d);
+}
+
+// The vector unit of a kernel: its width, its square root (correctly rounded, as std::sqrt)
+// and its arctangent. Lanes pass by reference, so no vector crosses a call between code built
+// for different units; each unit's functions are inlined into the kernel built for that unit.
+struct Sse2Unit {
+  static constexpr int W = 2;
+  using D = Lanes<2>::D;
+  static void sqrt(const D& x, D& r) { r = reinterpret_cast<D>(_mm_sqrt_pd(reinterpret_cast<__m128d>(x))); }
+  // x becomes atan2(y, x).
+  static void atan2(const D& y, D& x) {
+    x = reinterpret_cast<D>(_ZGVbN2vv_atan2(reinterpret_cast<__m128d>(y), reinterpret_cast<__m128d>(x)));
+  }
+};
+struct Avx2Unit {
+  static constexpr int W = 4;
+  using D = Lanes<4>::D;
+  __attribute__((target("avx2"))) static void sqrt(const D& x, D& r) {
+    r = reinterpret_cast<D>(_mm256_sqrt_pd(reinterpret_cast<__m256d>(x)));
+  }
+  __attribute__((target("avx2"))) static void atan2(const D& y, D& x) {
+    x = reinterpret_cast<D>(_ZGVdN4vv_atan2(reinterpret_cast<__m256d>(y), reinterpret_cast<__m256d>(x)));
+  }
+};
+struct Avx512Unit {
+  static constexpr int W = 8;
+  using D = Lanes<8>::D;
+  // (The zero-masked form with every lane taken: the plain one reads an undefined register,
+  // which the compiler reports as uninitialised.)
+  __attribute__((target("avx512f"))) static void sqrt(const D& x, D& r) {
+    r = reinterpret_cast<D>(_mm512_maskz_sqrt_pd(static_cast<__mmask8>(0xff), reinterpret_cast<__m512d>(x)));
+  }
+  __attribute__((target("avx512f"))) static void atan2(const D& y, D& x) {
+    x = reinterpret_cast<D>(_ZGVeN8vv_atan2(reinterpret_cast<__m512d>(y), reinterpret_cast<__m512d>(x)));
+  }
+};
+// Eight lanes as two AVX2 registers: the eight-lane kernel where AVX-512 is missing.
+struct Avx2PairUnit {
+  static constexpr int W = 8;
+  using D = Lanes<8>::D;
+  using H = Lanes<4>::D;
+  __attribute__((target("avx2"))) static void sqrt(const D& x, D& r) {
+    H lo = __builtin_shufflevector(x, x, 0, 1, 2, 3), hi = __builtin_shufflevector(x, x, 4, 5, 6, 7);
+    Avx2Unit::sqrt(lo, lo);
+    Avx2Unit::sqrt(hi, hi);
+    r = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+  }
+  __attribute__((target("avx2"))) static void atan2(const D& y, D& x) {
+    const H ylo = __builtin_shufflevector(y, y, 0, 1, 2, 3), yhi = __builtin_shufflevector(y, y, 4, 5, 6, 7);
+    H lo = __builtin_shufflevector(x, x, 0, 1, 2, 3), hi = __builtin_shufflevector(x, x, 4, 5, 6, 7);
+    Avx2Unit::atan2(ylo, lo);
+    Avx2Unit::atan2(yhi, hi);
+    x = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+  }
+};
+
+#define SKEINORA_ACN_INLINE inline __attribute__((always_inline))
+
+// The row edge p1 p2, in every lane.
+template <class U>
+struct RowEdge {
+  typename U::D x1, y1, z1, x2, y2, z2, r12x, r12y, r12z;
+};
+
+template <class U>
+SKEINORA_ACN_INLINE void load_lanes(const std::vector<double>& v, int b, typename U::D& out) {
+  std::memcpy(&out, v.data() + b, sizeof out);
+}
+
+// The terms of the row edge with the W edges from column b on: the solid angle in omega (NaN
+// where a vertex of the quadrilateral is the origin, which the sum skips) and the orientation's
+// triple product of the reference in orient.
+template <class U>
+SKEINORA_ACN_INLINE void pair_lanes(const EdgeArrays& e, const RowEdge<U>& r, int b, typename U::D& omega,
+                                    typename U::D& orient) {
+  using D = typename U::D;
+  D px, py, pz, qx, qy, qz;
+  load_lanes<U>(e.px, b, px);
+  load_lanes<U>(e.py, b, py);
+  load_lanes<U>(e.pz, b, pz);
+  load_lanes<U>(e.qx, b, qx);
+  load_lanes<U>(e.qy, b, qy);
+  load_lanes<U>(e.qz, b, qz);
+  // a = r13, b = r14, c = r24, d = r23.
+  const D ax = px - r.x1, ay = py - r.y1, az = pz - r.z1;
+  const D bx = qx - r.x1, by = qy - r.y1, bz = qz - r.z1;
+  const D cx = qx - r.x2, cy = qy - r.y2, cz = qz - r.z2;
+  const D dx = px - r.x2, dy = py - r.y2, dz = pz - r.z2;
+  D la, lb, lc, ld;
+  U::sqrt(ax * ax + ay * ay + az * az, la);
+  U::sqrt(bx * bx + by * by + bz * bz, lb);
+  U::sqrt(cx * cx + cy * cy + cz * cz, lc);
+  U::sqrt(dx * dx + dy * dy + dz * dz, ld);
+  const D ab = ax * bx + ay * by + az * bz, ac = ax * cx + ay * cy + az * cz, bc = bx * cx + by * cy + bz * cz;
+  const D ad = ax * dx + ay * dy + az * dz, cd = cx * dx + cy * dy + cz * dz;
+  const D n1 = ax * (by * cz - bz * cy) + ay * (bz * cx - bx * cz) + az * (bx * cy - by * cx);
+  const D n2 = ax * (cy * dz - cz * dy) + ay * (cz * dx - cx * dz) + az * (cx * dy - cy * dx);
+  const D zero{}, lac = la * lc;
+  const D d1 = lac * lb + ab * lc + ac * lb + bc * la;
+  const D d2 = lac * ld + ac * ld + ad * lc + cd * la;
+  // D and N are of the cube of the lengths: scaled by 1 / (|a||c|) their product stays in range
+  // for every coordinate the store holds. (The scale does not change the argument.)
+  const D scale = 1.0 / lac;
+  const D e1 = d1 * scale, f1 = n1 * scale, e2 = d2 * scale, f2 = n2 * scale;
+  const D im = e1 * f2 + f1 * e2;
+  D half = e1 * e2 - f1 * f2;
+  // A triangle with a vertex at the origin (edges that meet at a point) spans no solid angle:
+  // D + iN is zero, and so is the product, which must not read as -0 (half a turn). Adding +0
+  // turns -0 into +0 and changes no other value.
+  half = half + zero;
+  U::atan2(im, half);
+  omega = half + half;
+  omega = omega < 0.0 ? -omega : omega;
+  const D r34x = qx - px, r34y = qy - py, r34z = qz - pz;
+  const D ox = r34y * r.r12z - r34z * r.r12y, oy = r34z * r.r12x - r34x * r.r12z, oz = r34x * r.r12y - r34y * r.r12x;
+  orient = ox * ax + oy * ay + oz * az;
+}
+
+// The rows row_begin .. row_end - 1 into out. Each of the kGroup lanes sums its columns row by
+// row; the lanes are added in order at the end. A lane outside the row's partners, or on an
+// edge of length zero, has weight 0; a pair whose solid angle is no number adds nothing. (The
+// weights multiply: selects on several conditions at once, on eight doubles, become scalar code
+// in a template that is not built for AVX-512 itself.)
+template <class U, bool WithMatrix>
+SKEINORA_ACN_INLINE void lane_chunk(const EdgeArrays& e, int row_begin, int row_end, ChunkSums& out) {
+  using D = typename U::D;
+  constexpr int W = U::W, kSteps = kGroup / W;
+  const D zero{};
+  D absolute[kSteps], signed_sum[kSteps];
+  for (int s = 0; s < kSteps; ++s) absolute[s] = signed_sum[s] = zero;
+  for (int a = row_begin; a < row_end; ++a) {
+    if (e.weight[a] == 0.0) continue;
+    const double x1 = e.px[a], y1 = e.py[a], z1 = e.pz[a], x2 = e.qx[a], y2 = e.qy[a], z2 = e.qz[a];
+    const RowEdge<U> r{zero + x1, zero + y1, zero + z1, zero + x2, zero + y2, zero + z2,
+                       zero + (x2 - x1), zero + (y2 - y1), zero + (z2 - z1)};
+    const int b0 = first_partner(e, a), skip = e.skip_last[a];
+    for (int g = b0 / kGroup * kGroup; g < e.count; g += kGroup) {
+      // Only the row's first group and the one of its skipped partner have lanes out (past the
+      // last edge the padding has weight 0).
+      const bool ends = g < b0 || (skip >= g && skip < g + kGroup);
+      for (int s = 0; s < kSteps; ++s) {
+        const int b = g + s * W;
+        D weight;
+        load_lanes<U>(e.weight, b, weight);
+        if (ends)
+          for (int l = 0; l < W; ++l)
+            if (b + l < b0 || b + l == skip) weight[l] = 0.0;
+        D omega, orient;
+        pair_lanes<U>(e, r, b, omega, orient);
+        const D taken = (omega >= 0.0 ? omega : zero) * weight;
+        const D term = orient > 0.0 ? taken : orient < 0.0 ? -taken : zero;
+        absolute[s] += taken;
+        signed_sum[s] += term;
+        if constexpr (WithMatrix) {
+          const int ca = e.component[a];
+          for (int l = 0; l < W; ++l) {
+            if (term[l] == 0.0) continue;
+            const int cb = e.component[b + l];
+            if (cb != ca) out.matrix[ca * component_count + cb] += term[l];
+          }
+        }
+      }
+    }
+  }
+  for (int s = 0; s < kSteps; ++s)
+    for (int l = 0; l < W; ++l) {
+      out.absolute += absolute[s][l];
+      out.signed_sum += signed_sum[s][l];
+    }
+}
+
+using ChunkFunction = void (*)(const EdgeArrays&, int, int, ChunkSums&);
+
+// One entry per vector unit, each built for its unit.
+template <bool WithMatrix>
+void lane_chunk_sse2(const EdgeArrays& e, int row_begin, int row_end, ChunkSums& out) {
+  lane_chunk<Sse2Unit, WithMatrix>(e, row_begin, row_end, out);
+}
+template <bool WithMatrix>
+__attribute__((target("avx2"))) void lane_chunk_avx2(const EdgeArrays& e, int row_begin, int row_end, ChunkSums& out) {
+  lane_chunk<Avx2Unit, WithMatrix>(e, row_begin, row_end, out);
+}
+template <bool WithMatrix>
+__attribute__((target("avx2"))) void lane_chunk_avx2_pairs(const EdgeArrays& e, int row_begin, int row_end,
+                                                           ChunkSums& out) {
+  lane_chunk<Avx2PairUnit, WithMatrix>(e, row_begin, row_end, out);
+}
+template <bool WithMatrix>
+__attribute__((target("avx512f"))) void lane_chunk_avx512(const EdgeArrays& e, int row_begin, int row_end,
+                                                          ChunkSums& out) {
+  lane_chunk<Avx512Unit, WithMatrix>(e, row_begin, row_end, out);
+}
+
+#pragma GCC pop_options
+
+bool has_avx512() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f");
+}
+bool has_avx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+int forced_acn_width = 0;
+
+ChunkFunction chunk_function(bool with_matrix) {
+  if (acn_use_reference_path) return add_reference_chunk;
+  switch (acn_lane_width()) {
+    case 8:
+      if (has_avx512()) return with_matrix ? lane_chunk_avx512<true> : lane_chunk_avx512<false>;
+      return with_matrix ? lane_chunk_avx2_pairs<true> : lane_chunk_avx2_pairs<false>;
+    case 4:
+      return with_matrix ? lane_chunk_avx2<true> : lane_chunk_avx2<false>;
+    default:
+      return with_matrix ? lane_chunk_sse2<true> : lane_chunk_sse2<false>;
+  }
+}
+
+struct ExactJob {
+  const EdgeArrays* edges;
+  const std::vector<int>* bounds;
+  std::vector<ChunkSums>* sums;
+  ChunkFunction function;
+};
+
+// A chunk starts from nothing, so running one again gives the same sums.
+void run_exact_chunk(int chunk, void* context) {
+  const ExactJob& job = *static_cast<const ExactJob*>(context);
+  ChunkSums& s = (*job.sums)[chunk];
+  s.absolute = s.signed_sum = 0.0;
+  std::fill(s.matrix.begin(), s.matrix.end(), 0.0);
+  job.function(*job.edges, (*job.bounds)[chunk], (*job.bounds)[chunk + 1], s);
+}
+
 // The exact sums into the accumulators (raw, not yet divided), chunked and threaded. The rows
-// are cut into a fixed number of chunks of about equal work, each summed in row order; the
-// chunks are then added in order, so the result does not depend on the threads.
+// are cut into a fixed number of chunks of about equal work, each summed on its own; the chunks
+// are then added in order, so the result does not depend on the threads.
 void exact_sums(bool with_matrix) {
   const EdgeArrays e = gather_edges();
   const int rows = e.count;
@@ -252,24 +511,10 @@ void exact_sums(bool with_matrix) {
   std::vector<ChunkSums> sums(std::max(chunks, 0));
   if (with_matrix)
     for (ChunkSums& s : sums) s.matrix.assign(static_cast<std::size_t>(component_count) * component_count, 0.0);
-  std::atomic<int> next_chunk{0};
-  auto worker = [&]() {
-    std::vector<double> work;
-    for (int c = next_chunk++; c < chunks; c = next_chunk++)
-      for (int a = bounds[c]; a < bounds[c + 1]; ++a) add_row(e, a, sums[c], work);
-  };
+  ExactJob job{&e, &bounds, &sums, chunk_function(with_matrix)};
   int threads = acn_threads > 0 ? acn_threads : static_cast<int>(std::min(8u, std::thread::hardware_concurrency()));
   if (rows < 256) threads = 1;
-  threads = std::clamp(threads, 1, std::max(chunks, 1));
-  std::vector<std::thread> pool;
-  // Workers pull chunks until none are left, so fewer threads than asked (when the system
-  // refuses more) still cover every chunk; the sums do not depend on who computed them.
-  try {
-    for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
-  } catch (const std::system_error&) {
-  }
-  worker();
-  for (std::thread& t : pool) t.join();
+  run_parallel_chunks(chunks, threads, run_exact_chunk, &job);
   for (const ChunkSums& s : sums) {
     acn_absolute_sum += s.absolute;
     acn_signed_sum += s.signed_sum;
@@ -348,6 +593,15 @@ int exact_pair_term(const Vec3& p1, const Vec3& p2, const Vec3& p3, const Vec3& 
   *omega = w;
   const double s = dot(cross(r34, r12), r13);
   return s > 0.0 ? 1 : s < 0.0 ? -1 : 0;
+}
+
+int acn_lane_width() {
+  static const int widest = has_avx512() ? 8 : has_avx2() ? 4 : 2;
+  return forced_acn_width ? forced_acn_width : widest;
+}
+
+void force_acn_lane_width(int width) {
+  forced_acn_width = width == 2 || ((width == 4 || width == 8) && has_avx2()) ? width : 0;
 }
 
 int count_projection_crossings(const Vec3& direction) {

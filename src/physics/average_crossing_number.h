@@ -17,6 +17,19 @@ extern std::vector<double> acn_component_matrix;
 // Threads of the exact sum; the result is the same for any count (fixed partition and
 // reduction order). 0 means one per hardware thread, at most 8.
 extern int acn_threads;
+// The exact sum through the scalar loop it had before the lane kernel (a pair's solid angle
+// from four unit normals and the C library's scalar arcsine), for benchmarks and tests that set
+// the two side by side. The two agree within 1e-9 relative on every link that is not (nearly)
+// flat throughout; each is the same for every thread count.
+extern bool acn_use_reference_path;
+// The lane width of the exact sum: the doubles of one register of the widest vector unit this
+// processor has (8 AVX-512, 4 AVX2, 2 SSE2), unless forced. Each pair's arctangent arguments
+// and the order of the sums are the same for every width; only the vector arctangent of each
+// unit may round differently.
+int acn_lane_width();
+// For tests and benchmarks: 2, or 4 and 8 where AVX2 runs (8 without AVX-512 takes two AVX2
+// registers); anything else returns to the widest.
+void force_acn_lane_width(int width);
 // The default number of views of `abn`.
 extern int abn_default_views;
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -51,7 +52,7 @@ class ChunkPool {
   }
 
   void run(int chunks, int threads, void (*fn)(int, void*), void* context) {
-    const int helpers = std::min(threads - 1, chunks - 1);
+    int helpers = std::min(threads - 1, chunks - 1);
     if (helpers <= 0) {
       for (int c = 0; c < chunks; ++c) fn(c, context);
       return;
@@ -60,7 +61,16 @@ class ChunkPool {
       // A new worker starts from the generation before this job, so it cannot miss the job.
       const int index = static_cast<int>(workers_.size());
       const unsigned long long start = generation_;
-      workers_.emplace_back([this, index, start] { work(index, start); });
+      try {
+        workers_.emplace_back([this, index, start] { work(index, start); });
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had: the workers there are (and the caller) do it all
+      }
+    }
+    helpers = std::min(helpers, static_cast<int>(workers_.size()));
+    if (helpers <= 0) {
+      for (int c = 0; c < chunks; ++c) fn(c, context);
+      return;
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);
