@@ -21,6 +21,7 @@
 #include "core/parameters.h"
 #include "core/program_mode.h"
 #include "core/random_numbers.h"
+#include "core/string_utilities.h"
 #include "core/utility_helpers.h"
 #include "core/view_state.h"
 #include "knotio/knot_bytes.h"
@@ -351,28 +352,6 @@ void save_command(CommandArgs& a) {
 
 void osave_command(CommandArgs& a) { raw_save(a.words[1], a.argc); }
 }  // namespace
-
-bool is_single_conversion_format(const std::string& text, const char* letters) {
-  int conversions = 0;
-  for (std::size_t k = 0; k < text.size(); ++k) {
-    if (text[k] != '%') continue;
-    if (k + 1 < text.size() && text[k + 1] == '%') {
-      ++k;
-      continue;
-    }
-    std::size_t p = k + 1;
-    while (p < text.size() && std::strchr("-+ #0", text[p])) ++p;
-    while (p < text.size() && std::isdigit(static_cast<unsigned char>(text[p]))) ++p;
-    if (p < text.size() && text[p] == '.') {
-      ++p;
-      while (p < text.size() && std::isdigit(static_cast<unsigned char>(text[p]))) ++p;
-    }
-    if (p >= text.size() || !std::strchr(letters, text[p])) return false;
-    ++conversions;
-    k = p;
-  }
-  return conversions == 1;
-}
 
 bool write_text_knot(std::FILE* f, int sformat) {
   bool ok = true;

@@ -26,7 +26,5 @@ int save_knot_file(const std::string& name, int argc);
 // complaint.
 bool write_text_knot(std::FILE* out, int sformat);
 bool write_newsud_text(std::FILE* out);
-// Checks that text holds exactly one conversion of the given letters (and any "%%").
-bool is_single_conversion_format(const std::string& text, const char* letters);
 
 void register_save_commands();
