@@ -28,6 +28,7 @@
 #include "knotio/knot_loading.h"
 #include "knotio/knot_objects.h"
 #include "knotio/native_knot_file.h"
+#include "physics/energies.h"
 #include "physics/knot_placement.h"
 
 std::string coordinate_output_format = "%.15g";
@@ -35,7 +36,6 @@ int append_next_save = 0;
 int save_index = 0;
 std::string save_index_format;
 int quick_save_index = 0;
-double (*knot_energy_hook)() = nullptr;
 
 namespace {
 const char* link_word(int components) { return components == 1 ? "knot" : components > 1 ? "link" : ""; }
@@ -260,11 +260,7 @@ int energy_gated_save() {
     complain_with_int("!unknown value of %d for savimprove", par::savimprove);
     return 1;
   }
-  if (!knot_energy_hook) {
-    complain("!no knot energy to compare, not saving");
-    return 1;
-  }
-  const double e = knot_energy_hook();
+  const double e = energy_function();
   if (e < par::savenergy) {
     print_message(format_text("knot energy is %f\n", e));
     print_message(format_text("changing `savenergy' from %f to %f\n", par::savenergy, e));
