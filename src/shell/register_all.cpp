@@ -41,8 +41,12 @@
 #include "lattice/bfacf_front_end.h"
 #include "physics/crossing_engine.h"
 #include "physics/dynamics_settings.h"
+#include "physics/energies.h"
 #include "physics/geometric_measures.h"
+#include "physics/knot_statistics.h"
 #include "physics/relaxation_driver.h"
+#include "physics/relaxation_utilities.h"
+#include "physics/rotors.h"
 #include "render/bead_primitives.h"
 #include "render/camera.h"
 #include "render/colour_modes.h"
@@ -123,7 +127,7 @@ void register_all_commands() {
   // register_cons_commands();  // 13
   register_component_commands();  // 14
   // register_block_commands();  // 15
-  // register_hausdorff_commands();  // 16
+  register_hausdorff_commands();  // 16
   // register_cat_commands();  // 17
   // register_celtic_commands();  // 18
   // register_lattice_commands();  // 19
@@ -138,9 +142,9 @@ void register_all_commands() {
   register_colour_commands();  // 26: the colour command of the draw commands
   register_arrow_commands();  // 26: arrow of the draw commands
   // register_draw_commands();  // 26
-  // register_edge_commands();  // 27
+  register_edge_commands();  // 27
   // register_edit_commands();  // 28
-  // register_energy_commands();  // 29
+  register_energy_commands();  // 29
   // register_entangling_commands();  // 30
   // register_eqclass_commands();  // 31
   register_timer_commands();  // 32: timer and tmax of the time commands
@@ -209,7 +213,8 @@ void register_all_commands() {
   register_python_commands();  // 79
   // register_qmap_commands();  // 80
   register_relaxation_commands();  // 81
-  // register_rotor_commands();  // 82
+  register_relaxation_utility_commands();  // 81: bswap and fmax of the relaxation commands
+  register_rotor_commands();  // 82
   // register_scenery_commands();  // 83
   // register_select_commands();  // 84
   register_sequence_commands();  // 85
@@ -218,7 +223,7 @@ void register_all_commands() {
   // register_sound_commands();  // 88
   // register_specials_commands();  // 89
   // register_spline_commands();  // 90
-  // register_stats_commands();  // 91
+  register_stats_commands();  // 91
   // register_stereo_commands();  // 92
   register_surface_commands();  // 93: surface of the stuff commands
   // register_stuff_commands();  // 93
@@ -236,7 +241,7 @@ void register_all_commands() {
   register_gentrace_commands();  // 103
   // register_trackmouse_commands();  // 104
   register_transform_commands();  // 105
-  // register_triv_commands();  // 106
+  register_triv_commands();  // 106
   // register_txt_commands();  // 107
   // register_txt_commands();  // 107
   // register_txt_commands();  // 107
