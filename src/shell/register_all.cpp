@@ -35,9 +35,12 @@
 #include "knotio/knot_saving.h"
 #include "knotio/link_reports.h"
 #include "lattice/bfacf_front_end.h"
+#include "physics/alexander.h"
 #include "physics/crossing_engine.h"
 #include "physics/dynamics_settings.h"
 #include "physics/geometric_measures.h"
+#include "physics/metafont_chars.h"
+#include "physics/polynomial_invariants.h"
 #include "physics/relaxation_driver.h"
 #include "render/bead_primitives.h"
 #include "render/camera.h"
@@ -90,6 +93,8 @@ void install_floor_hooks() {
   view_projection.project = project_to_window;
   // A typed line or key that changed a drawing setting gets the view redrawn.
   check_for_dirt_hook = [] { check_for_dirt(); };
+  // A knot that made the homfly program fail is saved as a native knot file.
+  homfly_save_hook = [](const std::string& name) { return save_knot_file(name, 1); };
 }
 }  // namespace
 
@@ -242,6 +247,9 @@ void register_all_commands() {
   register_window_commands();  // 116: resize of the window commands
   // register_worm_commands();  // 117
   register_crossing_commands();  // 118
+  register_polynomial_invariant_commands();  // 118: homfly of the invariant commands
+  register_alexander_commands();  // 118: alex and det of the invariant commands
+  register_metafont_commands();  // 118: mf of the invariant commands
   // register_xsection_commands();  // 119
   register_home_path_commands();
   register_gl_report_commands();  // glmatrix, GLinfo, NONPROP and chkmouse of the environment core
