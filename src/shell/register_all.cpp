@@ -39,11 +39,14 @@
 #include "knotio/sequence_files.h"
 #include "knotio/text_knot_readers.h"
 #include "lattice/bfacf_front_end.h"
+#include "physics/alexander.h"
 #include "physics/crossing_engine.h"
 #include "physics/dynamics_settings.h"
 #include "physics/energies.h"
 #include "physics/geometric_measures.h"
 #include "physics/knot_statistics.h"
+#include "physics/metafont_chars.h"
+#include "physics/polynomial_invariants.h"
 #include "physics/relaxation_driver.h"
 #include "physics/relaxation_utilities.h"
 #include "physics/rotors.h"
@@ -106,6 +109,8 @@ void install_floor_hooks() {
   refresh_cpanel_hook = refresh_cpanel;
   relayout_panel_buttons_hook = relayout_panel_buttons;
   relax_shell_hooks.draw_control_panel = draw_control_panel;
+  // A knot that made the homfly program fail is saved as a native knot file.
+  homfly_save_hook = [](const std::string& name) { return save_knot_file(name, 1); };
 }
 }  // namespace
 
@@ -261,6 +266,9 @@ void register_all_commands() {
   register_window_commands();  // 116: resize of the window commands
   // register_worm_commands();  // 117
   register_crossing_commands();  // 118
+  register_polynomial_invariant_commands();  // 118: homfly of the invariant commands
+  register_alexander_commands();  // 118: alex and det of the invariant commands
+  register_metafont_commands();  // 118: mf of the invariant commands
   // register_xsection_commands();  // 119
   register_home_path_commands();
   register_gl_report_commands();  // glmatrix, GLinfo, NONPROP and chkmouse of the environment core
