@@ -12,30 +12,14 @@
 #include "physics/pair_sums.h"
 #include "physics/relaxation_step.h"
 #include "physics/safe_move.h"
+#include "bench_links.h"
 #include "old_path_switch.h"
 
 namespace {
 
-// A trefoil of n beads with edges of about 0.8, the spacing of a relaxed link.
+// The trefoil with the default dynamics and current working constants.
 void build_trefoil(int n) {
-  if (bead_capacity < n) allocate_beads(n, 1);
-  if (component_capacity < 4) allocate_components(4, 1);
-  const double R = n * 0.8 / 15.7, r = R / 2;
-  for (int k = 0; k < n; ++k) {
-    const double t = 2.0 * M_PI * k / n;
-    const double rho = R + r * std::cos(3 * t);
-    bead_positions[k] = Vec3{rho * std::cos(2 * t), rho * std::sin(2 * t), r * std::sin(3 * t)};
-    bead_velocities[k] = bead_forces[k] = Vec3{};
-  }
-  component_count = 1;
-  component_table[0] = ComponentRecord{};
-  component_table[0].first = 0;
-  component_table[0].last = n - 1;
-  component_table[0].closed = 1;
-  bead_count = n;
-  link_all_components();
-  knot_changed();
-  par::verbose = 0;
+  place_bench_trefoil(n);
   reset_dynamics();
   update_force_constants();
   // The former repulsion sum visited every ordered pair, bead row by bead row.

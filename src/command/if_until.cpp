@@ -41,11 +41,11 @@ struct KeywordRow {
 double measure_ncomps() { return component_count; }
 double measure_nbeads() { return bead_count; }
 
-// Matched with at least four characters, any case, in this order. The geometric measures
-// and the crossing count are installed by their owners.
+// Matched with at least four characters, any case, in this order. The geometric measures,
+// the energies (mindist) and the crossing count are installed by their owners.
 KeywordRow kMeasureKeywords[] = {
     {"thickness", nullptr},
-    {"mindist", nullptr},  // absent: min_cylinder_distance (relaxation measures)
+    {"mindist", nullptr},
     {"athickness", nullptr},
     {"ltdiameter", nullptr},
     {"gtdiameter", nullptr},
@@ -101,7 +101,8 @@ bool start_stereo() { return quad_stereo != 0 || anaglyph_on != 0; }
 bool anaglyph() { return anaglyph_on != 0; }
 bool start_sstereo() { return sidebyside_stereo != 0; }
 
-// The relaxation installs safe, unsafe and relaxing; the interaction modes idling.
+// The relaxation installs safe, unsafe and relaxing, its utilities compsep; the interaction
+// modes idling.
 ConditionRow kNamedConditions[] = {
     {"knotmode", 4, knot_mode},
     {"linux", 4, on_linux},
@@ -113,7 +114,7 @@ ConditionRow kNamedConditions[] = {
     {"isme", 4, is_developer},
     {"safe", 4, nullptr},
     {"2sap", 4, check_same_bounding_boxes},
-    {"compsep", 4, nullptr},  // absent: components_are_separated (relaxation measures)
+    {"compsep", 4, nullptr},
     {"unsafe", 4, nullptr},
     {"tight", 5, nullptr},    // absent: check_lattice_tight (lattice knots)
     {"taut", 4, nullptr},     // absent: check_lattice_tight (lattice knots)
@@ -309,17 +310,17 @@ bool repeat_ncomps(double n) { return component_count != static_cast<int>(n); }
 bool repeat_nbeadslt(double n) { return bead_count >= static_cast<int>(n); }
 bool repeat_nbeads(double n) { return bead_count != static_cast<int>(n); }
 
-// The rows of the relaxation, the geometric measures and the crossing engine are installed by
-// their owners.
+// The rows of the relaxation, the geometric measures, the energies and the crossing engine are
+// installed by their owners.
 UntilCondition kUntilConditions[] = {
     {"safe", ValueKind::None, nullptr},
     {"unsafe", ValueKind::None, nullptr},
-    {"degenerate", ValueKind::None, nullptr},    // absent: min_cylinder_distance (relaxation measures)
+    {"degenerate", ValueKind::None, nullptr},
     {"knotted", ValueKind::None, nullptr},       // absent: determinant_is_not_one (invariants)
     {"insphere", ValueKind::Real, nullptr},
     {"thickerthan", ValueKind::Real, nullptr},
     {"athickerthan", ValueKind::Real, nullptr},
-    {"energy", ValueKind::Real, nullptr},        // absent: energy_function (relaxation)
+    {"energy", ValueKind::Real, nullptr},
     {"acn", ValueKind::Real, nullptr},           // absent: estimate_acn (relaxation measures)
     {"xing", ValueKind::Real, nullptr},          // absent: estimate_acn (relaxation measures)
     {"lxing", ValueKind::Real, nullptr},         // absent: estimate_acn (relaxation measures)

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -159,6 +160,24 @@ bool file_writes_refused(const std::string& what) {
 namespace {
 bool writing_mode(const char* mode) { return mode && (mode[0] == 'w' || mode[0] == 'a'); }
 }  // namespace
+
+bool write_whole_file_on_path(const std::string& name, const std::string& text, bool append, std::string* full_path) {
+  FILE* f = nullptr;
+  const std::string partial = append ? name : name + ".partial";
+  if (!open_on_path(partial, append ? "a" : "w", &f)) return false;
+  const std::string written = last_opened_path();
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  ok = (std::fclose(f) == 0) && ok;
+  const std::string target = append ? written : written.substr(0, written.size() - 8);
+  if (!append && ok) ok = std::rename(written.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    if (!append) std::remove(written.c_str());
+    complain_with_string("!can't write file `%s'", name.c_str());
+    return false;
+  }
+  if (full_path) *full_path = target;
+  return true;
+}
 
 bool open_on_path(const std::string& name, const char* mode, FILE** out) {
   if (writing_mode(mode) && file_writes_refused(name)) {

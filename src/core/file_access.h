@@ -13,6 +13,11 @@ bool open_on_path_quietly(const std::string& name, const char* mode, FILE** out)
 // "!`NAME' is not a regular file" (or "is a folder, not a file") before anything is opened,
 // so nothing can wait on it or read it without end.
 bool open_regular_file_on_path(const std::string& name, const char* mode, FILE** out);
+// Writes the whole text to name along the write list: appended to the file, or else into a
+// fresh file beside it that then replaces it, so a failure never leaves a half-written file.
+// False after a complaint; full_path (when given) gets the path written.
+bool write_whole_file_on_path(const std::string& name, const std::string& text, bool append,
+                              std::string* full_path = nullptr);
 // Full path of the last successful open_on_path.
 const std::string& last_opened_path();
 // 1 normally; set to 0, the next open fails quietly, and it returns to 1.

@@ -1,8 +1,10 @@
 #include "core/program_exit.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -63,4 +65,27 @@ int run_program(const std::vector<std::string>& args) {
   int result = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (par::Debug) print_message(format_text("system() returned %d\n", result));
   return result;
+}
+
+int run_program_with_files(const std::vector<std::string>& args, const std::string& input, const std::string& output) {
+  if (secure_mode || running_untrusted() || args.empty()) {
+    complain("!system() returned error code");
+    return -1;
+  }
+  std::vector<char*> argv;
+  for (const auto& w : args) argv.push_back(const_cast<char*>(w.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::fflush(stdout);
+  pid_t pid = 0;
+  const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 
 #include "core/messages.h"
@@ -163,4 +165,26 @@ void test_list_directory() {
   for (const auto& n : names) std::printf("%s\n", n.c_str());
   std::printf("%s\n", format_count_noun(static_cast<int>(names.size()), "file").c_str());
   std::fflush(stdout);
+}
+
+bool is_single_conversion_format(const std::string& text, const char* letters) {
+  int conversions = 0;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    if (text[k] != '%') continue;
+    if (k + 1 < text.size() && text[k + 1] == '%') {
+      ++k;
+      continue;
+    }
+    std::size_t p = k + 1;
+    while (p < text.size() && std::strchr("-+ #0", text[p])) ++p;
+    while (p < text.size() && std::isdigit(static_cast<unsigned char>(text[p]))) ++p;
+    if (p < text.size() && text[p] == '.') {
+      ++p;
+      while (p < text.size() && std::isdigit(static_cast<unsigned char>(text[p]))) ++p;
+    }
+    if (p >= text.size() || !std::strchr(letters, text[p])) return false;
+    ++conversions;
+    k = p;
+  }
+  return conversions == 1;
 }

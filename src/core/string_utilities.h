@@ -41,3 +41,7 @@ std::vector<std::string> list_directory(const std::string& directory);
 // Self-tests run by the `test` command.
 void test_string_utilities();
 void test_list_directory();
+
+// True when text holds exactly one printf conversion whose letter is one of letters (flags,
+// width and precision allowed, no length modifier, no "*"), besides any number of "%%".
+bool is_single_conversion_format(const std::string& text, const char* letters);

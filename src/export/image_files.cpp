@@ -14,7 +14,7 @@
 #include "core/parameters.h"
 #include "core/program_mode.h"
 #include "core/utility_helpers.h"
-#include "export/atomic_output.h"
+#include "core/atomic_output.h"
 #include "render/camera.h"
 #include "render/pixel_readback.h"
 #include "render/window_table.h"

@@ -18,7 +18,7 @@
 #include "core/utility_helpers.h"
 #include "core/vectors.h"
 #include "core/version.h"
-#include "export/atomic_output.h"
+#include "core/atomic_output.h"
 #include "export/postscript_options.h"
 #include "export/twist_fixing.h"
 #include "knotio/knot_objects.h"

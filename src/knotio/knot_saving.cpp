@@ -21,12 +21,14 @@
 #include "core/parameters.h"
 #include "core/program_mode.h"
 #include "core/random_numbers.h"
+#include "core/string_utilities.h"
 #include "core/utility_helpers.h"
 #include "core/view_state.h"
 #include "knotio/knot_bytes.h"
 #include "knotio/knot_loading.h"
 #include "knotio/knot_objects.h"
 #include "knotio/native_knot_file.h"
+#include "physics/energies.h"
 #include "physics/knot_placement.h"
 
 std::string coordinate_output_format = "%.15g";
@@ -34,7 +36,6 @@ int append_next_save = 0;
 int save_index = 0;
 std::string save_index_format;
 int quick_save_index = 0;
-double (*knot_energy_hook)() = nullptr;
 
 namespace {
 const char* link_word(int components) { return components == 1 ? "knot" : components > 1 ? "link" : ""; }
@@ -259,11 +260,7 @@ int energy_gated_save() {
     complain_with_int("!unknown value of %d for savimprove", par::savimprove);
     return 1;
   }
-  if (!knot_energy_hook) {
-    complain("!no knot energy to compare, not saving");
-    return 1;
-  }
-  const double e = knot_energy_hook();
+  const double e = energy_function();
   if (e < par::savenergy) {
     print_message(format_text("knot energy is %f\n", e));
     print_message(format_text("changing `savenergy' from %f to %f\n", par::savenergy, e));
@@ -351,28 +348,6 @@ void save_command(CommandArgs& a) {
 
 void osave_command(CommandArgs& a) { raw_save(a.words[1], a.argc); }
 }  // namespace
-
-bool is_single_conversion_format(const std::string& text, const char* letters) {
-  int conversions = 0;
-  for (std::size_t k = 0; k < text.size(); ++k) {
-    if (text[k] != '%') continue;
-    if (k + 1 < text.size() && text[k + 1] == '%') {
-      ++k;
-      continue;
-    }
-    std::size_t p = k + 1;
-    while (p < text.size() && std::strchr("-+ #0", text[p])) ++p;
-    while (p < text.size() && std::isdigit(static_cast<unsigned char>(text[p]))) ++p;
-    if (p < text.size() && text[p] == '.') {
-      ++p;
-      while (p < text.size() && std::isdigit(static_cast<unsigned char>(text[p]))) ++p;
-    }
-    if (p >= text.size() || !std::strchr(letters, text[p])) return false;
-    ++conversions;
-    k = p;
-  }
-  return conversions == 1;
-}
 
 bool write_text_knot(std::FILE* f, int sformat) {
   bool ok = true;

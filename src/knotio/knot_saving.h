@@ -15,8 +15,6 @@ extern int append_next_save;
 extern int save_index;
 extern std::string save_index_format;
 extern int quick_save_index;
-// The knot energy that the energy-gated save compares; null when no energy model exists.
-extern double (*knot_energy_hook)();
 
 // 1 when the file was written.
 int save_with_format(const std::string& name, const std::string& format_word, int format_int, int format_kind,
@@ -26,7 +24,5 @@ int save_knot_file(const std::string& name, int argc);
 // complaint.
 bool write_text_knot(std::FILE* out, int sformat);
 bool write_newsud_text(std::FILE* out);
-// Checks that text holds exactly one conversion of the given letters (and any "%%").
-bool is_single_conversion_format(const std::string& text, const char* letters);
 
 void register_save_commands();

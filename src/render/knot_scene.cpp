@@ -9,6 +9,7 @@
 #include "core/knot_store.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
+#include "physics/rotors.h"
 #include "render/arrow_glyph.h"
 #include "render/bead_primitives.h"
 #include "render/colour_modes.h"
@@ -17,6 +18,7 @@
 #include "render/materials.h"
 #include "render/output_functions.h"
 #include "render/redraw_check.h"
+#include "render/rotor_drawing.h"
 #include "render/solid_shapes.h"
 #include "render/tube_cache.h"
 #include "render/tube_generator.h"
@@ -226,6 +228,8 @@ void draw_knot_scene() {
   }
   draw_extras();
   if ((special_mode & kSpecialSpinPlane) && scene_hooks.draw_spin_plane) scene_hooks.draw_spin_plane();
+  // The rotors' own show flags decide which are drawn.
+  if (rotors_on) draw_rotors();
   flush_quad_batch();
   par::locdirty = 0;
   par::dirty = 0;

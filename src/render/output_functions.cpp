@@ -11,6 +11,7 @@
 #include "core/complain.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
+#include "physics/relaxation_utilities.h"
 #include "render/arrow_glyph.h"
 #include "render/view_display.h"
 #include "render/window_table.h"
@@ -238,7 +239,8 @@ bool install_method(int m) {
       assign(gl.normal, gl.vertex, hooked_begin_polygon<&DrawMethodHooks::spectrum>, gl.end_quads);
       set_colour_material(true);
       break;
-    case 5:  // forces
+    case 5:  // forces: the colours are scaled by the largest force
+      if (par::fmax == 0.0) report_max_force("set");
       assign(gl.normal, gl.vertex, hooked_begin_polygon<&DrawMethodHooks::forces>, gl.end_quads);
       break;
     case 6:  // broken: polygons are transformed too

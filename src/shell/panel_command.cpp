@@ -17,7 +17,7 @@
 #include "core/program_exit.h"
 #include "core/program_mode.h"
 #include "core/utility_helpers.h"
-#include "export/atomic_output.h"
+#include "core/atomic_output.h"
 #include "render/window_table.h"
 #include "shell/panel_eps.h"
 #include "shell/panel_input.h"

@@ -7,7 +7,7 @@
 #include "core/home_paths.h"
 #include "core/messages.h"
 #include "core/parameters.h"
-#include "export/atomic_output.h"
+#include "core/atomic_output.h"
 #include "export/postscript_options.h"
 #include "export/postscript_output.h"
 #include "render/window_table.h"

@@ -20,7 +20,7 @@
 #include "core/program_mode.h"
 #include "core/time_specs.h"
 #include "core/version.h"
-#include "export/atomic_output.h"
+#include "core/atomic_output.h"
 #include "physics/safe_move.h"
 #include "render/gl_reports.h"
 #include "render/window_table.h"

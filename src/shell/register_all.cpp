@@ -39,10 +39,17 @@
 #include "knotio/sequence_files.h"
 #include "knotio/text_knot_readers.h"
 #include "lattice/bfacf_front_end.h"
+#include "physics/alexander.h"
 #include "physics/crossing_engine.h"
 #include "physics/dynamics_settings.h"
+#include "physics/energies.h"
 #include "physics/geometric_measures.h"
+#include "physics/knot_statistics.h"
+#include "physics/metafont_chars.h"
+#include "physics/polynomial_invariants.h"
 #include "physics/relaxation_driver.h"
+#include "physics/relaxation_utilities.h"
+#include "physics/rotors.h"
 #include "render/bead_primitives.h"
 #include "render/camera.h"
 #include "render/colour_modes.h"
@@ -102,6 +109,8 @@ void install_floor_hooks() {
   refresh_cpanel_hook = refresh_cpanel;
   relayout_panel_buttons_hook = relayout_panel_buttons;
   relax_shell_hooks.draw_control_panel = draw_control_panel;
+  // A knot that made the homfly program fail is saved as a native knot file.
+  homfly_save_hook = [](const std::string& name) { return save_knot_file(name, 1); };
 }
 }  // namespace
 
@@ -123,7 +132,7 @@ void register_all_commands() {
   // register_cons_commands();  // 13
   register_component_commands();  // 14
   // register_block_commands();  // 15
-  // register_hausdorff_commands();  // 16
+  register_hausdorff_commands();  // 16
   // register_cat_commands();  // 17
   // register_celtic_commands();  // 18
   // register_lattice_commands();  // 19
@@ -138,9 +147,9 @@ void register_all_commands() {
   register_colour_commands();  // 26: the colour command of the draw commands
   register_arrow_commands();  // 26: arrow of the draw commands
   // register_draw_commands();  // 26
-  // register_edge_commands();  // 27
+  register_edge_commands();  // 27
   // register_edit_commands();  // 28
-  // register_energy_commands();  // 29
+  register_energy_commands();  // 29
   // register_entangling_commands();  // 30
   // register_eqclass_commands();  // 31
   register_timer_commands();  // 32: timer and tmax of the time commands
@@ -209,7 +218,8 @@ void register_all_commands() {
   register_python_commands();  // 79
   // register_qmap_commands();  // 80
   register_relaxation_commands();  // 81
-  // register_rotor_commands();  // 82
+  register_relaxation_utility_commands();  // 81: bswap and fmax of the relaxation commands
+  register_rotor_commands();  // 82
   // register_scenery_commands();  // 83
   // register_select_commands();  // 84
   register_sequence_commands();  // 85
@@ -218,7 +228,7 @@ void register_all_commands() {
   // register_sound_commands();  // 88
   // register_specials_commands();  // 89
   // register_spline_commands();  // 90
-  // register_stats_commands();  // 91
+  register_stats_commands();  // 91
   // register_stereo_commands();  // 92
   register_surface_commands();  // 93: surface of the stuff commands
   // register_stuff_commands();  // 93
@@ -236,7 +246,7 @@ void register_all_commands() {
   register_gentrace_commands();  // 103
   // register_trackmouse_commands();  // 104
   register_transform_commands();  // 105
-  // register_triv_commands();  // 106
+  register_triv_commands();  // 106
   // register_txt_commands();  // 107
   // register_txt_commands();  // 107
   // register_txt_commands();  // 107
@@ -256,6 +266,9 @@ void register_all_commands() {
   register_window_commands();  // 116: resize of the window commands
   // register_worm_commands();  // 117
   register_crossing_commands();  // 118
+  register_polynomial_invariant_commands();  // 118: homfly of the invariant commands
+  register_alexander_commands();  // 118: alex and det of the invariant commands
+  register_metafont_commands();  // 118: mf of the invariant commands
   // register_xsection_commands();  // 119
   register_home_path_commands();
   register_gl_report_commands();  // glmatrix, GLinfo, NONPROP and chkmouse of the environment core

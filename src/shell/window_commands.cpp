@@ -20,7 +20,7 @@
 #include "core/parameters.h"
 #include "core/file_access.h"
 #include "core/program_mode.h"
-#include "export/atomic_output.h"
+#include "core/atomic_output.h"
 #include "render/camera.h"
 #include "render/window_table.h"
 #include "shell/windows.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "export/atomic_output.h"
+#include "core/atomic_output.h"
 #include "image_decoders.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "export/atomic_output.h"
+#include "core/atomic_output.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,0 +1,315 @@
+#include "physics/polynomial_invariants.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "command/lua_engine.h"
+#include "core/argument_values.h"
+#include "core/command_registry.h"
+#include "core/complain.h"
+#include "core/file_access.h"
+#include "core/home_paths.h"
+#include "core/knot_store.h"
+#include "core/messages.h"
+#include "core/parameters.h"
+#include "core/program_exit.h"
+#include "physics/crossing_engine.h"
+
+bool homfly_legacy = false;
+std::string homfly_executable = "homfly";
+int homfly_output_form = 0;
+bool homfly_local = false;
+std::optional<std::string> homfly_savebad_prefix;
+int homfly_savebad_counter = 0;
+int (*homfly_save_hook)(const std::string& name) = nullptr;
+
+namespace {
+
+bool homfly_fixed = false;
+struct HomflyPushSlot {
+  int projection = 4;
+  int projection_index = 2;
+  int output_form = 0;
+  bool fixed = false;
+} homfly_push_slot;
+
+// Calls f(bead, record) for every pass of component c: its beads in order, and along each
+// bead's edge its chain of crossings in ascending parameter.
+template <class F>
+void for_each_pass(int c, F&& f) {
+  const CrossingDiagram& d = current_diagram;
+  const int last = last_edge_of_component(c);
+  for (int b = component_table[c].first; b <= last; ++b)
+    for (int r = d.segment_first_crossing[b]; r >= 0; r = d.next_on_segment(r, b)) f(b, r);
+}
+
+// The crossing data of the whole diagram (components, their passes, the signs).
+std::string crossing_data_text() {
+  const CrossingDiagram& d = current_diagram;
+  std::string text = format_text("%d\n\n", component_count);
+  for (int c = 0; c < component_count; ++c) {
+    int passes = 0;
+    for_each_pass(c, [&](int, int) { ++passes; });
+    text += format_text("%d\n\n", passes);
+    for_each_pass(c, [&](int b, int r) {
+      text += format_text("%d ", d.crossing_list[r].id);
+      text += d.crossing_list[r].over_segment == b ? "1  " : "-1  ";
+    });
+    text += "\n\n";
+  }
+  for (const CrossingRecord& r : d.crossing_list) text += format_text("%d %d\n", r.id, r.sign);
+  return text;
+}
+
+// Where the homfly program is: the current folder with the local option, else the helper
+// folder of the resource directory, else along the execute list (our programs are built beside
+// the executable).
+std::string homfly_program_path() {
+  if (homfly_local) return homfly_executable.find('/') == std::string::npos ? "./" + homfly_executable : homfly_executable;
+  if (!homfly_executable.empty() && homfly_executable[0] == '/') return homfly_executable;
+  const std::string helper = format_text("%s/%s/%s", resource_directory.c_str(), platform_folder, homfly_executable.c_str());
+  struct stat st{};
+  if (::stat(helper.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return helper;
+  FILE* f = nullptr;
+  if (open_on_path_quietly(homfly_executable, "x", &f)) {
+    std::fclose(f);
+    const std::string& found = last_opened_path();
+    return found.find('/') == std::string::npos ? "./" + found : found;
+  }
+  return helper;
+}
+
+void handle_homfly_crash() {
+  complain_with_string("!ALERT: %s",
+                       "Auxilary program `homfly' may have crashed,                  remove core file?");
+  print_message("You will probably want to remove the file `core'.\n");
+  if (homfly_savebad_prefix && homfly_save_hook) {
+    homfly_save_hook(format_text("%s%d.k", homfly_savebad_prefix->c_str(), homfly_savebad_counter));
+    ++homfly_savebad_counter;
+  }
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size() - 1;
+    lines.push_back(text.substr(start, end - start + 1));
+    start = end + 1;
+  }
+  return lines;
+}
+
+void print_answer(const std::vector<std::string>& rest, bool unknot) {
+  switch (homfly_output_form) {
+    case 1: {
+      std::string out = "CForm [Factor [";
+      if (unknot) out += "1\n";
+      for (const auto& l : rest) out += l;
+      print_message_string(out + "]]\n");
+      break;
+    }
+    case 2: {
+      std::string out = "@";
+      if (unknot) out += "1";
+      for (std::string l : rest) {
+        for (char& c : l)
+          if (c == '\n') c = ' ';
+        out += l;
+      }
+      print_message_string(out + "@\n");
+      break;
+    }
+    default:
+      if (unknot) print_message("1\n");
+      for (const auto& l : rest) print_message_string(l);
+  }
+}
+
+void legacy_homfly(const std::string& file_word) {
+  const bool closed_before = xing_closed_required;
+  xing_closed_required = true;
+  const int ok = check_crossing_preconditions();
+  xing_closed_required = closed_before;
+  if (!ok) return;
+  const bool temporary = file_word.empty();
+  const std::string data_name = temporary ? make_temporary_file_name() : file_word;
+  find_crossings();
+  const std::string text = crossing_data_text();
+  std::string data_path;
+  if (!write_whole_file_on_path(data_name, text, false, &data_path)) {
+    complain_with_string("can't open temporary file `%s'", data_name.c_str());
+    free_crossing_list();
+    return;
+  }
+  const bool unknot = component_count == 1 && current_diagram.crossing_count() < 3;
+  free_crossing_list();
+  auto finish = [&] {
+    if (temporary) std::remove(data_path.c_str());
+    else print_formatted_string("crossing data written to file `%s'\n", data_name.c_str());
+  };
+  std::vector<std::string> rest;
+  if (unknot) {
+    if (par::Debug) print_message("Knot is the unknot, not calling homfly calc.\n");
+  } else {
+    const std::vector<std::string> argv{homfly_program_path(), "-stdin", "-quiet", "-sk"};
+    if (par::Debug) print_message_string("Trying command:\n" + argv[0] + " -stdin -quiet -sk < " + data_path + "\n");
+    const std::string answer_path = make_temporary_file_name();
+    const int status = run_program_with_files(argv, data_path, answer_path);
+    std::string answer = read_text_file("", answer_path);
+    std::remove(answer_path.c_str());
+    if (status == -1 && answer.empty()) {
+      complain("!can't open pipe!");
+      finish();
+      return;
+    }
+    std::vector<std::string> lines = lines_of(answer);
+    if (lines.empty() || lines[0].rfind("The poly", 0) != 0) {
+      handle_homfly_crash();
+      finish();
+      return;
+    }
+    rest.assign(lines.begin() + 1, lines.end());
+  }
+  print_answer(rest, unknot);
+  finish();
+}
+
+void homfly_command(CommandArgs& a) { compute_homfly(a.words[1], a.words[2], a.words[3], a.argc); }
+
+}  // namespace
+
+void set_homfly_option(const std::string& word, const std::string& word2, int count) {
+  if (count < 1 || match_option(word, "reset")) {
+    homfly_output_form = 0;
+    homfly_fixed = false;
+  } else if (match_option(word, "push")) {
+    homfly_push_slot = {xing_projection, xing_projection_index, homfly_output_form, homfly_fixed};
+  } else if (match_option(word, "pop")) {
+    xing_projection = homfly_push_slot.projection;
+    xing_projection_index = homfly_push_slot.projection_index;
+    homfly_output_form = homfly_push_slot.output_form;
+    homfly_fixed = homfly_push_slot.fixed;
+  } else if (match_option(word, "fixed")) {
+    homfly_fixed = true;
+  } else if (match_option(word, "mathematica")) {
+    homfly_output_form = 1;
+  } else if (match_option(word, "oneline")) {
+    homfly_output_form = 2;
+  } else if (match_option(word, "local")) {
+    if (homfly_local) print_message("not ");
+    homfly_local = !homfly_local;
+    print_message("using `homfly' program from local directory (enter command again to toggle this option)\n");
+  } else if (match_option(word, "savebad")) {
+    homfly_savebad_counter = 0;
+    if (count >= 2) {
+      homfly_savebad_prefix = word2;
+      print_formatted_string("bad knots causing `homfly' to crash will be saved as `%s*.k'\n", word2.c_str());
+    } else {
+      homfly_savebad_prefix.reset();
+      print_message("not saving bad knots\n");
+    }
+  } else {
+    complain_with_string("!unknown option `%s'", word.c_str());
+  }
+}
+
+void run_flypmoth_scripts(const std::string& word) {
+  run_lua_file_in_vm("ktoolsSettings", "ktools");
+  const char* script = word == "mm" ? "SK-flypmoth-mm" : word == "az" ? "SK-flypmoth-az" : "SK-flypmoth";
+  run_lua_file_in_vm(script, "ktools");
+}
+
+void compute_homfly(const std::string& word1, const std::string& word2, const std::string& word3, int count) {
+  if (count >= 1 && !word1.empty() && word1[0] == '-') return;
+  if (component_count == 0) {
+    print_message("nothing loaded\n");
+    return;
+  }
+  if (count >= 1 && word1 == "legacy") {
+    if (homfly_legacy) print_message("not ");
+    homfly_legacy = !homfly_legacy;
+    print_message("using legacy HOMFLY calculation\n");
+    return;
+  }
+  if (!homfly_legacy) {
+    if (check_crossing_preconditions()) run_flypmoth_scripts(count >= 1 ? word1 : "");
+    return;
+  }
+  if (count >= 1 && match_option(word1, "option")) {
+    set_homfly_option(word2, word3, count - 1);
+  } else if (count >= 1 && match_option(word1, "projection")) {
+    set_xing_projection(word2, count - 1);
+  } else if (count >= 1 && match_option(word1, "executable")) {
+    if (count >= 2) {
+      homfly_executable = word2;
+      if (par::verbose) print_formatted_string("HOMFLY executable set to `%s'\n", word2.c_str());
+    }
+  } else {
+    legacy_homfly(count >= 1 ? word1 : "");
+  }
+}
+
+bool is_proper_closed_knot() {
+  if (component_count != 1) {
+    complain("!must be a proper knot");
+    return false;
+  }
+  if (!component_table[0].closed) {
+    complain("not defined for open-ended knots");
+    return false;
+  }
+  return true;
+}
+
+int write_alexander_input(const std::string& file_name, bool& unknot) {
+  unknot = false;
+  if (!is_proper_closed_knot() || !check_crossing_preconditions()) return 0;
+  const unsigned n = find_crossings();
+  if (n < 3) {
+    unknot = true;
+    free_crossing_list();
+    return write_whole_file_on_path(file_name, "", false) ? 1 : 0;
+  }
+  CrossingDiagram& d = current_diagram;
+  // Number the crossings 1..N in the order the walk passes under them.
+  int given = 0;
+  for_each_pass(0, [&](int b, int r) {
+    if (d.crossing_list[r].under_segment == b) d.crossing_list[r].id = ++given;
+  });
+  if (given != static_cast<int>(n)) {
+    complain("!This can't happen!");
+    free_crossing_list();
+    return 0;
+  }
+  // The passes of the walk in order, so that the over strand can be followed forward.
+  struct Pass {
+    int record;
+    bool under;
+  };
+  std::vector<Pass> walk;
+  std::vector<int> over_position(n, -1);
+  for_each_pass(0, [&](int b, int r) {
+    const bool under = d.crossing_list[r].under_segment == b;
+    if (!under) over_position[static_cast<std::size_t>(r)] = static_cast<int>(walk.size());
+    walk.push_back({r, under});
+  });
+  std::string text = format_text("\n%d\n", static_cast<int>(n));
+  for (const Pass& p : walk) {
+    if (!p.under) continue;
+    const std::size_t m = walk.size();
+    std::size_t k = static_cast<std::size_t>(over_position[static_cast<std::size_t>(p.record)]);
+    do k = (k + 1) % m;
+    while (!walk[k].under);
+    text += format_text("%d %d\n", d.crossing_list[walk[k].record].id, d.crossing_list[p.record].sign);
+  }
+  free_crossing_list();
+  return write_whole_file_on_path(file_name, text, false) ? 1 : 0;
+}
+
+void register_polynomial_invariant_commands() {
+  register_command("homfly,flypmoth,homfly-pt,homflypt", homfly_command);
+}
