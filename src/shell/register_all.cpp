@@ -12,6 +12,7 @@
 #include "command/reset.h"
 #include "command/timed_functions.h"
 #include "command/utility_commands.h"
+#include "construct/chains_hedgehogs.h"
 #include "construct/homeomorphisms.h"
 #include "construct/lines_circles_hopf.h"
 #include "construct/lissajous_knots.h"
@@ -132,6 +133,7 @@ void register_all_commands() {
   register_torus_commands();  // 21: torus of the construction commands
   register_lissajous_commands();  // 21: 2lissa and lissa of the construction commands
   register_line_commands();  // 21: line, unknot and hopf of the construction commands
+  register_chain_commands();  // 21: chain and hedgehog of the construction commands
   // register_construct_commands();  // 21
   register_while_commands();  // 22
   // register_data_commands();  // 23
