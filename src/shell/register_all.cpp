@@ -13,6 +13,7 @@
 #include "command/timed_functions.h"
 #include "command/utility_commands.h"
 #include "construct/chains_hedgehogs.h"
+#include "construct/helices_arcs_spools.h"
 #include "construct/homeomorphisms.h"
 #include "construct/lines_circles_hopf.h"
 #include "construct/lissajous_knots.h"
@@ -134,6 +135,7 @@ void register_all_commands() {
   register_lissajous_commands();  // 21: 2lissa and lissa of the construction commands
   register_line_commands();  // 21: line, unknot and hopf of the construction commands
   register_chain_commands();  // 21: chain and hedgehog of the construction commands
+  register_helix_commands();  // 21: arc, spool and helix of the construction commands
   // register_construct_commands();  // 21
   register_while_commands();  // 22
   // register_data_commands();  // 23
