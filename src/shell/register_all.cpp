@@ -17,6 +17,7 @@
 #include "construct/homeomorphisms.h"
 #include "construct/lines_circles_hopf.h"
 #include "construct/lissajous_knots.h"
+#include "construct/lorenz_orbits.h"
 #include "construct/torus_knots.h"
 #include "core/command_registry.h"
 #include "core/component_commands.h"
@@ -136,6 +137,7 @@ void register_all_commands() {
   register_line_commands();  // 21: line, unknot and hopf of the construction commands
   register_chain_commands();  // 21: chain and hedgehog of the construction commands
   register_helix_commands();  // 21: arc, spool and helix of the construction commands
+  register_lorenz_commands();  // 21: nlorenz of the construction commands
   // register_construct_commands();  // 21
   register_while_commands();  // 22
   // register_data_commands();  // 23
