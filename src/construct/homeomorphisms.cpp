@@ -640,7 +640,7 @@ void find_natural_size(const Words& w, int argc) {
   snapshot();
   store_knot(".natsize");
   auto trial = [] {
-    for (int b = 0; b < bead_count; ++b) bead_scratch[b] = bead_positions[b];
+    copy_positions_to_scratch();
     run_relaxation_steps(1);
     return total_displacement();
   };

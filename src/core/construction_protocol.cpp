@@ -51,6 +51,23 @@ bool begin_new_construction(int nbeads, int ncomps, bool snapshot) {
   return true;
 }
 
+bool clear_for_new_points(const std::vector<Vec3>& points, bool snapshot, const std::string& source) {
+  if (!check_storable_points(points.data(), points.size(), source)) return false;
+  if (snapshot && make_undo_snapshot_hook) make_undo_snapshot_hook();
+  if (par::new_) delete_component(0, "all", 1);
+  return true;
+}
+
+bool append_new_component(const Vec3* points, int nbeads, int closed) {
+  for (int k = 0; k < nbeads; ++k) bead_positions[bead_count + k] = points[k];
+  return finish_new_component(nbeads, closed);
+}
+
+bool install_new_component(const std::vector<Vec3>& points, int closed, bool snapshot, const std::string& source) {
+  if (!clear_for_new_points(points, snapshot, source)) return false;
+  return append_new_component(points.data(), static_cast<int>(points.size()), closed);
+}
+
 bool finish_new_component(int nbeads, int closed) {
   // Beads whose coordinates the store cannot take are never counted in.
   if (!check_storable_points(bead_positions + bead_count, static_cast<std::size_t>(std::max(nbeads, 0)),

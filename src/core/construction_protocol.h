@@ -3,6 +3,9 @@
 // bead_count and each new component is finished with its record and ring.
 #pragma once
 #include <string>
+#include <vector>
+
+#include "core/vectors.h"
 
 // 1 when the store can take nbeads more beads in ncomps more components (growing it when
 // needed; the present link survives a growth), 0 after a complaint. With replace nonzero the
@@ -13,6 +16,17 @@ int make_room_for_construction(int nbeads, int ncomps, int replace);
 // undo snapshot when snapshot is set, and the deletion of the present link when `new` is on
 // (that deletion takes the snapshot too). False after the store refused: the link is untouched.
 bool begin_new_construction(int nbeads, int ncomps, bool snapshot);
+// For constructors that compute their beads before they touch the link, once
+// make_room_for_construction has granted room for them: false (after a complaint naming
+// source; the link untouched) when a point is not one the store takes, else the undo snapshot
+// when snapshot is set and the deletion of the present link when `new` is on.
+bool clear_for_new_points(const std::vector<Vec3>& points, bool snapshot, const std::string& source);
+// Writes the points past bead_count and installs them as one component (room granted and the
+// link cleared before).
+bool append_new_component(const Vec3* points, int nbeads, int closed);
+// clear_for_new_points, then the points as one component. The caller asks for the room before
+// it computes the points, so that a refused count never reaches memory.
+bool install_new_component(const std::vector<Vec3>& points, int closed, bool snapshot, const std::string& source);
 // Installs one component whose nbeads positions were written from bead_count onward; false
 // (after a complaint, nothing installed) when a position is not one the store takes.
 bool finish_new_component(int nbeads, int closed);

@@ -207,6 +207,10 @@ void zero_velocities_and_forces() {
   }
 }
 
+void copy_positions_to_scratch() {
+  for (int i = 0; i < bead_count; ++i) bead_scratch[i] = bead_positions[i];
+}
+
 // ---- Lookups ----
 int component_of_bead(int b) {
   for (int c = 0; c < component_count; ++c)

@@ -195,6 +195,9 @@ void link_component(int c);
 // Every component, then nbeads = bead_count and ncomps = component_count.
 void link_all_components();
 void zero_velocities_and_forces();
+// Every bead position into bead_scratch, for operations that rebuild the link from its old
+// beads.
+void copy_positions_to_scratch();
 
 // ---- Lookups ----
 // The first component whose last bead is >= b; 0 when there is none.

@@ -380,6 +380,19 @@ void cartesian_to_spherical(const Vec3& v, double& r, double& theta, double& phi
   theta = r == 0.0 ? 0.0 : std::acos(p.z / r);
 }
 
+// ---- Curves ----
+void bezier_points(Vec3* out, int n, const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3) {
+  if (n < 0) return;
+  const Vec3 c0 = p0, c1 = p1, c2 = p2, c3 = p3;  // out may overlap the control points
+  const double dt = n > 0 ? 1.0 / n : 0.0;
+  double t = 0.0;
+  for (int k = 0; k <= n; ++k, t += dt) {
+    const double s = 1.0 - t;
+    const double b0 = s * s * s, b1 = 3.0 * t * s * s, b2 = 3.0 * t * t * s, b3 = t * t * t;
+    for (int i = 0; i < 3; ++i) out[k][i] = b0 * c0[i] + b1 * c1[i] + b2 * c2[i] + b3 * c3[i];
+  }
+}
+
 // ---- Matrices, planes, segments and lines ----
 Vec3& transform_point(Vec3& out, const double m[16], const Vec3& p) {
   const Vec3 q = p;

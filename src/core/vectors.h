@@ -203,6 +203,12 @@ Vec3& unit_spherical_to_cartesian(Vec3& out, double theta, double phi);
 // r = |v|, phi = atan2(y, x), theta = acos(z / r), theta = 0 when r = 0.
 void cartesian_to_spherical(const Vec3& v, double& r, double& theta, double& phi);
 
+// ---- Curves ----
+// The n + 1 points B(k / n), k = 0 .. n, of the cubic Bezier curve with control points p0 .. p3
+// into out[0 .. n], t advanced by adding 1 / n (so the last t may miss 1 by rounding); nothing
+// for n < 0.
+void bezier_points(Vec3* out, int n, const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3);
+
 // ---- Matrices, planes, segments and lines ----
 // out_i = sum_j m[4j + i] p_j + m[12 + i] (column-major 4x4).
 Vec3& transform_point(Vec3& out, const double m[16], const Vec3& p);

@@ -12,8 +12,12 @@
 #include "command/reset.h"
 #include "command/timed_functions.h"
 #include "command/utility_commands.h"
+#include "construct/chains_hedgehogs.h"
+#include "construct/helices_arcs_spools.h"
 #include "construct/homeomorphisms.h"
+#include "construct/lines_circles_hopf.h"
 #include "construct/lissajous_knots.h"
+#include "construct/lorenz_orbits.h"
 #include "construct/torus_knots.h"
 #include "core/command_registry.h"
 #include "core/component_commands.h"
@@ -139,6 +143,10 @@ void register_all_commands() {
   register_cheapo_commands();  // 20
   register_torus_commands();  // 21: torus of the construction commands
   register_lissajous_commands();  // 21: 2lissa and lissa of the construction commands
+  register_line_commands();  // 21: line, unknot and hopf of the construction commands
+  register_chain_commands();  // 21: chain and hedgehog of the construction commands
+  register_helix_commands();  // 21: arc, spool and helix of the construction commands
+  register_lorenz_commands();  // 21: nlorenz of the construction commands
   // register_construct_commands();  // 21
   register_while_commands();  // 22
   // register_data_commands();  // 23
