@@ -5,6 +5,7 @@
 
 #include "command/aliases.h"
 #include "command/echo_record.h"
+#include "command/exhibit.h"
 #include "command/frame_loops.h"
 #include "command/if_until.h"
 #include "command/line_executor.h"
@@ -65,6 +66,8 @@
 #include "shell/panel_window.h"
 #include "shell/preferences.h"
 #include "shell/text_drawing.h"
+#include "shell/txt_command.h"
+#include "shell/txt_objects.h"
 #include "shell/window_commands.h"
 #include "shell/windows.h"
 #include "workspace/four_d.h"
@@ -102,6 +105,13 @@ void install_floor_hooks() {
   refresh_cpanel_hook = refresh_cpanel;
   relayout_panel_buttons_hook = relayout_panel_buttons;
   relax_shell_hooks.draw_control_panel = draw_control_panel;
+  // The texts and buttons over the view, and the panel inside it, after every scene.
+  view_overlay_function = txt_render_all;
+  crossing_label_hooks.labels_on = [] { return txt_settings.xing_labels; };
+  crossing_label_hooks.bracket = bracket_xing_labels;
+  crossing_label_hooks.label = txt_label_xing;
+  exhibit_hooks.set_passive_motion = [](void (*fn)(int, int)) { set_passive_motion_listener(kPassiveExhibit, fn); };
+  exhibit_hooks.close_windows = close_windows_for_exhibit;
 }
 }  // namespace
 
@@ -147,7 +157,7 @@ void register_all_commands() {
   register_tfunction_commands();  // 32: tfunction of the time commands
   register_keyboard_commands();  // 32: fullscreen and bindkey of the time commands
   // register_time_commands();  // 32
-  // register_exhibit_commands();  // 33
+  register_exhibit_commands();  // 33
   // register_export_commands();  // 34
   // register_extras_commands();  // 35
   // register_field_commands();  // 36
@@ -237,10 +247,7 @@ void register_all_commands() {
   // register_trackmouse_commands();  // 104
   register_transform_commands();  // 105
   // register_triv_commands();  // 106
-  // register_txt_commands();  // 107
-  // register_txt_commands();  // 107
-  // register_txt_commands();  // 107
-  // register_txt_commands();  // 107
+  register_txt_commands();  // 107
   register_random_commands();  // 108: seed, with the utility commands
   register_if_until_commands();  // 108: until and if of the utility commands
   register_utility_commands();  // 108
