@@ -15,6 +15,7 @@
 #include "render/view_display.h"
 #include "render/window_table.h"
 #include "shell/console.h"
+#include "shell/interaction_modes.h"
 #include "shell/keyboard_input.h"
 #include "shell/panel_pages.h"
 #include "shell/panel_widgets.h"
@@ -93,6 +94,9 @@ void open_view_window(int) {
   glutReshapeFunc(reshape_view_window);
   glutIgnoreKeyRepeat(1);
   install_view_key_callbacks();
+  // The resting mode's mouse: the texts' buttons and the panel inside the view.
+  glutMouseFunc(default_view_mouse);
+  glutMotionFunc(default_view_motion);
   store_geometry(v);
   v.viewport_width = v.width;
   v.viewport_height = v.height;
