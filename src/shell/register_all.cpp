@@ -37,6 +37,7 @@
 #include "knotio/knot_saving.h"
 #include "knotio/link_reports.h"
 #include "knotio/sequence_files.h"
+#include "knotio/test_bed.h"
 #include "knotio/text_knot_readers.h"
 #include "lattice/bfacf_front_end.h"
 #include "physics/crossing_engine.h"
@@ -109,7 +110,7 @@ void register_all_commands() {
   install_floor_hooks();
   register_knot_store_commands();  // the store's argument forms, before any command
   register_4d_commands();  // 1
-  // register_copy_commands();  // 2
+  register_copy_commands();  // 2
   register_file_commands();  // 3
   // register_news_commands();  // 4
   // register_portal_commands();  // 5
