@@ -12,6 +12,7 @@
 #include "command/reset.h"
 #include "command/timed_functions.h"
 #include "command/utility_commands.h"
+#include "construct/constructors.h"
 #include "construct/homeomorphisms.h"
 #include "construct/lissajous_knots.h"
 #include "construct/torus_knots.h"
@@ -121,7 +122,7 @@ void register_all_commands() {
   // register_star_commands();  // 10
   // register_star_commands();  // 11
   // register_trough_commands();  // 12
-  // register_cons_commands();  // 13
+  register_constructor_commands();  // 13
   register_component_commands();  // 14
   // register_block_commands();  // 15
   // register_hausdorff_commands();  // 16
