@@ -14,6 +14,7 @@
 #include "command/utility_commands.h"
 #include "construct/constructors.h"
 #include "construct/homeomorphisms.h"
+#include "construct/legacy_lsystem.h"
 #include "construct/lissajous_knots.h"
 #include "construct/torus_knots.h"
 #include "core/command_registry.h"
@@ -123,6 +124,7 @@ void register_all_commands() {
   // register_star_commands();  // 11
   // register_trough_commands();  // 12
   register_constructor_commands();  // 13
+  register_lsystem_commands();  // 13: the legacy L-system builds through its constructor
   register_component_commands();  // 14
   // register_block_commands();  // 15
   // register_hausdorff_commands();  // 16
