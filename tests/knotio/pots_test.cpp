@@ -162,17 +162,22 @@ TEST_F(Pots, EveryRefusalLeavesTheLinkAsItWas) {
   expect_old_link();
 }
 
+// Two arcs joined by hand through pots L and R, with the pots checked first.
+void check_and_join(const Knot& a, const Knot& b) {
+  testing::internal::CaptureStdout();
+  potInit();
+  potAddArc(a, "L", "R");
+  potAddArc(b, "R", "L");
+  checkPots();
+  EXPECT_EQ(potFinish(), 1);
+  testing::internal::GetCapturedStdout();
+}
+
 TEST_F(Pots, CheckingThePotsDumpsThemOnce) {
   Knot a, b;
   a.filaments.push_back(arc({Vec3{0, 0, 0}, Vec3{1, 2, 0}, Vec3{2, 0, 0}}));
   b.filaments.push_back(arc({Vec3{2, 0, 0}, Vec3{1, -2, 0}, Vec3{0, 0, 0}}));
-  quietly([&] {
-    potInit();
-    potAddArc(a, "L", "R");
-    potAddArc(b, "R", "L");
-    checkPots();
-    EXPECT_EQ(potFinish(), 1);
-  });
+  check_and_join(a, b);
   std::ifstream dump("_tmp.txt");
   std::string text((std::istreambuf_iterator<char>(dump)), std::istreambuf_iterator<char>());
   // Four members (each arc in two pots), each of three lines and a blank.
@@ -182,13 +187,7 @@ TEST_F(Pots, CheckingThePotsDumpsThemOnce) {
   EXPECT_EQ(pot_dump_pending, 0);
   // With noclobber the dump is refused and the join still goes on.
   par::noclobber = 1;
-  quietly([&] {
-    potInit();
-    potAddArc(a, "L", "R");
-    potAddArc(b, "R", "L");
-    checkPots();
-    EXPECT_EQ(potFinish(), 1);
-  });
+  check_and_join(a, b);
   std::ifstream again("_tmp.txt");
   std::string kept((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
   EXPECT_EQ(kept, text);
