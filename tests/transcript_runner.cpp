@@ -7,6 +7,8 @@
 //   --- env           (optional) NAME=VALUE lines for the environment
 //   --- home          (optional) a folder (relative to the case file) to use as SKEINORA_HOME
 //   --- given FILE    (optional) a file written into the working folder before the run
+//   --- program FILE  (optional) the same, made executable (a small script standing in for an
+//                     outside program)
 //   --- in            the lines typed
 //   --- out           the lines expected on standard output ("Skeinora> " prompts and the
 //                     closing "Exiting Skeinora" banner dropped; trailing empty lines ignored)
@@ -41,6 +43,7 @@ struct Case {
   std::vector<std::string> env;
   std::string home;
   std::vector<std::pair<std::string, std::string>> given;
+  std::vector<std::string> programs;  // the given files to make executable
   std::string input;
   std::string out;
   bool raw = false;
@@ -93,8 +96,10 @@ static std::vector<Case> parse_cases(const std::string& path) {
         c.status = std::atoi(block_arg.c_str());
       } else if (block == "home") {
         c.home = block_arg;
-      } else if (block == "given") {
+      } else if (block == "given" || block == "program") {
         c.given.emplace_back(block_arg, "");
+        if (block == "program") c.programs.push_back(block_arg);
+        block = "given";
       } else if (block == "file") {
         c.files.emplace_back(block_arg, "");
       } else if (block == "nofile") {
@@ -202,6 +207,9 @@ int main(int argc, char** argv) {
       fs::create_directories((work / name).parent_path());
       std::ofstream(work / name, std::ios::binary) << content;
     }
+    for (const auto& name : c.programs)
+      fs::permissions(work / name, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec,
+                      fs::perm_options::replace);
     std::ofstream(dir / "stdin") << c.input;
     std::string skhome = c.home.empty() ? resources : (case_file.parent_path() / c.home).string();
     std::cout.flush();

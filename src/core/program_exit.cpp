@@ -1,7 +1,9 @@
 #include "core/program_exit.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -88,4 +90,62 @@ int run_program_with_files(const std::vector<std::string>& args, const std::stri
   while (waitpid(pid, &status, 0) < 0)
     if (errno != EINTR) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+ProgramOutcome run_program_reading_lines(const std::vector<std::string>& args, std::size_t max_line,
+                                         const std::function<bool(const std::string&, bool)>& on_line) {
+  ProgramOutcome outcome;
+  if (secure_mode || running_untrusted() || args.empty()) return outcome;
+  int fds[2];
+  // Close-on-exec: a program started while this one runs (a nested request) never holds the
+  // pipe open.
+  if (::pipe2(fds, O_CLOEXEC) != 0) return outcome;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  std::vector<char*> argv;
+  for (const auto& w : args) argv.push_back(const_cast<char*>(w.c_str()));
+  argv.push_back(nullptr);
+  std::fflush(stdout);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  if (spawned != 0) {
+    ::close(fds[0]);
+    return outcome;
+  }
+  outcome.started = true;
+  std::string line;
+  bool too_long = false, go_on = true;
+  auto deliver = [&] {
+    go_on = on_line(line, too_long);
+    line.clear();
+    too_long = false;
+  };
+  char buffer[4096];
+  while (go_on) {
+    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t k = 0; k < n && go_on; ++k) {
+      const char c = buffer[k];
+      if (line.size() < max_line)
+        line += c;
+      else
+        too_long = true;
+      if (c == '\n') deliver();
+    }
+  }
+  if (go_on && !line.empty()) deliver();
+  ::close(fds[0]);
+  if (!go_on) ::kill(pid, SIGTERM);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return outcome;
+  outcome.exited = WIFEXITED(status);
+  outcome.status = outcome.exited ? WEXITSTATUS(status) : -1;
+  outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  return outcome;
 }

@@ -1,5 +1,7 @@
 // The orderly exit, and outside programs.
 #pragma once
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,3 +15,18 @@ int run_program(const std::vector<std::string>& argv);
 // given (a name without "/" along PATH). The exit status, -1 when it could not be started or
 // ended by a signal; outside programs refused in this state are complained about.
 int run_program_with_files(const std::vector<std::string>& argv, const std::string& input, const std::string& output);
+
+// How a program run with its output on a pipe ended.
+struct ProgramOutcome {
+  bool started = false;
+  bool exited = false;  // ended by exit (status valid), else by a signal (signal valid)
+  int status = -1;
+  int signal = 0;
+};
+// Runs an outside program with an argument vector (never through a shell), standard input from
+// /dev/null and standard output on a pipe. Each line of its output, its newline kept, goes to
+// on_line as it arrives; a line longer than max_line bytes arrives as its first max_line bytes
+// with too_long set (the rest of it is dropped). When on_line returns false the pipe is closed
+// and the program stopped. Refused (not started) wherever run_program is.
+ProgramOutcome run_program_reading_lines(const std::vector<std::string>& argv, std::size_t max_line,
+                                         const std::function<bool(const std::string& line, bool too_long)>& on_line);

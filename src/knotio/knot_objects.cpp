@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
@@ -635,4 +636,305 @@ int Knot::forEachEdgePair(const std::function<void(Edge, Edge)>& g) const {
     for (std::size_t b = a; b < filaments.size(); ++b)
       calls += a == b ? forEachEdgePairWithin(filaments[a], g) : forEachEdgePairBetween(filaments[a], filaments[b], g);
   return calls;
+}
+
+// ---- Filament surgery ----
+namespace {
+// Bounds on the chains that resampling and refining may build: far past any link the store
+// holds, and a bad number cannot ask for memory without end.
+constexpr long long kMaxSurgeryEdges = 10000000;
+
+Vec3 unit_direction(const Edge& e) {
+  Vec3 d;
+  subtract_vector(d, e.b.position, e.a.position);
+  Vec3 u{};
+  normalize_vector(u, d);
+  return u;
+}
+}  // namespace
+
+std::vector<Filament> Filament::cutAtMarkedEdges(std::uint32_t m, int& count) const {
+  std::vector<Filament> pieces;
+  count = 0;
+  for (const Edge& e : edges)
+    if (e.mark == m) ++count;
+  if (count == 0) return pieces;
+  Filament w;
+  for (const Edge& e : edges) {
+    if (e.mark == 0) {
+      w.edges.push_back(e);
+    } else if (!w.edges.empty()) {
+      pieces.push_back(w);
+      w = Filament();
+    }
+  }
+  if (!w.edges.empty()) pieces.push_back(w);
+  // A closed chain cut in several places: the run through its first edge began at its last.
+  if (closed && pieces.size() > 1 && pieces.front().edges.front().a.serial == pieces.back().edges.back().b.serial) {
+    if (par::verbose > 1)
+      print_message(format_text("splicing filaments %s and %s\n", pieces.front().name.c_str(), pieces.back().name.c_str()));
+    std::vector<Edge>& first = pieces.front().edges;
+    first.insert(first.begin(), pieces.back().edges.begin(), pieces.back().edges.end());
+    pieces.pop_back();
+  }
+  for (Filament& piece : pieces) {
+    piece.rebuildVertices();
+    const int code = piece.sanityCheck();
+    if (code != 0) print_message(format_text("filament %s sanity %d\n", piece.name.c_str(), code));
+  }
+  return pieces;
+}
+
+int Filament::mergeEdgesBelowAngle(double angle) {
+  print_message(format_text("merging angle less than %f\n", angle));
+  std::vector<Edge> merged;
+  const std::size_t n = edges.size();
+  std::size_t s = 0;
+  while (s < n) {
+    const Vec3 d0 = unit_direction(edges[s]);
+    std::size_t j = s + 1;  // the run's first edge always belongs to it
+    for (; j < n; ++j) {
+      const double turn = std::acos(compute_dot_product(d0, unit_direction(edges[j]))) * 180.0 / M_PI;
+      if (turn > angle) break;  // a NaN counts as within the angle
+    }
+    merged.emplace_back(edges[s].a, edges[j - 1].b);
+    s = j;
+  }
+  const std::size_t m = merged.size();
+  if (m < 3 && !(!closed && m == 2)) {
+    complain("!too much merging went on!");
+    return 0;
+  }
+  if (m < n) {
+    print_message(format_text("merged from %lu to %lu edges\n", static_cast<unsigned long>(n), static_cast<unsigned long>(m)));
+    edges = std::move(merged);
+    rebuildVertices();
+    return 1;
+  }
+  print_message("nothing merged\n");
+  return 0;
+}
+
+void Filament::resample(double target) {
+  if (!(target > 0)) return;
+  const double total = length();
+  const double wanted = total / target + 0.5;
+  // A closed chain needs three vertices to stay a ring.
+  if (!(wanted >= 1) || (closed && wanted < 3)) {
+    complain("!too few edges!");
+    return;
+  }
+  if (wanted > static_cast<double>(kMaxSurgeryEdges)) {
+    complain_with_int("!too many edges (%d)", static_cast<long long>(kMaxSurgeryEdges));
+    return;
+  }
+  const int n = static_cast<int>(wanted);
+  const double step = total / n - 1e-5;
+  std::vector<Vec3> points{edges.front().a.position};
+  std::size_t k = 0;    // the edge the walk is on
+  double along = 0.0;   // how far along it
+  for (int i = 1; i <= n; ++i) {
+    double left = step;
+    bool past_end = false;
+    while (left > edges[k].length() - along) {
+      left -= edges[k].length() - along;
+      along = 0.0;
+      if (++k == edges.size()) {
+        past_end = true;
+        break;
+      }
+    }
+    if (past_end) {
+      // Rounding carried the walk beyond the chain: its last point is the nearest one on it.
+      if (par::verbose > 1) print_message("hit the end!\n");
+      k = edges.size() - 1;
+      along = edges[k].length();
+      points.push_back(edges[k].b.position);
+      continue;
+    }
+    along += left;
+    Vec3 p;
+    point_toward(p, edges[k].a.position, edges[k].b.position, along);
+    points.push_back(p);
+  }
+  std::vector<Edge> chain;
+  if (closed) {
+    points.pop_back();
+    chain = edgesFromPoints(points);
+    chain.emplace_back(chain.back().b, chain.front().a);
+  } else {
+    chain = edgesFromPoints(points);
+  }
+  edges = std::move(chain);
+  rebuildVertices();
+}
+
+std::vector<Edge> Filament::subdivideEdge(const Edge& e, int n) {
+  std::vector<Vertex> vs{e.a};
+  for (int k = 1; k < n; ++k) {
+    Vec3 p;
+    interpolate_vector(p, e.a.position, e.b.position, static_cast<double>(k) / n);
+    vs.emplace_back(p);
+  }
+  vs.push_back(e.b);
+  std::vector<Edge> list;
+  for (std::size_t k = 0; k + 1 < vs.size(); ++k) list.emplace_back(vs[k], vs[k + 1]);
+  return list;
+}
+
+void Filament::refineEdges(int n) {
+  if (n < 2) return;
+  if (static_cast<long long>(n) * static_cast<long long>(edges.size()) > kMaxSurgeryEdges) {
+    complain_with_int("!too many edges (%d)", static_cast<long long>(kMaxSurgeryEdges));
+    return;
+  }
+  std::vector<Edge> chain;
+  for (const Edge& e : edges) {
+    const std::vector<Edge> parts = subdivideEdge(e, n);
+    chain.insert(chain.end(), parts.begin(), parts.end());
+  }
+  edges = std::move(chain);
+  rebuildVertices();
+}
+
+int Filament::stellate(double) {
+  if (!closed || edges.empty()) return 0;
+  if (par::verbose >= 3) printEdges("before");
+  const std::size_t n = edges.size();
+  std::vector<Edge> chain;
+  bool split = false;
+  for (std::size_t k = 0; k < n; ++k) {
+    const Edge& e = edges[k];
+    const Edge& p = edges[(k + n - 1) % n];
+    const Edge& q = edges[(k + 1) % n];
+    Vec3 x;
+    if (intersect_lines_2d(x, q.a.position, q.b.position, p.a.position, p.b.position)) {
+      const Vertex tip(x);
+      chain.emplace_back(e.a, tip);
+      chain.emplace_back(tip, e.b);
+      if (par::verbose >= 3)
+        print_message(format_text("Edge %u split into %u and %u\n", e.serial, chain[chain.size() - 2].serial, chain.back().serial));
+      split = true;
+    } else {
+      chain.push_back(e);
+      if (par::verbose >= 3) print_message(format_text("Edge %u not split\n", e.serial));
+    }
+  }
+  if (!split) return 0;
+  edges = std::move(chain);
+  // The vertex list follows the new chain, so the filament stays sound for what comes next.
+  rebuildVertices();
+  if (par::verbose >= 3) printEdges("after");
+  return 1;
+}
+
+int Filament::traceGrid() {
+  if (command_is_registered("scenery")) {
+    run_command_line("scenery init");
+    run_command_line("scenery on");
+    run_command_line("scenery dscale 0.05");
+  }
+  if (edges.empty()) return 0;
+  Vec3 lo, hi;
+  boundingBox(lo, hi);
+  lo.x -= 0.5;
+  lo.y -= 0.5;
+  hi.x += 0.5;
+  hi.y += 0.5;
+  int inside = 0;
+  for (int i = 0; i < 104; ++i)
+    for (int j = 0; j < 104; ++j) {
+      const Vec3 p{lo.x + (hi.x - lo.x) * i / 104.0, lo.y + (hi.y - lo.y) * j / 104.0, 0.0};
+      inside += encloses(p);
+    }
+  return inside;
+}
+
+// ---- Knot marking and cutting ----
+void Knot::markFilaments(std::int32_t value) {
+  for (Filament& f : filaments) f.mark = value;
+}
+
+int Knot::removeMarkedFilaments(std::int32_t value) {
+  const std::size_t before = filaments.size();
+  filaments.erase(std::remove_if(filaments.begin(), filaments.end(), [&](const Filament& f) { return f.mark == value; }),
+                  filaments.end());
+  return filaments.size() < before ? 1 : 0;
+}
+
+int Knot::markEdgesWhere(const std::function<int(Edge)>& predicate, std::uint32_t value) {
+  int marked = 0;
+  for (Filament& f : filaments) marked += f.markEdgesWhere(predicate, value);
+  if (par::verbose >= 3) print_message(format_text("total edges marked in %s with %u is %d\n", name.c_str(), value, marked));
+  return marked;
+}
+
+int Knot::markAllEdges(std::uint32_t value) {
+  return markEdgesWhere([](Edge) { return 1; }, value);
+}
+
+void Knot::markEdgeRun(int start, int count, std::uint32_t value) {
+  if (count == 0) return;
+  for (Filament& f : filaments) f.markEdgeRun(start, count, value);
+}
+
+void Knot::swapEdgeMarks(std::uint32_t a, std::uint32_t b) {
+  for (Filament& f : filaments)
+    for (Edge& e : f.edges) {
+      if (e.mark == a)
+        e.mark = b;
+      else if (e.mark == b)
+        e.mark = a;
+    }
+}
+
+int Knot::cutAtMarkedEdges(std::uint32_t m) {
+  if (par::verbose >= 3) print_message(format_text(">>>>>>>>>>>!!! cutting  %s with mark %u\n", name.c_str(), m));
+  std::vector<Filament> result;
+  int total = 0;
+  for (const Filament& f : filaments) {
+    int count = 0;
+    std::vector<Filament> pieces = f.cutAtMarkedEdges(m, count);
+    if (count == 0) {
+      result.push_back(f);
+      continue;
+    }
+    for (Filament& piece : pieces) {
+      for (int k = 0; k < 3; ++k) piece.colour[k] = f.colour[k];
+      result.push_back(std::move(piece));
+    }
+    total += count;
+  }
+  filaments = std::move(result);
+  numberVertices();
+  if (par::verbose > 2) print_message_string(describe());
+  if (par::verbose >= 2) print_message(format_text("total number cut in %s is %d\n", name.c_str(), total));
+  return total;
+}
+
+int Knot::stellate(double unused) {
+  int changed = 0;
+  for (Filament& f : filaments) changed |= f.stellate(unused);
+  return changed;
+}
+
+void Knot::refineEdges(int n) {
+  for (Filament& f : filaments) f.refineEdges(n);
+}
+
+void Knot::resample(double length) {
+  for (Filament& f : filaments) f.resample(length);
+  numberVertices();
+}
+
+int Knot::mergeEdgesBelowAngle(double angle) {
+  int changed = 0;
+  for (Filament& f : filaments) changed |= f.mergeEdgesBelowAngle(angle);
+  return changed;
+}
+
+void Knot::traceSingleFilament() const {
+  if (filaments.size() != 1) return;
+  Filament copy = filaments.front();
+  copy.traceGrid();
 }

@@ -116,6 +116,19 @@ class Filament : public BFilament {
   int markEdgesWhere(const std::function<int(Edge)>& predicate, std::uint32_t value);
   void markEdgeRun(int start, int count, std::uint32_t value);
 
+  // Surgery: each rebuilds the chain of edges as a whole.
+  // The pieces left when the edges marked M are cut away (edges marked 0 are kept, any other
+  // mark ends a piece); count gets the number of edges marked M. The filament is unchanged.
+  std::vector<Filament> cutAtMarkedEdges(std::uint32_t mark, int& count) const;
+  int mergeEdgesBelowAngle(double angle);
+  void resample(double length);
+  void refineEdges(int n);
+  static std::vector<Edge> subdivideEdge(const Edge& e, int n);
+  int stellate(double unused);
+  // Runs the scenery set-up lines (when that command exists) and sweeps a grid over the
+  // outline; returns how many grid points lie inside.
+  int traceGrid();
+
   void rebuildVertices();
   int sanityCheck() const;
   void printVertices(const std::string& heading) const;
@@ -178,6 +191,23 @@ class Knot : public BKnot {
   void reverseOrder();
   int swapFilaments(int i, int j);
   bool canSwap(int i, int j) const;
+  // Marks and surgery.
+  void markFilaments(std::int32_t value);
+  int removeMarkedFilaments(std::int32_t value);
+  int markAllEdges(std::uint32_t value);
+  int markEdgesWhere(const std::function<int(Edge)>& predicate, std::uint32_t value);
+  void markEdgeRun(int start, int count, std::uint32_t value);
+  void swapEdgeMarks(std::uint32_t a, std::uint32_t b);
+  int cutAtMarkedEdges(std::uint32_t mark);
+  int stellate(double unused);
+  void refineEdges(int n);
+  void resample(double length);
+  int mergeEdgesBelowAngle(double angle);
+  // With exactly one filament, its grid trace on a copy of it; otherwise nothing.
+  void traceSingleFilament() const;
+  // Joining open arcs into closed components through pots (pots.cpp).
+  static int joinByEndpoints(Knot& knot);
+  static int joinInOrder(Knot& knot);
   // Selection and renumbering.
   int keepFilament(int i);
   int deleteFilament(int i);

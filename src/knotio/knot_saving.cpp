@@ -619,6 +619,10 @@ int save_with_format(const std::string& given, const std::string& format_word, i
   return result;
 }
 
+bool write_file_replacing(const std::string& name, const std::string& text) {
+  return commit_file(name, text.data(), text.size(), false);
+}
+
 void register_save_commands() {
   register_command("save", save_command);
   register_command("osave", osave_command);

@@ -24,5 +24,8 @@ int save_knot_file(const std::string& name, int argc);
 // complaint.
 bool write_text_knot(std::FILE* out, int sformat);
 bool write_newsud_text(std::FILE* out);
+// Writes text to the named file along the write path (noclobber honoured) through a temporary
+// file renamed over it; false after a complaint.
+bool write_file_replacing(const std::string& name, const std::string& text);
 
 void register_save_commands();

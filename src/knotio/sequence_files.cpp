@@ -320,10 +320,6 @@ void close_read_sequence() {
   sequence_name.clear();
 }
 
-void leave_smooth_drawing_mode() {
-  if (knot_drawing_mode & drawing_bits::kSmoothTubes) knot_drawing_mode = drawing_bits::kCylinders | drawing_bits::kBeads;
-}
-
 // The format from the first bytes: see the file comment of the header for the six.
 SequenceFormat detect_format(const std::string& head, const std::string& rest) {
   if (head.compare(0, 4, "CUBE") == 0) return SequenceFormat::kCube;
@@ -480,6 +476,10 @@ void set_sequence_vertex_limit(int n, int argc) {
     sequence_value_limit = 3 * n + 22;
   }
   print_message(format_text("maximum number of vertices is about %d\n", sequence_value_limit / 3));
+}
+
+void leave_smooth_drawing_mode() {
+  if (knot_drawing_mode & drawing_bits::kSmoothTubes) knot_drawing_mode = drawing_bits::kCylinders | drawing_bits::kBeads;
 }
 
 void register_sequence_commands() {

@@ -21,5 +21,8 @@ void close_sequence();
 // numv: with a count (argc 2) the limit becomes 3 N + 22; always prints it.
 void set_sequence_vertex_limit(int n, int argc);
 
+// Smooth tubes give way to cylinders and beads (lattice knots read better so).
+void leave_smooth_drawing_mode();
+
 // Registers `sequence,sequ,seq`, the until condition seqend and the writer behind `clk write`.
 void register_sequence_commands();

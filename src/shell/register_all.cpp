@@ -14,8 +14,10 @@
 #include "command/timed_functions.h"
 #include "command/utility_commands.h"
 #include "construct/chains_hedgehogs.h"
+#include "construct/constructors.h"
 #include "construct/helices_arcs_spools.h"
 #include "construct/homeomorphisms.h"
+#include "construct/legacy_lsystem.h"
 #include "construct/lines_circles_hopf.h"
 #include "construct/lissajous_knots.h"
 #include "construct/lorenz_orbits.h"
@@ -42,6 +44,7 @@
 #include "knotio/knot_saving.h"
 #include "knotio/link_reports.h"
 #include "knotio/sequence_files.h"
+#include "knotio/test_bed.h"
 #include "knotio/text_knot_readers.h"
 #include "lattice/bfacf_front_end.h"
 #include "physics/alexander.h"
@@ -132,7 +135,7 @@ void register_all_commands() {
   install_floor_hooks();
   register_knot_store_commands();  // the store's argument forms, before any command
   register_4d_commands();  // 1
-  // register_copy_commands();  // 2
+  register_copy_commands();  // 2
   register_file_commands();  // 3
   // register_news_commands();  // 4
   // register_portal_commands();  // 5
@@ -143,7 +146,8 @@ void register_all_commands() {
   // register_star_commands();  // 10
   // register_star_commands();  // 11
   // register_trough_commands();  // 12
-  // register_cons_commands();  // 13
+  register_constructor_commands();  // 13
+  register_lsystem_commands();  // 13: the legacy L-system builds through its constructor
   register_component_commands();  // 14
   // register_block_commands();  // 15
   register_hausdorff_commands();  // 16
