@@ -20,6 +20,7 @@
 #include "render/window_table.h"
 #include "shell/register_all.h"
 #include "shell/windows.h"
+#include "old_path_switch.h"
 // Last: Xlib macros clash with names above.
 #include <X11/Xlib.h>
 
@@ -107,6 +108,8 @@ void BM_ViewFrame(benchmark::State& state) {
   // 2: the cache is on but one bead moves on every frame, as in a relaxation.
   const bool moving = state.range(1) == 2;
   tube_cache_enabled = state.range(1) != 0;
+  // The former frames: every quad to GL, the cache's batches replayed whole.
+  former_frame_path = bench_old_path() ? 1 : 0;
   // The first two frames generate the tube (and record it when the cache is on): an unchanged
   // link is then redrawn as when the user turns the view.
   for (int k = 0; k < 2; ++k) display_view_window();
@@ -119,10 +122,16 @@ void BM_ViewFrame(benchmark::State& state) {
     glFinish();
   }
   tube_cache_enabled = 1;
+  former_frame_path = 0;
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["replayed"] = static_cast<double>(tube_cache_replays - replays) / static_cast<double>(state.iterations());
 }
-// Second argument: 0 generates the tubes on every frame, 1 replays the screen's tube cache,
-// 2 has the cache on for a link that moves on every frame.
-BENCHMARK(BM_ViewFrame)->ArgsProduct({{1000, 20000}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
+// cache 0 generates the tubes on every frame, 1 replays the screen's tube cache, 2 has the
+// cache on for a link that moves on every frame. SKEINORA_BENCH_OLD_PATH=1 draws them the
+// former way (bench/compare runs both).
+BENCHMARK(BM_ViewFrame)
+    ->ArgNames({"beads", "cache"})
+    ->ArgsProduct({{1000, 20000}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 }  // namespace

@@ -208,6 +208,8 @@ void draw_knot_scene() {
     par::dirty = 0;
     return;
   }
+  // Recordings of deleted components go at once, even while no tube is drawn.
+  trim_tube_cache();
   if (bead_count == 0) return;
   par::npoly = 0;
   if (m & kSmoothTubes) {

@@ -2,7 +2,9 @@
 
 #include <GL/freeglut.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "command/line_executor.h"
@@ -13,6 +15,7 @@
 #include "core/program_mode.h"
 #include "physics/relaxation_utilities.h"
 #include "render/arrow_glyph.h"
+#include "render/screen_culling.h"
 #include "render/view_display.h"
 #include "render/window_table.h"
 
@@ -32,6 +35,8 @@ double scene_time = 0.0;
 double spectrum_range = 360.0;
 double texture_step[2] = {0.0, 0.0};
 long long batched_quad_total = 0;
+bool quad_batch_whole = false;
+int former_frame_path = 0;
 void (*quad_batch_sink)(const float*, const float*, std::size_t, const unsigned int*, std::size_t) = nullptr;
 DrawMethodHooks draw_method_hooks;
 
@@ -82,10 +87,11 @@ int batch_corner = 0;
 float batch_normal[3] = {0.0f, 0.0f, 1.0f};
 float quad_points[4][3], quad_normals[4][3];
 
+// Equal bit for bit (a -0 against a 0 merely stores the corner twice).
 bool same_vertex(unsigned int index, const float* p, const float* n) {
   const float* q = &batch_vertices[3 * static_cast<std::size_t>(index)];
   const float* m = &batch_normals[3 * static_cast<std::size_t>(index)];
-  return q[0] == p[0] && q[1] == p[1] && q[2] == p[2] && m[0] == n[0] && m[1] == n[1] && m[2] == n[2];
+  return std::memcmp(q, p, 3 * sizeof(float)) == 0 && std::memcmp(m, n, 3 * sizeof(float)) == 0;
 }
 
 // The index of corner c of the quad being ended: an earlier corner when one matches.
@@ -98,8 +104,8 @@ unsigned int corner_index(int c, std::size_t quads, std::size_t ring) {
     unsigned int index = batch_indices[4 * (quads - back) + static_cast<std::size_t>(cand[1])];
     if (same_vertex(index, quad_points[c], quad_normals[c])) return index;
   }
-  batch_vertices.insert(batch_vertices.end(), quad_points[c], quad_points[c] + 3);
-  batch_normals.insert(batch_normals.end(), quad_normals[c], quad_normals[c] + 3);
+  for (int k = 0; k < 3; ++k) batch_vertices.push_back(quad_points[c][k]);
+  for (int k = 0; k < 3; ++k) batch_normals.push_back(quad_normals[c][k]);
   return static_cast<unsigned int>(batch_vertices.size() / 3 - 1);
 }
 
@@ -130,10 +136,21 @@ void batched_end_quads() {
   ++batched_quad_total;
   const std::size_t quads = batch_indices.size() / 4;
   const std::size_t ring = par::nsegments > 1 ? static_cast<std::size_t>(par::nsegments) : 1;
-  unsigned int idx[4];
-  for (int c = 0; c < 4; ++c) idx[c] = corner_index(c, quads, ring);
-  batch_indices.insert(batch_indices.end(), idx, idx + 4);
-  if (quads + 1 >= kBatchQuads) flush_quad_batch();
+  for (int c = 0; c < 4; ++c) batch_indices.push_back(corner_index(c, quads, ring));
+  if (quads + 1 >= kBatchQuads && !quad_batch_whole) flush_quad_batch();
+}
+// The quad of surface_quad gathered at once: what begin_quads, four normals and vertices and
+// end_quads of the screen method do one call at a time.
+void gather_surface_quad() {
+  for (int c = 0; c < 4; ++c)
+    for (int k = 0; k < 3; ++k) {
+      quad_points[c][k] = static_cast<float>(surface_quad.corners[c][k]);
+      quad_normals[c][k] = static_cast<float>(surface_quad.normals[c][k]);
+    }
+  std::copy(quad_normals[3], quad_normals[3] + 3, batch_normal);
+  batch_in_quad = true;
+  batch_corner = 4;
+  batched_end_quads();
 }
 void batched_begin_polygon() {
   flush_quad_batch();
@@ -378,7 +395,11 @@ void flush_quad_batch() {
     glEnableClientState(GL_NORMAL_ARRAY);
     glVertexPointer(3, GL_FLOAT, 0, batch_vertices.data());
     glNormalPointer(GL_FLOAT, 0, batch_normals.data());
-    glDrawElements(GL_QUADS, static_cast<GLsizei>(batch_indices.size()), GL_UNSIGNED_INT, batch_indices.data());
+    if (former_frame_path)
+      glDrawElements(GL_QUADS, static_cast<GLsizei>(batch_indices.size()), GL_UNSIGNED_INT, batch_indices.data());
+    else
+      draw_visible_quads(batch_vertices.data(), batch_vertices.size() / 3, nullptr, batch_indices.data(),
+                         batch_indices.size() / 4);
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
   }
@@ -421,6 +442,14 @@ void save_restore_draw_method(int op) {
 }
 
 void emit_surface_quad() {
+  // The screen method, and nothing but it, in every slot a quad goes through.
+  if (!former_frame_path && surface_primitives.begin_quads == batched_begin_quads &&
+      surface_primitives.normal == batched_normal &&
+      surface_primitives.vertex == batched_vertex && surface_primitives.end_quads == batched_end_quads) {
+    gather_surface_quad();
+    ++quad_index;
+    return;
+  }
   surface_primitives.begin_quads();
   for (int k = 0; k < 4; ++k) {
     surface_primitives.normal(surface_quad.normals[k].data());

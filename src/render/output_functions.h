@@ -99,6 +99,14 @@ bool screen_method_installed();
 // indices per quad) to this function, which must draw it, instead of drawing it from memory.
 extern void (*quad_batch_sink)(const float* vertices, const float* normals, std::size_t vertex_count,
                                const unsigned int* indices, std::size_t index_count);
+// While set (by the tube cache, with a sink), a batch is not cut at the batch size: the sink
+// receives every quad between two other drawings at once, a whole tube as a rule.
+extern bool quad_batch_whole;
+// 1 draws the screen's frames the former way, for benchmarks that compare the two: every
+// gathered quad goes to GL as a GL quad, and the tube cache records its batches as triangles
+// in buffer objects and replays all of them. 0 (the default) leaves out of each draw the
+// triangles that cannot colour a pixel (render/screen_culling.h) and records whole tubes.
+extern int former_frame_path;
 // Quads gathered by the screen method since start-up (a counter for tests and benchmarks).
 extern long long batched_quad_total;
 

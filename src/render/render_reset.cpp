@@ -7,6 +7,7 @@
 #include "render/colour_modes.h"
 #include "render/lights.h"
 #include "render/materials.h"
+#include "render/tube_cache.h"
 #include "render/view_display.h"
 #include "render/view_rotation.h"
 
@@ -54,6 +55,7 @@ void register_render_reset_steps() {
   add_reset_step(ResetPlace::kViewBasics, reset_view_basics);
   add_reset_step(ResetPlace::kDrawing, reset_drawing);
   add_reset_step(ResetPlace::kGlState, reset_gl_state);
+  add_reset_step(ResetPlace::kGlState, clear_tube_cache);
   add_reset_step(ResetPlace::kShading, reset_shading);
   add_reset_step(ResetPlace::kClearColour, reset_clear_colour);
   add_reset_step(ResetPlace::kView, reset_view);

@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/knot_store.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
 #include "render/output_functions.h"
+#include "render/screen_culling.h"
 #include "render/tube_generator.h"
 #include "render/tube_radius.h"
 
@@ -37,12 +39,20 @@ struct TubeShape {
 
 // A recorded tube is a sequence of steps in drawing order: display lists for what is drawn
 // directly (end caps, anything between batches) and buffer objects for the batches of quads,
-// which hold each shared ring point once.
+// which hold each shared ring point once. A batch is as a rule the whole tube, kept in one
+// buffer (positions, then normals), with a copy of its positions and its quads in memory: each
+// replay picks the triangles that can colour a pixel of the view from them (the screen
+// culling) and draws those from the buffer in one call.
 struct TubeStep {
   GLuint list = 0;
-  GLuint buffers[2] = {0, 0};  // vertices then normals; triangle indices
+  GLuint buffer = 0;           // vertices then normals
   GLsizei normals_offset = 0;  // bytes
-  GLsizei count = 0;
+  std::vector<float> positions;
+  std::vector<unsigned int> quads;
+  float extent[3] = {0, 0, 0};  // measure_extent of the positions
+  // The former path's batches: triangles in an index buffer, every one drawn.
+  GLuint triangle_buffer = 0;
+  GLsizei triangle_count = 0;
 };
 
 struct CachedTube {
@@ -60,52 +70,61 @@ void open_list_step(CachedTube& e) {
   TubeStep step;
   step.list = glGenLists(1);
   if (step.list) glNewList(step.list, GL_COMPILE_AND_EXECUTE);
-  e.steps.push_back(step);
+  e.steps.push_back(std::move(step));
 }
 
 void draw_buffer_step(const TubeStep& step) {
-  glBindBuffer(GL_ARRAY_BUFFER, step.buffers[0]);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, step.buffers[1]);
+  glBindBuffer(GL_ARRAY_BUFFER, step.buffer);
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_NORMAL_ARRAY);
   glVertexPointer(3, GL_FLOAT, 0, nullptr);
   glNormalPointer(GL_FLOAT, 0, reinterpret_cast<const void*>(static_cast<std::uintptr_t>(step.normals_offset)));
-  glDrawElements(GL_TRIANGLES, step.count, GL_UNSIGNED_INT, nullptr);
+  if (step.triangle_buffer) {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, step.triangle_buffer);
+    glDrawElements(GL_TRIANGLES, step.triangle_count, GL_UNSIGNED_INT, nullptr);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  } else {
+    draw_visible_quads(step.positions.data(), step.positions.size() / 3, step.extent, step.quads.data(),
+                       step.quads.size() / 4);
+  }
   glDisableClientState(GL_NORMAL_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 // The batch sink while a tube is recorded: the open display list is closed, the batch goes
-// into buffer objects and is drawn from there, and a new list takes what follows.
+// into a buffer object and is drawn from there as a replay draws it, and a new list takes
+// what follows.
 void record_batch(const float* vertices, const float* normals, std::size_t vertex_count, const unsigned int* indices,
                   std::size_t index_count) {
   CachedTube& e = cache[static_cast<std::size_t>(recording)];
   if (e.steps.back().list) glEndList();
   TubeStep step;
-  glGenBuffers(2, step.buffers);
+  glGenBuffers(1, &step.buffer);
   const auto bytes = static_cast<GLsizeiptr>(vertex_count * 3 * sizeof(float));
-  glBindBuffer(GL_ARRAY_BUFFER, step.buffers[0]);
+  glBindBuffer(GL_ARRAY_BUFFER, step.buffer);
   glBufferData(GL_ARRAY_BUFFER, 2 * bytes, nullptr, GL_STATIC_DRAW);
   glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices);
   glBufferSubData(GL_ARRAY_BUFFER, bytes, bytes, normals);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
   step.normals_offset = static_cast<GLsizei>(bytes);
-  // Each quad as the two triangles the renderer makes of a quad (0 1 3, 1 2 3), so the
-  // replayed picture is the drawn one pixel for pixel, and the renderer need not split the
-  // quads again on every frame.
-  std::vector<unsigned int> triangles;
-  triangles.reserve(index_count / 4 * 6);
-  for (std::size_t q = 0; q + 3 < index_count; q += 4) {
-    const unsigned int* v = indices + q;
-    triangles.insert(triangles.end(), {v[0], v[1], v[3], v[1], v[2], v[3]});
+  if (former_frame_path) {
+    // Each quad as the two triangles the renderer makes of a quad, in an index buffer.
+    std::vector<unsigned int> triangles;
+    append_quad_triangles(indices, index_count / 4, triangles);
+    glGenBuffers(1, &step.triangle_buffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, step.triangle_buffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(triangles.size() * sizeof(unsigned int)),
+                 triangles.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    step.triangle_count = static_cast<GLsizei>(triangles.size());
+  } else {
+    step.positions.assign(vertices, vertices + 3 * vertex_count);
+    step.quads.assign(indices, indices + index_count / 4 * 4);
+    measure_extent(vertices, vertex_count, step.extent);
   }
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, step.buffers[1]);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(triangles.size() * sizeof(unsigned int)),
-               triangles.data(), GL_STATIC_DRAW);
-  step.count = static_cast<GLsizei>(triangles.size());
-  e.steps.push_back(step);
-  draw_buffer_step(step);
+  e.steps.push_back(std::move(step));
+  draw_buffer_step(e.steps.back());
   open_list_step(e);
 }
 
@@ -113,9 +132,16 @@ void replay(const CachedTube& e) {
   for (const TubeStep& step : e.steps) {
     if (step.list)
       glCallList(step.list);
-    else if (step.count)
+    else if (step.buffer)
       draw_buffer_step(step);
   }
+}
+
+// Buffer objects came with GL 1.5; a context without them draws every tube afresh.
+bool buffers_available() {
+  const auto* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  if (!v || v[0] < '0' || v[0] > '9' || v[1] != '.') return false;
+  return v[0] > '1' || (v[2] >= '5' && v[2] <= '9');
 }
 
 // The tube generator's shaping state in one row; a new setting the generator reads belongs here.
@@ -127,7 +153,7 @@ void read_settings(std::vector<double>& s, int component, int from, int to) {
             static_cast<double>(par::vcn), par::vcA, par::vcphi, par::twist, static_cast<double>(par::itw),
             static_cast<double>(par::atw), static_cast<double>(par::twalign), static_cast<double>(par::match),
             par::bezcpp, static_cast<double>(par::PanicAllow), par::HVC, static_cast<double>(trough_installed),
-            static_cast<double>(maxnseg)});
+            static_cast<double>(maxnseg), static_cast<double>(former_frame_path)});
   for (const auto& table : tube_circle_tables) {
     const std::size_t n = std::min(table.size(), static_cast<std::size_t>(std::max(par::nsegments, 0) + 1));
     s.insert(s.end(), table.begin(), table.begin() + static_cast<std::ptrdiff_t>(n));
@@ -147,12 +173,20 @@ void read_shape(TubeShape& t, int component, int from, int to) {
 }
 
 void drop_recording(CachedTube& e) {
-  // List and buffer names belong to one context: another window's would name other objects.
-  if (graphics_on && !e.steps.empty() && e.window == glutGetWindow()) {
-    for (TubeStep& step : e.steps) {
-      if (step.list) glDeleteLists(step.list, 1);
-      if (step.buffers[0]) glDeleteBuffers(2, step.buffers);
+  // List and buffer names belong to the context of the window that made them: they are
+  // deleted there (and the current window comes back), never in another context, where they
+  // would name other objects.
+  if (graphics_on && !e.steps.empty() && e.window > 0) {
+    const int current_window = glutGetWindow();
+    if (current_window != e.window) glutSetWindow(e.window);
+    if (glutGetWindow() == e.window) {
+      for (TubeStep& step : e.steps) {
+        if (step.list) glDeleteLists(step.list, 1);
+        if (step.buffer) glDeleteBuffers(1, &step.buffer);
+        if (step.triangle_buffer) glDeleteBuffers(1, &step.triangle_buffer);
+      }
     }
+    if (current_window > 0 && glutGetWindow() != current_window) glutSetWindow(current_window);
   }
   e.steps.clear();
   e.recorded = false;
@@ -164,14 +198,9 @@ bool replay_cached_tube(int component, int from, int to) {
   // Only the screen method draws through GL in batches; a radius program may read the clock
   // or colour the tube bead by bead, so its tubes are made afresh on each frame.
   if (!graphics_on || !tube_cache_enabled || !screen_method_installed() || radius_function_mode != 0 ||
-      component < 0 || component >= component_count)
+      component < 0 || component >= component_count || !buffers_available())
     return false;
-  const auto count = static_cast<std::size_t>(component_count);
-  // Components gone from the store leave their recordings behind: free them.
-  while (cache.size() > count) {
-    drop_recording(cache.back());
-    cache.pop_back();
-  }
+  trim_tube_cache();
   if (cache.size() <= static_cast<std::size_t>(component)) cache.resize(static_cast<std::size_t>(component) + 1);
   CachedTube& e = cache[static_cast<std::size_t>(component)];
   read_shape(current, component, from, to);
@@ -200,6 +229,7 @@ bool replay_cached_tube(int component, int from, int to) {
   e.window = glutGetWindow();
   open_list_step(e);
   quad_batch_sink = record_batch;
+  quad_batch_whole = !former_frame_path;
   return false;
 }
 
@@ -208,6 +238,7 @@ void finish_tube_recording() {
   CachedTube& e = cache[static_cast<std::size_t>(recording)];
   flush_quad_batch();
   quad_batch_sink = nullptr;
+  quad_batch_whole = false;
   recording = -1;
   if (e.steps.back().list) glEndList();
   e.recorded = true;
@@ -220,6 +251,15 @@ void finish_tube_recording() {
   e.best_twist = par::best_twist;
   e.test_twist = par::test_twist;
   ++tube_cache_recordings;
+}
+
+void trim_tube_cache() {
+  // Components gone from the store leave their recordings behind: free them.
+  const auto count = static_cast<std::size_t>(std::max(component_count, 0));
+  while (cache.size() > count) {
+    drop_recording(cache.back());
+    cache.pop_back();
+  }
 }
 
 void clear_tube_cache() {

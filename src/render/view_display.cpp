@@ -2,6 +2,8 @@
 
 #include <GL/freeglut.h>
 
+#include <malloc.h>
+
 #include <cstdio>
 
 #include "command/command_files.h"
@@ -90,6 +92,16 @@ bool draw_view_frame() {
 
 void init_graphics() {
   if (!graphics_on) return;
+  // A software renderer (Mesa's llvmpipe) mallocs and frees dozens of 64 KB blocks a frame.
+  // With the C library's default thresholds the freed top of the heap goes back to the system
+  // once it passes 128 KB, and the next frame faults every page of it in again: a quarter of
+  // a frame of a 1,000-bead tube, measured. Freed memory up to 64 MB stays with the program.
+  static bool heap_kept = false;
+  if (!heap_kept) {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    heap_kept = true;
+  }
   make_view_current();
   check_gl_error("init_graphics a");
   check_gl_error("init_graphics b1");

@@ -200,6 +200,21 @@ class Skeinora {
     XDestroyImage(image);
     return pic;
   }
+  // The picture once the window has shown it twice alike, 150 ms apart: a frame asked for has
+  // come (or none came within the time-out).
+  RgbPicture settled_capture(Window w, double seconds = 5) {
+    RgbPicture last = capture(w), now;
+    wait_until(
+        [&] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(150));
+          now = capture(w);
+          const bool same = now.width == last.width && now.height == last.height && now.rgb == last.rgb;
+          last = now;
+          return same;
+        },
+        seconds);
+    return last;
+  }
   // Types a line into a window (the Command Window takes it as typed) and ends it with Return.
   void type_line(Window w, const std::string& text) {
     const std::string id = std::to_string(w);
@@ -235,5 +250,13 @@ class Skeinora {
   bool ended_ = false;
   int status_ = 0;
 };
+
+// Pixels unlike the default background (0x44 grey) of a window capture.
+inline long drawn_pixels(const RgbPicture& pic) {
+  long n = 0;
+  for (std::size_t i = 0; i < pic.rgb.size(); i += 3)
+    n += std::abs(pic.rgb[i] - 0x44) + std::abs(pic.rgb[i + 1] - 0x44) + std::abs(pic.rgb[i + 2] - 0x44) > 12;
+  return n;
+}
 
 }  // namespace e2e

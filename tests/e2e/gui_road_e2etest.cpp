@@ -178,28 +178,9 @@ TEST_F(TypedRun, PostScriptOfTheViewCoversWhatTheWindowShows) {
   EXPECT_GT(on_screen, 0.1);
 }
 
-// Pixels unlike the default background (0x44 grey) of a window capture.
-long drawn_pixels(const RgbPicture& pic) {
-  long n = 0;
-  for (std::size_t i = 0; i < pic.rgb.size(); i += 3)
-    n += std::abs(pic.rgb[i] - 0x44) + std::abs(pic.rgb[i + 1] - 0x44) + std::abs(pic.rgb[i + 2] - 0x44) > 12;
-  return n;
-}
+using e2e::drawn_pixels;
 
-// The picture once the window has shown it twice alike: a frame asked for has come.
-RgbPicture settled(Skeinora& run, Window w) {
-  RgbPicture last = run.capture(w), now;
-  Skeinora::wait_until(
-      [&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        now = run.capture(w);
-        const bool same = max_channel_difference(now, last) == 0;
-        last = now;
-        return same;
-      },
-      5);
-  return last;
-}
+RgbPicture settled(Skeinora& run, Window w) { return run.settled_capture(w); }
 
 TEST_F(TypedRun, TheDrawingModesShowInTheWindow) {
   const long empty = drawn_pixels(settled(run, arena));

@@ -1,7 +1,9 @@
 // The knot scene on a real GL context: a lit trefoil tube compared with a reference image,
 // its place and colour on the screen, the drawing modes, and the screen method's batches
 // against plain immediate mode.
+#define GL_GLEXT_PROTOTYPES
 #include <GL/freeglut.h>
+#include <GL/glext.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,6 +22,7 @@
 #include "render/knot_drawing_mode.h"
 #include "render/knot_scene.h"
 #include "render/output_functions.h"
+#include "render/screen_culling.h"
 #include "render/tube_cache.h"
 #include "render/view_display.h"
 #include "render/view_rotation.h"
@@ -242,5 +245,53 @@ TEST_F(KnotScene, TubeCacheKeepsEndCapsAndComponentColours) {
   EXPECT_LT(differing_fraction(shorter, frame()), 0.002);
   tube_cache_enabled = 1;
   EXPECT_GT(differing_fraction(shorter, replay), 0.001);
+}
+
+// The buffer objects of the view's context among the first names GL hands out.
+int buffer_objects() {
+  make_view_current();
+  int n = 0;
+  for (GLuint name = 1; name < 4096; ++name) n += glIsBuffer(name) == GL_TRUE;
+  return n;
+}
+
+// One buffer object per recorded tube; gone with its component, and all of them on reset.
+TEST_F(KnotScene, TubeCacheFreesTheBuffersOfComponentsThatGo) {
+  clear_tube_cache();
+  const int before = buffer_objects();
+  std::vector<Vec3> arc;
+  for (int k = 0; k < 40; ++k) arc.push_back({-4.0 + 0.15 * k, 1.0, -2.0 + 0.15 * k});
+  link_builders::place_component(arc, false);
+  for (int k = 0; k < 3; ++k) frame();
+  EXPECT_EQ(buffer_objects(), before + 2);
+  delete_component(1, "", 1);
+  // The changed link is noted, then the trefoil recorded again; the arc's buffer is gone.
+  frame();
+  frame();
+  EXPECT_EQ(buffer_objects(), before + 1);
+  quiet("reset");
+  EXPECT_EQ(buffer_objects(), before);
+}
+
+// Outlines of polygons (and anything else that screen culling cannot judge) are GL quads, as
+// the generated tube draws them, also when replayed: no diagonals appear.
+TEST_F(KnotScene, OutlinedTubesReplayAsQuads) {
+  clear_tube_cache();
+  quiet("glop polygonmode line");
+  ScreenView view;
+  make_view_current();
+  EXPECT_FALSE(read_screen_view(view));
+  tube_cache_enabled = 0;
+  const Image uncached = frame();
+  tube_cache_enabled = 1;
+  const long long replayed = tube_cache_replays;
+  for (int k = 0; k < 2; ++k) frame();
+  const Image replay = frame();
+  EXPECT_EQ(tube_cache_replays, replayed + 1);
+  EXPECT_LT(differing_fraction(replay, uncached), 0.002);
+  quiet("glop polygonmode fill");
+  make_view_current();
+  EXPECT_TRUE(read_screen_view(view));
+  EXPECT_GT(differing_fraction(frame(), uncached), 0.01);
 }
 }  // namespace
