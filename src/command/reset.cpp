@@ -155,7 +155,8 @@ void perform_reset(const std::string& word) {
   int saved_panic = par::panic, saved_duc = par::duc;
   initialize_parameters();
   if (graphics_on) run_reset_steps(ResetPlace::kClearColour);
-  // absent: fill_tube_circle_tables (); txt_init ()
+  // absent: fill_tube_circle_tables ()
+  run_reset_steps(ResetPlace::kTexts);
   // absent: tg1offset = 6.0 when the tangle page shows in a subpanel other than 1
   if (quad_stereo || anaglyph_on || vj_mode) startup_background = 0;
   par::background = startup_background;

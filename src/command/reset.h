@@ -29,6 +29,7 @@ enum class ResetPlace {
   kViewScale,        // the view's non-proportional scale from its permanent value
   kShading,          // the shade model
   kClearColour,      // with graphics: the clear colour of the parameters' background
+  kTexts,            // the texts and buttons over the view and their settings
   kView,             // with graphics: the clear colour, the camera unless kept, the lights
   kEnd,              // before the user's reset alias: the control panel's sliders refreshed
   kCount

@@ -26,6 +26,8 @@ int image_window = 0;
 double depth_near = 5.0;
 double depth_far = -5.0;
 
+int image_output_busy = 0;
+
 namespace {
 struct FormatRow {
   int code;

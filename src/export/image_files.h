@@ -17,6 +17,9 @@ extern double jpeg_quality;  // 0..1
 extern int image_window;     // 0 view, 1 control panel, 2 Command Window
 extern double depth_near;    // distances along the view direction
 extern double depth_far;
+// Set while an output draws the view in pieces (tiles, depth passes): the text overlay stays
+// out of those frames. A plain `imgout` reads the frame as shown, overlay included.
+extern int image_output_busy;
 
 // The row of a format in the format table (PPM, PGM, RAW, BMP, JPG, PNG, TIF, GIF, JP2);
 // -1 for a code that is none of them.

@@ -74,6 +74,8 @@ int make_undo_snapshot() {
   return 1;
 }
 
+void forget_knot(const std::string& name) { knot_memory.erase(name); }
+
 bool knot_memory_has(const std::string& name) { return knot_memory.count(name) != 0; }
 
 bool recall_knot(const std::string& name, int combine, int complain_if_missing, int save_redo) {

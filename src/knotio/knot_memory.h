@@ -25,6 +25,8 @@ int make_undo_snapshot();
 // link becomes "redo" first. False when there is no such entry (complaining when asked and
 // verbose is on).
 bool recall_knot(const std::string& name, int combine, int complain, int save_redo);
+// Removes the entry of that name, if any (quietly).
+void forget_knot(const std::string& name);
 // True when an entry of that name exists.
 bool knot_memory_has(const std::string& name);
 // "NAME: CONFIGURATION AGE" per entry, in name order.

@@ -530,7 +530,10 @@ Vec3 random_direction() {
 void post_acn_report(const char* format, double acn) { print_message(format_text(format, acn, acn_signed_sum)); }
 
 // ---- Commands ----
-void xing_command(CommandArgs&) { print_formatted_int("%d\n", count_projection_crossings(kAxisZ)); }
+void xing_command(CommandArgs&) {
+  print_formatted_int("%d\n", count_projection_crossings(kAxisZ));
+  label_crossings_in_view();
+}
 
 void acn_command(CommandArgs& a) {
   const std::string& w = a.words[1];

@@ -561,6 +561,27 @@ void set_xing_projection(const std::string& word, int count) {
   print_formatted_string("current xing projection is: %s\n", xing_projection_name());
 }
 
+CrossingLabelHooks crossing_label_hooks;
+
+void label_crossings_in_view() {
+  const CrossingLabelHooks& h = crossing_label_hooks;
+  if (!h.labels_on || !h.bracket || !h.label || !h.labels_on()) return;
+  if (!check_crossing_preconditions()) return;
+  find_crossings();
+  h.bracket(1);
+  for (const CrossingRecord& r : current_diagram.crossing_list) {
+    const Vec3& a = bead_positions[r.over_segment];
+    const Vec3& b = bead_positions[bead_next[r.over_segment]];
+    const double t = r.over_t;
+    const double object[3] = {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)};
+    double window[3] = {0, 0, 0};
+    project_to_view_window(window, object);
+    h.label(r.sign, r.id + 1, window[0], window[1], r.angle);
+  }
+  h.bracket(0);
+  free_crossing_list();
+}
+
 void reset_xing_projection() {
   xing_projection = 4;
   xing_projection_index = 2;

@@ -128,6 +128,19 @@ int count_crossings();
 void list_z_crossings(std::vector<CrossingPoint>& out, bool& ok);
 // The "projection" option of dowker and homfly.
 void set_xing_projection(const std::string& word, int count);
+
+// The crossing labels over the view belong to the text objects of the shell, which fills
+// these at start-up: whether labels are wanted, the bracket around one labelling (1 before,
+// 0 after) and one label at a window point.
+struct CrossingLabelHooks {
+  bool (*labels_on)() = nullptr;
+  void (*bracket)(int on) = nullptr;
+  void (*label)(int sign, int number, double x, double y, double angle) = nullptr;
+};
+extern CrossingLabelHooks crossing_label_hooks;
+// With labels wanted, labels every crossing of the current link at its place in the view
+// (the point of the over edge, projected), numbered from 1 in discovery order.
+void label_crossings_in_view();
 void print_crossing_chains();
 // Back to the z projection (reset).
 void reset_xing_projection();

@@ -25,10 +25,8 @@ int fly_active = 0;
 unsigned int clear_mask = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
 int double_buffered = 1;
 
-namespace {
-}  // namespace
-
 void (*scene_draw_function)() = draw_knot_scene;
+void (*view_overlay_function)() = nullptr;
 
 void set_clear_colour_packed(unsigned int c) {
   if (!graphics_on) return;
@@ -86,6 +84,7 @@ bool draw_view_frame() {
   if (silhouette_on) draw_silhouette_pass();
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();
+  if (view_overlay_function) view_overlay_function();
   return true;
 }
 

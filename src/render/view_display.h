@@ -11,6 +11,9 @@ extern unsigned int clear_mask;
 extern int double_buffered;
 // The scene of one frame; the knot scene installs itself here.
 extern void (*scene_draw_function)();
+// Drawn after the scene in every frame of the view (the texts and buttons over it, the panel
+// inside it); the shell installs it.
+extern void (*view_overlay_function)();
 
 // The display callback: draws the frame and shows it.
 void display_view_window();

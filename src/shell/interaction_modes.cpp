@@ -16,7 +16,9 @@
 #include "render/camera.h"
 #include "render/view_display.h"
 #include "render/window_table.h"
+#include "shell/cpanel_in_view.h"
 #include "shell/keyboard_input.h"
+#include "shell/txt_objects.h"
 #include "shell/windows.h"
 
 InteractionMode interaction_mode = kModeNormal;
@@ -30,6 +32,17 @@ std::optional<std::string> idle_command;
 // The executor may change the line it runs, so every run starts from a fresh copy.
 std::string idle_run_copy;
 void (*passive_motion_handler)(int x, int y) = nullptr;
+void (*passive_listeners[kPassiveSlots])(int x, int y) = {};
+
+bool any_passive_motion() {
+  if (passive_motion_handler) return true;
+  for (auto* fn : passive_listeners)
+    if (fn) return true;
+  return false;
+}
+void install_passive_motion() {
+  if (graphics_on && make_view_current()) glutPassiveMotionFunc(any_passive_motion() ? call_passive_motion_handler : nullptr);
+}
 
 void install_idle(void (*fn)()) {
   if (graphics_on) glutIdleFunc(fn);
@@ -45,9 +58,10 @@ void install_mode_callbacks(InteractionMode mode) {
                                    : std::string("Setting idle function to NULL.\n"));
       glutIdleFunc(idle_command ? run_idle_command : nullptr);
       // absent: set_mouse_drag_targets(view_scale, trx, try) (mouse view control)
-      // absent: glutMouseFunc(default_mouse_button); glutMotionFunc(default_mouse_motion)
+      glutMouseFunc(default_view_mouse);
+      glutMotionFunc(default_view_motion);
       if (passive_motion_installed) {
-        glutPassiveMotionFunc(nullptr);
+        glutPassiveMotionFunc(any_passive_motion() ? call_passive_motion_handler : nullptr);
         passive_motion_installed = 0;
       }
       glutSpecialUpFunc(nullptr);
@@ -156,11 +170,28 @@ void set_idle_callback(void (*fn)()) { install_idle(fn); }
 
 void set_passive_motion_handler(void (*fn)(int x, int y)) {
   passive_motion_handler = fn;
-  if (graphics_on) glutPassiveMotionFunc(call_passive_motion_handler);
+  install_passive_motion();
+}
+
+void set_passive_motion_listener(PassiveMotionSlot slot, void (*fn)(int x, int y)) {
+  passive_listeners[slot] = fn;
+  install_passive_motion();
 }
 
 void call_passive_motion_handler(int x, int y) {
+  // A listener may clear a slot: each is read when its turn comes.
+  for (int k = 0; k < kPassiveSlots; ++k)
+    if (passive_listeners[k]) passive_listeners[k](x, y);
   if (passive_motion_handler) passive_motion_handler(x, glutGet(GLUT_WINDOW_HEIGHT) - y);
+}
+
+void default_view_mouse(int button, int state, int x, int y) {
+  if (txt_button_mouse(button, state, x, y)) return;
+  // absent: the mouse view control (rotation, translation and zoom by dragging)
+}
+
+void default_view_motion(int x, int y) {
+  if (cpanel_view_drag_active()) drag_view_cpanel(x, y);
 }
 
 void empty_display_function() {}

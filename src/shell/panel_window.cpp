@@ -412,7 +412,3 @@ void draw_control_panel() {
   make_view_current();
 }
 
-void draw_cpanel_in_view() {
-  if (!graphics_on || !cpanel_on) return;
-  draw_cpanel_widgets();
-}

@@ -34,6 +34,5 @@ void draw_control_panel();
 // false when there is nothing to draw. imgout reads the panel through it.
 bool draw_cpanel_frame();
 void draw_cpanel_widgets();
-void draw_cpanel_in_view();
 void set_cpanel_view_size(double width, double height);
 void fix_control_panel_aspect();

@@ -5,6 +5,7 @@
 
 #include "command/aliases.h"
 #include "command/echo_record.h"
+#include "command/exhibit.h"
 #include "command/frame_loops.h"
 #include "command/if_until.h"
 #include "command/line_executor.h"
@@ -76,6 +77,8 @@
 #include "shell/panel_window.h"
 #include "shell/preferences.h"
 #include "shell/text_drawing.h"
+#include "shell/txt_command.h"
+#include "shell/txt_objects.h"
 #include "shell/window_commands.h"
 #include "shell/windows.h"
 #include "workspace/four_d.h"
@@ -115,6 +118,13 @@ void install_floor_hooks() {
   relax_shell_hooks.draw_control_panel = draw_control_panel;
   // A knot that made the homfly program fail is saved as a native knot file.
   homfly_save_hook = [](const std::string& name) { return save_knot_file(name, 1); };
+  // The texts and buttons over the view, and the panel inside it, after every scene.
+  view_overlay_function = txt_render_all;
+  crossing_label_hooks.labels_on = [] { return txt_settings.xing_labels; };
+  crossing_label_hooks.bracket = bracket_xing_labels;
+  crossing_label_hooks.label = txt_label_xing;
+  exhibit_hooks.set_passive_motion = [](void (*fn)(int, int)) { set_passive_motion_listener(kPassiveExhibit, fn); };
+  exhibit_hooks.close_windows = close_windows_for_exhibit;
 }
 }  // namespace
 
@@ -164,7 +174,7 @@ void register_all_commands() {
   register_tfunction_commands();  // 32: tfunction of the time commands
   register_keyboard_commands();  // 32: fullscreen and bindkey of the time commands
   // register_time_commands();  // 32
-  // register_exhibit_commands();  // 33
+  register_exhibit_commands();  // 33
   // register_export_commands();  // 34
   // register_extras_commands();  // 35
   // register_field_commands();  // 36
@@ -255,10 +265,7 @@ void register_all_commands() {
   // register_trackmouse_commands();  // 104
   register_transform_commands();  // 105
   register_triv_commands();  // 106
-  // register_txt_commands();  // 107
-  // register_txt_commands();  // 107
-  // register_txt_commands();  // 107
-  // register_txt_commands();  // 107
+  register_txt_commands();  // 107
   register_random_commands();  // 108: seed, with the utility commands
   register_if_until_commands();  // 108: until and if of the utility commands
   register_utility_commands();  // 108

@@ -334,6 +334,9 @@ int program_main(int argc, char** argv) {
   reset_arrow_settings();
   // view_matrix and home_view_matrix start as the identity.
   if (!graphics_on) {
+    // A run without windows is started from a shell too: its files (the exhibit log) go to
+    // the folder it was started in, unless that is the root.
+    if (initial_directory != "/") started_from_command_line = 1;
     clear_mask = 0;
     double_buffered = 1;
     init_camera();

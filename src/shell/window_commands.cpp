@@ -143,6 +143,8 @@ bool slot_open(int slot) {
   return w.open && w.id != kWindowNotCreated;
 }
 
+}  // namespace
+
 void set_cursor_mode(int mode, int apply) {
   if (!graphics_on || !make_view_current()) return;
   if (apply < 1)
@@ -161,6 +163,7 @@ void set_cursor_mode(int mode, int apply) {
   make_view_current();
 }
 
+namespace {
 void cursor_command(CommandArgs& a) { set_cursor_mode(a.ints[0], a.argc); }
 
 // One line a window, slot 9 down to 0: the script that puts the windows back.

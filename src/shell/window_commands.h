@@ -12,4 +12,7 @@ void resize_window(int slot, int width, int height, int x, int y, int count);
 extern std::vector<std::pair<int, int>> window_size_stack;
 // `vport map F O`: tile numbers are F N + O; `vport tile` remembers its last count.
 extern int viewport_map_factor, viewport_map_offset, viewport_last_tiles;
+// The view's cursor: 0 the usual arrow, 1 none, 2 none with text cursors in the other
+// windows (shared-memory mode); apply < 1 brings back the stored mode.
+void set_cursor_mode(int mode, int apply);
 void register_window_commands();

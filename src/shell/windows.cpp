@@ -15,8 +15,10 @@
 #include "render/view_display.h"
 #include "render/window_table.h"
 #include "shell/console.h"
+#include "shell/interaction_modes.h"
 #include "shell/keyboard_input.h"
 #include "shell/panel_pages.h"
+#include "shell/panel_widgets.h"
 #include "shell/panel_window.h"
 
 int root_subwindow_side(int root_width) { return static_cast<int>(std::lround(root_width * 827.0 / 1256.0)); }
@@ -92,6 +94,9 @@ void open_view_window(int) {
   glutReshapeFunc(reshape_view_window);
   glutIgnoreKeyRepeat(1);
   install_view_key_callbacks();
+  // The resting mode's mouse: the texts' buttons and the panel inside the view.
+  glutMouseFunc(default_view_mouse);
+  glutMotionFunc(default_view_motion);
   store_geometry(v);
   v.viewport_width = v.width;
   v.viewport_height = v.height;
@@ -232,3 +237,24 @@ void record_window_geometry() {
 }
 
 void start_window_timer(unsigned ms, void (*fn)(int), int value) { glutTimerFunc(ms, fn, value); }
+
+void close_windows_for_exhibit(bool iconify) {
+  cpanel_in_view = 0;
+  supersilent = 1;
+  command_window_present = 0;
+  console_drawing_enabled = 0;
+  cpanel_on = 0;
+  if (!graphics_on) return;
+  for (int slot : {1, 2}) {
+    WindowRecord& w = window_table[static_cast<std::size_t>(slot)];
+    if (!w.open || w.id == kWindowNotCreated) continue;
+    if (iconify) {
+      if (make_window_current(slot)) glutIconifyWindow();
+    } else {
+      glutDestroyWindow(w.id);
+      w.open = 0;
+      w.id = kWindowNotCreated;
+    }
+  }
+  make_view_current();
+}

@@ -13,4 +13,8 @@ void record_window_geometry();
 // rest of the root window's width beside it.
 int root_subwindow_side(int root_width);
 // The window system's timer: fn(value) once, after ms milliseconds.
+// The window options of `demo`: the panel leaves the view, console output goes to the record
+// file only, the Command Window and the panel are marked off, then both windows are destroyed
+// (or iconified) when open, and the view is made current.
+void close_windows_for_exhibit(bool iconify);
 void start_window_timer(unsigned ms, void (*fn)(int), int value);
