@@ -61,6 +61,7 @@
 #include "render/knot_drawing_mode.h"
 #include "render/gl_reports.h"
 #include "render/lights.h"
+#include "render/mouse_view.h"
 #include "render/output_functions.h"
 #include "render/redraw_check.h"
 #include "render/render_reset.h"
@@ -69,6 +70,7 @@
 #include "render/view_rotation.h"
 #include "render/window_table.h"
 #include "shell/console.h"
+#include "shell/cpanel_in_view.h"
 #include "shell/exit.h"
 #include "shell/interaction_modes.h"
 #include "shell/keyboard_input.h"
@@ -125,6 +127,13 @@ void install_floor_hooks() {
   crossing_label_hooks.label = txt_label_xing;
   exhibit_hooks.set_passive_motion = [](void (*fn)(int, int)) { set_passive_motion_listener(kPassiveExhibit, fn); };
   exhibit_hooks.close_windows = close_windows_for_exhibit;
+  // The view's mouse: texts, buttons and the panel inside the view see a press first.
+  mouse_view_hooks.text_press = txt_button_mouse;
+  mouse_view_hooks.text_drag = [](int x, int y) {
+    if (cpanel_view_drag_active()) drag_view_cpanel(x, y);
+  };
+  mouse_view_hooks.restore_cursor = [] { set_cursor_mode(0, 0); };
+  mouse_view_hooks.refresh_panel = refresh_cpanel;
 }
 }  // namespace
 
@@ -262,7 +271,7 @@ void register_all_commands() {
   // register_tholder_commands();  // 101
   // register_tsolver_commands();  // 102
   register_gentrace_commands();  // 103
-  // register_trackmouse_commands();  // 104
+  register_trackmouse_commands();  // 104
   register_transform_commands();  // 105
   register_triv_commands();  // 106
   register_txt_commands();  // 107
