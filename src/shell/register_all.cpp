@@ -58,9 +58,11 @@
 #include "render/bead_primitives.h"
 #include "render/camera.h"
 #include "render/colour_modes.h"
+#include "render/key_frame_animation.h"
 #include "render/knot_drawing_mode.h"
 #include "render/gl_reports.h"
 #include "render/lights.h"
+#include "render/motion_trails.h"
 #include "render/mouse_view.h"
 #include "render/output_functions.h"
 #include "render/redraw_check.h"
@@ -68,6 +70,7 @@
 #include "render/tube_radius.h"
 #include "render/view_display.h"
 #include "render/view_rotation.h"
+#include "render/viewport_overlay.h"
 #include "render/window_table.h"
 #include "shell/console.h"
 #include "shell/cpanel_in_view.h"
@@ -145,7 +148,7 @@ void register_all_commands() {
   register_file_commands();  // 3
   // register_news_commands();  // 4
   // register_portal_commands();  // 5
-  // register_accbuffer_commands();  // 6
+  register_accbuffer_commands();  // 6
   register_preference_commands();  // 7
   // register_preference_commands();  // 8
   // register_anaglyph_commands();  // 9
@@ -173,6 +176,7 @@ void register_all_commands() {
   // register_ldna_commands();  // 25
   register_colour_commands();  // 26: the colour command of the draw commands
   register_arrow_commands();  // 26: arrow of the draw commands
+  register_animate_commands();  // 26: animate of the draw commands
   // register_draw_commands();  // 26
   register_edge_commands();  // 27
   // register_edit_commands();  // 28
@@ -281,7 +285,7 @@ void register_all_commands() {
   register_version_commands();  // 109
   // register_video_commands();  // 110
   register_view_commands();  // 111
-  // register_vpshow_commands();  // 112
+  register_vpshow_commands();  // 112
   // register_voxel_commands();  // 113
   // register_warp_commands();  // 114
   // register_wavefront_commands();  // 115
