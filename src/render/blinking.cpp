@@ -8,7 +8,9 @@
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/messages.h"
+#include "core/parameters.h"
 #include "core/program_mode.h"
+#include "render/view_display.h"
 
 std::vector<std::string> blinkers;
 int max_blinkers = 10;
@@ -62,7 +64,10 @@ void full_reset() {
 void blink_step() {
   if (blink_count < 2) return;
   const int shown = blink_next;
-  execute_silently(blinkers[static_cast<std::size_t>(shown)] + ";disp t");
+  // The blinker runs, then its frame is drawn at once rather than at the next redisplay.
+  execute_silently(blinkers[static_cast<std::size_t>(shown)]);
+  par::dirty = 1;
+  display_view_window();
   if (blink_stop_after != 0 && blink_stop_after == shown + 1) {
     full_reset();
     return;
