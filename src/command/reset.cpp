@@ -87,7 +87,7 @@ void perform_reset(const std::string& word) {
   clear_named_timers();
   run_reset_steps(ResetPlace::kSession);
   bad_input_lines = 0;
-  // absent: the flying method back to 1; the frame-rate display's frame counter to 0
+  // absent: the frame-rate display's frame counter to 0 (the flying method is a session step)
   if (kind == ResetKind::Sliders) {
     run_reset_steps(ResetPlace::kSlidersEnd);
     return;
@@ -122,9 +122,10 @@ void perform_reset(const std::string& word) {
   run_reset_steps(ResetPlace::kShapes);
   // absent: reset_utility_sphere ()
   if (graphics_on) {
-    // absent: silhouette, blinking, DNA bases, tessellation, mouse tracking, cursor mode, DLA,
+    // Blinking, mouse tracking and the accumulation buffer are window-callback steps.
+    // absent: silhouette, DNA bases, tessellation, cursor mode, DLA,
     // absent: radius cache, help-window hand-off, field lines, plot, movies, radius function,
-    // absent: map marker, zoos, accumulation buffer, dna_draw_mode, selection overlay, the
+    // absent: map marker, zoos, dna_draw_mode, selection overlay, the
     // absent: display frame-rate limit, selection, hover bead
     cancel_tfunctions_below(0);
     // absent: reset_procomp (); reset_wavefront (); set_display_function ("reset"); split after sketch on

@@ -11,7 +11,12 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
+#include "render/blinking.h"
+#include "render/camera_flight.h"
+#include "render/projection_directions.h"
+#include "render/view_display.h"
 #include "render/view_rotation.h"
+#include "render/view_stack.h"
 #include "render/window_table.h"
 
 Mat4 camera_matrix = mat_identity();
@@ -374,6 +379,9 @@ void refresh_pick_matrices() {
   // modelview of its own (stale 2) is taken from GL as it is.
   if (pick_matrices_stale == 2 && graphics_on && make_view_current())
     glGetDoublev(GL_MODELVIEW_MATRIX, pick_modelview_matrix.data());
+  else if (fly_active)
+    // A flight places the camera alone, as the frame is drawn.
+    pick_modelview_matrix = camera_matrix;
   else
     pick_modelview_matrix = mat_multiply(camera_matrix, model_transform());
   int w, h;
@@ -412,4 +420,8 @@ void register_view_commands() {
   register_command("orthographic,ortho", orthographic_command);
   register_command("vpproject,vpp", vpproject_command);
   register_command("vpunproject,vpunp", vpunproject_command);
+  register_fly_commands();
+  register_project_commands();
+  register_blink_commands();
+  register_view_stack_commands();
 }

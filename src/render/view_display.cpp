@@ -15,9 +15,11 @@
 #include "render/knot_scene.h"
 #include "render/lights.h"
 #include "render/materials.h"
+#include "render/motion_trails.h"
 #include "render/output_functions.h"
 #include "render/redraw_check.h"
 #include "render/view_rotation.h"
+#include "render/viewport_overlay.h"
 #include "render/window_table.h"
 
 int gl_error_count = 0;
@@ -84,9 +86,12 @@ bool draw_view_frame() {
   }
   scene_draw_function();
   if (silhouette_on) draw_silhouette_pass();
+  if (viewport_mode != 0) draw_viewport_objects();
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();
   if (view_overlay_function) view_overlay_function();
+  // The trails blend the finished frame, overlays included, before it is shown.
+  if (trails_on) accumulate_view_frame();
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include "core/program_mode.h"
 #include "physics/relaxation_driver.h"
 #include "render/camera.h"
+#include "render/mouse_view.h"
 #include "render/view_display.h"
 #include "render/window_table.h"
 #include "shell/cpanel_in_view.h"
@@ -57,7 +58,7 @@ void install_mode_callbacks(InteractionMode mode) {
         print_message(idle_command ? format_text("Setting idle function to \"%s\".\n", idle_command->c_str())
                                    : std::string("Setting idle function to NULL.\n"));
       glutIdleFunc(idle_command ? run_idle_command : nullptr);
-      // absent: set_mouse_drag_targets(view_scale, trx, try) (mouse view control)
+      set_mouse_drag_targets(&par::vscale, &par::trx, &par::try_);
       glutMouseFunc(default_view_mouse);
       glutMotionFunc(default_view_motion);
       if (passive_motion_installed) {
@@ -69,7 +70,9 @@ void install_mode_callbacks(InteractionMode mode) {
       break;
     case kModeRelax:
       glutIdleFunc(relax_idle);
-      // absent: mouse and motion callbacks, mouse-edit marks (mouse view control, editing)
+      glutMouseFunc(default_view_mouse);
+      glutMotionFunc(default_view_motion);
+      // absent: the mouse-edit marks (editing)
       break;
     case kModeSketch:
     case kModeSketch2:
@@ -100,7 +103,8 @@ void install_mode_callbacks(InteractionMode mode) {
       break;
     case kModeRelaxLimited:
       glutIdleFunc(relax_idle_limited);
-      // absent: mouse and motion callbacks (mouse view control)
+      glutMouseFunc(default_view_mouse);
+      glutMotionFunc(default_view_motion);
       break;
     case kModeCeltic:
       // absent: the Celtic designer's display, mouse, motion, passive-motion, reshape and key callbacks
@@ -185,14 +189,9 @@ void call_passive_motion_handler(int x, int y) {
   if (passive_motion_handler) passive_motion_handler(x, glutGet(GLUT_WINDOW_HEIGHT) - y);
 }
 
-void default_view_mouse(int button, int state, int x, int y) {
-  if (txt_button_mouse(button, state, x, y)) return;
-  // absent: the mouse view control (rotation, translation and zoom by dragging)
-}
+void default_view_mouse(int button, int state, int x, int y) { default_mouse_button(button, state, x, y); }
 
-void default_view_motion(int x, int y) {
-  if (cpanel_view_drag_active()) drag_view_cpanel(x, y);
-}
+void default_view_motion(int x, int y) { default_mouse_motion(x, y); }
 
 void empty_display_function() {}
 

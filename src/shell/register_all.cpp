@@ -61,17 +61,22 @@
 #include "render/bead_primitives.h"
 #include "render/camera.h"
 #include "render/colour_modes.h"
+#include "render/key_frame_animation.h"
 #include "render/knot_drawing_mode.h"
 #include "render/gl_reports.h"
 #include "render/lights.h"
+#include "render/motion_trails.h"
+#include "render/mouse_view.h"
 #include "render/output_functions.h"
 #include "render/redraw_check.h"
 #include "render/render_reset.h"
 #include "render/tube_radius.h"
 #include "render/view_display.h"
 #include "render/view_rotation.h"
+#include "render/viewport_overlay.h"
 #include "render/window_table.h"
 #include "shell/console.h"
+#include "shell/cpanel_in_view.h"
 #include "shell/exit.h"
 #include "shell/interaction_modes.h"
 #include "shell/keyboard_input.h"
@@ -128,6 +133,13 @@ void install_floor_hooks() {
   crossing_label_hooks.label = txt_label_xing;
   exhibit_hooks.set_passive_motion = [](void (*fn)(int, int)) { set_passive_motion_listener(kPassiveExhibit, fn); };
   exhibit_hooks.close_windows = close_windows_for_exhibit;
+  // The view's mouse: texts, buttons and the panel inside the view see a press first.
+  mouse_view_hooks.text_press = txt_button_mouse;
+  mouse_view_hooks.text_drag = [](int x, int y) {
+    if (cpanel_view_drag_active()) drag_view_cpanel(x, y);
+  };
+  mouse_view_hooks.restore_cursor = [] { set_cursor_mode(0, 0); };
+  mouse_view_hooks.refresh_panel = refresh_cpanel;
 }
 }  // namespace
 
@@ -139,7 +151,7 @@ void register_all_commands() {
   register_file_commands();  // 3
   // register_news_commands();  // 4
   // register_portal_commands();  // 5
-  // register_accbuffer_commands();  // 6
+  register_accbuffer_commands();  // 6
   register_preference_commands();  // 7
   // register_preference_commands();  // 8
   // register_anaglyph_commands();  // 9
@@ -168,6 +180,7 @@ void register_all_commands() {
   // register_ldna_commands();  // 25
   register_colour_commands();  // 26: the colour command of the draw commands
   register_arrow_commands();  // 26: arrow of the draw commands
+  register_animate_commands();  // 26: animate of the draw commands
   // register_draw_commands();  // 26
   register_edge_commands();  // 27
   // register_edit_commands();  // 28
@@ -266,7 +279,7 @@ void register_all_commands() {
   // register_tholder_commands();  // 101
   // register_tsolver_commands();  // 102
   register_gentrace_commands();  // 103
-  // register_trackmouse_commands();  // 104
+  register_trackmouse_commands();  // 104
   register_transform_commands();  // 105
   register_triv_commands();  // 106
   register_txt_commands();  // 107
@@ -276,7 +289,7 @@ void register_all_commands() {
   register_version_commands();  // 109
   // register_video_commands();  // 110
   register_view_commands();  // 111
-  // register_vpshow_commands();  // 112
+  register_vpshow_commands();  // 112
   // register_voxel_commands();  // 113
   // register_warp_commands();  // 114
   // register_wavefront_commands();  // 115

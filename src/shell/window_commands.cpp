@@ -22,6 +22,7 @@
 #include "core/program_mode.h"
 #include "core/atomic_output.h"
 #include "render/camera.h"
+#include "render/mouse_view.h"
 #include "render/window_table.h"
 #include "shell/windows.h"
 
@@ -155,6 +156,9 @@ void set_cursor_mode(int mode, int apply) {
     glutSetCursor(GLUT_CURSOR_NONE);
     return;
   }
+  // The view's drags show their own cursor in the normal modes and none in mode 2.
+  if (mode == 0 || mode == 1) drag_cursor = GLUT_CURSOR_LEFT_RIGHT;
+  if (mode == 2) drag_cursor = GLUT_CURSOR_NONE;
   if (mode == 0) glutSetCursor(GLUT_CURSOR_INHERIT);
   if (mode == 1 || mode == 2) glutSetCursor(GLUT_CURSOR_NONE);
   if (mode == 2 && shm_mode)
