@@ -938,3 +938,28 @@ void Knot::traceSingleFilament() const {
   Filament copy = filaments.front();
   copy.traceGrid();
 }
+
+bool Knot::splitLongEdges(double length) {
+  bool split = false;
+  for (Filament& f : filaments) {
+    bool changed = false;
+    std::vector<Edge> edges;
+    edges.reserve(f.edges.size());
+    for (const Edge& e : f.edges) {
+      if (e.length() <= length) {
+        edges.push_back(e);
+        continue;
+      }
+      Vec3 m;
+      Vertex middle(average_vectors(m, e.a.position, e.b.position));
+      edges.emplace_back(e.a, middle).mark = e.mark;
+      edges.emplace_back(middle, e.b).mark = e.mark;
+      changed = true;
+    }
+    if (!changed) continue;
+    f.edges = std::move(edges);
+    f.rebuildVertices();
+    split = true;
+  }
+  return split;
+}

@@ -214,6 +214,8 @@ class Knot : public BKnot {
   void appendFilaments(const Knot& other);
   void reverseFilaments();
   void numberVertices();
+  // Splits every edge longer than length at its midpoint; true when any edge was split.
+  bool splitLongEdges(double length);
   // Queries.
   int numEdges() const;
   int numVertices() const;

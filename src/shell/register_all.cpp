@@ -15,13 +15,17 @@
 #include "command/utility_commands.h"
 #include "construct/chains_hedgehogs.h"
 #include "construct/constructors.h"
+#include "construct/coordinate_transforms.h"
 #include "construct/helices_arcs_spools.h"
 #include "construct/homeomorphisms.h"
 #include "construct/legacy_lsystem.h"
 #include "construct/lines_circles_hopf.h"
 #include "construct/lissajous_knots.h"
 #include "construct/lorenz_orbits.h"
+#include "construct/modifications.h"
+#include "construct/satellites.h"
 #include "construct/torus_knots.h"
+#include "construct/warps.h"
 #include "core/command_registry.h"
 #include "core/component_commands.h"
 #include "core/display_requests.h"
@@ -36,6 +40,7 @@
 #include "export/image_files.h"
 #include "export/postscript_options.h"
 #include "export/postscript_output.h"
+#include "export/twist_fixing.h"
 #include "knotio/direct_sum.h"
 #include "knotio/internal_files.h"
 #include "knotio/knot_loading.h"
@@ -63,6 +68,7 @@
 #include "render/colour_modes.h"
 #include "render/key_frame_animation.h"
 #include "render/knot_drawing_mode.h"
+#include "render/knot_scene.h"
 #include "render/gl_reports.h"
 #include "render/lights.h"
 #include "render/motion_trails.h"
@@ -100,7 +106,28 @@ void register_colour_commands();
 
 namespace {
 // The hooks through which lower floors reach the ones above them.
+// One frame of the tube generator feeding the satellite sampler: the closed tubes' frames are
+// straightened first so that the sampled strands meet where each ring closes; the whole
+// link is drawn (no head), and the view gets its draw method and redraw flags back.
+void run_companion_frame() {
+  if (fix_component_twists_hook) fix_component_twists_hook(0, 0.0);
+  const PrimitiveTable table = surface_primitives;
+  const std::string method = draw_method_name;
+  const int broken = broken_surface, head = head_mode, dirty = par::dirty, locdirty = par::locdirty;
+  install_file_sink(FileSink::Companion, [] { sample_companion_quad(surface_quad.corners[0]); });
+  set_draw_method("companion");
+  head_mode = 0;
+  draw_knot_scene();
+  head_mode = head;
+  surface_primitives = table;
+  draw_method_name = method;
+  broken_surface = broken;
+  par::dirty = dirty;
+  par::locdirty = locdirty;
+}
+
 void install_floor_hooks() {
+  run_companion_frame_hook = run_companion_frame;
   command_line_executor = execute_command_line;
   console_text_sink = console_write;
   display_hooks.redisplay_window = redisplay_window;
@@ -208,6 +235,7 @@ void register_all_commands() {
   // register_help_commands();  // 44
   // register_history_commands();  // 45
   register_homeomorphism_commands();  // 46
+  register_coordinate_transform_commands();  // 46: trform of the homeomorphisms
   // register_identify_commands();  // 47
   register_image_file_commands();  // 48
   register_main_commands();  // 49
@@ -228,7 +256,7 @@ void register_all_commands() {
   // register_map_commands();  // 55
   // register_menu_commands();  // 56
   register_alias_commands();  // 57
-  // register_modify_commands();  // 58
+  register_modify_commands();  // 58
   // register_modify_commands();  // 59
   register_idle_commands();  // 60
   // register_movie_commands();  // 61
@@ -238,7 +266,7 @@ void register_all_commands() {
   // register_notify_commands();  // 65
   // register_nurbs_commands();  // 66
   // register_oal_commands();  // 67
-  // register_satellite_commands();  // 68
+  register_satellite_commands();  // 68
   // register_osc_commands();  // 69
   register_panel_commands();  // 70
   register_parameter_commands();  // 71
@@ -291,7 +319,7 @@ void register_all_commands() {
   register_view_commands();  // 111
   register_vpshow_commands();  // 112
   // register_voxel_commands();  // 113
-  // register_warp_commands();  // 114
+  register_warp_commands();  // 114
   // register_wavefront_commands();  // 115
   register_text_drawing_commands();  // 116: font of the window commands
   register_console_commands();  // 116: wincom of the window commands

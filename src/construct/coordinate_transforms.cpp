@@ -1,0 +1,170 @@
+#include "construct/coordinate_transforms.h"
+
+#include <cmath>
+
+#include "construct/conformal_map.h"
+#include "core/argument_values.h"
+#include "core/command_registry.h"
+#include "core/complain.h"
+#include "core/knot_store.h"
+#include "core/parameters.h"
+#include "knotio/knot_memory.h"
+#include "knotio/knot_objects.h"
+
+namespace {
+constexpr double kIcoX = 0.5257311121191336, kIcoZ = 0.8506508083520399;
+constexpr Vec3 kIcosahedron[12] = {{-kIcoX, 0, kIcoZ}, {kIcoX, 0, kIcoZ},  {-kIcoX, 0, -kIcoZ}, {kIcoX, 0, -kIcoZ},
+                                   {0, kIcoZ, kIcoX},  {0, kIcoZ, -kIcoX}, {0, -kIcoZ, kIcoX},  {0, -kIcoZ, -kIcoX},
+                                   {kIcoZ, kIcoX, 0},  {-kIcoZ, kIcoX, 0}, {kIcoZ, -kIcoX, 0},  {-kIcoZ, -kIcoX, 0}};
+constexpr int kFaces[20][3] = {{0, 4, 1},  {0, 9, 4},  {9, 5, 4},  {4, 5, 8},  {4, 8, 1},  {8, 10, 1}, {8, 3, 10},
+                               {5, 3, 8},  {5, 2, 3},  {2, 7, 3},  {7, 10, 3}, {7, 6, 10}, {7, 11, 6}, {11, 0, 6},
+                               {0, 1, 6},  {6, 1, 10}, {9, 0, 11}, {9, 11, 2}, {9, 2, 5},  {7, 2, 11}};
+
+void moved() {
+  par::locdirty = 1;
+  par::dirty = 1;
+}
+
+// Cylindrical coordinates about the z axis, changed by f(rho, theta) in place.
+template <class F>
+bool remap_cylindrical(F&& f, const char* source) {
+  return remap_all_beads(
+      [&f](const Vec3& p) {
+        double rho, theta, z;
+        cartesian_to_cylindrical(p, rho, theta, z);
+        f(rho, theta);
+        Vec3 out;
+        return cylindrical_to_cartesian(out, rho, theta, z);
+      },
+      source);
+}
+
+void toroidal(double s) {
+  // cosh tau - cos sigma vanishes only at tau = 0, sigma = 0 (mod 2 pi): the point at infinity.
+  for (int b = 0; b < bead_count; ++b) {
+    const Vec3& p = bead_positions[b];
+    if (std::cosh(p.z) - std::cos(p.x) <= 0) {
+      complain_with_int("!toroidal map undefined at bead %d", b);
+      return;
+    }
+  }
+  if (remap_all_beads(
+          [s](const Vec3& p) {
+            const double d = std::cosh(p.z) - std::cos(p.x), sh = std::sinh(p.z);
+            return Vec3{s * sh * std::cos(p.y) / d, s * sh * std::sin(p.y) / d, s * std::sin(p.x) / d};
+          },
+          "toroidal map"))
+    moved();
+}
+
+void legendre(double s) {
+  // Every component is looked at before any bead moves: an open one refuses the whole link.
+  for (int c = 0; c < component_count; ++c)
+    if (!component_table[c].closed) {
+      complain("!doesn't work for open components");
+      return;
+    }
+  std::vector<double> z(static_cast<std::size_t>(bead_count));
+  for (int b = 0; b < bead_count; ++b) {
+    const Vec3 &p = bead_positions[bead_prev[b]], &n = bead_positions[bead_next[b]];
+    const Vec3& a = p.x > n.x ? p : n;
+    const Vec3& c = p.x > n.x ? n : p;
+    // Neighbours straight above each other give no slope: such a bead stays in the plane.
+    z[static_cast<std::size_t>(b)] = a.x == c.x ? 0.0 : s * (a.y - c.y) / (a.x - c.x);
+  }
+  std::vector<Vec3> lifted(bead_positions.begin(), bead_positions.begin() + bead_count);
+  for (int b = 0; b < bead_count; ++b) lifted[static_cast<std::size_t>(b)].z = z[static_cast<std::size_t>(b)];
+  if (!check_storable_points(lifted.data(), lifted.size(), "Legendrian lift")) return;
+  for (int b = 0; b < bead_count; ++b) bead_positions[b].z = z[static_cast<std::size_t>(b)];
+  par::dirty = 1;
+}
+
+void icosahedron(int n, double scale) {
+  if (n < 0 || n > 19) {
+    complain_with_int("!bad value `%d' for parameter", n);
+    return;
+  }
+  Vec3 v[3];
+  for (int k = 0; k < 3; ++k) mult_vector(v[k], kIcosahedron[kFaces[n][k]], scale);
+  Vec3 c{(v[0].x + v[1].x + v[2].x) / 3, (v[0].y + v[1].y + v[2].y) / 3, (v[0].z + v[1].z + v[2].z) / 3};
+  Vec3 e1, e2, e3, d;
+  normalize_vector(e3, c);
+  normalize_vector(e2, subtract_vector(d, v[0], c));
+  compute_cross_product(e1, e2, e3);
+  if (remap_all_beads(
+          [&](const Vec3& p) {
+            return Vec3{c.x + p.x * e1.x + p.y * e2.x + p.z * e3.x, c.y + p.x * e1.y + p.y * e2.y + p.z * e3.y,
+                        c.z + p.x * e1.z + p.y * e2.z + p.z * e3.z};
+          },
+          "icosahedron"))
+    moved();
+}
+
+void conformal(double s) {
+  if (s == 0) {
+    complain("!the size of the conformal map must be non-zero");
+    return;
+  }
+  if (remap_all_beads(
+          [s](const Vec3& p) {
+            double x = 0, y = 0;
+            square_to_disc(x, y, p.x / s, p.y / s);
+            return Vec3{x * s, y * s, p.z};
+          },
+          "conformal map"))
+    moved();
+}
+
+void stellate() {
+  if (component_count == 0) return;
+  Knot k;
+  Knot::copyFromCurrentKnot(k);
+  if (!k.splitLongEdges(1.0)) return;
+  make_undo_snapshot();
+  if (Knot::installAsCurrentKnot(k)) knot_changed();
+}
+
+void trform_command(CommandArgs& a) {
+  transform_knot(a.words[1], a.ints[1], a.argc, a.doubles[1], a.doubles[2], a.doubles[3]);
+}
+}  // namespace
+
+bool remap_all_beads(const std::function<Vec3(const Vec3&)>& map, const std::string& source, bool snapshot) {
+  std::vector<Vec3> out(static_cast<std::size_t>(bead_count));
+  for (int b = 0; b < bead_count; ++b) out[static_cast<std::size_t>(b)] = map(bead_positions[b]);
+  if (!check_storable_points(out.data(), out.size(), source)) return false;
+  if (snapshot) make_undo_snapshot();
+  for (int b = 0; b < bead_count; ++b) bead_positions[b] = out[static_cast<std::size_t>(b)];
+  return true;
+}
+
+Vec3 icosahedron_vertex(int k) { return kIcosahedron[k]; }
+const int* icosahedron_face(int f) { return kFaces[f]; }
+
+void transform_knot(const std::string& option, int n, int argc, double r2, double r3, double r4) {
+  if (match_option(option, "radcyl")) {
+    if (argc < 2) {
+      complain("!needs more arguments");
+      return;
+    }
+    const double c0 = r2, c1 = argc >= 3 ? r3 : 0.0, c2 = argc >= 4 ? r4 : 0.0;
+    if (remap_cylindrical([=](double& rho, double&) { rho = c0 + c1 * rho + c2 * rho * rho; }, "radcyl"))
+      moved();
+  } else if (match_option(option, "toroidal")) {
+    toroidal(argc >= 2 ? r2 : par::R_torus);
+  } else if (match_option(option, "legendre")) {
+    legendre(argc >= 2 ? r2 : 1.0);
+  } else if (match_option(option, "icosahedron")) {
+    icosahedron(n, argc >= 3 ? r3 : 5.0);
+  } else if (match_option(option, "thetastretch")) {
+    if (remap_cylindrical([f = r2](double&, double& theta) { theta *= f; }, "thetastretch")) moved();
+  } else if (match_option(option, "conformal")) {
+    conformal(argc >= 2 ? r2 : 20.0);
+  } else if (match_option(option, "stellate")) {
+    stellate();
+  } else {
+    complain_with_string("!unknown option `%s'", option.c_str());
+  }
+}
+
+void register_coordinate_transform_commands() { register_command("trform", trform_command); }
