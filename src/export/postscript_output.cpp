@@ -19,6 +19,7 @@
 #include "core/vectors.h"
 #include "core/version.h"
 #include "core/atomic_output.h"
+#include "export/postscript_clips.h"
 #include "export/postscript_options.h"
 #include "export/twist_fixing.h"
 #include "knotio/knot_objects.h"
@@ -48,6 +49,16 @@ struct Writer {
 Writer w;
 // The sub-mode of the string road, kept from one write to the next (psmode 46 to 60).
 int string_submode = 0;
+// The alternate rendering idea in use (psmode - 100), or -1: psmode reads 100 meanwhile.
+int idea_number = -1;
+
+// psmode goes back to 100 + k however the write ends.
+struct IdeaModeBack {
+  ~IdeaModeBack() {
+    if (idea_number >= 0 && par::psmode == 100) par::psmode = 100 + idea_number;
+    idea_number = -1;
+  }
+};
 
 double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
@@ -337,7 +348,99 @@ void write_string_fragment_lines(std::FILE* f) {
 // ---- Patch modes of the tube road ----
 
 bool is_patch_procedure_mode(int m) { return m == 1 || m == 2 || m == 3 || m == 4 || m == 13; }
-bool is_triangle_mode(int m) { return m == 0 || m == 10 || m == 11; }
+bool is_triangle_mode(int m) { return m == 0 || m == 5 || m == 10 || m == 11; }
+bool is_texture_mode(int m) { return m == 30; }
+bool is_idea_mode(int m) { return m == 100; }
+
+// ---- The texture of psmode 30 and the patch pattern of psmode 5 ----
+
+struct Texture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> pixels;
+};
+Texture texture;
+
+struct PatchPattern {
+  int m = -1, n = -1;  // the size it was made for; none at start
+  std::vector<int> cells;
+};
+PatchPattern patch_pattern;
+
+// One header line of a PGM file (comments and empty lines skipped); false at the end.
+bool read_pgm_line(std::FILE* f, char* line, int size) {
+  while (std::fgets(line, size, f))
+    if (line[0] != '\n' && line[0] != '#') return true;
+  return false;
+}
+
+// The texture file named by the texture option; true on success. A size that is not
+// positive, or pixels fewer than the size says, is refused before any memory is taken.
+bool read_pgm_texture() {
+  const std::string& name = ps_options.texture;
+  std::FILE* f = nullptr;
+  if (!open_on_path(name, "rb", &f)) {
+    complain("!Can't open texture file.");
+    return false;
+  }
+  char line[300];
+  if (!std::fgets(line, 30, f) || std::strncmp(line, "P5", 2) != 0) {
+    std::fclose(f);
+    complain_with_string("!File `%s' not a raw PGM file.", name.c_str());
+    return false;
+  }
+  long width = 0, height = 0;
+  if (!read_pgm_line(f, line, sizeof line) || std::sscanf(line, "%ld%ld", &width, &height) != 2 || width <= 0 ||
+      height <= 0 || width > 65536 || height > 65536 || !read_pgm_line(f, line, sizeof line)) {
+    std::fclose(f);
+    complain_with_string("!File `%s' has no positive width and height.", name.c_str());
+    return false;
+  }
+  const long here = std::ftell(f);
+  std::fseek(f, 0, SEEK_END);
+  const long size = std::ftell(f);
+  std::fseek(f, here, SEEK_SET);
+  if (here < 0 || size - here < width * height) {
+    std::fclose(f);
+    complain_with_string("!File `%s' holds fewer pixels than its size says.", name.c_str());
+    return false;
+  }
+  print_message_string(format_text("Reading PGM file %d rows by %d cols (%d pixels).\n", static_cast<int>(height),
+                                   static_cast<int>(width), static_cast<int>(width * height)));
+  std::vector<unsigned char> pixels(static_cast<std::size_t>(width * height));
+  const std::size_t got = std::fread(pixels.data(), 1, pixels.size(), f);
+  std::fclose(f);
+  if (got != pixels.size()) {
+    complain_with_string("!File `%s' holds fewer pixels than its size says.", name.c_str());
+    return false;
+  }
+  texture = Texture{static_cast<int>(width), static_cast<int>(height), std::move(pixels)};
+  return true;
+}
+
+void set_patch_pattern(const std::string& word, int argc) {
+  if (argc == 0) {
+    complain("!Needs an argument.");
+    return;
+  }
+  const int m = par::psM, n = par::psN;
+  if (match_option(word, "set") || patch_pattern.m != m || patch_pattern.n != n) {
+    patch_pattern.m = m;
+    patch_pattern.n = n;
+    patch_pattern.cells.assign(static_cast<std::size_t>(std::max(m, 0)) * static_cast<std::size_t>(std::max(n, 0)), 0);
+    print_message_string(format_text("Input pattern %d by %d:\n", n, m));
+    complain("!Not implemented yet, filling with zeros.");
+  }
+  if (match_option(word, "pass")) return;
+  print_message("\nPatch Pattern:  \n");
+  for (int r = 1; r <= n; ++r) {
+    std::string row = format_text("     row %d: ", r);
+    for (int c = 0; c < m; ++c)
+      row += format_text("%4d", patch_pattern.cells[static_cast<std::size_t>((r - 1) * m + c)]);
+    print_message_string(row + "\n\n");
+  }
+}
+
+void pspattern_command(CommandArgs& a) { set_patch_pattern(a.words[1], a.argc); }
 
 void write_convenience_lines(std::FILE* f, const char* format_kind) {
   const std::string& name = ps_options.patch_name;
@@ -402,7 +505,7 @@ void write_triangle_definitions(std::FILE* f, int mode, const std::string& text)
   std::fputs("} def\n\n/triangle\n{   /H exch def /y exch def /x exch def\n"
              "    gsave [ xb x sub yb y sub xc x sub yc y sub x y ] concat\n"
              "    newpath 0 0 moveto 1 0 lineto 0 1 lineto closepath clip\n", f);
-  std::fputs(mode == 0 ? "    m n 8 [ m 0 0 n 0 0 ] H image " : "    m n 8 [ m 0 0 n 0 0 ] H false 3 colorimage ", f);
+  std::fputs(mode == 0 || mode == 5 ? "    m n 8 [ m 0 0 n 0 0 ] H image " : "    m n 8 [ m 0 0 n 0 0 ] H false 3 colorimage ", f);
   if (!text.empty()) {
     std::fputs("\n} def\n\n/Helvetica findfont [.4 0 0 .7 .1 .15] makefont setfont\n\n", f);
     std::fprintf(f, "/PrintText\n{0 0 moveto %s show grestore} def\n\n", postscript_string(text).c_str());
@@ -415,9 +518,35 @@ void write_triangle_definitions(std::FILE* f, int mode, const std::string& text)
   std::fputs("\n\n", f);
 }
 
+// The texture tiles of psmode 30: the unit square mapped onto the quad's parallelogram.
+void write_texture_definitions(std::FILE* f) {
+  std::fputs("/S\n{   /yc exch def /xc exch def\n    /yb exch def /xb exch def\n    /ya exch def /xa exch def\n"
+             "    quad\n} def\n/quad\n{   /H exch def\n"
+             "    gsave [ xb xa sub yb ya sub         xc xa sub yc ya sub xa ya ] concat\n"
+             "    newpath 0 0 moveto 1 0 lineto           1 1 lineto 0 1 lineto closepath clip\n"
+             "    m n 8 [ m 0 0 n 0 0 ] H image grestore\n} def\n", f);
+  std::fprintf(f, "\n\n/m %d def\n/n %d def\n\n\n\n", par::psM, par::psN);
+  for (int c = 0; c < component_count; ++c) std::fprintf(f, "/S%d {S} def\n", c);
+  std::fputs("\n\n", f);
+}
+
+// Tile (c, r) of the texture for quad number q: c around the tube, r along it.
+void write_texture_tile(std::FILE* f, int q) {
+  std::fputs("{<", f);
+  const int m = par::psM, n = par::psN, segments = std::max(par::nsegments, 1);
+  const int r = q / segments, c = q - r * segments;
+  if (m > 0 && n > 0 && texture.width > 0 && texture.height > 0)
+    for (long y = static_cast<long>(r) * n; y < static_cast<long>(r) * n + n; ++y)
+      for (long x = static_cast<long>(c) * m; x < static_cast<long>(c) * m + m; ++x)
+        std::fprintf(f, "%02x",
+                     texture.pixels[static_cast<std::size_t>(std::labs(x) % texture.width +
+                                                             texture.width * (std::labs(y) % texture.height))]);
+  std::fputs(">}\n", f);
+}
+
 // One triangle image: shade a at the triangle's own corner, b at corner 1, c at corner 3;
-// with hue >= 0 a colour image of that hue.
-void write_triangle_image(std::FILE* f, double a, double b, double c, double hue) {
+// with hue >= 0 a colour image of that hue; with pattern, the patch pattern mixed in.
+void write_triangle_image(std::FILE* f, double a, double b, double c, double hue, bool pattern = false) {
   std::fputs("{<", f);
   const int m = par::psM, n = par::psN;
   if (m >= 1 && n >= 1)
@@ -425,7 +554,12 @@ void write_triangle_image(std::FILE* f, double a, double b, double c, double hue
       const double t = (2.0 * j - 1) / (2.0 * n);
       for (int i = 1; i <= m; ++i) {
         const double u = (2.0 * i - 1) / (2.0 * m);
-        const double v = a + (b - a) * u + (c - a) * t;
+        double v = a + (b - a) * u + (c - a) * t;
+        if (pattern) {
+          const std::size_t cell = static_cast<std::size_t>((j - 1) * m + (i - 1));
+          const int p = cell < patch_pattern.cells.size() ? patch_pattern.cells[cell] : 0;
+          v = (p * 0.01 + v) * 0.5;
+        }
         if (hue < 0) {
           std::fprintf(f, "%02x", static_cast<int>(253 * v) & 0xFF);
         } else {
@@ -441,6 +575,7 @@ void write_triangle_image(std::FILE* f, double a, double b, double c, double hue
 
 void write_patch_fragment_lines(std::FILE* f, long quads_made) {
   const int mode = par::psmode;
+  if (mode == 5) set_patch_pattern("pass", 1);
   if (quads_made == 0) {
     complain("No patches to output.");
     return;
@@ -454,10 +589,17 @@ void write_patch_fragment_lines(std::FILE* f, long quads_made) {
     if (is_triangle_mode(mode)) {
       const double hue = mode == 10 ? par::hstart + q.component * par::hincr : mode == 11 ? q.angle : -1;
       std::fputs(P(2).c_str(), f);
-      write_triangle_image(f, q.s[2], q.s[1], q.s[3], hue);
+      write_triangle_image(f, q.s[2], q.s[1], q.s[3], hue, mode == 5);
       std::fputs(P(0).c_str(), f);
-      write_triangle_image(f, q.s[0], q.s[1], q.s[3], hue);
+      write_triangle_image(f, q.s[0], q.s[1], q.s[3], hue, mode == 5);
       std::fprintf(f, "%s%sS%d", P(1).c_str(), P(3).c_str(), q.component);
+    } else if (is_texture_mode(mode)) {
+      write_texture_tile(f, q.quad_number);
+      std::fprintf(f, "%s%s%sS%d", P(0).c_str(), P(1).c_str(), P(3).c_str(), q.component);
+    } else if (is_idea_mode(mode)) {
+      const double area = std::fabs((q.x[1] - q.x[2]) * (q.y[3] - q.y[2]) - (q.y[1] - q.y[2]) * (q.x[3] - q.x[2]));
+      std::fprintf(f, "%f %.2f %s%s%s%s%s%d", area, (q.s[0] + q.s[1] + q.s[2] + q.s[3]) / 4, P(0).c_str(), P(1).c_str(),
+                   P(3).c_str(), P(2).c_str(), ps_options.patch_name.c_str(), q.component);
     } else if (is_patch_procedure_mode(mode)) {
       if (mode == 4) std::fprintf(f, "%.2f ", (q.s[0] + q.s[1] + q.s[2] + q.s[3]) / 4);
       std::fprintf(f, "%s%s%s%s%s%d", P(0).c_str(), P(1).c_str(), P(3).c_str(), P(2).c_str(),
@@ -509,6 +651,16 @@ bool write_definitions(std::FILE* f, const std::string& text, bool string_road) 
     write_patch_procedure(f, mode);
   } else if (is_triangle_mode(mode)) {
     write_triangle_definitions(f, mode, text);
+  } else if (is_texture_mode(mode)) {
+    if (read_pgm_texture()) {
+      write_texture_definitions(f);
+    } else {
+      // Without its texture the picture is still drawn, as plain patches.
+      par::psmode = 1;
+      write_patch_procedure(f, 1);
+    }
+  } else if (is_idea_mode(mode)) {
+    write_convenience_lines(f, "plain");
   } else {
     complain("!Unknown psmode.");
     return false;
@@ -546,6 +698,12 @@ bool write_ps_preamble(const std::string& name, const std::string& method, const
   std::fputs("% Begin definitions\n\n", f);
   std::fprintf(f, "%% Page size: %s  %.0f x %.0f (in PostScript points)\n\n", postscript_string(ps_options.page_name).c_str(),
                ps_options.page_width, ps_options.page_height);
+  if (par::psmode >= 100) {
+    idea_number = par::psmode - 100;
+    copy_file_to_stream(resource_directory, format_text("ps%cidea%d", '/', idea_number), f);
+    print_message_string(format_text("\nUsing alternate rendering idea #%d.\n", idea_number));
+    par::psmode = 100;
+  }
   if (par::pshollow != 0) std::fprintf(f, "\n\n/hollow %f def /ohollow 1 hollow sub def\n", par::pshollow);
   std::fprintf(f, "\n/SK_xcofm %f def /SK_ycofm %f def /SK_linkrad %f def\n\n", summary.centre.x, summary.centre.y,
                summary.radius);
@@ -591,6 +749,7 @@ void write_postscript_file(std::string& name, const std::string& method, const s
     return;
   }
   w = Writer{};
+  IdeaModeBack idea_back;
   if (argc == 0) name = "psout";
   ensure_extension(ps_options.extension.c_str(), name);
   AtomicOutput out;
@@ -726,7 +885,10 @@ void write_postscript_file(std::string& name, const std::string& method, const s
   if (par::pszinfo) std::fputs("\n% End mergeinclude\n\n", f);
 
   std::fputs("\n\ngsave\n\n% Begin data\n\n", f);
+  write_clip_path(f, kClipRecord);
+  write_clip_path(f, kEoclipRecord);
   if (ps_options.fancy_bits != kFancyKnot) write_background(f);
+  write_holder_disc_fills(f);
   if ((ps_options.fancy_bits & kFancyKnot) && have_definitions) {
     if (string_road)
       write_string_fragment_lines(f);
@@ -734,6 +896,8 @@ void write_postscript_file(std::string& name, const std::string& method, const s
       write_patch_fragment_lines(f, fragment_count);
   }
   write_knot_name_label(f, current_knot_name(), llx, lly, urx);
+  write_holder_disc_outlines(f);
+  write_clip_path(f, kFrameRecord);
   std::fputs("% End data\n", f);
   std::fputs(par::badEPSF ? "\n% showpage\n\n" : "\nshowpage\n\n", f);
   std::fputs("\ngrestore\n\n", f);
@@ -743,4 +907,7 @@ void write_postscript_file(std::string& name, const std::string& method, const s
   print_message_string(format_text("PostScript written to file `%s'.\n", name.c_str()));
 }
 
-void register_postscript_commands() { register_command("psout", psout_command); }
+void register_postscript_commands() {
+  register_command("psout", psout_command);
+  register_command("pspattern,pspat", pspattern_command);
+}
