@@ -19,6 +19,7 @@
 #include "core/vectors.h"
 #include "core/version.h"
 #include "core/atomic_output.h"
+#include "export/postscript_beads.h"
 #include "export/postscript_clips.h"
 #include "export/postscript_options.h"
 #include "export/twist_fixing.h"
@@ -723,6 +724,28 @@ int compare_fragment_keys(const PsFragment& a, const PsFragment& b) {
 
 void emit_ps_surface_patch() { measure_or_record_quad(); }
 
+int pdf_in_progress = 0;
+
+PsBox bounding_box_for_mode(double s, double pcx, double pcy, double rx, double ry) {
+  if (ps_options.bbox_mode == kBboxFullpage) return PsBox{0, 0, ps_options.page_width, ps_options.page_height};
+  const double rmax = std::max(rx, ry);
+  const double hx = s * (ps_options.bbox_mode == kBboxSmallest ? rx : rmax) / 2;
+  const double hy = s * (ps_options.bbox_mode == kBboxSmallest ? ry : rmax) / 2;
+  return PsBox{pcx - hx, pcy - hy, pcx + hx, pcy + hy};
+}
+
+void write_high_resolution_box(std::FILE* f, const PsBox& b) {
+  std::fprintf(f, "\n%% High resolution bounding box:\n/bbox_llx %f def /bbox_lly %f def /bbox_urx %f def /bbox_ury %f def\n\n",
+               b.llx, b.lly, b.urx, b.ury);
+}
+
+void write_ps_conversion(std::FILE* f, double s, double xoff, double yoff) {
+  std::fputs("\n% Conversion from Skeinora to PostScript coords:\n", f);
+  std::fprintf(f, "%%    x_ps = %f * x_sk + (%f)\n%%    y_ps = %f * y_sk + (%f)\n", s, xoff, s, yoff);
+  std::fprintf(f, "\n/psScale %f def\n/psXoff %f def\n/psYoff %f def\n\n", s, xoff, yoff);
+  std::fputs("/toPS {psScale mul psYoff add exch psScale mul psXoff add exch} def\n\n", f);
+}
+
 void write_eps_header(std::FILE* f, const std::string& title, int llx, int lly, int urx, int ury) {
   std::fputs("%!PS-Adobe-2.0 EPSF-2.0\n", f);
   std::fprintf(f, "%%%%Title: %s\n", postscript_string(title).c_str());
@@ -739,7 +762,7 @@ void write_postscript_file(std::string& name, const std::string& method, const s
     return;
   }
   if (knot_drawing_mode & (drawing_bits::kCylinders | drawing_bits::kBeads)) {
-    complain("!PostScript output of beads and cylinders is not available yet; draw tubes (mode s) to write the view");
+    write_beads_and_cylinders_eps(name, argc, value);
     return;
   }
   if ((!method.empty() && match_option(method, "broken")) || broken_surface ||
@@ -800,7 +823,7 @@ void write_postscript_file(std::string& name, const std::string& method, const s
     const double m = (par::psmode >= 40 && par::psmode <= 49 ? par::sradius : par::psmargin) / 2;
     w.xmin -= m, w.ymin -= m, w.xmax += m, w.ymax += m;
   }
-  const double rx = w.xmax - w.xmin, ry = w.ymax - w.ymin, rmax = std::max(rx, ry);
+  const double rx = w.xmax - w.xmin, ry = w.ymax - w.ymin;
   if (rx <= 0 || ry <= 0) {
     complain("!x or y range is zero.");
     return;
@@ -857,25 +880,12 @@ void write_postscript_file(std::string& name, const std::string& method, const s
   }
   print_message("done.\nwriting PostScript ");
 
-  double llx, lly, urx, ury;
-  if (ps_options.bbox_mode == kBboxFullpage) {
-    llx = lly = 0;
-    urx = ps_options.page_width;
-    ury = ps_options.page_height;
-  } else {
-    const double hx = w.s * (ps_options.bbox_mode == kBboxSmallest ? rx : rmax) / 2;
-    const double hy = w.s * (ps_options.bbox_mode == kBboxSmallest ? ry : rmax) / 2;
-    llx = w.pcx - hx, urx = w.pcx + hx, lly = w.pcy - hy, ury = w.pcy + hy;
-  }
+  const PsBox box_now = bounding_box_for_mode(w.s, w.pcx, w.pcy, rx, ry);
+  const double llx = box_now.llx, lly = box_now.lly, urx = box_now.urx, ury = box_now.ury;
   const bool have_definitions = write_ps_preamble(name, method, text, f, round_to_int(llx), round_to_int(lly),
                                                   round_to_int(urx), round_to_int(ury), string_road);
-  std::fprintf(f, "\n%% High resolution bounding box:\n/bbox_llx %f def /bbox_lly %f def /bbox_urx %f def /bbox_ury %f def\n\n",
-               llx, lly, urx, ury);
-  const double xoff = w.pcx - w.s * w.cx, yoff = w.pcy - w.s * w.cy;
-  std::fputs("\n% Conversion from Skeinora to PostScript coords:\n", f);
-  std::fprintf(f, "%%    x_ps = %f * x_sk + (%f)\n%%    y_ps = %f * y_sk + (%f)\n", w.s, xoff, w.s, yoff);
-  std::fprintf(f, "\n/psScale %f def\n/psXoff %f def\n/psYoff %f def\n\n", w.s, xoff, yoff);
-  std::fputs("/toPS {psScale mul psYoff add exch psScale mul psXoff add exch} def\n\n", f);
+  write_high_resolution_box(f, box_now);
+  write_ps_conversion(f, w.s, w.pcx - w.s * w.cx, w.pcy - w.s * w.cy);
   std::fputs("% new method\n", f);
   if (par::psxing == 2) copy_file_to_stream(resource_directory, "ps/mark-conway-L.pro", f);
   if (par::psxing == 1)
@@ -902,9 +912,8 @@ void write_postscript_file(std::string& name, const std::string& method, const s
   std::fputs(par::badEPSF ? "\n% showpage\n\n" : "\nshowpage\n\n", f);
   std::fputs("\ngrestore\n\n", f);
   print_message("Done.\n");
-  (void)value;
   if (!out.commit()) return;
-  print_message_string(format_text("PostScript written to file `%s'.\n", name.c_str()));
+  if (!pdf_in_progress) print_message_string(format_text("PostScript written to file `%s'.\n", name.c_str()));
 }
 
 void register_postscript_commands() {
