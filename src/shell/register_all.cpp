@@ -29,6 +29,7 @@
 #include "export/image_files.h"
 #include "export/postscript_options.h"
 #include "export/postscript_output.h"
+#include "export/pdf_output.h"
 #include "tangle/placed_tangles.h"
 #include "knotio/direct_sum.h"
 #include "knotio/internal_files.h"
@@ -214,6 +215,7 @@ void register_all_commands() {
   // register_plugin_commands();  // 75
   register_postscript_commands();  // 76
   register_psoption_commands();  // 76: psoption of the PostScript commands
+  register_pdf_commands();
   register_placed_tangle_commands();  // the fixture of placed tangle discs (tests only)
   // register_pc_commands();  // 77
   // register_profile_commands();  // 78
