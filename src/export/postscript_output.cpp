@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/argument_values.h"
@@ -14,6 +15,7 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/plane_geometry.h"
+#include "core/program_exit.h"
 #include "core/program_mode.h"
 #include "core/utility_helpers.h"
 #include "core/vectors.h"
@@ -28,6 +30,7 @@
 #include "render/colour_modes.h"
 #include "render/knot_drawing_mode.h"
 #include "render/output_functions.h"
+#include "render/redraw_check.h"
 #include "render/view_display.h"
 #include "render/view_rotation.h"
 
@@ -35,6 +38,8 @@ namespace {
 constexpr int kDepthMarkers = 21;
 constexpr int kMarkerComponent = -1;
 constexpr int kCrossingComponent = -2;
+constexpr int kSpinPlaneComponent = -3;  // only from the older writer
+constexpr int kClusterComponent = -4;
 
 // The state of one write, set up afresh by every write.
 struct Writer {
@@ -46,6 +51,7 @@ struct Writer {
   std::size_t capacity = 0;
   long quads = 0;          // quads counted in the current pass
   long comparisons = 0;
+  std::FILE* raw = nullptr;  // the older writer's raw file: fragments become lines there
 };
 Writer w;
 // The sub-mode of the string road, kept from one write to the next (psmode 46 to 60).
@@ -92,13 +98,25 @@ void widen_extent(double x, double y) {
   w.ymax = std::max(w.ymax, y);
 }
 
-PsFragment* next_record() {
-  if (w.fragments.size() >= w.capacity) {
-    w.fragments.emplace_back();  // counted, so that the mismatch is seen
-    return nullptr;
+void write_raw_line(std::FILE* raw, const PsFragment& f);
+
+// A made fragment: into the array, or as one raw line for the older writer.
+void store_fragment(const PsFragment& f) {
+  if (w.raw) {
+    write_raw_line(w.raw, f);
+    return;
   }
-  w.fragments.emplace_back();
-  return &w.fragments.back();
+  w.fragments.push_back(f);  // beyond the capacity too, so that a mismatch is seen
+}
+
+void add_depth_markers() {
+  for (int k = -10; k <= 10; ++k) {
+    PsFragment marker;
+    marker.key = 400.0 * (k + 1);
+    marker.x[0] = k;
+    marker.component = kMarkerComponent;
+    store_fragment(marker);
+  }
 }
 
 // ---- The string road ----
@@ -109,8 +127,8 @@ void add_string_fragment(int submode, int component, int bead, int next, int pre
     widen_extent(page_x(p), page_y(p));
     return;
   }
-  PsFragment* f = next_record();
-  if (!f) return;
+  PsFragment record;
+  PsFragment* f = &record;
   const Vec3& n = bead_positions[next];
   f->key = submode == 1 ? 200 * (dot(w.V, p) + dot(w.V, n)) + 400 : 400 * dot(w.V, p) + 400;
   const Vec3* pts[3] = {&bead_positions[prev], &p, &n};
@@ -119,6 +137,7 @@ void add_string_fragment(int submode, int component, int bead, int next, int pre
     f->y[k] = page_y(*pts[k]);
   }
   f->component = component;
+  store_fragment(record);
 }
 
 // The number of beads visited; each gives one fragment in the writing pass.
@@ -180,8 +199,8 @@ std::vector<ViewCrossing> find_view_crossings() {
 void add_crossing_fragments(const std::vector<ViewCrossing>& crossings) {
   int number = 0;
   for (const ViewCrossing& c : crossings) {
-    PsFragment* f = next_record();
-    if (!f) return;
+    PsFragment record;
+    PsFragment* f = &record;
     f->key = 400 * par::psxpos + 400;
     f->x[0] = c.x;
     f->y[0] = c.y;
@@ -190,6 +209,7 @@ void add_crossing_fragments(const std::vector<ViewCrossing>& crossings) {
     f->x[2] = c.sign;
     f->y[2] = number++;
     f->component = kCrossingComponent;
+    store_fragment(record);
   }
 }
 
@@ -211,8 +231,8 @@ void measure_or_record_quad() {
   }
   ++w.quads;
   if (w.pass == 1) {
-    PsFragment* f = next_record();
-    if (!f) return;
+    PsFragment record;
+    PsFragment* f = &record;
     f->key = 100 * (z[0] + z[1] + z[2] + z[3]) + 400;
     for (int k = 0; k < 4; ++k) {
       f->x[k] = x[k];
@@ -226,6 +246,7 @@ void measure_or_record_quad() {
       f->angle = static_cast<float>((quad_index / par::nsegments) * 360.0 / rings);
     f->quad_number = quad_index;
     f->component = current_component;
+    store_fragment(record);
   } else {
     for (int k = 0; k < 4; ++k) widen_extent(x[k], y[k]);
   }
@@ -278,6 +299,14 @@ bool write_special_fragment(std::FILE* f, const PsFragment& frag) {
                  frag.y[1], frag.x[2], frag.y[2]);
     return true;
   }
+  if (frag.component == kSpinPlaneComponent) {
+    std::fprintf(f, "/SpinPlane%.0fx %f def\n/SpinPlane%.0fy %f def\n", frag.x[0], frag.x[1], frag.x[0], frag.y[1]);
+    return true;
+  }
+  if (frag.component == kClusterComponent) {
+    std::fprintf(f, "%f %f ClusterMark\n", frag.x[0], frag.y[0]);
+    return true;
+  }
   return frag.component < 0;
 }
 
@@ -322,24 +351,31 @@ void write_string_definitions(std::FILE* f) {
   std::fputs("\n\n", f);
 }
 
+// The four points of a string piece (previous bead, bead, next bead in x[0..2], y[0..2]):
+// m1, q1, q2 and m2 of the Bezier piece from one segment midpoint to the next.
+std::array<double, 8> bezier_points(const PsFragment& frag) {
+  const double px = frag.x[0], py = frag.y[0], bx = frag.x[1], by = frag.y[1], nx = frag.x[2], ny = frag.y[2];
+  double m1x = (px + bx) / 2, m1y = (py + by) / 2, m2x = (bx + nx) / 2, m2y = (by + ny) / 2;
+  const double c = par::bezcpp;
+  const double q1x = m1x * (1 - c) + bx * c, q1y = m1y * (1 - c) + by * c;
+  const double q2x = m2x * (1 - c) + bx * c, q2y = m2y * (1 - c) + by * c;
+  // The ends pushed outward a little, so neighbouring pieces overlap without a hairline.
+  m1x += (m1x - q1x) * par::psfudge;
+  m1y += (m1y - q1y) * par::psfudge;
+  m2x += (m2x - q2x) * par::psfudge;
+  m2y += (m2y - q2y) * par::psfudge;
+  return {m1x, m1y, q1x, q1y, q2x, q2y, m2x, m2y};
+}
+
 void write_string_fragment_lines(std::FILE* f) {
   int lines = 0;
   for (const PsFragment& frag : w.fragments) {
     if (write_special_fragment(f, frag)) continue;
-    const double px = frag.x[0], py = frag.y[0], bx = frag.x[1], by = frag.y[1], nx = frag.x[2], ny = frag.y[2];
-    double m1x = (px + bx) / 2, m1y = (py + by) / 2, m2x = (bx + nx) / 2, m2y = (by + ny) / 2;
-    const double c = par::bezcpp;
-    const double q1x = m1x * (1 - c) + bx * c, q1y = m1y * (1 - c) + by * c;
-    const double q2x = m2x * (1 - c) + bx * c, q2y = m2y * (1 - c) + by * c;
-    // The ends pushed outward a little, so neighbouring pieces overlap without a hairline.
-    m1x += (m1x - q1x) * par::psfudge;
-    m1y += (m1y - q1y) * par::psfudge;
-    m2x += (m2x - q2x) * par::psfudge;
-    m2y += (m2y - q2y) * par::psfudge;
+    const auto b = bezier_points(frag);
     if (lines % 10 == 0) print_progress_percent(lines + 1, bead_count);
     ++lines;
-    std::string text = number_pair(m1x, m1y) + number_pair(q1x, q1y) + number_pair(q2x, q2y);
-    if (string_submode == 1) text += number_pair(m2x, m2y);
+    std::string text = number_pair(b[0], b[1]) + number_pair(b[2], b[3]) + number_pair(b[4], b[5]);
+    if (string_submode == 1) text += number_pair(b[6], b[7]);
     std::fprintf(f, "%sP%d", text.c_str(), frag.component);
     line_end(f, frag);
   }
@@ -574,6 +610,8 @@ void write_triangle_image(std::FILE* f, double a, double b, double c, double hue
   std::fputs(par::pszinfo ? ">} " : ">}\n", f);
 }
 
+void write_patch_line(std::FILE* f, const PsFragment& q, int mode);
+
 void write_patch_fragment_lines(std::FILE* f, long quads_made) {
   const int mode = par::psmode;
   if (mode == 5) set_patch_pattern("pass", 1);
@@ -586,6 +624,13 @@ void write_patch_fragment_lines(std::FILE* f, long quads_made) {
     if (write_special_fragment(f, q)) continue;
     if (written % 102 == 0) print_progress_percent(static_cast<int>(written + 1), static_cast<int>(quads_made));
     ++written;
+    write_patch_line(f, q, mode);
+  }
+  print_message("- ");
+}
+
+void write_patch_line(std::FILE* f, const PsFragment& q, int mode) {
+  {
     auto P = [&](int k) { return number_pair(q.x[k], q.y[k]); };
     if (is_triangle_mode(mode)) {
       const double hue = mode == 10 ? par::hstart + q.component * par::hincr : mode == 11 ? q.angle : -1;
@@ -608,7 +653,6 @@ void write_patch_fragment_lines(std::FILE* f, long quads_made) {
     }
     line_end(f, q);
   }
-  print_message("- ");
 }
 
 // ---- The file ----
@@ -711,6 +755,337 @@ bool write_ps_preamble(const std::string& name, const std::string& method, const
   return write_definitions(f, text, string_road);
 }
 
+// ---- The older writer ----
+//
+// Fragments never stay in memory here: each becomes one line of a scratch file, the outside
+// sort orders the lines by their key, and the sorted lines are read back into data lines.
+
+bool tube_form_now = true;
+
+void write_raw_line(std::FILE* raw, const PsFragment& f) {
+  const char* ones_tube = "1 1 1 1 1 1 1 1 1 1 1 1 1 1";  // cut to the length each kind needs
+  auto ones = [&](int tube, int string) {
+    const int n = tube_form_now ? tube : string;
+    return std::string(ones_tube, static_cast<std::size_t>(2 * n - 1));
+  };
+  switch (f.component) {
+    case kMarkerComponent:
+      std::fprintf(raw, "%f %f %s -1\n", f.key, f.x[0], ones(11, 7).c_str());
+      return;
+    case kSpinPlaneComponent:
+      std::fprintf(raw, "%f %d 1 %f %f %s -3\n", f.key, static_cast<int>(f.x[0]), f.x[1], f.y[1], ones(8, 4).c_str());
+      return;
+    case kCrossingComponent:
+      std::fprintf(raw, "%f %f %f %f %f %d %d %s -2\n", f.key, f.x[0], f.y[0], f.x[1], f.y[1], static_cast<int>(f.x[2]),
+                   static_cast<int>(f.y[2]), ones(6, 2).c_str());
+      return;
+    case kClusterComponent:
+      std::fprintf(raw, "%f %f %f  %s -4\n", f.key, f.x[0], f.y[0], ones(10, 6).c_str());
+      return;
+    default: break;
+  }
+  if (!tube_form_now) {
+    if (string_submode == 1) {
+      // The four points that stringto takes, so that the reader hands them on as they stand.
+      const auto b = bezier_points(f);
+      std::fprintf(raw, "%f %f %f %f %f %f %f %f %f %d\n", f.key, b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7],
+                   f.component);
+    } else {
+      std::fprintf(raw, "%f %f %f %f %f %f %f 0 0 %d\n", f.key, f.x[0], f.y[0], f.x[1], f.y[1], f.x[2], f.y[2],
+                   f.component);
+    }
+    return;
+  }
+  std::fprintf(raw, "%f %f %f %f %f %f %f %f %f %f %f %f %f %d", f.key, f.x[0], f.y[0], f.x[1], f.y[1], f.x[2], f.y[2],
+               f.x[3], f.y[3], f.s[0], f.s[1], f.s[2], f.s[3], f.component);
+  if (par::psmode == 11)
+    std::fprintf(raw, "  %f\n", static_cast<double>(f.angle));
+  else if (par::psmode == 30)
+    std::fprintf(raw, " %d\n", f.quad_number);
+  else
+    std::fputc('\n', raw);
+}
+
+void add_spin_plane_fragments() {
+  Vec3 c{0, 0, 0}, a{1, 0, 0}, b{0, 1, 0};
+  if (ps_spin_plane_hook) ps_spin_plane_hook(c, a, b);
+  const double d = par::p4dw;
+  const Vec3 points[4] = {Vec3{c.x + d * a.x, c.y + d * a.y, c.z + d * a.z}, Vec3{c.x + d * b.x, c.y + d * b.y, c.z + d * b.z},
+                          Vec3{c.x - d * a.x, c.y - d * a.y, c.z - d * a.z}, Vec3{c.x - d * b.x, c.y - d * b.y, c.z - d * b.z}};
+  for (int n = 0; n < 4; ++n) {
+    PsFragment f;
+    f.key = -40480 + 40 * n;
+    f.x[0] = n;
+    f.x[1] = dot(w.X, points[n]);
+    f.y[1] = dot(w.Y, points[n]);
+    f.component = kSpinPlaneComponent;
+    store_fragment(f);
+  }
+}
+
+void add_cluster_fragments() {
+  if (cluster_count < 1 || bead_count < 1 || !bead_clusters.data()) return;
+  for (int b = 0; b < bead_count; ++b) {
+    if (bead_clusters[b] < 1) continue;
+    PsFragment f;
+    f.key = 400 * par::psc_pos + 400;
+    f.x[0] = dot(w.X, bead_positions[b]);
+    f.y[0] = dot(w.Y, bead_positions[b]);
+    f.component = kClusterComponent;
+    store_fragment(f);
+  }
+}
+
+// The broken surface's begin-of-quad slot: the quad is moved before it is measured.
+void emit_broken_ps_surface_patch() {
+  if (quad_transform) quad_transform();
+  measure_or_record_quad();
+}
+
+// One sorted line back into a fragment; false for a line that is not one.
+bool parse_raw_line(const char* line, PsFragment& f) {
+  double t[16];
+  int n = 0;
+  const char* p = line;
+  char* end = nullptr;
+  while (n < 16) {
+    const double v = std::strtod(p, &end);
+    if (end == p) break;
+    t[n++] = v;
+    p = end;
+  }
+  const int fields = tube_form_now ? 14 : 10;
+  if (n < fields) return false;
+  f = PsFragment{};
+  f.key = t[0];
+  f.component = static_cast<int>(t[fields - 1]);
+  switch (f.component) {
+    case kMarkerComponent: f.x[0] = t[1]; return true;
+    case kSpinPlaneComponent: f.x[0] = t[1], f.x[1] = t[3], f.y[1] = t[4]; return true;
+    case kCrossingComponent:
+      f.x[0] = t[1], f.y[0] = t[2], f.x[1] = t[3], f.y[1] = t[4], f.x[2] = t[5], f.y[2] = t[6];
+      return true;
+    case kClusterComponent: f.x[0] = t[1], f.y[0] = t[2]; return true;
+    default: break;
+  }
+  if (f.component < 0) return true;
+  if (!tube_form_now) {
+    for (int k = 0; k < 4; ++k) f.x[k] = t[1 + 2 * k], f.y[k] = t[2 + 2 * k];
+    return true;
+  }
+  for (int k = 0; k < 4; ++k) f.x[k] = t[1 + 2 * k], f.y[k] = t[2 + 2 * k], f.s[k] = t[9 + k];
+  if (n > 14) {
+    f.angle = static_cast<float>(t[14]);
+    f.quad_number = static_cast<int>(t[14]);
+  }
+  return true;
+}
+
+// The data lines from the sorted file; false after a read error.
+bool write_lines_from_sorted_file(std::FILE* eps, std::FILE* sorted, long quads_made) {
+  const int mode = par::psmode;
+  if (tube_form_now) {
+    if (mode == 5) set_patch_pattern("pass", 1);
+    if (quads_made == 0) {
+      complain("no patches to output");
+      return true;
+    }
+  }
+  char line[512];
+  long written = 0;
+  while (std::fgets(line, sizeof line, sorted)) {
+    PsFragment f;
+    if (!parse_raw_line(line, f)) continue;
+    if (write_special_fragment(eps, f)) continue;
+    if (tube_form_now) {
+      if (written % 102 == 0) print_progress_percent(static_cast<int>(written + 1), static_cast<int>(quads_made));
+      ++written;
+      write_patch_line(eps, f, mode);
+    } else {
+      if (written % 10 == 0) print_progress_percent(static_cast<int>(written + 1), bead_count);
+      ++written;
+      std::string text;
+      const int pairs = string_submode == 1 ? 4 : 3;
+      for (int k = 0; k < pairs; ++k) text += number_pair(f.x[k], f.y[k]);
+      std::fprintf(eps, "%sP%d", text.c_str(), f.component);
+      line_end(eps, f);
+    }
+  }
+  print_message("- ");
+  return !std::ferror(sorted);
+}
+
+// Removes the scratch files however the write ends.
+struct ScratchFiles {
+  std::string a, b;
+  ~ScratchFiles() {
+    if (!a.empty()) remove_temporary_files(a.c_str());
+  }
+};
+
+void write_postscript_file_old(std::string& name, const std::string& method, const std::string& text, int argc) {
+  ScratchFiles scratch;
+  scratch.a = make_temporary_file_name();
+  if (scratch.a.empty()) {
+    print_message("Directory may not be writable.\n");
+    return;
+  }
+  scratch.b = scratch.a + "B";
+  std::FILE* raw = std::fopen(scratch.a.c_str(), "w");
+  if (!raw) {
+    complain_with_string("!can't open file `%s'", scratch.a.c_str());
+    print_message("Directory may not be writable.\n");
+    return;
+  }
+  const bool four_d = knot_drawing_mode == drawing_bits::kFourD;
+  // The spun surface is made of quads: the 4-D mode always takes the tube road.
+  const bool string_road = !four_d && par::psmode - 40 >= 0 && par::psmode - 40 <= 20;
+  tube_form_now = !string_road;
+  if (par::psmode >= 40 && par::psmode <= 45) string_submode = (par::psmode == 42 || par::psmode == 43) ? 2 : 1;
+  if (argc == 0) name = "psout";
+  ensure_extension(ps_options.extension.c_str(), name);
+  w = Writer{};
+  w.xmax = w.ymax = -100000;
+  w.xmin = w.ymin = 100000;
+  w.s = 1;
+  build_view_axes();
+  const bool broken = (!method.empty() && match_option(method, "broken")) || broken_surface;
+  if (!string_road) {
+    fix_twist_for_export(0);
+    saved_method = SavedMethod{surface_primitives, draw_method_name, broken_surface};
+    if (broken) {
+      print_message("Drawing as a broken surface.\n");
+      install_file_sink(FileSink::BrokenPostscript, emit_broken_ps_surface_patch);
+      set_draw_method("broken-postscript");
+    } else {
+      install_file_sink(FileSink::Postscript, emit_ps_surface_patch);
+      set_draw_method("postscript");
+    }
+  }
+  struct MethodBack {
+    bool active;
+    ~MethodBack() {
+      if (active) restore_draw_method();
+    }
+  } method_back{!string_road};
+  auto run_geometry = [&] {
+    if (four_d) {
+      if (ps_spun_surface_hook) ps_spun_surface_hook();
+    } else if (string_road) {
+      generate_string_fragments();
+    } else {
+      run_scene_frame();
+    }
+  };
+  if (ps_options.phantom) {
+    double e[4];
+    if (std::sscanf(ps_options.phantom->c_str(), "%lf%lf%lf%lf", &e[0], &e[1], &e[2], &e[3]) != 4) {
+      std::fclose(raw);
+      complain_with_string("!the phantom extent `%s' is not four numbers", ps_options.phantom->c_str());
+      return;
+    }
+    w.xmin = e[0], w.ymin = e[1], w.xmax = e[2], w.ymax = e[3];
+    print_message_string(format_text("Using phantom knot with extent (%.3f, %.3f) to (%.3f, %.3f).\n", w.xmin, w.ymin,
+                                     w.xmax, w.ymax));
+  } else {
+    print_message("Finding scale factors -- ");
+    run_geometry();
+    print_message("Done.  ");
+    const double m = (par::psmode >= 40 && par::psmode <= 49 ? par::cyl_rad : par::psmargin) / 2;
+    w.xmin -= m, w.ymin -= m, w.xmax += m, w.ymax += m;
+  }
+  const double rx = w.xmax - w.xmin, ry = w.ymax - w.ymin;
+  if (!(rx > 0) || !(ry > 0)) {
+    std::fclose(raw);
+    complain("!x or y range is zero.");
+    return;
+  }
+  w.cx = (w.xmax + w.xmin) / 2;
+  w.cy = (w.ymax + w.ymin) / 2;
+  w.s = par::psscale > 0 ? par::psscale : std::min(540 / rx, 540 / ry);
+  w.pcx = 306;
+  w.pcy = 396;
+
+  print_message("Writing raw data -- ");
+  w.pass = 1;
+  w.raw = raw;
+  w.quads = 0;
+  add_depth_markers();
+  if (special_mode & kSpecialSpinPlane) add_spin_plane_fragments();
+  if (par::psxing) add_crossing_fragments(find_view_crossings());
+  if (par::psclusters) add_cluster_fragments();
+  run_geometry();
+  w.raw = nullptr;
+  w.pass = 0;
+  print_message("Done.  ");
+  if (method_back.active) {
+    restore_draw_method();
+    method_back.active = false;
+  }
+  const bool raw_ok = !std::ferror(raw);
+  if (std::fclose(raw) != 0 || !raw_ok) {
+    complain_with_string("!error writing file `%s'", scratch.a.c_str());
+    return;
+  }
+
+  std::vector<std::string> command;
+  if (par::pssort) {
+    print_message("Sorting -- ");
+    command = {"env", "LC_ALL=C", "sort", "-n", "-o", scratch.b, scratch.a};
+  } else {
+    print_message("\n*** NOT sorting *** -- ");
+    command = {"cp", scratch.a, scratch.b};
+  }
+  if (par::Debug) {
+    std::string shown;
+    for (const std::string& word : command) shown += (shown.empty() ? "" : " ") + word;
+    print_message_string("--->" + shown + "<---\n");
+  }
+  const int status = run_program(command);
+  if (status != 0) {
+    complain_with_string("!sorting the PostScript fragments failed (`%s')", command[0] == "cp" ? "cp" : "sort");
+    return;
+  }
+  std::FILE* sorted = std::fopen(scratch.b.c_str(), "r");
+  if (!sorted) {
+    complain("!Can't open scratch file #2!");
+    return;
+  }
+  AtomicOutput out;
+  if (!out.open(name)) {
+    std::fclose(sorted);
+    return;
+  }
+  std::FILE* f = out.file();
+  print_message("Done.\nWriting PostScript ");
+  const PsBox box = bounding_box_for_mode(w.s, w.pcx, w.pcy, rx, ry);
+  const bool have_definitions = write_ps_preamble(name, method, text, f, round_to_int(box.llx), round_to_int(box.lly),
+                                                  round_to_int(box.urx), round_to_int(box.ury), string_road);
+  write_ps_conversion(f, w.s, w.pcx - w.s * w.cx, w.pcy - w.s * w.cy);
+  if (par::psxing)
+    std::fputs("% Change the following definition if you want to draw the       crossings.\n\n"
+               "/crossing {pop pop pop pop pop} def\n\n", f);
+  if (par::psclusters)
+    std::fprintf(f, "%% Change the following definition if you want to draw the       clusters.\n\n"
+                    "      /ClusterMark {pop pop} def\n/ClusterRadius %f def\n\n", par::cluster_radius);
+  std::fputs("% End definitions\n\n", f);
+  if (par::pszinfo) std::fputs("\n% End mergeinclude\n\n", f);
+  std::fputs("\n\ngsave\n\n% Begin data\n\n", f);
+  bool read_ok = true;
+  if (have_definitions) read_ok = write_lines_from_sorted_file(f, sorted, w.quads);
+  std::fclose(sorted);
+  if (!read_ok) {
+    complain("!Can't read scratch file #2!");
+    return;
+  }
+  std::fputs("% End data\n\n", f);
+  std::fputs(par::badEPSF ? "\n\n% showpage\n\n" : "\n\nshowpage\n\n", f);
+  std::fputs("\n\ngrestore\n\n", f);
+  print_message("Done.\n");
+  if (!out.commit()) return;
+  if (!pdf_in_progress) print_message_string(format_text("PostScript written to file `%s'.\n", name.c_str()));
+}
+
 void psout_command(CommandArgs& a) {
   std::string name = a.words[1];
   write_postscript_file(name, a.words[2], a.words[3], a.argc, a.doubles[1]);
@@ -725,6 +1100,8 @@ int compare_fragment_keys(const PsFragment& a, const PsFragment& b) {
 void emit_ps_surface_patch() { measure_or_record_quad(); }
 
 int pdf_in_progress = 0;
+std::function<void(Vec3& centre, Vec3& a, Vec3& b)> ps_spin_plane_hook;
+std::function<void()> ps_spun_surface_hook;
 
 PsBox bounding_box_for_mode(double s, double pcx, double pcy, double rx, double ry) {
   if (ps_options.bbox_mode == kBboxFullpage) return PsBox{0, 0, ps_options.page_width, ps_options.page_height};
@@ -766,9 +1143,9 @@ void write_postscript_file(std::string& name, const std::string& method, const s
     return;
   }
   if ((!method.empty() && match_option(method, "broken")) || broken_surface ||
-      knot_drawing_mode == drawing_bits::kFourD || par::psclusters || par::psold) {
+      knot_drawing_mode == drawing_bits::kFourD || (special_mode & kSpecialSpinPlane) || par::psclusters || par::psold) {
     print_message("reverting to old method for PostScript output\n");
-    complain("!the older PostScript writer is not available in this build");
+    write_postscript_file_old(name, method, text, argc);
     return;
   }
   w = Writer{};
@@ -842,13 +1219,7 @@ void write_postscript_file(std::string& name, const std::string& method, const s
   w.fragments.reserve(w.capacity);
   print_message("writing raw data -- ");
   w.pass = 1;
-  for (int k = -10; k <= 10; ++k) {
-    PsFragment* marker = next_record();
-    if (!marker) break;
-    marker->key = 400.0 * (k + 1);
-    marker->x[0] = k;
-    marker->component = kMarkerComponent;
-  }
+  add_depth_markers();
   add_crossing_fragments(crossings);
   w.quads = 0;
   if (string_road)

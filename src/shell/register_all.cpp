@@ -30,6 +30,9 @@
 #include "export/postscript_options.h"
 #include "export/postscript_output.h"
 #include "export/pdf_output.h"
+#include "workspace/four_d.h"
+#include "workspace/four_d_projection.h"
+#include "workspace/spin_plane.h"
 #include "tangle/placed_tangles.h"
 #include "knotio/direct_sum.h"
 #include "knotio/internal_files.h"
@@ -88,6 +91,15 @@ void register_colour_commands();
 namespace {
 // The hooks through which lower floors reach the ones above them.
 void install_floor_hooks() {
+  ps_spin_plane_hook = [](Vec3& centre, Vec3& a, Vec3& b) {
+    if (!spin_plane_positioned) return;
+    centre = spin_origin;
+    a = spin_e1;
+    b = spin_e2;
+  };
+  ps_spun_surface_hook = [] {
+    if (shown_object_4d == 2) output_spun_surface_patches(emit_ps_surface_patch);
+  };
   command_line_executor = execute_command_line;
   console_text_sink = console_write;
   display_hooks.redisplay_window = redisplay_window;
