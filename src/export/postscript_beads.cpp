@@ -170,10 +170,7 @@ void write_beads_and_cylinders_eps(std::string& name, int argc, double value) {
   if (!cylinders_only) xmin -= par::bradius, ymin -= par::bradius, xmax += par::bradius, ymax += par::bradius;
   if (ps_options.phantom) {
     double e[4];
-    if (std::sscanf(ps_options.phantom->c_str(), "%lf %lf %lf %lf", &e[0], &e[1], &e[2], &e[3]) != 4) {
-      complain_with_string("!the phantom extent `%s' is not four numbers", ps_options.phantom->c_str());
-      return;
-    }
+    if (!read_phantom_extent(e)) return;
     xmin = e[0], ymin = e[1], xmax = e[2], ymax = e[3];
     print_message_string(
         format_text("Using phantom knot with extent (%.3f, %.3f) to (%.3f, %.3f).\n", xmin, ymin, xmax, ymax));

@@ -389,6 +389,14 @@ void register_psoption_commands() {
   add_reset_hook(init_psout_options, "psoption");
 }
 
+bool read_phantom_extent(double e[4]) {
+  if (ps_options.phantom &&
+      std::sscanf(ps_options.phantom->c_str(), "%lf%lf%lf%lf", &e[0], &e[1], &e[2], &e[3]) == 4)
+    return true;
+  complain_with_string("!the phantom extent `%s' is not four numbers", ps_options.phantom ? ps_options.phantom->c_str() : "");
+  return false;
+}
+
 void write_background(std::FILE* f) {
   const PsOptions& o = ps_options;
   const int bits = o.fancy_bits;

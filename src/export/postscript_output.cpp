@@ -979,9 +979,8 @@ void write_postscript_file_old(std::string& name, const std::string& method, con
   };
   if (ps_options.phantom) {
     double e[4];
-    if (std::sscanf(ps_options.phantom->c_str(), "%lf%lf%lf%lf", &e[0], &e[1], &e[2], &e[3]) != 4) {
+    if (!read_phantom_extent(e)) {
       std::fclose(raw);
-      complain_with_string("!the phantom extent `%s' is not four numbers", ps_options.phantom->c_str());
       return;
     }
     w.xmin = e[0], w.ymin = e[1], w.xmax = e[2], w.ymax = e[3];
@@ -1189,10 +1188,7 @@ void write_postscript_file(std::string& name, const std::string& method, const s
 
   if (ps_options.phantom) {
     double e[4];
-    if (std::sscanf(ps_options.phantom->c_str(), "%lf %lf %lf %lf", &e[0], &e[1], &e[2], &e[3]) != 4) {
-      complain_with_string("!the phantom extent `%s' is not four numbers", ps_options.phantom->c_str());
-      return;
-    }
+    if (!read_phantom_extent(e)) return;
     w.xmin = e[0], w.ymin = e[1], w.xmax = e[2], w.ymax = e[3];
     print_message_string(format_text("using phantom knot with extent (%.3f, %.3f) to (%.3f, %.3f)\n", w.xmin, w.ymin,
                                      w.xmax, w.ymax));
