@@ -424,6 +424,23 @@ void reset_lua_hooks() {
   resize_callback_name.clear();
 }
 
+bool set_default_vm_string_global(const char* name, const std::string& value) {
+  LuaVM* vm = ensure_default_vm();
+  if (!vm || !vm->L) return false;
+  lua_pushlstring(vm->L, value.data(), value.size());
+  lua_setglobal(vm->L, name);
+  return true;
+}
+
+void run_lua_file_in_default_vm(const std::string& path) {
+  LuaVM* vm = ensure_default_vm();
+  if (!vm || !vm->L) {
+    complain("!no Lua VM");
+    return;
+  }
+  run_lua_file(vm, path);
+}
+
 void register_lua_commands() {
   capture_output_text = append_captured_text;
   execute_lua_line = lua_prompt_line;

@@ -25,6 +25,12 @@ bool lua_motion_callback(int x, int y);
 void lua_passive_motion_callback(int x, int y);
 bool lua_keyboard_callback(unsigned char key, int down, int x, int y);
 
+// Sets a string global of the default VM (started when needed) through the Lua API, so that
+// any text (quotes, ";" or "%" included) arrives as one string value; false without a VM.
+bool set_default_vm_string_global(const char* name, const std::string& value);
+// Runs the Lua file path (opened by itself when absolute) in the default VM.
+void run_lua_file_in_default_vm(const std::string& path);
+
 // Switches every Lua callback off again (run by reset).
 void reset_lua_hooks();
 void register_lua_commands();

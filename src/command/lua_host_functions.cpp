@@ -17,6 +17,7 @@
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/program_exit.h"
 #include "core/random_numbers.h"
 #include "core/string_utilities.h"
 #include "core/utility_helpers.h"
@@ -561,6 +562,19 @@ int fingerTipsSK(lua_State* L) {
   return 1;
 }
 
+// Runs an outside program from an argument vector (never through a shell): the program and
+// its arguments, one string each. The exit status, -1 when it could not run; refused (with a
+// complaint) in secure mode and for lines from a file's data.
+int runProgramSK(lua_State* L) {
+  if (!count_ok(L, "runProgramSK", 1, 1022)) return 0;
+  std::vector<std::string> argv;
+  for (int k = 1; k <= lua_gettop(L); ++k) argv.push_back(arg_text(L, k));
+  const int status = run_program(argv);
+  lua_settop(L, 0);
+  lua_pushinteger(L, status);
+  return 1;
+}
+
 struct HostFunction {
   const char* name;
   lua_CFunction function;
@@ -576,7 +590,7 @@ const HostFunction host_functions[] = {
     {"addComponentSK", host<addComponentSK>}, {"getComponentSK", host<getComponentSK>},
     {"chooseSK", host<chooseSK>},             {"mouseSK", host<mouseSK>},
     {"dirSK", host<dirSK>},                   {"keyboardSK", host<keyboardSK>},
-    {"fingerTipsSK", host<fingerTipsSK>},
+    {"fingerTipsSK", host<fingerTipsSK>},     {"runProgramSK", host<runProgramSK>},
 };
 }  // namespace
 

@@ -20,5 +20,5 @@ extern void (*scenery_from_text_hook)(const std::string& text);
 // (a null handler removes it).
 extern void (*passive_motion_handler_hook)(void (*handler)(int x, int y));
 
-// Registers the 19 host functions as globals of the state, in their fixed order.
+// Registers the 20 host functions as globals of the state, in their fixed order.
 void register_lua_host_functions(lua_State* L);

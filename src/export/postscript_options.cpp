@@ -16,6 +16,7 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/utility_helpers.h"
+#include "export/postscript_clips.h"
 
 PsOptions ps_options;
 std::vector<PageSize> page_sizes;
@@ -314,6 +315,8 @@ void init_psout_options() {
   ps_options = PsOptions{};
   ps_options.note_counter = notes;
   use_first_page_size();
+  init_holder_disc_output();
+  for (int k = 0; k < 3; ++k) reset_clip_record(k);
 }
 
 void psoption_body(const std::vector<std::string>& w, const std::vector<double>&) {
@@ -335,7 +338,7 @@ void psoption_body(const std::vector<std::string>& w, const std::vector<double>&
       break;
     case 2:
     case 3:
-    case 4: complain("!clip paths and frames are not available in this build"); break;
+    case 4: psoption_clip(w); break;
     case 5: fancy_option(w); break;
     case 6: set_number_format(value); break;
     case 7:
@@ -371,8 +374,8 @@ void psoption_body(const std::vector<std::string>& w, const std::vector<double>&
       }
       print_message_string(format_text("PostScript patchname set to `%s'\n", o.patch_name.c_str()));
       break;
+    case 16: psoption_tholders(w); break;
     case 15:
-    case 16:
     case 17: break;
     default:
       complain_with_string("!unknown option `%s', use one of:\n     phantom bbox pagesize name clip frame fancy format\n"
@@ -384,6 +387,14 @@ void psoption_body(const std::vector<std::string>& w, const std::vector<double>&
 void register_psoption_commands() {
   register_command("psoption,psop", psoption_command);
   add_reset_hook(init_psout_options, "psoption");
+}
+
+bool read_phantom_extent(double e[4]) {
+  if (ps_options.phantom &&
+      std::sscanf(ps_options.phantom->c_str(), "%lf%lf%lf%lf", &e[0], &e[1], &e[2], &e[3]) == 4)
+    return true;
+  complain_with_string("!the phantom extent `%s' is not four numbers", ps_options.phantom ? ps_options.phantom->c_str() : "");
+  return false;
 }
 
 void write_background(std::FILE* f) {

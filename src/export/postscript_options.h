@@ -59,6 +59,10 @@ bool is_real_conversion(const std::string& text);
 // escaped, control and non-ASCII bytes as octal escapes.
 std::string postscript_string(const std::string& text);
 
+// The four numbers of the phantom extent (xmin, ymin, xmax, ymax); false after a complaint
+// when its text is not four numbers.
+bool read_phantom_extent(double extent[4]);
+
 void write_background(std::FILE* file);
 void write_knot_name_label(std::FILE* file, const std::string& name, double llx, double lly, double urx);
 

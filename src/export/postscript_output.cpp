@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/argument_values.h"
@@ -14,11 +15,14 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/plane_geometry.h"
+#include "core/program_exit.h"
 #include "core/program_mode.h"
 #include "core/utility_helpers.h"
 #include "core/vectors.h"
 #include "core/version.h"
 #include "core/atomic_output.h"
+#include "export/postscript_beads.h"
+#include "export/postscript_clips.h"
 #include "export/postscript_options.h"
 #include "export/twist_fixing.h"
 #include "knotio/knot_objects.h"
@@ -26,6 +30,7 @@
 #include "render/colour_modes.h"
 #include "render/knot_drawing_mode.h"
 #include "render/output_functions.h"
+#include "render/redraw_check.h"
 #include "render/view_display.h"
 #include "render/view_rotation.h"
 
@@ -33,6 +38,8 @@ namespace {
 constexpr int kDepthMarkers = 21;
 constexpr int kMarkerComponent = -1;
 constexpr int kCrossingComponent = -2;
+constexpr int kSpinPlaneComponent = -3;  // only from the older writer
+constexpr int kClusterComponent = -4;
 
 // The state of one write, set up afresh by every write.
 struct Writer {
@@ -44,10 +51,21 @@ struct Writer {
   std::size_t capacity = 0;
   long quads = 0;          // quads counted in the current pass
   long comparisons = 0;
+  std::FILE* raw = nullptr;  // the older writer's raw file: fragments become lines there
 };
 Writer w;
 // The sub-mode of the string road, kept from one write to the next (psmode 46 to 60).
 int string_submode = 0;
+// The alternate rendering idea in use (psmode - 100), or -1: psmode reads 100 meanwhile.
+int idea_number = -1;
+
+// psmode goes back to 100 + k however the write ends.
+struct IdeaModeBack {
+  ~IdeaModeBack() {
+    if (idea_number >= 0 && par::psmode == 100) par::psmode = 100 + idea_number;
+    idea_number = -1;
+  }
+};
 
 double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
@@ -80,13 +98,25 @@ void widen_extent(double x, double y) {
   w.ymax = std::max(w.ymax, y);
 }
 
-PsFragment* next_record() {
-  if (w.fragments.size() >= w.capacity) {
-    w.fragments.emplace_back();  // counted, so that the mismatch is seen
-    return nullptr;
+void write_raw_line(std::FILE* raw, const PsFragment& f);
+
+// A made fragment: into the array, or as one raw line for the older writer.
+void store_fragment(const PsFragment& f) {
+  if (w.raw) {
+    write_raw_line(w.raw, f);
+    return;
   }
-  w.fragments.emplace_back();
-  return &w.fragments.back();
+  w.fragments.push_back(f);  // beyond the capacity too, so that a mismatch is seen
+}
+
+void add_depth_markers() {
+  for (int k = -10; k <= 10; ++k) {
+    PsFragment marker;
+    marker.key = 400.0 * (k + 1);
+    marker.x[0] = k;
+    marker.component = kMarkerComponent;
+    store_fragment(marker);
+  }
 }
 
 // ---- The string road ----
@@ -97,8 +127,8 @@ void add_string_fragment(int submode, int component, int bead, int next, int pre
     widen_extent(page_x(p), page_y(p));
     return;
   }
-  PsFragment* f = next_record();
-  if (!f) return;
+  PsFragment record;
+  PsFragment* f = &record;
   const Vec3& n = bead_positions[next];
   f->key = submode == 1 ? 200 * (dot(w.V, p) + dot(w.V, n)) + 400 : 400 * dot(w.V, p) + 400;
   const Vec3* pts[3] = {&bead_positions[prev], &p, &n};
@@ -107,6 +137,7 @@ void add_string_fragment(int submode, int component, int bead, int next, int pre
     f->y[k] = page_y(*pts[k]);
   }
   f->component = component;
+  store_fragment(record);
 }
 
 // The number of beads visited; each gives one fragment in the writing pass.
@@ -168,8 +199,8 @@ std::vector<ViewCrossing> find_view_crossings() {
 void add_crossing_fragments(const std::vector<ViewCrossing>& crossings) {
   int number = 0;
   for (const ViewCrossing& c : crossings) {
-    PsFragment* f = next_record();
-    if (!f) return;
+    PsFragment record;
+    PsFragment* f = &record;
     f->key = 400 * par::psxpos + 400;
     f->x[0] = c.x;
     f->y[0] = c.y;
@@ -178,6 +209,7 @@ void add_crossing_fragments(const std::vector<ViewCrossing>& crossings) {
     f->x[2] = c.sign;
     f->y[2] = number++;
     f->component = kCrossingComponent;
+    store_fragment(record);
   }
 }
 
@@ -199,8 +231,8 @@ void measure_or_record_quad() {
   }
   ++w.quads;
   if (w.pass == 1) {
-    PsFragment* f = next_record();
-    if (!f) return;
+    PsFragment record;
+    PsFragment* f = &record;
     f->key = 100 * (z[0] + z[1] + z[2] + z[3]) + 400;
     for (int k = 0; k < 4; ++k) {
       f->x[k] = x[k];
@@ -214,6 +246,7 @@ void measure_or_record_quad() {
       f->angle = static_cast<float>((quad_index / par::nsegments) * 360.0 / rings);
     f->quad_number = quad_index;
     f->component = current_component;
+    store_fragment(record);
   } else {
     for (int k = 0; k < 4; ++k) widen_extent(x[k], y[k]);
   }
@@ -266,6 +299,14 @@ bool write_special_fragment(std::FILE* f, const PsFragment& frag) {
                  frag.y[1], frag.x[2], frag.y[2]);
     return true;
   }
+  if (frag.component == kSpinPlaneComponent) {
+    std::fprintf(f, "/SpinPlane%.0fx %f def\n/SpinPlane%.0fy %f def\n", frag.x[0], frag.x[1], frag.x[0], frag.y[1]);
+    return true;
+  }
+  if (frag.component == kClusterComponent) {
+    std::fprintf(f, "%f %f ClusterMark\n", frag.x[0], frag.y[0]);
+    return true;
+  }
   return frag.component < 0;
 }
 
@@ -310,24 +351,31 @@ void write_string_definitions(std::FILE* f) {
   std::fputs("\n\n", f);
 }
 
+// The four points of a string piece (previous bead, bead, next bead in x[0..2], y[0..2]):
+// m1, q1, q2 and m2 of the Bezier piece from one segment midpoint to the next.
+std::array<double, 8> bezier_points(const PsFragment& frag) {
+  const double px = frag.x[0], py = frag.y[0], bx = frag.x[1], by = frag.y[1], nx = frag.x[2], ny = frag.y[2];
+  double m1x = (px + bx) / 2, m1y = (py + by) / 2, m2x = (bx + nx) / 2, m2y = (by + ny) / 2;
+  const double c = par::bezcpp;
+  const double q1x = m1x * (1 - c) + bx * c, q1y = m1y * (1 - c) + by * c;
+  const double q2x = m2x * (1 - c) + bx * c, q2y = m2y * (1 - c) + by * c;
+  // The ends pushed outward a little, so neighbouring pieces overlap without a hairline.
+  m1x += (m1x - q1x) * par::psfudge;
+  m1y += (m1y - q1y) * par::psfudge;
+  m2x += (m2x - q2x) * par::psfudge;
+  m2y += (m2y - q2y) * par::psfudge;
+  return {m1x, m1y, q1x, q1y, q2x, q2y, m2x, m2y};
+}
+
 void write_string_fragment_lines(std::FILE* f) {
   int lines = 0;
   for (const PsFragment& frag : w.fragments) {
     if (write_special_fragment(f, frag)) continue;
-    const double px = frag.x[0], py = frag.y[0], bx = frag.x[1], by = frag.y[1], nx = frag.x[2], ny = frag.y[2];
-    double m1x = (px + bx) / 2, m1y = (py + by) / 2, m2x = (bx + nx) / 2, m2y = (by + ny) / 2;
-    const double c = par::bezcpp;
-    const double q1x = m1x * (1 - c) + bx * c, q1y = m1y * (1 - c) + by * c;
-    const double q2x = m2x * (1 - c) + bx * c, q2y = m2y * (1 - c) + by * c;
-    // The ends pushed outward a little, so neighbouring pieces overlap without a hairline.
-    m1x += (m1x - q1x) * par::psfudge;
-    m1y += (m1y - q1y) * par::psfudge;
-    m2x += (m2x - q2x) * par::psfudge;
-    m2y += (m2y - q2y) * par::psfudge;
+    const auto b = bezier_points(frag);
     if (lines % 10 == 0) print_progress_percent(lines + 1, bead_count);
     ++lines;
-    std::string text = number_pair(m1x, m1y) + number_pair(q1x, q1y) + number_pair(q2x, q2y);
-    if (string_submode == 1) text += number_pair(m2x, m2y);
+    std::string text = number_pair(b[0], b[1]) + number_pair(b[2], b[3]) + number_pair(b[4], b[5]);
+    if (string_submode == 1) text += number_pair(b[6], b[7]);
     std::fprintf(f, "%sP%d", text.c_str(), frag.component);
     line_end(f, frag);
   }
@@ -337,7 +385,99 @@ void write_string_fragment_lines(std::FILE* f) {
 // ---- Patch modes of the tube road ----
 
 bool is_patch_procedure_mode(int m) { return m == 1 || m == 2 || m == 3 || m == 4 || m == 13; }
-bool is_triangle_mode(int m) { return m == 0 || m == 10 || m == 11; }
+bool is_triangle_mode(int m) { return m == 0 || m == 5 || m == 10 || m == 11; }
+bool is_texture_mode(int m) { return m == 30; }
+bool is_idea_mode(int m) { return m == 100; }
+
+// ---- The texture of psmode 30 and the patch pattern of psmode 5 ----
+
+struct Texture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> pixels;
+};
+Texture texture;
+
+struct PatchPattern {
+  int m = -1, n = -1;  // the size it was made for; none at start
+  std::vector<int> cells;
+};
+PatchPattern patch_pattern;
+
+// One header line of a PGM file (comments and empty lines skipped); false at the end.
+bool read_pgm_line(std::FILE* f, char* line, int size) {
+  while (std::fgets(line, size, f))
+    if (line[0] != '\n' && line[0] != '#') return true;
+  return false;
+}
+
+// The texture file named by the texture option; true on success. A size that is not
+// positive, or pixels fewer than the size says, is refused before any memory is taken.
+bool read_pgm_texture() {
+  const std::string& name = ps_options.texture;
+  std::FILE* f = nullptr;
+  if (!open_on_path(name, "rb", &f)) {
+    complain("!Can't open texture file.");
+    return false;
+  }
+  char line[300];
+  if (!std::fgets(line, 30, f) || std::strncmp(line, "P5", 2) != 0) {
+    std::fclose(f);
+    complain_with_string("!File `%s' not a raw PGM file.", name.c_str());
+    return false;
+  }
+  long width = 0, height = 0;
+  if (!read_pgm_line(f, line, sizeof line) || std::sscanf(line, "%ld%ld", &width, &height) != 2 || width <= 0 ||
+      height <= 0 || width > 65536 || height > 65536 || !read_pgm_line(f, line, sizeof line)) {
+    std::fclose(f);
+    complain_with_string("!File `%s' has no positive width and height.", name.c_str());
+    return false;
+  }
+  const long here = std::ftell(f);
+  std::fseek(f, 0, SEEK_END);
+  const long size = std::ftell(f);
+  std::fseek(f, here, SEEK_SET);
+  if (here < 0 || size - here < width * height) {
+    std::fclose(f);
+    complain_with_string("!File `%s' holds fewer pixels than its size says.", name.c_str());
+    return false;
+  }
+  print_message_string(format_text("Reading PGM file %d rows by %d cols (%d pixels).\n", static_cast<int>(height),
+                                   static_cast<int>(width), static_cast<int>(width * height)));
+  std::vector<unsigned char> pixels(static_cast<std::size_t>(width * height));
+  const std::size_t got = std::fread(pixels.data(), 1, pixels.size(), f);
+  std::fclose(f);
+  if (got != pixels.size()) {
+    complain_with_string("!File `%s' holds fewer pixels than its size says.", name.c_str());
+    return false;
+  }
+  texture = Texture{static_cast<int>(width), static_cast<int>(height), std::move(pixels)};
+  return true;
+}
+
+void set_patch_pattern(const std::string& word, int argc) {
+  if (argc == 0) {
+    complain("!Needs an argument.");
+    return;
+  }
+  const int m = par::psM, n = par::psN;
+  if (match_option(word, "set") || patch_pattern.m != m || patch_pattern.n != n) {
+    patch_pattern.m = m;
+    patch_pattern.n = n;
+    patch_pattern.cells.assign(static_cast<std::size_t>(std::max(m, 0)) * static_cast<std::size_t>(std::max(n, 0)), 0);
+    print_message_string(format_text("Input pattern %d by %d:\n", n, m));
+    complain("!Not implemented yet, filling with zeros.");
+  }
+  if (match_option(word, "pass")) return;
+  print_message("\nPatch Pattern:  \n");
+  for (int r = 1; r <= n; ++r) {
+    std::string row = format_text("     row %d: ", r);
+    for (int c = 0; c < m; ++c)
+      row += format_text("%4d", patch_pattern.cells[static_cast<std::size_t>((r - 1) * m + c)]);
+    print_message_string(row + "\n\n");
+  }
+}
+
+void pspattern_command(CommandArgs& a) { set_patch_pattern(a.words[1], a.argc); }
 
 void write_convenience_lines(std::FILE* f, const char* format_kind) {
   const std::string& name = ps_options.patch_name;
@@ -402,7 +542,7 @@ void write_triangle_definitions(std::FILE* f, int mode, const std::string& text)
   std::fputs("} def\n\n/triangle\n{   /H exch def /y exch def /x exch def\n"
              "    gsave [ xb x sub yb y sub xc x sub yc y sub x y ] concat\n"
              "    newpath 0 0 moveto 1 0 lineto 0 1 lineto closepath clip\n", f);
-  std::fputs(mode == 0 ? "    m n 8 [ m 0 0 n 0 0 ] H image " : "    m n 8 [ m 0 0 n 0 0 ] H false 3 colorimage ", f);
+  std::fputs(mode == 0 || mode == 5 ? "    m n 8 [ m 0 0 n 0 0 ] H image " : "    m n 8 [ m 0 0 n 0 0 ] H false 3 colorimage ", f);
   if (!text.empty()) {
     std::fputs("\n} def\n\n/Helvetica findfont [.4 0 0 .7 .1 .15] makefont setfont\n\n", f);
     std::fprintf(f, "/PrintText\n{0 0 moveto %s show grestore} def\n\n", postscript_string(text).c_str());
@@ -415,9 +555,35 @@ void write_triangle_definitions(std::FILE* f, int mode, const std::string& text)
   std::fputs("\n\n", f);
 }
 
+// The texture tiles of psmode 30: the unit square mapped onto the quad's parallelogram.
+void write_texture_definitions(std::FILE* f) {
+  std::fputs("/S\n{   /yc exch def /xc exch def\n    /yb exch def /xb exch def\n    /ya exch def /xa exch def\n"
+             "    quad\n} def\n/quad\n{   /H exch def\n"
+             "    gsave [ xb xa sub yb ya sub         xc xa sub yc ya sub xa ya ] concat\n"
+             "    newpath 0 0 moveto 1 0 lineto           1 1 lineto 0 1 lineto closepath clip\n"
+             "    m n 8 [ m 0 0 n 0 0 ] H image grestore\n} def\n", f);
+  std::fprintf(f, "\n\n/m %d def\n/n %d def\n\n\n\n", par::psM, par::psN);
+  for (int c = 0; c < component_count; ++c) std::fprintf(f, "/S%d {S} def\n", c);
+  std::fputs("\n\n", f);
+}
+
+// Tile (c, r) of the texture for quad number q: c around the tube, r along it.
+void write_texture_tile(std::FILE* f, int q) {
+  std::fputs("{<", f);
+  const int m = par::psM, n = par::psN, segments = std::max(par::nsegments, 1);
+  const int r = q / segments, c = q - r * segments;
+  if (m > 0 && n > 0 && texture.width > 0 && texture.height > 0)
+    for (long y = static_cast<long>(r) * n; y < static_cast<long>(r) * n + n; ++y)
+      for (long x = static_cast<long>(c) * m; x < static_cast<long>(c) * m + m; ++x)
+        std::fprintf(f, "%02x",
+                     texture.pixels[static_cast<std::size_t>(std::labs(x) % texture.width +
+                                                             texture.width * (std::labs(y) % texture.height))]);
+  std::fputs(">}\n", f);
+}
+
 // One triangle image: shade a at the triangle's own corner, b at corner 1, c at corner 3;
-// with hue >= 0 a colour image of that hue.
-void write_triangle_image(std::FILE* f, double a, double b, double c, double hue) {
+// with hue >= 0 a colour image of that hue; with pattern, the patch pattern mixed in.
+void write_triangle_image(std::FILE* f, double a, double b, double c, double hue, bool pattern = false) {
   std::fputs("{<", f);
   const int m = par::psM, n = par::psN;
   if (m >= 1 && n >= 1)
@@ -425,7 +591,12 @@ void write_triangle_image(std::FILE* f, double a, double b, double c, double hue
       const double t = (2.0 * j - 1) / (2.0 * n);
       for (int i = 1; i <= m; ++i) {
         const double u = (2.0 * i - 1) / (2.0 * m);
-        const double v = a + (b - a) * u + (c - a) * t;
+        double v = a + (b - a) * u + (c - a) * t;
+        if (pattern) {
+          const std::size_t cell = static_cast<std::size_t>((j - 1) * m + (i - 1));
+          const int p = cell < patch_pattern.cells.size() ? patch_pattern.cells[cell] : 0;
+          v = (p * 0.01 + v) * 0.5;
+        }
         if (hue < 0) {
           std::fprintf(f, "%02x", static_cast<int>(253 * v) & 0xFF);
         } else {
@@ -439,8 +610,11 @@ void write_triangle_image(std::FILE* f, double a, double b, double c, double hue
   std::fputs(par::pszinfo ? ">} " : ">}\n", f);
 }
 
+void write_patch_line(std::FILE* f, const PsFragment& q, int mode);
+
 void write_patch_fragment_lines(std::FILE* f, long quads_made) {
   const int mode = par::psmode;
+  if (mode == 5) set_patch_pattern("pass", 1);
   if (quads_made == 0) {
     complain("No patches to output.");
     return;
@@ -450,14 +624,28 @@ void write_patch_fragment_lines(std::FILE* f, long quads_made) {
     if (write_special_fragment(f, q)) continue;
     if (written % 102 == 0) print_progress_percent(static_cast<int>(written + 1), static_cast<int>(quads_made));
     ++written;
+    write_patch_line(f, q, mode);
+  }
+  print_message("- ");
+}
+
+void write_patch_line(std::FILE* f, const PsFragment& q, int mode) {
+  {
     auto P = [&](int k) { return number_pair(q.x[k], q.y[k]); };
     if (is_triangle_mode(mode)) {
       const double hue = mode == 10 ? par::hstart + q.component * par::hincr : mode == 11 ? q.angle : -1;
       std::fputs(P(2).c_str(), f);
-      write_triangle_image(f, q.s[2], q.s[1], q.s[3], hue);
+      write_triangle_image(f, q.s[2], q.s[1], q.s[3], hue, mode == 5);
       std::fputs(P(0).c_str(), f);
-      write_triangle_image(f, q.s[0], q.s[1], q.s[3], hue);
+      write_triangle_image(f, q.s[0], q.s[1], q.s[3], hue, mode == 5);
       std::fprintf(f, "%s%sS%d", P(1).c_str(), P(3).c_str(), q.component);
+    } else if (is_texture_mode(mode)) {
+      write_texture_tile(f, q.quad_number);
+      std::fprintf(f, "%s%s%sS%d", P(0).c_str(), P(1).c_str(), P(3).c_str(), q.component);
+    } else if (is_idea_mode(mode)) {
+      const double area = std::fabs((q.x[1] - q.x[2]) * (q.y[3] - q.y[2]) - (q.y[1] - q.y[2]) * (q.x[3] - q.x[2]));
+      std::fprintf(f, "%f %.2f %s%s%s%s%s%d", area, (q.s[0] + q.s[1] + q.s[2] + q.s[3]) / 4, P(0).c_str(), P(1).c_str(),
+                   P(3).c_str(), P(2).c_str(), ps_options.patch_name.c_str(), q.component);
     } else if (is_patch_procedure_mode(mode)) {
       if (mode == 4) std::fprintf(f, "%.2f ", (q.s[0] + q.s[1] + q.s[2] + q.s[3]) / 4);
       std::fprintf(f, "%s%s%s%s%s%d", P(0).c_str(), P(1).c_str(), P(3).c_str(), P(2).c_str(),
@@ -465,7 +653,6 @@ void write_patch_fragment_lines(std::FILE* f, long quads_made) {
     }
     line_end(f, q);
   }
-  print_message("- ");
 }
 
 // ---- The file ----
@@ -509,6 +696,16 @@ bool write_definitions(std::FILE* f, const std::string& text, bool string_road) 
     write_patch_procedure(f, mode);
   } else if (is_triangle_mode(mode)) {
     write_triangle_definitions(f, mode, text);
+  } else if (is_texture_mode(mode)) {
+    if (read_pgm_texture()) {
+      write_texture_definitions(f);
+    } else {
+      // Without its texture the picture is still drawn, as plain patches.
+      par::psmode = 1;
+      write_patch_procedure(f, 1);
+    }
+  } else if (is_idea_mode(mode)) {
+    write_convenience_lines(f, "plain");
   } else {
     complain("!Unknown psmode.");
     return false;
@@ -546,10 +743,346 @@ bool write_ps_preamble(const std::string& name, const std::string& method, const
   std::fputs("% Begin definitions\n\n", f);
   std::fprintf(f, "%% Page size: %s  %.0f x %.0f (in PostScript points)\n\n", postscript_string(ps_options.page_name).c_str(),
                ps_options.page_width, ps_options.page_height);
+  if (par::psmode >= 100) {
+    idea_number = par::psmode - 100;
+    copy_file_to_stream(resource_directory, format_text("ps%cidea%d", '/', idea_number), f);
+    print_message_string(format_text("\nUsing alternate rendering idea #%d.\n", idea_number));
+    par::psmode = 100;
+  }
   if (par::pshollow != 0) std::fprintf(f, "\n\n/hollow %f def /ohollow 1 hollow sub def\n", par::pshollow);
   std::fprintf(f, "\n/SK_xcofm %f def /SK_ycofm %f def /SK_linkrad %f def\n\n", summary.centre.x, summary.centre.y,
                summary.radius);
   return write_definitions(f, text, string_road);
+}
+
+// ---- The older writer ----
+//
+// Fragments never stay in memory here: each becomes one line of a scratch file, the outside
+// sort orders the lines by their key, and the sorted lines are read back into data lines.
+
+bool tube_form_now = true;
+
+void write_raw_line(std::FILE* raw, const PsFragment& f) {
+  const char* ones_tube = "1 1 1 1 1 1 1 1 1 1 1 1 1 1";  // cut to the length each kind needs
+  auto ones = [&](int tube, int string) {
+    const int n = tube_form_now ? tube : string;
+    return std::string(ones_tube, static_cast<std::size_t>(2 * n - 1));
+  };
+  switch (f.component) {
+    case kMarkerComponent:
+      std::fprintf(raw, "%f %f %s -1\n", f.key, f.x[0], ones(11, 7).c_str());
+      return;
+    case kSpinPlaneComponent:
+      std::fprintf(raw, "%f %d 1 %f %f %s -3\n", f.key, static_cast<int>(f.x[0]), f.x[1], f.y[1], ones(8, 4).c_str());
+      return;
+    case kCrossingComponent:
+      std::fprintf(raw, "%f %f %f %f %f %d %d %s -2\n", f.key, f.x[0], f.y[0], f.x[1], f.y[1], static_cast<int>(f.x[2]),
+                   static_cast<int>(f.y[2]), ones(6, 2).c_str());
+      return;
+    case kClusterComponent:
+      std::fprintf(raw, "%f %f %f  %s -4\n", f.key, f.x[0], f.y[0], ones(10, 6).c_str());
+      return;
+    default: break;
+  }
+  if (!tube_form_now) {
+    if (string_submode == 1) {
+      // The four points that stringto takes, so that the reader hands them on as they stand.
+      const auto b = bezier_points(f);
+      std::fprintf(raw, "%f %f %f %f %f %f %f %f %f %d\n", f.key, b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7],
+                   f.component);
+    } else {
+      std::fprintf(raw, "%f %f %f %f %f %f %f 0 0 %d\n", f.key, f.x[0], f.y[0], f.x[1], f.y[1], f.x[2], f.y[2],
+                   f.component);
+    }
+    return;
+  }
+  std::fprintf(raw, "%f %f %f %f %f %f %f %f %f %f %f %f %f %d", f.key, f.x[0], f.y[0], f.x[1], f.y[1], f.x[2], f.y[2],
+               f.x[3], f.y[3], f.s[0], f.s[1], f.s[2], f.s[3], f.component);
+  if (par::psmode == 11)
+    std::fprintf(raw, "  %f\n", static_cast<double>(f.angle));
+  else if (par::psmode == 30)
+    std::fprintf(raw, " %d\n", f.quad_number);
+  else
+    std::fputc('\n', raw);
+}
+
+void add_spin_plane_fragments() {
+  Vec3 c{0, 0, 0}, a{1, 0, 0}, b{0, 1, 0};
+  if (ps_spin_plane_hook) ps_spin_plane_hook(c, a, b);
+  const double d = par::p4dw;
+  const Vec3 points[4] = {Vec3{c.x + d * a.x, c.y + d * a.y, c.z + d * a.z}, Vec3{c.x + d * b.x, c.y + d * b.y, c.z + d * b.z},
+                          Vec3{c.x - d * a.x, c.y - d * a.y, c.z - d * a.z}, Vec3{c.x - d * b.x, c.y - d * b.y, c.z - d * b.z}};
+  for (int n = 0; n < 4; ++n) {
+    PsFragment f;
+    f.key = -40480 + 40 * n;
+    f.x[0] = n;
+    f.x[1] = dot(w.X, points[n]);
+    f.y[1] = dot(w.Y, points[n]);
+    f.component = kSpinPlaneComponent;
+    store_fragment(f);
+  }
+}
+
+void add_cluster_fragments() {
+  if (cluster_count < 1 || bead_count < 1 || !bead_clusters.data()) return;
+  for (int b = 0; b < bead_count; ++b) {
+    if (bead_clusters[b] < 1) continue;
+    PsFragment f;
+    f.key = 400 * par::psc_pos + 400;
+    f.x[0] = dot(w.X, bead_positions[b]);
+    f.y[0] = dot(w.Y, bead_positions[b]);
+    f.component = kClusterComponent;
+    store_fragment(f);
+  }
+}
+
+// The broken surface's begin-of-quad slot: the quad is moved before it is measured.
+void emit_broken_ps_surface_patch() {
+  if (quad_transform) quad_transform();
+  measure_or_record_quad();
+}
+
+// One sorted line back into a fragment; false for a line that is not one.
+bool parse_raw_line(const char* line, PsFragment& f) {
+  double t[16];
+  int n = 0;
+  const char* p = line;
+  char* end = nullptr;
+  while (n < 16) {
+    const double v = std::strtod(p, &end);
+    if (end == p) break;
+    t[n++] = v;
+    p = end;
+  }
+  const int fields = tube_form_now ? 14 : 10;
+  if (n < fields) return false;
+  f = PsFragment{};
+  f.key = t[0];
+  f.component = static_cast<int>(t[fields - 1]);
+  switch (f.component) {
+    case kMarkerComponent: f.x[0] = t[1]; return true;
+    case kSpinPlaneComponent: f.x[0] = t[1], f.x[1] = t[3], f.y[1] = t[4]; return true;
+    case kCrossingComponent:
+      f.x[0] = t[1], f.y[0] = t[2], f.x[1] = t[3], f.y[1] = t[4], f.x[2] = t[5], f.y[2] = t[6];
+      return true;
+    case kClusterComponent: f.x[0] = t[1], f.y[0] = t[2]; return true;
+    default: break;
+  }
+  if (f.component < 0) return true;
+  if (!tube_form_now) {
+    for (int k = 0; k < 4; ++k) f.x[k] = t[1 + 2 * k], f.y[k] = t[2 + 2 * k];
+    return true;
+  }
+  for (int k = 0; k < 4; ++k) f.x[k] = t[1 + 2 * k], f.y[k] = t[2 + 2 * k], f.s[k] = t[9 + k];
+  if (n > 14) {
+    f.angle = static_cast<float>(t[14]);
+    f.quad_number = static_cast<int>(t[14]);
+  }
+  return true;
+}
+
+// The data lines from the sorted file; false after a read error.
+bool write_lines_from_sorted_file(std::FILE* eps, std::FILE* sorted, long quads_made) {
+  const int mode = par::psmode;
+  if (tube_form_now) {
+    if (mode == 5) set_patch_pattern("pass", 1);
+    if (quads_made == 0) {
+      complain("no patches to output");
+      return true;
+    }
+  }
+  char line[512];
+  long written = 0;
+  while (std::fgets(line, sizeof line, sorted)) {
+    PsFragment f;
+    if (!parse_raw_line(line, f)) continue;
+    if (write_special_fragment(eps, f)) continue;
+    if (tube_form_now) {
+      if (written % 102 == 0) print_progress_percent(static_cast<int>(written + 1), static_cast<int>(quads_made));
+      ++written;
+      write_patch_line(eps, f, mode);
+    } else {
+      if (written % 10 == 0) print_progress_percent(static_cast<int>(written + 1), bead_count);
+      ++written;
+      std::string text;
+      const int pairs = string_submode == 1 ? 4 : 3;
+      for (int k = 0; k < pairs; ++k) text += number_pair(f.x[k], f.y[k]);
+      std::fprintf(eps, "%sP%d", text.c_str(), f.component);
+      line_end(eps, f);
+    }
+  }
+  print_message("- ");
+  return !std::ferror(sorted);
+}
+
+// Removes the scratch files however the write ends.
+struct ScratchFiles {
+  std::string a, b;
+  ~ScratchFiles() {
+    if (!a.empty()) remove_temporary_files(a.c_str());
+  }
+};
+
+void write_postscript_file_old(std::string& name, const std::string& method, const std::string& text, int argc) {
+  ScratchFiles scratch;
+  scratch.a = make_temporary_file_name();
+  if (scratch.a.empty()) {
+    print_message("Directory may not be writable.\n");
+    return;
+  }
+  scratch.b = scratch.a + "B";
+  std::FILE* raw = std::fopen(scratch.a.c_str(), "w");
+  if (!raw) {
+    complain_with_string("!can't open file `%s'", scratch.a.c_str());
+    print_message("Directory may not be writable.\n");
+    return;
+  }
+  const bool four_d = knot_drawing_mode == drawing_bits::kFourD;
+  // The spun surface is made of quads: the 4-D mode always takes the tube road.
+  const bool string_road = !four_d && par::psmode - 40 >= 0 && par::psmode - 40 <= 20;
+  tube_form_now = !string_road;
+  if (par::psmode >= 40 && par::psmode <= 45) string_submode = (par::psmode == 42 || par::psmode == 43) ? 2 : 1;
+  if (argc == 0) name = "psout";
+  ensure_extension(ps_options.extension.c_str(), name);
+  w = Writer{};
+  w.xmax = w.ymax = -100000;
+  w.xmin = w.ymin = 100000;
+  w.s = 1;
+  build_view_axes();
+  const bool broken = (!method.empty() && match_option(method, "broken")) || broken_surface;
+  if (!string_road) {
+    fix_twist_for_export(0);
+    saved_method = SavedMethod{surface_primitives, draw_method_name, broken_surface};
+    if (broken) {
+      print_message("Drawing as a broken surface.\n");
+      install_file_sink(FileSink::BrokenPostscript, emit_broken_ps_surface_patch);
+      set_draw_method("broken-postscript");
+    } else {
+      install_file_sink(FileSink::Postscript, emit_ps_surface_patch);
+      set_draw_method("postscript");
+    }
+  }
+  struct MethodBack {
+    bool active;
+    ~MethodBack() {
+      if (active) restore_draw_method();
+    }
+  } method_back{!string_road};
+  auto run_geometry = [&] {
+    if (four_d) {
+      if (ps_spun_surface_hook) ps_spun_surface_hook();
+    } else if (string_road) {
+      generate_string_fragments();
+    } else {
+      run_scene_frame();
+    }
+  };
+  if (ps_options.phantom) {
+    double e[4];
+    if (!read_phantom_extent(e)) {
+      std::fclose(raw);
+      return;
+    }
+    w.xmin = e[0], w.ymin = e[1], w.xmax = e[2], w.ymax = e[3];
+    print_message_string(format_text("Using phantom knot with extent (%.3f, %.3f) to (%.3f, %.3f).\n", w.xmin, w.ymin,
+                                     w.xmax, w.ymax));
+  } else {
+    print_message("Finding scale factors -- ");
+    run_geometry();
+    print_message("Done.  ");
+    const double m = (par::psmode >= 40 && par::psmode <= 49 ? par::cyl_rad : par::psmargin) / 2;
+    w.xmin -= m, w.ymin -= m, w.xmax += m, w.ymax += m;
+  }
+  const double rx = w.xmax - w.xmin, ry = w.ymax - w.ymin;
+  if (!(rx > 0) || !(ry > 0)) {
+    std::fclose(raw);
+    complain("!x or y range is zero.");
+    return;
+  }
+  w.cx = (w.xmax + w.xmin) / 2;
+  w.cy = (w.ymax + w.ymin) / 2;
+  w.s = par::psscale > 0 ? par::psscale : std::min(540 / rx, 540 / ry);
+  w.pcx = 306;
+  w.pcy = 396;
+
+  print_message("Writing raw data -- ");
+  w.pass = 1;
+  w.raw = raw;
+  w.quads = 0;
+  add_depth_markers();
+  if (special_mode & kSpecialSpinPlane) add_spin_plane_fragments();
+  if (par::psxing) add_crossing_fragments(find_view_crossings());
+  if (par::psclusters) add_cluster_fragments();
+  run_geometry();
+  w.raw = nullptr;
+  w.pass = 0;
+  print_message("Done.  ");
+  if (method_back.active) {
+    restore_draw_method();
+    method_back.active = false;
+  }
+  const bool raw_ok = !std::ferror(raw);
+  if (std::fclose(raw) != 0 || !raw_ok) {
+    complain_with_string("!error writing file `%s'", scratch.a.c_str());
+    return;
+  }
+
+  std::vector<std::string> command;
+  if (par::pssort) {
+    print_message("Sorting -- ");
+    command = {"env", "LC_ALL=C", "sort", "-n", "-o", scratch.b, scratch.a};
+  } else {
+    print_message("\n*** NOT sorting *** -- ");
+    command = {"cp", scratch.a, scratch.b};
+  }
+  if (par::Debug) {
+    std::string shown;
+    for (const std::string& word : command) shown += (shown.empty() ? "" : " ") + word;
+    print_message_string("--->" + shown + "<---\n");
+  }
+  const int status = run_program(command);
+  if (status != 0) {
+    complain_with_string("!sorting the PostScript fragments failed (`%s')", command[0] == "cp" ? "cp" : "sort");
+    return;
+  }
+  std::FILE* sorted = std::fopen(scratch.b.c_str(), "r");
+  if (!sorted) {
+    complain("!Can't open scratch file #2!");
+    return;
+  }
+  AtomicOutput out;
+  if (!out.open(name)) {
+    std::fclose(sorted);
+    return;
+  }
+  std::FILE* f = out.file();
+  print_message("Done.\nWriting PostScript ");
+  const PsBox box = bounding_box_for_mode(w.s, w.pcx, w.pcy, rx, ry);
+  const bool have_definitions = write_ps_preamble(name, method, text, f, round_to_int(box.llx), round_to_int(box.lly),
+                                                  round_to_int(box.urx), round_to_int(box.ury), string_road);
+  write_ps_conversion(f, w.s, w.pcx - w.s * w.cx, w.pcy - w.s * w.cy);
+  if (par::psxing)
+    std::fputs("% Change the following definition if you want to draw the       crossings.\n\n"
+               "/crossing {pop pop pop pop pop} def\n\n", f);
+  if (par::psclusters)
+    std::fprintf(f, "%% Change the following definition if you want to draw the       clusters.\n\n"
+                    "      /ClusterMark {pop pop} def\n/ClusterRadius %f def\n\n", par::cluster_radius);
+  std::fputs("% End definitions\n\n", f);
+  if (par::pszinfo) std::fputs("\n% End mergeinclude\n\n", f);
+  std::fputs("\n\ngsave\n\n% Begin data\n\n", f);
+  bool read_ok = true;
+  if (have_definitions) read_ok = write_lines_from_sorted_file(f, sorted, w.quads);
+  std::fclose(sorted);
+  if (!read_ok) {
+    complain("!Can't read scratch file #2!");
+    return;
+  }
+  std::fputs("% End data\n\n", f);
+  std::fputs(par::badEPSF ? "\n\n% showpage\n\n" : "\n\nshowpage\n\n", f);
+  std::fputs("\n\ngrestore\n\n", f);
+  print_message("Done.\n");
+  if (!out.commit()) return;
+  if (!pdf_in_progress) print_message_string(format_text("PostScript written to file `%s'.\n", name.c_str()));
 }
 
 void psout_command(CommandArgs& a) {
@@ -564,6 +1097,30 @@ int compare_fragment_keys(const PsFragment& a, const PsFragment& b) {
 }
 
 void emit_ps_surface_patch() { measure_or_record_quad(); }
+
+int pdf_in_progress = 0;
+std::function<void(Vec3& centre, Vec3& a, Vec3& b)> ps_spin_plane_hook;
+std::function<void()> ps_spun_surface_hook;
+
+PsBox bounding_box_for_mode(double s, double pcx, double pcy, double rx, double ry) {
+  if (ps_options.bbox_mode == kBboxFullpage) return PsBox{0, 0, ps_options.page_width, ps_options.page_height};
+  const double rmax = std::max(rx, ry);
+  const double hx = s * (ps_options.bbox_mode == kBboxSmallest ? rx : rmax) / 2;
+  const double hy = s * (ps_options.bbox_mode == kBboxSmallest ? ry : rmax) / 2;
+  return PsBox{pcx - hx, pcy - hy, pcx + hx, pcy + hy};
+}
+
+void write_high_resolution_box(std::FILE* f, const PsBox& b) {
+  std::fprintf(f, "\n%% High resolution bounding box:\n/bbox_llx %f def /bbox_lly %f def /bbox_urx %f def /bbox_ury %f def\n\n",
+               b.llx, b.lly, b.urx, b.ury);
+}
+
+void write_ps_conversion(std::FILE* f, double s, double xoff, double yoff) {
+  std::fputs("\n% Conversion from Skeinora to PostScript coords:\n", f);
+  std::fprintf(f, "%%    x_ps = %f * x_sk + (%f)\n%%    y_ps = %f * y_sk + (%f)\n", s, xoff, s, yoff);
+  std::fprintf(f, "\n/psScale %f def\n/psXoff %f def\n/psYoff %f def\n\n", s, xoff, yoff);
+  std::fputs("/toPS {psScale mul psYoff add exch psScale mul psXoff add exch} def\n\n", f);
+}
 
 void write_eps_header(std::FILE* f, const std::string& title, int llx, int lly, int urx, int ury) {
   std::fputs("%!PS-Adobe-2.0 EPSF-2.0\n", f);
@@ -581,16 +1138,17 @@ void write_postscript_file(std::string& name, const std::string& method, const s
     return;
   }
   if (knot_drawing_mode & (drawing_bits::kCylinders | drawing_bits::kBeads)) {
-    complain("!PostScript output of beads and cylinders is not available yet; draw tubes (mode s) to write the view");
+    write_beads_and_cylinders_eps(name, argc, value);
     return;
   }
   if ((!method.empty() && match_option(method, "broken")) || broken_surface ||
-      knot_drawing_mode == drawing_bits::kFourD || par::psclusters || par::psold) {
+      knot_drawing_mode == drawing_bits::kFourD || (special_mode & kSpecialSpinPlane) || par::psclusters || par::psold) {
     print_message("reverting to old method for PostScript output\n");
-    complain("!the older PostScript writer is not available in this build");
+    write_postscript_file_old(name, method, text, argc);
     return;
   }
   w = Writer{};
+  IdeaModeBack idea_back;
   if (argc == 0) name = "psout";
   ensure_extension(ps_options.extension.c_str(), name);
   AtomicOutput out;
@@ -630,10 +1188,7 @@ void write_postscript_file(std::string& name, const std::string& method, const s
 
   if (ps_options.phantom) {
     double e[4];
-    if (std::sscanf(ps_options.phantom->c_str(), "%lf %lf %lf %lf", &e[0], &e[1], &e[2], &e[3]) != 4) {
-      complain_with_string("!the phantom extent `%s' is not four numbers", ps_options.phantom->c_str());
-      return;
-    }
+    if (!read_phantom_extent(e)) return;
     w.xmin = e[0], w.ymin = e[1], w.xmax = e[2], w.ymax = e[3];
     print_message_string(format_text("using phantom knot with extent (%.3f, %.3f) to (%.3f, %.3f)\n", w.xmin, w.ymin,
                                      w.xmax, w.ymax));
@@ -641,7 +1196,7 @@ void write_postscript_file(std::string& name, const std::string& method, const s
     const double m = (par::psmode >= 40 && par::psmode <= 49 ? par::sradius : par::psmargin) / 2;
     w.xmin -= m, w.ymin -= m, w.xmax += m, w.ymax += m;
   }
-  const double rx = w.xmax - w.xmin, ry = w.ymax - w.ymin, rmax = std::max(rx, ry);
+  const double rx = w.xmax - w.xmin, ry = w.ymax - w.ymin;
   if (rx <= 0 || ry <= 0) {
     complain("!x or y range is zero.");
     return;
@@ -660,13 +1215,7 @@ void write_postscript_file(std::string& name, const std::string& method, const s
   w.fragments.reserve(w.capacity);
   print_message("writing raw data -- ");
   w.pass = 1;
-  for (int k = -10; k <= 10; ++k) {
-    PsFragment* marker = next_record();
-    if (!marker) break;
-    marker->key = 400.0 * (k + 1);
-    marker->x[0] = k;
-    marker->component = kMarkerComponent;
-  }
+  add_depth_markers();
   add_crossing_fragments(crossings);
   w.quads = 0;
   if (string_road)
@@ -698,25 +1247,12 @@ void write_postscript_file(std::string& name, const std::string& method, const s
   }
   print_message("done.\nwriting PostScript ");
 
-  double llx, lly, urx, ury;
-  if (ps_options.bbox_mode == kBboxFullpage) {
-    llx = lly = 0;
-    urx = ps_options.page_width;
-    ury = ps_options.page_height;
-  } else {
-    const double hx = w.s * (ps_options.bbox_mode == kBboxSmallest ? rx : rmax) / 2;
-    const double hy = w.s * (ps_options.bbox_mode == kBboxSmallest ? ry : rmax) / 2;
-    llx = w.pcx - hx, urx = w.pcx + hx, lly = w.pcy - hy, ury = w.pcy + hy;
-  }
+  const PsBox box_now = bounding_box_for_mode(w.s, w.pcx, w.pcy, rx, ry);
+  const double llx = box_now.llx, lly = box_now.lly, urx = box_now.urx, ury = box_now.ury;
   const bool have_definitions = write_ps_preamble(name, method, text, f, round_to_int(llx), round_to_int(lly),
                                                   round_to_int(urx), round_to_int(ury), string_road);
-  std::fprintf(f, "\n%% High resolution bounding box:\n/bbox_llx %f def /bbox_lly %f def /bbox_urx %f def /bbox_ury %f def\n\n",
-               llx, lly, urx, ury);
-  const double xoff = w.pcx - w.s * w.cx, yoff = w.pcy - w.s * w.cy;
-  std::fputs("\n% Conversion from Skeinora to PostScript coords:\n", f);
-  std::fprintf(f, "%%    x_ps = %f * x_sk + (%f)\n%%    y_ps = %f * y_sk + (%f)\n", w.s, xoff, w.s, yoff);
-  std::fprintf(f, "\n/psScale %f def\n/psXoff %f def\n/psYoff %f def\n\n", w.s, xoff, yoff);
-  std::fputs("/toPS {psScale mul psYoff add exch psScale mul psXoff add exch} def\n\n", f);
+  write_high_resolution_box(f, box_now);
+  write_ps_conversion(f, w.s, w.pcx - w.s * w.cx, w.pcy - w.s * w.cy);
   std::fputs("% new method\n", f);
   if (par::psxing == 2) copy_file_to_stream(resource_directory, "ps/mark-conway-L.pro", f);
   if (par::psxing == 1)
@@ -726,7 +1262,10 @@ void write_postscript_file(std::string& name, const std::string& method, const s
   if (par::pszinfo) std::fputs("\n% End mergeinclude\n\n", f);
 
   std::fputs("\n\ngsave\n\n% Begin data\n\n", f);
+  write_clip_path(f, kClipRecord);
+  write_clip_path(f, kEoclipRecord);
   if (ps_options.fancy_bits != kFancyKnot) write_background(f);
+  write_holder_disc_fills(f);
   if ((ps_options.fancy_bits & kFancyKnot) && have_definitions) {
     if (string_road)
       write_string_fragment_lines(f);
@@ -734,13 +1273,17 @@ void write_postscript_file(std::string& name, const std::string& method, const s
       write_patch_fragment_lines(f, fragment_count);
   }
   write_knot_name_label(f, current_knot_name(), llx, lly, urx);
+  write_holder_disc_outlines(f);
+  write_clip_path(f, kFrameRecord);
   std::fputs("% End data\n", f);
   std::fputs(par::badEPSF ? "\n% showpage\n\n" : "\nshowpage\n\n", f);
   std::fputs("\ngrestore\n\n", f);
   print_message("Done.\n");
-  (void)value;
   if (!out.commit()) return;
-  print_message_string(format_text("PostScript written to file `%s'.\n", name.c_str()));
+  if (!pdf_in_progress) print_message_string(format_text("PostScript written to file `%s'.\n", name.c_str()));
 }
 
-void register_postscript_commands() { register_command("psout", psout_command); }
+void register_postscript_commands() {
+  register_command("psout", psout_command);
+  register_command("pspattern,pspat", pspattern_command);
+}

@@ -41,6 +41,11 @@
 #include "export/postscript_options.h"
 #include "export/postscript_output.h"
 #include "export/twist_fixing.h"
+#include "export/pdf_output.h"
+#include "workspace/four_d.h"
+#include "workspace/four_d_projection.h"
+#include "workspace/spin_plane.h"
+#include "tangle/placed_tangles.h"
 #include "knotio/direct_sum.h"
 #include "knotio/internal_files.h"
 #include "knotio/knot_loading.h"
@@ -128,6 +133,15 @@ void run_companion_frame() {
 
 void install_floor_hooks() {
   run_companion_frame_hook = run_companion_frame;
+  ps_spin_plane_hook = [](Vec3& centre, Vec3& a, Vec3& b) {
+    if (!spin_plane_positioned) return;
+    centre = spin_origin;
+    a = spin_e1;
+    b = spin_e2;
+  };
+  ps_spun_surface_hook = [] {
+    if (shown_object_4d == 2) output_spun_surface_patches(emit_ps_surface_patch);
+  };
   command_line_executor = execute_command_line;
   console_text_sink = console_write;
   display_hooks.redisplay_window = redisplay_window;
@@ -276,6 +290,8 @@ void register_all_commands() {
   // register_plugin_commands();  // 75
   register_postscript_commands();  // 76
   register_psoption_commands();  // 76: psoption of the PostScript commands
+  register_pdf_commands();
+  register_placed_tangle_commands();  // the fixture of placed tangle discs (tests only)
   // register_pc_commands();  // 77
   // register_profile_commands();  // 78
   register_python_commands();  // 79

@@ -471,3 +471,24 @@ void register_4d_projection_commands() {
   register_command("4dto3d", fourdto3d_command);
   register_command("4doptions,4dop", fourdoptions_command);
 }
+
+void output_spun_surface_patches(void (*sink)()) {
+  if (!sink) return;
+  const int saved_component = current_component, saved_index = quad_index;
+  current_component = 0;
+  for (int i = 0; i < spin_segment_count; ++i) {
+    const SpinSegment4d& g = spin_segments[i];
+    if (!g.active) continue;
+    // A, B, A', B': so that corners 0, 1, 3, 2 go around the quad, as on a tube.
+    const Vec3* c = g.projected;
+    const Vec3 corners[4] = {c[0], c[1], c[3], c[2]};
+    for (int k = 0; k < 4; ++k) {
+      surface_quad.corners[k] = corners[k];
+      surface_quad.normals[k] = g.normal;
+    }
+    quad_index = i;
+    sink();
+  }
+  current_component = saved_component;
+  quad_index = saved_index;
+}

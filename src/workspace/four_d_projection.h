@@ -28,6 +28,10 @@ void set_4d_options(const std::string& option, const std::string& a1, const std:
                     const std::string& a4, int argc);
 // Start-up: perspective (silently, turning the announcements on) and the axis labels x y z w.
 void init_4d_projection();
+// Every drawn quad of the spun surface put into surface_quad (corners A, B, A', B', the
+// segment's normal at each) and handed to the sink, as the tube generator does for a file
+// writer; works without a display.
+void output_spun_surface_patches(void (*sink)());
 
 void display_4d_scene();
 void draw_spun_surface();
