@@ -7,11 +7,13 @@
 #include "command/echo_record.h"
 #include "command/exhibit.h"
 #include "command/frame_loops.h"
+#include "command/function_keys.h"
 #include "command/if_until.h"
 #include "command/line_executor.h"
 #include "command/lua_command.h"
 #include "command/reset.h"
 #include "command/timed_functions.h"
+#include "command/user_buttons.h"
 #include "command/utility_commands.h"
 #include "construct/chains_hedgehogs.h"
 #include "construct/helices_arcs_spools.h"
@@ -70,9 +72,11 @@
 #include "render/window_table.h"
 #include "shell/console.h"
 #include "shell/exit.h"
+#include "shell/help_window.h"
 #include "shell/interaction_modes.h"
 #include "shell/keyboard_input.h"
 #include "shell/panel_command.h"
+#include "shell/panel_pages.h"
 #include "shell/panel_widgets.h"
 #include "shell/panel_window.h"
 #include "shell/preferences.h"
@@ -125,6 +129,9 @@ void install_floor_hooks() {
   crossing_label_hooks.label = txt_label_xing;
   exhibit_hooks.set_passive_motion = [](void (*fn)(int, int)) { set_passive_motion_listener(kPassiveExhibit, fn); };
   exhibit_hooks.close_windows = close_windows_for_exhibit;
+  // F1 to F12 run their bindings; `button` places its buttons on the panel's pages.
+  run_function_key_hook = run_function_key;
+  install_user_button_panel_hooks();
 }
 }  // namespace
 
@@ -185,10 +192,12 @@ void register_all_commands() {
   register_echo_commands();  // 41: echo, read and record of the session commands
   register_reset_commands();  // 41: reset of the session commands
   register_undo_commands();  // 41: undo of the session commands
+  register_function_key_commands();  // 41: func of the session commands
+  register_user_button_commands();  // 41: button of the session commands
   // register_session_commands();  // 41
   // register_graph_commands();  // 42
   // register_group_commands();  // 43
-  // register_help_commands();  // 44
+  register_help_commands();  // 44
   // register_history_commands();  // 45
   register_homeomorphism_commands();  // 46
   // register_identify_commands();  // 47
