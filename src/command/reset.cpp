@@ -9,6 +9,7 @@
 #include "command/aliases.h"
 #include "command/command_files.h"
 #include "command/frame_loops.h"
+#include "command/function_keys.h"
 #include "command/if_until.h"
 #include "command/line_executor.h"
 #include "command/timed_functions.h"
@@ -99,7 +100,8 @@ void perform_reset(const std::string& word) {
   // absent: the swirl axis to (0, 1, 0); screen-string blanking off
   run_reset_steps(ResetPlace::kViewBasics);
   // absent: the tincr factor of spin 1.0; the background-image alpha flag cleared
-  // absent: allocate_crossing_arrays (0); the function keys' silent mode off
+  // absent: allocate_crossing_arrays (0)
+  function_keys_silent = 0;
   // absent: xing_projection = 4 (z, index 2); Dowker codes shown numerically
   // absent: reset_qmap_options ()
   if (deletes_link) {
@@ -122,9 +124,10 @@ void perform_reset(const std::string& word) {
   run_reset_steps(ResetPlace::kShapes);
   // absent: reset_utility_sphere ()
   if (graphics_on) {
-    // Blinking, mouse tracking and the accumulation buffer are window-callback steps.
+    // Blinking, mouse tracking and the accumulation buffer are window-callback steps, and so is
+    // the help window's hand-off.
     // absent: silhouette, DNA bases, tessellation, cursor mode, DLA,
-    // absent: radius cache, help-window hand-off, field lines, plot, movies, radius function,
+    // absent: radius cache, field lines, plot, movies, radius function,
     // absent: map marker, zoos, dna_draw_mode, selection overlay, the
     // absent: display frame-rate limit, selection, hover bead
     cancel_tfunctions_below(0);

@@ -66,6 +66,24 @@ void start_dynamics() {
   reset_dynamics();
 }
 
+void dynamics_preset_a() {
+  set_force_type(2, true);
+  const std::string fast = "f";
+  set_collision_constraint(&fast);
+}
+
+void dynamics_preset_b() {
+  set_force_type(1, true);
+  const std::string allow = "a";
+  set_collision_constraint(&allow);
+  zero_velocities_and_forces();
+}
+
+void dynamics_zero() {
+  zero_velocities_and_forces();
+  par::dirty = 1;
+}
+
 void set_force_type(int type, bool set) {
   if (set) force_type = type;
   if (par::verbose >= 1) print_message(format_text("Force type is %d.\n", force_type));

@@ -19,6 +19,11 @@ void reset_dynamics();
 void start_dynamics();
 
 void set_force_type(int type, bool set);
+// The panel's dynamics buttons: "A" damped with fast collisions; "B" undamped with collisions
+// allowed, from rest; "zero" every bead at rest.
+void dynamics_preset_a();
+void dynamics_preset_b();
+void dynamics_zero();
 // With a word: "allow", "none", "fast" (prefixes); without one, the list of modes. Then, at
 // verbose >= 1, the current mode.
 void set_collision_constraint(const std::string* word);

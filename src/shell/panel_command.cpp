@@ -101,7 +101,7 @@ void ppp_command(CommandArgs&) {
 }
 
 // A slider for the tests of the real program, which no page of this build offers yet:
-// `testpanel` puts one on the Main page (once), `testpanel show` prints its value.
+// `testpanel` puts one on the Paint page and shows it (once), `testpanel show` prints its value.
 double test_slider_value = 0;
 void testpanel_command(CommandArgs& a) {
   static bool made = false;
@@ -111,9 +111,10 @@ void testpanel_command(CommandArgs& a) {
   }
   if (made || !cpanel_on) return;
   made = true;
-  add_slider(kSliderHorizontal | kSliderLinear, &test_slider_value, nullptr, "drag (me", nullptr, 1, 10, 200, 8, 140, 0,
-             10);
-  select_cpanel_page(current_cpanel_page, current_cpanel_subpanel);
+  // On the Paint page, which has no widgets of its own to overlap it.
+  add_slider(kSliderHorizontal | kSliderLinear, &test_slider_value, nullptr, "drag (me", nullptr, 1 << 10, 10, 200, 8,
+             140, 0, 10);
+  select_cpanel_page(1 << 10, 1);
 }
 }  // namespace
 

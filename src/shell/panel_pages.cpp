@@ -5,13 +5,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "command/user_buttons.h"
 #include "core/argument_values.h"
 #include "core/complain.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
 #include "render/window_table.h"
+#include "shell/panel_main_pages.h"
 #include "shell/panel_widgets.h"
+#include "shell/panel_workspace_pages.h"
 
 namespace {
 struct PageKeyword {
@@ -36,7 +39,6 @@ constexpr std::array<Tab, 7> kRowB = {{{"Edit", 7}, {"Surf", 3}, {"Celtic", 23},
                                        {"Ravelix", 9}, {"DemoB", 11}}};
 
 bool tabs_built = false;
-bool main_panel_built = false;
 bool home_warning_armed = false;
 
 bool all_digits(const std::string& s) {
@@ -101,12 +103,7 @@ double build_cpanel_tabs() {
   return y0;
 }
 
-void build_main_panel() {
-  if (main_panel_built) return;
-  main_panel_built = true;
-  // The Main page's own widgets come with the pages; for now it is the tab bar.
-  build_cpanel_tabs();
-}
+void forget_cpanel_tabs() { tabs_built = false; }
 
 void enter_cpanel_page(int page, int subpanel) {
   if (!home_found) {
@@ -119,8 +116,17 @@ void enter_cpanel_page(int page, int subpanel) {
   }
   if (par::Debug) debug_line(format_text("Entering control panel #%d/%d.\n", page, subpanel));
   build_main_panel();
+  // Each page is built at its first entry; the Dynamics block appears with Main or Dynamics.
+  switch (page) {
+    case 1 << 0:
+    case 1 << 12: build_dynamics_panel(); break;
+    case 1 << 1: build_4d_panel(); break;
+    case 1 << 2: build_sketch_panel(); break;
+    case 1 << 3: build_surface_panel(); break;
+    default: break;
+  }
   refresh_cpanel();
-  // The builders, modes and scripts of the single pages join here as they are built.
+  // The modes and scripts of the single pages join here as they are built.
 }
 
 void leave_cpanel_page(int page, int subpanel) {
@@ -130,6 +136,31 @@ void leave_cpanel_page(int page, int subpanel) {
 void cpanel_page_draw_hook(int) {}
 void cpanel_page_other_hook(int, int) {}
 void update_component_name_list() {}
+
+void install_user_button_panel_hooks() {
+  user_button_hooks.page_number = cpanel_page_number;
+  user_button_hooks.add_button = [](int page, int subpanel, const std::string& label, int number, double x, double y,
+                                    double w, double h) -> void* {
+    const PackedColour colour = pack_rgba(153, 136, 119, 255);
+    PanelWidget* widget = add_button_in_subpanel(nullptr, press_user_button, number, label.c_str(), label.c_str(),
+                                                 colour, colour, 1 << page, 1 << subpanel, x, y, w, h);
+    // A user button keeps its place when the panel lays its buttons out again.
+    widget->relayout = 0;
+    return widget;
+  };
+  user_button_hooks.add_label = [](int page, int subpanel, const std::string& label, double x, double y, double w,
+                                   double h) { add_panel_label_in_subpanel(label.c_str(), 1 << page, 1 << subpanel, x, y, w, h); };
+  user_button_hooks.page_shown = [](int page) { return current_cpanel_page == 1 << page; };
+  user_button_hooks.reopen_page = [] {
+    if (!current_cpanel_page) return;
+    select_cpanel_page(current_cpanel_page, current_cpanel_subpanel);
+  };
+  user_button_hooks.retire_widget = [](void* widget) {
+    if (!widget) return;
+    static_cast<PanelWidget*>(widget)->page_mask = 0;
+    select_cpanel_page(current_cpanel_page, current_cpanel_subpanel);
+  };
+}
 
 void install_cpanel_page_hooks() {
   set_cpanel_draw_hook(cpanel_page_draw_hook);

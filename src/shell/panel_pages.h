@@ -17,8 +17,11 @@ bool parse_cpanel_name(const std::string& name, int* page);
 int cpanel_page_number(const std::string& word);
 // The tab bar, built once: the y of its lower row; 0 on every later call.
 double build_cpanel_tabs();
-void build_main_panel();
+// Lets the tab bar be built again (tests start from an empty panel).
+void forget_cpanel_tabs();
 void install_cpanel_page_hooks();
+// What `button` needs of the panel: page names, button and label widgets, the page shown.
+void install_user_button_panel_hooks();
 void enter_cpanel_page(int page, int subpanel);
 void leave_cpanel_page(int page, int subpanel);
 void cpanel_page_draw_hook(int page);

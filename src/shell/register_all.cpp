@@ -7,11 +7,13 @@
 #include "command/echo_record.h"
 #include "command/exhibit.h"
 #include "command/frame_loops.h"
+#include "command/function_keys.h"
 #include "command/if_until.h"
 #include "command/line_executor.h"
 #include "command/lua_command.h"
 #include "command/reset.h"
 #include "command/timed_functions.h"
+#include "command/user_buttons.h"
 #include "command/utility_commands.h"
 #include "construct/chains_hedgehogs.h"
 #include "construct/constructors.h"
@@ -89,9 +91,11 @@
 #include "shell/console.h"
 #include "shell/cpanel_in_view.h"
 #include "shell/exit.h"
+#include "shell/help_window.h"
 #include "shell/interaction_modes.h"
 #include "shell/keyboard_input.h"
 #include "shell/panel_command.h"
+#include "shell/panel_pages.h"
 #include "shell/panel_widgets.h"
 #include "shell/panel_window.h"
 #include "shell/preferences.h"
@@ -181,6 +185,9 @@ void install_floor_hooks() {
   };
   mouse_view_hooks.restore_cursor = [] { set_cursor_mode(0, 0); };
   mouse_view_hooks.refresh_panel = refresh_cpanel;
+  // F1 to F12 run their bindings; `button` places its buttons on the panel's pages.
+  run_function_key_hook = run_function_key;
+  install_user_button_panel_hooks();
 }
 }  // namespace
 
@@ -243,10 +250,12 @@ void register_all_commands() {
   register_echo_commands();  // 41: echo, read and record of the session commands
   register_reset_commands();  // 41: reset of the session commands
   register_undo_commands();  // 41: undo of the session commands
+  register_function_key_commands();  // 41: func of the session commands
+  register_user_button_commands();  // 41: button of the session commands
   // register_session_commands();  // 41
   // register_graph_commands();  // 42
   // register_group_commands();  // 43
-  // register_help_commands();  // 44
+  register_help_commands();  // 44
   // register_history_commands();  // 45
   register_homeomorphism_commands();  // 46
   register_coordinate_transform_commands();  // 46: trform of the homeomorphisms

@@ -41,6 +41,8 @@ int draw_style_4d = 1;
 Vec3 axis_tips_4d[4];
 Vec3 poles_4d[2];
 int spin_on = 0;
+double spin_increments_4d[3] = {0, 0, 0};
+int spin_movie_on = 0;
 double spin_time_factor = 1.0;
 
 namespace {
@@ -401,6 +403,24 @@ void set_4d_rotation_planes(int plane, int a, int b, int argc) {
                             axis_of_mask(rotation_planes[0][0]), axis_of_mask(rotation_planes[0][1]),
                             axis_of_mask(rotation_planes[1][0]), axis_of_mask(rotation_planes[1][1]),
                             axis_of_mask(rotation_planes[2][0]), axis_of_mask(rotation_planes[2][1])));
+}
+
+void refresh_4d_view() {
+  update_draw_style_4d();
+  make_rotation_4d();
+  if (shown_object_4d == 2) reproject_spun_surface();
+  if (shown_object_4d == 1 && graphics_on) fill_suspension_4d();
+  par::dirty = 1;
+}
+
+void apply_4d_angles() {
+  for (int k = 0; k < 3; ++k) rotation_theta_degrees[k] = rotation_theta[k] / kDegree;
+  refresh_4d_view();
+}
+
+void apply_4d_angle_sliders() {
+  for (int k = 0; k < 3; ++k) rotation_theta[k] = compute_floor_mod(rotation_theta_degrees[k] * kDegree, kTwoPi);
+  apply_4d_angles();
 }
 
 namespace {

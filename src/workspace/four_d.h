@@ -51,6 +51,10 @@ extern int draw_style_4d;
 extern Vec3 axis_tips_4d[4];
 extern Vec3 poles_4d[2];  // north, south
 extern int spin_on;
+// The control panel's 4D page: the angle increments per frame of the spin movie (degrees), and
+// whether the movie runs (the movie itself is not part of this build, so it stays 0).
+extern double spin_increments_4d[3];
+extern int spin_movie_on;
 extern double spin_time_factor;
 
 // The axis index of a one-bit mask (x 0, y 1, z 2, w 3).
@@ -70,5 +74,12 @@ void fill_suspension_4d();
 void set_4d_rotation_planes(int plane, int axis_a, int axis_b, int argc);
 void spin_edge(const Vec3& p, const Vec3& q);
 void reproject_spun_surface();
+// After rotation_theta changed: the degrees for the sliders, the rotation and the projection
+// of what is shown, and a redraw.
+void apply_4d_angles();
+// The theta sliders' callback: the degrees they set become the angles, then apply_4d_angles.
+void apply_4d_angle_sliders();
+// The colouring and projection again after a 4-D view setting changed (eye, hue, depth).
+void refresh_4d_view();
 
 void register_4d_commands();

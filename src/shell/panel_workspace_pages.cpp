@@ -1,0 +1,212 @@
+#include "shell/panel_workspace_pages.h"
+
+#include "command/line_executor.h"
+#include "core/complain.h"
+#include "core/messages.h"
+#include "core/parameters.h"
+#include "core/view_state.h"
+#include "render/window_table.h"
+#include "shell/panel_command.h"
+#include "shell/panel_main_pages.h"
+#include "shell/panel_widgets.h"
+#include "workspace/four_d.h"
+#include "workspace/four_d_projection.h"
+
+namespace {
+constexpr int k4dPage = 1 << 1, kSketchPage = 1 << 2, kSurfacePage = 1 << 3;
+constexpr unsigned kLog = kSliderHorizontal | kSliderLog, kLinear = kSliderHorizontal | kSliderLinear;
+constexpr double kRow = 8, kSliderHeight = 7;
+bool sketch_built = false, surface_built = false, four_d_built = false;
+
+// The top of a page's own widgets: below the two tab rows and the navigation row.
+double page_top() { return window_table[1].ymax - 3 * kRow - 4; }
+
+PanelWidget* button(int page, int sub, void (*action)(int), int id, const char* label, double x, double y, double w) {
+  return add_button_in_subpanel(nullptr, action, id, label, label, default_button_colour, default_button_colour, page,
+                                sub, x, y, w, kRow - 1);
+}
+void label(int page, int sub, const char* text, double y, double x = 2, double w = 156) {
+  add_panel_label_in_subpanel(text, page, sub, x, y, w, kRow - 1);
+}
+void slider(int page, int sub, unsigned flags, double* d, int* i, const char* text, void (*cb)(), double& y,
+            double min, double max) {
+  add_slider_in_subpanel(flags, d, i, text, cb, page, sub, 2, y, kSliderHeight, 156, min, max);
+  y -= kRow;
+}
+
+// The sketcher is not part of this build, so sketch mode is never on and its actions say so.
+void sketch_action(int) {
+  panel_alert("Not sketching, press `Draw' to sketch.", "OK", "");
+  execute_command_line("panel set 0");
+}
+
+void hide_toggle(int) {
+  execute_command_line("hide toggle");
+  redisplay_view();
+  print_message("\n\n *** click button again to toggle hidden components\n");
+}
+
+void tutorial(int) { complain("!The sketching tutorial is not available in this build"); }
+
+void redisplay_view_cb() { redisplay_view(); }
+void redisplay_radio(int, int*) { redisplay_view(); }
+
+void projection_changed(int, int*) {
+  requested_projection_4d = projection_4d;
+  refresh_4d_view();
+  redisplay_view();
+}
+void view_4d_changed(int, int*) {
+  refresh_4d_view();
+  redisplay_view();
+}
+void view_4d_slider() {
+  refresh_4d_view();
+  redisplay_view();
+}
+void angles_4d_slider() {
+  apply_4d_angle_sliders();
+  redisplay_view();
+}
+}  // namespace
+
+void sketch_transform_button(int k) {
+  static const char* const kLines[] = {"about x 90",  "about y 90",  "about z 90", "about x -90", "about y -90",
+                                       "about z -90", "reflect x",   "reflect y",  "reflect z",   "reflect r"};
+  if (k >= 0 && k < 10) execute_command_line(kLines[k]);
+  redisplay_view();
+}
+
+void build_sketch_panel() {
+  if (sketch_built) return;
+  sketch_built = true;
+  double y = page_top();
+  label(kSketchPage, 1, "Sketch", y);
+  y -= kRow;
+  button(kSketchPage, 1, sketch_action, 0, "Delete all", 0.5, y, 52);
+  button(kSketchPage, 1, sketch_action, 1, "Delete last", 53.5, y, 52);
+  button(kSketchPage, 1, sketch_action, 2, "Finish", 106.5, y, 52);
+  y -= kRow;
+  label(kSketchPage, 1, "Rotate about (degrees)...", y);
+  y -= kRow;
+  static const char* const kRotations[] = {"x 90", "y 90", "z 90", "x -90", "y -90", "z -90"};
+  for (int k = 0; k < 6; ++k) button(kSketchPage, 1, sketch_transform_button, k, kRotations[k], 0.5 + k * 26.5, y, 25.5);
+  y -= kRow;
+  label(kSketchPage, 1, "Reflect ...", y);
+  y -= kRow;
+  static const char* const kReflections[] = {"x", "y", "z", "random"};
+  for (int k = 0; k < 4; ++k) button(kSketchPage, 1, sketch_transform_button, 6 + k, kReflections[k], 0.5 + k * 40, y, 39);
+  y -= kRow;
+  slider(kSketchPage, 1, kLog, &par::vscale, nullptr, " scale", redisplay_if_dirty, y, 0.1, 2);
+  slider(kSketchPage, 1, kLinear, &par::trx, nullptr, " trx", redisplay_if_dirty, y, -14, 14);
+  slider(kSketchPage, 1, kLinear, &par::try_, nullptr, " try", redisplay_if_dirty, y, -14, 14);
+  slider(kSketchPage, 1, kLog, &par::alpha, nullptr, " alpha", nullptr, y, 0.3, 2);
+  // The sketcher's distance threshold joins with the sketcher.
+  label(kSketchPage, 1, "Complete this component as...", y);
+  y -= kRow;
+  button(kSketchPage, 1, sketch_action, 3, "open", 0.5, y, 52);
+  button(kSketchPage, 1, sketch_action, 4, "closed", 53.5, y, 52);
+  button(kSketchPage, 1, hide_toggle, 0, "hide toggle", 106.5, y, 52);
+  y -= kRow;
+  button(kSketchPage, 1, cpanel_button_callback, 102, "smooth tubes", 0.5, y, 79);
+  button(kSketchPage, 1, cpanel_button_callback, 101, "beads & cyls", 80.5, y, 79);
+  y -= kRow;
+  label(kSketchPage, 1, "After sketching...", y);
+  y -= kRow;
+  add_radio_in_subpanel(kRadioCheckBoxes, &par::clas, " centre link", nullptr, kSketchPage, 1, 2, y, 76, 6);
+  // " enable auto splitting" binds the sketcher's flag and joins with it.
+  y -= kRow;
+  label(kSketchPage, 1, "YouTube Tutorials", y);
+  y -= kRow;
+  button(kSketchPage, 1, tutorial, 0, "basic sketching", 0.5, y, 79);
+}
+
+void select_surface_subpanel(int k) { select_cpanel_page(kSurfacePage, 1 << k); }
+void cpanel_no_action(int) {}
+
+void build_surface_panel() {
+  if (surface_built) return;
+  surface_built = true;
+  double y = page_top();
+  label(kSurfacePage, 1, "Surface properties", y);
+  y -= kRow;
+  label(kSurfacePage, 1, "colouring mode:", y);
+  y -= kRow;
+  label(kSurfacePage, 1, "smooth tubes", y, 2, 76);
+  label(kSurfacePage, 1, "cylinders", y, 82, 76);
+  y -= 3 * 5.5 + 1;
+  add_radio_in_subpanel(kRadioExclusive, &par::scmode, " mat| auto| fancy", redisplay_radio, kSurfacePage, 1, 2, y, 76,
+                        3 * 5.5);
+  add_radio_in_subpanel(kRadioExclusive, &par::ccmode, " mat| auto| fancy", redisplay_radio, kSurfacePage, 1, 82, y, 76,
+                        3 * 5.5);
+  y -= kRow;
+  slider(kSurfacePage, 1, kLinear, &par::hstart, nullptr, " hstart", redisplay_view_cb, y, 0, 360);
+  slider(kSurfacePage, 1, kLinear, &par::hincr, nullptr, " hincr", redisplay_view_cb, y, -180, 180);
+  slider(kSurfacePage, 1, kLinear, &par::saturation, nullptr, " satur", redisplay_view_cb, y, 0, 1);
+  slider(kSurfacePage, 1, kLinear, &par::value, nullptr, " value", redisplay_view_cb, y, 0, 1);
+  slider(kSurfacePage, 1, kLog, &par::sradius, nullptr, " sradius", redisplay_view_cb, y, 0.02, 2);
+  slider(kSurfacePage, 1, kLog, &par::cradius, nullptr, " cradius", redisplay_view_cb, y, 0.02, 2);
+  slider(kSurfacePage, 1, kLinear, &par::broff, nullptr, " broff", redisplay_view_cb, y, -4, 6);
+  slider(kSurfacePage, 1, kLinear, nullptr, &par::vcn, " vcn  ", redisplay_view_cb, y, 0, 14);
+  slider(kSurfacePage, 1, kLinear, &par::vcA, nullptr, " vcA  ", redisplay_view_cb, y, -2, 2);
+  slider(kSurfacePage, 1, kLinear, &par::vcphi, nullptr, " vcphi", redisplay_view_cb, y, 0, 6.283185307179586);
+  slider(kSurfacePage, 1, kLinear, &par::bezcpp, nullptr, " bezcpp", redisplay_view_cb, y, 0, 1.5);
+  slider(kSurfacePage, 1, kLinear, &par::twist, nullptr, " twist", redisplay_view_cb, y, -300, 300);
+  slider(kSurfacePage, 1, kLog, &par::fscale, nullptr, " fscale", redisplay_view_cb, y, 1, 2000);
+  slider(kSurfacePage, 1, kLog, &par::cluster_radius, nullptr, " cluster", redisplay_view_cb, y, 0.02, 1.5);
+  const double top = page_top();
+  button(kSurfacePage, 2, select_surface_subpanel, 2, "--> More", 0.5, top, 52);
+  button(kSurfacePage, 2, cpanel_no_action, 1, "enable", 53.5, top, 52);
+  button(kSurfacePage, 2, cpanel_no_action, 2, "draw flat", 106.5, top, 52);
+  button(kSurfacePage, 4, select_surface_subpanel, 0, "--> Basic", 0.5, top, 52);
+}
+
+void build_4d_panel() {
+  if (four_d_built) return;
+  four_d_built = true;
+  double y = page_top();
+  label(k4dPage, 1, "4D knots", y);
+  static const char* const kExamples[] = {
+      "button 1 tsinit <tsinit.sks 30 260 20 10",      "button 1 tsinit2 <tsinit2.sks -1 -1 20 10",
+      "button 1 tsinit4 <tsinit4.sks -1 -1 20 10",     "button 1 slice   <4d-slice.sks -1 -1 20 10",
+      "button 1 120-cell <120-cell.sks -1 -1 20 10",   "button 1 tscheck tscheck 5 248 20 10"};
+  for (const char* line : kExamples) execute_command_line(line);
+  y -= 2 * kRow;
+  label(k4dPage, 1, "Examples:", y, 2, 40);
+  y -= kRow;
+  slider(k4dPage, 1, kLinear, nullptr, &par::tsn, " tsn", nullptr, y, -5, 5);
+  label(k4dPage, 1, "4D -> 3D", y, 2, 50);
+  label(k4dPage, 1, "mapping", y - kRow, 2, 50);
+  add_radio_in_subpanel(kRadioExclusive, &projection_4d, " Ortho| Persp| Weird ", projection_changed, k4dPage, 1, 54,
+                        y - 3 * 5.5 + kRow - 1, 50, 3 * 5.5);
+  add_radio_in_subpanel(kRadioCheckBoxes, &drawing_mode_4d, " Surface| 4D cube| Axes", view_4d_changed, k4dPage, 1, 106,
+                        y - 3 * 5.5 + kRow - 1, 52, 3 * 5.5);
+  y -= 3 * 5.5 + 1;
+  // " Noupdate| Update" has no projection-follows setting to bind in this build.
+  add_radio_in_subpanel(kRadioExclusive, &par::p4dscm, " Depth| Latitude", view_4d_changed, k4dPage, 1, 2, y - 5, 50, 11);
+  y -= 12;
+  slider(k4dPage, 1, kLog, &par::p4deye, nullptr, " 4D eye", view_4d_slider, y, 5, 65);
+  button(k4dPage, 1, cpanel_button_callback, 10, "Spin", 0.5, y, 52);
+  button(k4dPage, 1, cpanel_button_callback, 12, "Reset", 53.5, y, 52);
+  add_button_in_subpanel(&spin_movie_on, cpanel_button_callback, 11, "Stop movie", "Start movie", default_button_colour,
+                         default_button_colour, k4dPage, 1, 106.5, y, 52, kRow - 1);
+  y -= 4 * 5.5 + 1;
+  for (int plane = 0; plane < 3; ++plane)
+    for (int axis = 0; axis < 2; ++axis)
+      add_radio_in_subpanel(kRadioExclusive, &rotation_planes[plane][axis], " w| z| y| x", view_4d_changed, k4dPage, 1,
+                            2 + (2 * plane + axis) * 26, y, 25, 4 * 5.5);
+  y -= kRow;
+  static const char* const kIncrements[] = {" th0 inc", " th1 inc", " th2 inc"};
+  for (int k = 0; k < 3; ++k)
+    slider(k4dPage, 1, kLinear, &spin_increments_4d[k], nullptr, kIncrements[k], nullptr, y, -102.2, 102.2);
+  static const char* const kAngles[] = {" theta0", " theta1", " theta2"};
+  for (int k = 0; k < 3; ++k)
+    slider(k4dPage, 1, kLinear, &rotation_theta_degrees[k], nullptr, kAngles[k], angles_4d_slider, y, 0, 360);
+  slider(k4dPage, 1, kLinear, &par::p4dhue, nullptr, " Hue", view_4d_slider, y, 0, 360);
+  slider(k4dPage, 1, kLog, &par::p4dhmult, nullptr, " Hue Mult", view_4d_slider, y, 0.5, 5);
+  slider(k4dPage, 1, kLinear, &par::p4dsat, nullptr, " Saturation", view_4d_slider, y, 0, 1);
+  // The latitude centre and range join with the latitude colouring's settings.
+  slider(k4dPage, 1, kLinear, &par::p4dvdepth, nullptr, " w depth", view_4d_slider, y, -10, 10);
+}
+
+void forget_workspace_pages() { sketch_built = surface_built = four_d_built = false; }

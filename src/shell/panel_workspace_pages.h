@@ -1,0 +1,11 @@
+// The control panel's workspace pages: Sketch (drawing a link bead by bead), Surface (the
+// colouring and geometry of the drawn tubes) and 4D (spinning a knot into a surface).
+#pragma once
+
+void build_sketch_panel();
+void sketch_transform_button(int k);
+void build_surface_panel();
+void select_surface_subpanel(int k);
+void cpanel_no_action(int k);
+void build_4d_panel();
+void forget_workspace_pages();

@@ -1,0 +1,122 @@
+// The Main and Dynamics pages, function keys, user buttons and the help window as users meet
+// them: the real program under Xvfb, typed lines, keys and mouse drags sent with xdotool.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "e2e_harness.h"
+
+namespace {
+using e2e::Skeinora;
+
+constexpr const char* kPanel = "Skeinora Control Panel";
+constexpr const char* kCommand = "Skeinora Command Window";
+constexpr const char* kHelp = "Skeinora Help";
+
+class PagesRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    run = std::make_unique<Skeinora>(std::vector<std::string>{"-start", "<started.sks"},
+                                     std::map<std::string, std::string>{{"started.sks", "tfunction 1.1 \"echo e2e started\"\n"}});
+    panel = run->window(kPanel);
+    command = run->window(kCommand);
+    ASSERT_NE(panel, 0u);
+    ASSERT_NE(command, 0u);
+    ASSERT_TRUE(run->wait_for_output("e2e started\n", 15)) << run->output();
+  }
+  bool type_and_wait(const std::string& line) {
+    run->type_line(command, line);
+    const std::string mark = "ran line " + std::to_string(++lines_typed);
+    run->type_line(command, "echo " + mark);
+    return run->wait_for_output(mark + "\n");
+  }
+  std::unique_ptr<Skeinora> run;
+  Window panel = 0, command = 0;
+  int lines_typed = 0;
+};
+
+TEST_F(PagesRun, FunctionKeysRunTheirBindingsPlainShiftedAndWithControl) {
+  ASSERT_TRUE(type_and_wait("func 5 echo {hello world}; func s 5 echo shifted:echo twice; func c 2 \"echo ctrl two\""));
+  run->press_key(command, "F5");
+  ASSERT_TRUE(run->wait_for_output("\nhello world\n")) << run->output();
+  EXPECT_NE(run->output().find("\necho \"hello world\"\n"), std::string::npos) << run->output();
+  run->press_key(command, "shift+F5");
+  ASSERT_TRUE(run->wait_for_output("\nshifted\n")) << run->output();
+  ASSERT_TRUE(run->wait_for_output("\ntwice\n")) << run->output();
+  run->press_key(command, "ctrl+F2");
+  ASSERT_TRUE(run->wait_for_output("\nctrl two\n")) << run->output();
+  // Frozen keys keep their binding; the out-of-range key is refused.
+  ASSERT_TRUE(type_and_wait("func 3 _freeze; func 3 echo no; func s 13 x; func exec c 2; func"));
+  const std::string out = run->output();
+  EXPECT_NE(out.find("can't do that! function key is frozen.\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Abominable value 13 is outside valid range from 1 to 12"), std::string::npos) << out;
+  EXPECT_NE(out.find("Function key F5: echo \"hello world\"\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("\nno\n"), std::string::npos) << out;
+}
+
+TEST_F(PagesRun, ButtonPanelsAreLaidOutInRowsAndRunWhenClicked) {
+  ASSERT_TRUE(type_and_wait("button panel main; button section Tools; button Relax \"echo relax pressed\""));
+  ASSERT_TRUE(type_and_wait("button Stop \"echo stop\" 2x; button One_shot \"echo once\"; button Last \"echo last\""));
+  ASSERT_TRUE(type_and_wait("panel click Relax; panel click Stop; panel click Last"));
+  const std::string out = run->output();
+  EXPECT_NE(out.find("clicking on Relax at 5,260"), std::string::npos) << out;
+  EXPECT_NE(out.find("clicking on Stop at 44,260"), std::string::npos) << out;
+  // Stop spans two widths, so "One shot" ends the row and Last wraps to the next, 15 lower.
+  EXPECT_NE(out.find("clicking on Last at 5,245"), std::string::npos) << out;
+  EXPECT_NE(out.find("relax pressed\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nstop\n"), std::string::npos) << out;
+}
+
+TEST_F(PagesRun, DynamicsSliderDraggedChangesItsForce) {
+  ASSERT_TRUE(type_and_wait("panel set dyna; charge = 15"));
+  const e2e::Geometry g = run->geometry(panel);
+  const double sx = 160.0 / g.width, sy = (160.0 * g.height / g.width) / g.height;
+  const double ymax = 160.0 * g.height / g.width;
+  // " charge": box at (34, ymax - 36), 7 high, 124 long; the knob (5 square) travels from 35
+  // to 107, log 0.13..30; at 15 it starts 0.8726 along.
+  const double knob = 35 + 0.8726 * 72 + 2.5, y_units = ymax - 36 + 3.5;
+  const int x = static_cast<int>(std::lround(knob / sx)), y = static_cast<int>(std::lround(g.height - y_units / sy));
+  const int to = static_cast<int>(std::lround((knob - 36) / sx));
+  const std::string id = std::to_string(panel);
+  e2e::run_tool({"xdotool", "mousemove", "--window", id, std::to_string(x), std::to_string(y), "sleep", "0.2",
+                 "mousedown", "1", "sleep", "0.2", "mousemove", "--window", id, std::to_string((x + to) / 2),
+                 std::to_string(y), "sleep", "0.2", "mousemove", "--window", id, std::to_string(to), std::to_string(y),
+                 "sleep", "0.2", "mouseup", "1", "sleep", "0.3"});
+  ASSERT_TRUE(type_and_wait("par charge"));
+  const std::string out = run->output();
+  const std::size_t at = out.rfind("charge = ");
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_NEAR(std::atof(out.c_str() + at + 9), 0.13 * std::exp(0.3726 * std::log(30 / 0.13)), 0.2) << out;
+}
+
+TEST_F(PagesRun, MainPageButtonsAndTheTorusDoubleClick) {
+  ASSERT_TRUE(type_and_wait("panel click Torus; panel click Torus; panel click \"smooth tubes\""));
+  const std::string out = run->output();
+  EXPECT_NE(out.find("First 64 torus knots in order of crossing number.\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Torus knots #65 to #128 in order of crossing number.\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("The torus zoo is not available in this build"), std::string::npos) << out;
+}
+
+TEST_F(PagesRun, HelpWindowOpensWithItsSizeAndClosesByItsButton) {
+  ASSERT_TRUE(type_and_wait("help torus"));
+  const Window help = run->window(kHelp);
+  ASSERT_NE(help, 0u) << run->output();
+  const e2e::Geometry g = run->geometry(help);
+  // Five lines: the least height; the widest line, 67 characters of 9 pixels, sets the width.
+  EXPECT_EQ((std::pair{g.width, g.height}), (std::pair{9 * 67 + 10, 122}));
+  ASSERT_TRUE(type_and_wait("help zzzzzzzzzzzzzzzzzzzz"));
+  EXPECT_NE(run->output().find("No help for command `zzzzzzzzzzz' available yet"), std::string::npos) << run->output();
+  // Over the close button (centred, 20 pixels above the foot) any click closes the window.
+  const std::string id = std::to_string(help);
+  e2e::run_tool({"xdotool", "mousemove", "--window", id, std::to_string(g.width / 2), std::to_string(g.height - 25),
+                 "sleep", "0.3", "click", "1", "sleep", "0.3"});
+  // The window is gone (asking a destroyed window for its geometry would end the test).
+  EXPECT_TRUE(Skeinora::wait_until([&] { return run->window(kHelp, 0.2) == 0; }, 5));
+  ASSERT_TRUE(type_and_wait("echo still here"));
+}
+}  // namespace
