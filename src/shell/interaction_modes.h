@@ -45,5 +45,7 @@ void set_idle_callback(void (*fn)());
 void set_passive_motion_handler(void (*fn)(int x, int y));
 void call_passive_motion_handler(int x, int y);
 void empty_display_function();
+// The view window's height in pixels; 0 without graphics.
+int view_window_height();
 
 void register_idle_commands();

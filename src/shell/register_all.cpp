@@ -74,6 +74,8 @@
 #include "shell/text_drawing.h"
 #include "shell/window_commands.h"
 #include "shell/windows.h"
+#include "tangle/tangle_calculator.h"
+#include "tangle/tangle_holders.h"
 #include "workspace/four_d.h"
 
 void register_builtin_registry_commands();
@@ -111,6 +113,8 @@ void install_floor_hooks() {
   relax_shell_hooks.draw_control_panel = draw_control_panel;
   // A knot that made the homfly program fail is saved as a native knot file.
   homfly_save_hook = [](const std::string& name) { return save_knot_file(name, 1); };
+  // The simulated clicks of `tholder oauto` need the view's height.
+  tangle_view_height_hook = view_window_height;
 }
 }  // namespace
 
@@ -238,10 +242,10 @@ void register_all_commands() {
   register_material_commands();  // 95
   // register_knot_catalogue_commands();  // 96
   register_template_commands();  // 97
-  // register_tangle_commands();  // 98
+  register_tangle_commands();  // 98
   // register_test_commands();  // 99
   // register_texture_commands();  // 100
-  // register_tholder_commands();  // 101
+  register_tholder_commands();  // 101
   // register_tsolver_commands();  // 102
   register_gentrace_commands();  // 103
   // register_trackmouse_commands();  // 104
