@@ -421,6 +421,9 @@ bool find_component_by_name(const std::string& word, int* index) {
   return false;
 }
 
+bool (*bead_protected_hook)(int bead) = nullptr;
+void (*bead_removed_hook)(int bead) = nullptr;
+
 bool try_delete_bead(int i, bool forced) {
   if (i < 0 || i >= bead_count) return false;
   take_undo_snapshot();
@@ -432,6 +435,7 @@ bool try_delete_bead(int i, bool forced) {
   if (!forced && !end_of_open && bead_slide_test_hook && !bead_slide_test_hook(i)) return false;
   // Glued beads and their marked neighbours stay: removing one would break its cluster.
   if (!bead_clusters.empty() && cluster_count >= 1 && bead_clusters[i] != 0) return false;
+  if (bead_protected_hook && bead_protected_hook(i)) return false;
   const int n = bead_count - i - 1;
   std::memmove(bead_positions + i, bead_positions + i + 1, n * sizeof(Vec3));
   std::memmove(bead_velocities + i, bead_velocities + i + 1, n * sizeof(Vec3));
@@ -448,6 +452,7 @@ bool try_delete_bead(int i, bool forced) {
   else if (picked_bead > i)
     --picked_bead;
   --bead_count;
+  if (bead_removed_hook) bead_removed_hook(i);
   link_all_components();
   par::locdirty = 1;
   par::dirty = 1;

@@ -27,6 +27,10 @@ bool is_reserved_component_word(const std::string& word);
 // Deletes bead i, joining its neighbours, when its component keeps at least dbmin beads, when
 // (unless forced) it can slide away safely, and when it is not glued. True when deleted.
 bool try_delete_bead(int i, bool forced);
+// Set by the tangle holders: a holder's end bead is never deleted, and the holders' bead
+// numbers above a deleted bead move down.
+extern bool (*bead_protected_hook)(int bead);
+extern void (*bead_removed_hook)(int bead);
 bool delete_bead(int i);
 // Deletes every open component.
 void reap_open_components();

@@ -122,6 +122,8 @@ void clear_knot_memory() {
   clear_internal_files();
 }
 
+void (*undo_recall_hook)() = nullptr;
+
 void perform_undo(const std::string& argument) {
   if (match_option(argument, "list")) {
     list_knot_memory();
@@ -142,8 +144,8 @@ void perform_undo(const std::string& argument) {
   if (k < 0) return;
   if (par::verbose > 1) print_message(format_text("T = %f, look back = %u, value = %lld\n", now, look_back, k));
   recall_knot(format_text("undo%lld", k), 0, 0, 1);
-  // The tangle holders name beads of the link that was replaced; they are forgotten here once
-  // the tangle holders exist.
+  // The tangle holders name beads of the link that was replaced.
+  if (undo_recall_hook) undo_recall_hook();
 }
 
 void register_undo_commands() {

@@ -35,6 +35,8 @@ void list_knot_memory();
 void clear_knot_memory();
 // "list", "init", or one undo step.
 void perform_undo(const std::string& argument);
+// Run after undo brought a link back (the tangle holders name beads of the replaced link).
+extern void (*undo_recall_hook)();
 
 // Installs the memory into the store, loading and saving; registers `undo`.
 void register_undo_commands();

@@ -689,6 +689,8 @@ bool find_null_component(const LoadedKnot& knot) {
   return false;
 }
 
+void (*knot_install_hook)(bool combine) = nullptr;
+
 bool install_loaded_knot(LoadedKnot& knot, bool combine) {
   const long long keep_beads = combine ? bead_count : 0;
   const long long keep_comps = combine ? component_count : 0;
@@ -708,6 +710,7 @@ bool install_loaded_knot(LoadedKnot& knot, bool combine) {
   if (knot.has_clusters && !knot.cluster_entries.empty() && bead_clusters.empty() && !allocate_cluster_array())
     return false;
 
+  if (knot_install_hook) knot_install_hook(combine);
   if (!combine) {
     component_count = 0;
     bead_count = 0;

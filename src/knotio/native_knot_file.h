@@ -104,6 +104,9 @@ bool read_native_knot_file(const std::uint8_t* data, std::size_t size, int bead_
 // metadata, clusters, view, fraction and iteration; runs the owners' install steps. The COMM
 // lines are the caller's to run.
 bool install_loaded_knot(LoadedKnot& knot, bool combine);
+// Run by install_loaded_knot once the store has room, before the components go in (the tangle
+// holders forget the link a plain load replaces).
+extern void (*knot_install_hook)(bool combine);
 // A component without beads: "!null component found (no beads)".
 bool find_null_component(const LoadedKnot& knot);
 

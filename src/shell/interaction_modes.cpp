@@ -21,6 +21,7 @@
 #include "shell/keyboard_input.h"
 #include "shell/txt_objects.h"
 #include "shell/windows.h"
+#include "tangle/tangle_holders.h"
 
 InteractionMode interaction_mode = kModeNormal;
 int idle_redraw = 1;
@@ -43,6 +44,16 @@ bool any_passive_motion() {
 }
 void install_passive_motion() {
   if (graphics_on && make_view_current()) glutPassiveMotionFunc(any_passive_motion() ? call_passive_motion_handler : nullptr);
+}
+
+// Mode 12: a left release picks the four nearest open ends; another button ends the picking.
+void tholder_pick_mouse(int button, int state, int x, int y) {
+  const bool left = button == GLUT_LEFT_BUTTON;
+  if (left && state != GLUT_UP) return;
+  if (!left && state != GLUT_DOWN) return;
+  const int mods = glutGetModifiers();
+  tangle_holder_pick_mouse(left, x, y, glutGet(GLUT_WINDOW_HEIGHT), (mods & GLUT_ACTIVE_SHIFT) != 0,
+                           (mods & GLUT_ACTIVE_CTRL) != 0);
 }
 
 void install_idle(void (*fn)()) {
@@ -97,7 +108,7 @@ void install_mode_callbacks(InteractionMode mode) {
       glutDisplayFunc(empty_display_function);
       break;
     case kModeTholderPick:
-      // absent: glutMouseFunc(tholder_pick_mouse) (tangle holders)
+      glutMouseFunc(tholder_pick_mouse);
       glutMotionFunc(nullptr);
       glutIdleFunc(nullptr);
       break;
@@ -129,6 +140,8 @@ void install_mode_callbacks(InteractionMode mode) {
 
 const char* on_off(int b) { return b ? "on\n" : "off\n"; }
 }  // namespace
+
+int view_window_height() { return graphics_on && make_view_current() ? glutGet(GLUT_WINDOW_HEIGHT) : 0; }
 
 bool idle_command_is_set() { return idle_command.has_value(); }
 const std::string& idle_command_text() {

@@ -53,5 +53,7 @@ void set_passive_motion_listener(PassiveMotionSlot slot, void (*fn)(int x, int y
 void default_view_mouse(int button, int state, int x, int y);
 void default_view_motion(int x, int y);
 void empty_display_function();
+// The view window's height in pixels; 0 without graphics.
+int view_window_height();
 
 void register_idle_commands();

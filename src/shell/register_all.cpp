@@ -104,6 +104,8 @@
 #include "shell/txt_objects.h"
 #include "shell/window_commands.h"
 #include "shell/windows.h"
+#include "tangle/tangle_calculator.h"
+#include "tangle/tangle_holders.h"
 #include "workspace/four_d.h"
 
 void register_builtin_registry_commands();
@@ -188,6 +190,8 @@ void install_floor_hooks() {
   // F1 to F12 run their bindings; `button` places its buttons on the panel's pages.
   run_function_key_hook = run_function_key;
   install_user_button_panel_hooks();
+  // The simulated clicks of `tholder oauto` need the view's height.
+  tangle_view_height_hook = view_window_height;
 }
 }  // namespace
 
@@ -326,10 +330,10 @@ void register_all_commands() {
   register_material_commands();  // 95
   // register_knot_catalogue_commands();  // 96
   register_template_commands();  // 97
-  // register_tangle_commands();  // 98
+  register_tangle_commands();  // 98
   // register_test_commands();  // 99
   // register_texture_commands();  // 100
-  // register_tholder_commands();  // 101
+  register_tholder_commands();  // 101
   // register_tsolver_commands();  // 102
   register_gentrace_commands();  // 103
   register_trackmouse_commands();  // 104
