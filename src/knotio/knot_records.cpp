@@ -200,11 +200,15 @@ int read_knot_record(std::FILE* in, BKnot& knot) {
       knot.setClosed(word);
     } else if (t == "NAME") {
       std::string name;
-      if (!read_u32_be(in, &length) || !fits(in, length, tag) || !read_text(in, length, name)) break;
+      if (!read_u32_be(in, &length)) break;
+      if (!fits(in, length, tag)) return 0;
+      if (!read_text(in, length, name)) break;
       knot.name = name;
     } else if (t == "META") {
       std::uint32_t name_length = 0;
-      if (!read_u32_be(in, &length) || !fits(in, length, tag) || !read_u32_be(in, &name_length)) break;
+      if (!read_u32_be(in, &length)) break;
+      if (!fits(in, length, tag)) return 0;
+      if (!read_u32_be(in, &name_length)) break;
       if (length < 4 || name_length > length - 4) {
         say("META name longer than its section");
         return 0;
@@ -222,7 +226,8 @@ int read_knot_record(std::FILE* in, BKnot& knot) {
       if (!read_3f32_be(in, rgb)) break;
       knot.setColour(rgb);
     } else if (t == "LOCF" || t == "LOCD" || t == "LOCS" || t == "LOCC" || t == "LOCI") {
-      if (!read_u32_be(in, &length) || !fits(in, length, tag)) return 0;
+      if (!read_u32_be(in, &length)) break;
+      if (!fits(in, length, tag)) return 0;
       if (!read_points(in, knot, t, length)) break;
     } else {
       for (char c : t)
