@@ -1,11 +1,13 @@
 // make_catalogue: builds the knot catalogue's files from the reference knot tables. Run by
 // hand, not in the build:
-//   make_catalogue DATA-FOLDER KNOT-FOLDER TABLE-FILE
+//   make_catalogue DATA-FOLDER KNOT-FOLDER TABLE-FILE [MIRROR-LIST]
 // DATA-FOLDER holds knots_upto10.csv and stick/ (one equilateral stick polygon per knot and
 // chirality.csv). For every knot it writes two knot files: "3.1" with the polygon as it comes
 // and "3_1" with the chirality of the table's PD code (the polygon mirrored where
 // chirality.csv says so). Each stick is cut into beads so that the crossing engine and the
 // relaxation see a ring of even beads. The unknot and the unlinks are separated round rings.
+// MIRROR-LIST (tools/catalogue_mirrors.txt) names the polygons whose handedness the signature
+// left open and our HOMFLY-PT program showed to be the table's mirror; they are mirrored too.
 // TABLE-FILE gets the identification table (name, crossing number,
 // HOMFLY-PT polynomial, determinant) that SK-identify looks the link's polynomial up in.
 //
@@ -153,8 +155,8 @@ std::string dotted(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: make_catalogue DATA-FOLDER KNOT-FOLDER TABLE-FILE\n";
+  if (argc != 4 && argc != 5) {
+    std::cerr << "usage: make_catalogue DATA-FOLDER KNOT-FOLDER TABLE-FILE [MIRROR-LIST]\n";
     return 2;
   }
   const std::string data = argv[1], out = argv[2];
@@ -166,6 +168,12 @@ int main(int argc, char** argv) {
   }
   std::map<std::string, bool> mirror;
   for (const auto& row : chirality_rows) mirror[row.at("name")] = row.at("chirality_vs_knots_upto10_pd") == "mirror";
+  if (argc == 5) {
+    std::ifstream list(argv[4]);
+    std::string line;
+    while (std::getline(list, line))
+      if (!line.empty() && line[0] != '#') mirror[line] = true;
+  }
   int written = 0;
   std::ostringstream table;
   table << "-- The knot table of identification, made by make_catalogue from the reference tables:\n"
@@ -194,13 +202,17 @@ int main(int argc, char** argv) {
       return 1;
     written += 2;
   }
-  table << "}\n";
   for (int c = 2; c <= 5; ++c) {
     const std::string name = "0_" + std::to_string(c) + "_1";
+    // Each split unknotted component multiplies P by (v^-1 - v) / z.
+    std::string homfly = "(v^(-1)-v)*z^(-1)";
+    for (int k = 3; k <= c; ++k) homfly += "*(v^(-1)-v)*z^(-1)";
+    table << "  {\"" << name << "\", 0, \"" << homfly << "\", 0},\n";
     if (!write_knot(out + "/" + dotted(name), dotted(name), unlink(c)) || !write_knot(out + "/" + name, name, unlink(c)))
       return 1;
     written += 2;
   }
+  table << "}\n";
   std::ofstream lua(argv[3]);
   lua << table.str();
   if (!lua) return 1;

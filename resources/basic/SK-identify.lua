@@ -128,10 +128,11 @@ local function identify()
     echoSK("not in the knot table (HOMFLY " .. text .. ")")
   elseif #found == 1 then
     local name, mirrored = found[1]:match("^(%S+)( ?.*)$")
+    local what = select(2, name:gsub("_", "")) > 1 and "link" or "knot"
     if mirrored ~= "" then
-      echoSK("the knot is the mirror image of " .. name)
+      echoSK("the " .. what .. " is the mirror image of " .. name)
     else
-      echoSK("the knot is " .. name)
+      echoSK("the " .. what .. " is " .. name)
     end
   else
     echoSK("candidates: " .. table.concat(found, ", "))
