@@ -236,8 +236,10 @@ void export_zoo_movie(const std::string& name, int count) {
   if (out.commit()) print_message(format_text("exported movie to file `%s'\n", name.c_str()));
 }
 
-// Every knot of a sequence file becomes a cell; the link in the store is put back after.
-void fill_from_sequence(const std::string& file, const std::string& zoo_name, int count, const char* usage) {
+// Every knot of a sequence file becomes a cell (in pairs, every two knots one two-part cell,
+// as the 2SAP runs write them); the link in the store is put back after.
+void fill_from_sequence(const std::string& file, const std::string& zoo_name, int count, bool pairs,
+                        const char* usage) {
   if (count < 2) {
     print_message(usage);
     return;
@@ -247,18 +249,23 @@ void fill_from_sequence(const std::string& file, const std::string& zoo_name, in
   const std::string saved_name = knot_name;
   std::vector<ZooCell> cells;
   if (open_sequence(file)) {
-    for (;;) {
+    while (!sequence_at_end && component_count > 0) {
       ZooCell cell;
       Knot::copyFromCurrentKnot(cell.cellKnot);
+      next_sequence_knot();
+      if (pairs) {
+        if (sequence_at_end) break;  // a knot without its partner is no pair
+        Knot second;
+        Knot::copyFromCurrentKnot(second);
+        cell.cellKnot.appendFilaments(second);
+        next_sequence_knot();
+      }
       cell.name = format_text("%d", static_cast<int>(cells.size()));
       cells.push_back(std::move(cell));
-      next_sequence_knot();
-      if (sequence_at_end) break;
     }
     close_sequence();
   }
-  Knot::installAsCurrentKnot(saved);
-  knot_name = saved_name;
+  if (Knot::installAsCurrentKnot(saved)) knot_name = saved_name;
   knot_changed();
   if (cells.empty()) return;
   const std::string name = count >= 3 ? zoo_name : format_text("zoo%d", zoo_counter++);
@@ -282,8 +289,8 @@ void zoo_command(CommandArgs& a) {
   else if (w == "load") load_cell(a);
   else if (w == "create") create_cell(a.words[2], count);
   else if (w == "dir") fill_from_directory(a.words[2], count);
-  else if (w == "2sap") fill_from_sequence(a.words[2], a.words[3], count, "Usage: zoo 2sap fileName zooName\n       zoo 2sap fileName\n");
-  else if (w == "sequence") fill_from_sequence(a.words[2], a.words[3], count, "Usage: zoo sequence fileName zooName\n       zoo sequence fileName\n");
+  else if (w == "2sap") fill_from_sequence(a.words[2], a.words[3], count, true, "Usage: zoo 2sap fileName zooName\n       zoo 2sap fileName\n");
+  else if (w == "sequence") fill_from_sequence(a.words[2], a.words[3], count, false, "Usage: zoo sequence fileName zooName\n       zoo sequence fileName\n");
   else if (w == "new") new_zoo(a.words[2], count);
   else if (w == "add") add_current_knot_to_zoo(a.words[2], count);
   else if (w == "set") set_current_zoo(a.words[2], count);
