@@ -18,3 +18,17 @@ function ktools.homfly(form)
     if not ktools.legacyNotices[line] then echoSK(line) end
   end
 end
+
+-- The HOMFLY-PT polynomial of the current link as one text, by the same legacy computation;
+-- nil when it gave none.
+function ktools.homflyText()
+  local lines = mlcaptureSK("homfly legacy; homfly option push; homfly option reset" ..
+                            "; homfly; homfly option pop; homfly legacy")
+  if lines == nil then return nil end
+  local text = nil
+  for _, words in ipairs(lines) do
+    local line = table.concat(words, "")
+    if not ktools.legacyNotices[table.concat(words, " ")] and line ~= "" then text = (text or "") .. line end
+  end
+  return text
+end

@@ -58,12 +58,15 @@
 #include "knotio/sequence_files.h"
 #include "knotio/test_bed.h"
 #include "knotio/text_knot_readers.h"
+#include "knotio/zoos.h"
 #include "lattice/bfacf_front_end.h"
 #include "physics/alexander.h"
+#include "physics/catalogue.h"
 #include "physics/crossing_engine.h"
 #include "physics/dynamics_settings.h"
 #include "physics/energies.h"
 #include "physics/geometric_measures.h"
+#include "physics/identify.h"
 #include "physics/knot_statistics.h"
 #include "physics/metafont_chars.h"
 #include "physics/polynomial_invariants.h"
@@ -192,6 +195,8 @@ void install_floor_hooks() {
   install_user_button_panel_hooks();
   // The simulated clicks of `tholder oauto` need the view's height.
   tangle_view_height_hook = view_window_height;
+  catalogue_load_hook = [](const std::string& name) { return load_knot_file(name, "", 1); };
+  catalogue_label_hook = set_catalogue_label;
 }
 }  // namespace
 
@@ -263,7 +268,7 @@ void register_all_commands() {
   // register_history_commands();  // 45
   register_homeomorphism_commands();  // 46
   register_coordinate_transform_commands();  // 46: trform of the homeomorphisms
-  // register_identify_commands();  // 47
+  register_identify_commands();  // 47
   register_image_file_commands();  // 48
   register_main_commands();  // 49
   register_link_report_commands();  // 50: info, coords and ca of the io commands
@@ -289,7 +294,7 @@ void register_all_commands() {
   // register_movie_commands();  // 61
   // register_mrcout_commands();  // 62
   // register_delaunay_commands();  // 63
-  // register_zoo_commands();  // 64
+  register_zoo_commands();  // 64
   // register_notify_commands();  // 65
   // register_nurbs_commands();  // 66
   // register_oal_commands();  // 67
@@ -328,7 +333,7 @@ void register_all_commands() {
   register_render_reset_steps();  // what reset does to drawing
   register_knot_drawing_mode_commands();  // 95: mode of the material commands
   register_material_commands();  // 95
-  // register_knot_catalogue_commands();  // 96
+  register_knot_catalogue_commands();  // 96
   register_template_commands();  // 97
   register_tangle_commands();  // 98
   // register_test_commands();  // 99

@@ -1,0 +1,245 @@
+#include "physics/catalogue.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+#include "core/argument_values.h"
+#include "core/command_registry.h"
+#include "core/complain.h"
+#include "core/file_access.h"
+#include "core/messages.h"
+#include "core/parameters.h"
+#include "core/random_numbers.h"
+
+std::function<int(const std::string& name)> catalogue_load_hook;
+std::function<void(int a, int b, int c, int count)> catalogue_label_hook;
+
+int catalogue_folder = 1;
+bool writhe_catalogue = false;
+std::map<int, std::string> catalogue_folder_table = {{1, ""}, {2, "ms/"}, {4, "mseq/"}, {8, "mscl/"}};
+std::map<int, SpecialEntry> special_collection;
+bool special_collection_loaded = false;
+std::vector<std::string> newcd_manifest;
+
+namespace {
+
+// Entries per crossing number (0..10) for one to five components, in entry order.
+constexpr std::array<std::array<int, 11>, 5> kKnotTableCounts = {{
+    {1, 0, 0, 1, 1, 2, 3, 7, 21, 49, 165},
+    {1, 0, 1, 0, 1, 1, 3, 8, 16, 61, 0},
+    {1, 0, 0, 0, 0, 0, 3, 1, 10, 21, 0},
+    {1, 0, 0, 0, 0, 0, 0, 0, 3, 1, 0},
+    {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+}};
+
+constexpr std::array<std::array<int, 6>, 2> kDecorativeCounts = {{
+    {160, 162, 160, 134, 160, 63},
+    {160, 160, 160, 160, 160, 64},
+}};
+
+int load_name(const std::string& name) { return catalogue_load_hook ? catalogue_load_hook(name) : 0; }
+
+void load_table_entry(int number, const std::string& word3, int count, bool label) {
+  int crossings = 0, index = 0, components = 0;
+  std::string name;
+  if (!get_knot_table_name(number, &crossings, &index, &components, &name)) return;
+  if (par::verbose != 0) print_message(format_text("%4d: ", number));
+  const std::string file = count == 3 && word3.size() >= 2 ? word3 + "/" + name : name;
+  load_name(file);
+  if (label && catalogue_label_hook) {
+    if (components == 1) catalogue_label_hook(crossings, index, 0, 2);
+    else catalogue_label_hook(crossings, components, index, 3);
+  }
+}
+
+// A manifest entry names a file inside the catalogue's folder: no absolute path, no way out.
+bool is_safe_manifest_entry(const std::string& entry) {
+  return !entry.empty() && entry[0] != '/' && entry.find("..") == std::string::npos;
+}
+
+}  // namespace
+
+bool get_knot_table_name(int number, int* crossings, int* index, int* components, std::string* name) {
+  if (number < 1 || number > kCatalogueEntries) {
+    print_message(format_text("index must be in the range from 1 to %d\n", kCatalogueEntries));
+    return false;
+  }
+  int n = 0, c = 1, rest = number;
+  if (number > 1) {
+    int current = 1;
+    do {
+      if (++n == 11) {
+        n = 0;
+        if (++c == 6) {
+          complain("!Table doesn't go that far.");
+          return false;
+        }
+      }
+      rest -= current;
+      current = kKnotTableCounts[static_cast<std::size_t>(c - 1)][static_cast<std::size_t>(n)];
+    } while (rest > current);
+  }
+  if (crossings) *crossings = n;
+  if (index) *index = rest;
+  if (components) *components = c;
+  if (name) {
+    const auto folder = catalogue_folder_table.find(catalogue_folder);
+    const std::string prefix = folder == catalogue_folder_table.end() ? "" : folder->second;
+    const char sep = writhe_catalogue ? '_' : '.';
+    *name = c == 1 ? format_text("%s%d%c%d", prefix.c_str(), n, sep, rest)
+                   : format_text("%s%d%c%d%c%d", prefix.c_str(), n, sep, c, sep, rest);
+  }
+  return true;
+}
+
+bool load_special_collection() {
+  special_collection_loaded = true;
+  std::FILE* f = nullptr;
+  if (!open_on_path("SpecialCollection.txt", "r", &f)) {
+    complain("!can't find special collection database");
+    return false;
+  }
+  special_collection.clear();
+  std::string line;
+  int key = 0;
+  // Lines are read whole, however long.
+  for (int ch = std::fgetc(f);; ch = std::fgetc(f)) {
+    if (ch == EOF || ch == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.size() >= 3) special_collection[key++].text = line;
+      line.clear();
+      if (ch == EOF) break;
+    } else {
+      line.push_back(static_cast<char>(ch));
+    }
+  }
+  close_file(f);
+  for (auto& [k, entry] : special_collection) entry.age = key;
+  print_message(format_text("%d knots & links loaded from the special collection\n", key));
+  return true;
+}
+
+void load_random_special_knot() {
+  if (!special_collection_loaded) load_special_collection();
+  const int n = static_cast<int>(special_collection.size());
+  if (n == 0) return;
+  int r = 0;
+  std::string draws;
+  do {
+    r = rand_integer(0, n);
+    if (par::Debug) draws += format_text("%d:%d ", r, special_collection[r].age);
+  } while (special_collection[r].age < (3 * n) / 4);
+  if (par::Debug) print_message(draws + "\n");
+  // The line is a file name for the loader, never a command line.
+  load_name(special_collection[r].text);
+  for (auto& [k, entry] : special_collection) ++entry.age;
+  special_collection[r].age = 0;
+}
+
+void load_random_newcd_knot() {
+  if (newcd_manifest.empty()) {
+    std::FILE* f = nullptr;
+    if (!open_on_path("newcd/Manifest.txt", "r", &f)) return;
+    std::string line;
+    for (int ch = std::fgetc(f);; ch = std::fgetc(f)) {
+      if (ch == EOF || ch == '\n') {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) newcd_manifest.push_back(line);
+        line.clear();
+        if (ch == EOF) break;
+      } else {
+        line.push_back(static_cast<char>(ch));
+      }
+    }
+    close_file(f);
+    print_message(format_text("found %d knots in newcd catalogue\n", static_cast<int>(newcd_manifest.size())));
+  }
+  if (newcd_manifest.empty()) return;
+  const std::size_t r = static_cast<std::size_t>(static_cast<double>(newcd_manifest.size()) * rand_uniform());
+  const std::string& entry = newcd_manifest[std::min(r, newcd_manifest.size() - 1)];
+  if (!is_safe_manifest_entry(entry)) {
+    complain_with_string("!refusing newcd entry `%s'", entry.c_str());
+    return;
+  }
+  load_name("newcd/" + entry);
+}
+
+void load_random_decorative_knot(int crossings, const std::string& letter_word, int count) {
+  std::string letter = letter_word;
+  if (count < 3 || (!letter.empty() && letter[0] == 'a')) letter = rand_uniform() < 0.5 ? "c" : "d";
+  if (crossings == 0 || count < 2) {
+    crossings = static_cast<int>(6.0 * rand_uniform() + 3.0);
+  } else if (crossings < 3 || crossings > 8) {
+    complain_with_int("!Bad catalogue number (%d).", crossings);
+    return;
+  }
+  const bool c = !letter.empty() && letter[0] == 'c';
+  const int n = kDecorativeCounts[c ? 0 : 1][static_cast<std::size_t>(crossings - 3)];
+  const int index = static_cast<int>(n * rand_uniform());
+  load_name(format_text("%s%d/%d.k", c ? "c" : "d", crossings, index));
+}
+
+void forget_catalogue_lists() {
+  special_collection.clear();
+  special_collection_loaded = false;
+  newcd_manifest.clear();
+}
+
+void knot_command_body(const std::string& word1, const std::string& word2, int int1, int int2,
+                       const std::string& word3, int count) {
+  if (match_option(word1, "special")) {
+    load_random_special_knot();
+    return;
+  }
+  if (match_option(word1, "vary")) {
+    const int r = rand_integer(1, 100);
+    load_table_entry(r < 30 ? rand_integer(2, 251) : rand_integer(251, 343), word3, count, false);
+    return;
+  }
+  if (match_option(word1, "catalog") || match_option(word1, "catalogue")) {
+    if (count >= 2) {
+      if (match_option_nocase(word2, "redaII") || match_option_nocase(word2, "writhe")) writhe_catalogue = true;
+      else if (match_option_nocase(word2, "SK") || match_option_nocase(word2, "Skeinora")) writhe_catalogue = false;
+      else complain("unknown option, choose from: writhe Skeinora");
+    }
+    print_message(std::string("knot catalog is currently ") + (writhe_catalogue ? "writhe\n" : "Skeinora\n"));
+    return;
+  }
+  if (match_option(word1, "number") || match_option(word1, "name")) {
+    const bool label = match_option(word1, "name") && !match_option(word1, "number");
+    load_table_entry(count >= 2 ? int2 : 0, word3, count, label);
+    return;
+  }
+  // The random entry is drawn before the two decorative words are looked at.
+  int lo = 1, hi = 384;
+  switch (int1) {
+    case 1: lo = 2, hi = 251; break;
+    case 2: lo = 251, hi = 343; break;
+    case 3: lo = 343, hi = 379; break;
+    case 4: lo = 379, hi = 384; break;
+    default: break;
+  }
+  const int r = rand_integer(lo, hi);
+  if (match_option_checked(word1, "cd")) {
+    load_random_decorative_knot(int2, word3, count);
+    return;
+  }
+  if (word1 == "newcd") {
+    load_random_newcd_knot();
+    return;
+  }
+  load_table_entry(r, word3, count, false);
+}
+
+void run_knot_command(const std::string& word1, int int1, int int2, const std::string& word3, int count) {
+  knot_command_body(word1, "", int1, int2, word3, count);
+}
+
+namespace {
+void knot_command(CommandArgs& a) {
+  knot_command_body(a.words[1], a.words[2], a.ints[0], a.ints[1], a.words[3], a.argc);
+}
+}  // namespace
+
+void register_knot_catalogue_commands() { register_command("knot,k", knot_command); }

@@ -1,0 +1,20 @@
+#include "physics/identify.h"
+
+#include "command/lua_engine.h"
+#include "core/command_registry.h"
+#include "physics/crossing_engine.h"
+
+namespace {
+
+// The scripts do the work: the settings, the table made from the catalogue's reference data
+// (kept in a file of its own so the generator can rewrite it), and the lookup.
+void identify_command(CommandArgs&) {
+  if (!check_crossing_preconditions()) return;
+  run_lua_file_in_vm("ktoolsSettings", "ktools");
+  run_lua_file_in_vm("SK-knot-table", "ktools");
+  run_lua_file_in_vm("SK-identify", "ktools");
+}
+
+}  // namespace
+
+void register_identify_commands() { register_command("id,identify", identify_command); }
