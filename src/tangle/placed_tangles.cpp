@@ -6,8 +6,6 @@
 #include "core/complain.h"
 #include "core/messages.h"
 
-std::vector<PlacedTangle> placed_tangles;
-
 namespace {
 // Every three numbers are one disc: radius, centre x, centre y (z is 0).
 void testtangles_command(CommandArgs& a) {
