@@ -72,7 +72,17 @@ class Skeinora {
       fs::create_directories((home_ / name).parent_path());
       std::ofstream(home_ / name, std::ios::binary) << text;
     }
-    display_ = XOpenDisplay(nullptr);
+    // A busy server can refuse a connection for a moment; and a window that goes away while it
+    // is looked at must not end the test (the default handler exits on BadWindow).
+    static const bool quiet_errors = [] {
+      XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+      return true;
+    }();
+    (void)quiet_errors;
+    for (int k = 0; k < 50 && !display_; ++k) {
+      display_ = XOpenDisplay(nullptr);
+      if (!display_) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     std::vector<std::string> all = {SKEINORA_BINARY, "-log"};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -152,6 +162,7 @@ class Skeinora {
   // The top-level window with this title, once it is mapped; 0 when none came in time.
   Window window(const std::string& title, double seconds = 10) {
     Window found = 0;
+    if (!display_) return 0;
     wait_until(
         [&] {
           found = find_by_title(DefaultRootWindow(display_), title);
@@ -163,7 +174,7 @@ class Skeinora {
   Geometry geometry(Window w) {
     Geometry g;
     XWindowAttributes a;
-    if (!XGetWindowAttributes(display_, w, &a)) return g;
+    if (!display_ || !XGetWindowAttributes(display_, w, &a)) return g;
     Window child;
     XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &g.x, &g.y, &child);
     g.width = a.width;
@@ -174,6 +185,7 @@ class Skeinora {
   // The window's pixels as the server holds them, rows from the top.
   RgbPicture capture(Window w) {
     RgbPicture pic;
+    if (!display_) return pic;
     XSync(display_, False);
     const Geometry g = geometry(w);
     XImage* image = XGetImage(display_, w, 0, 0, static_cast<unsigned>(g.width), static_cast<unsigned>(g.height),
