@@ -47,6 +47,7 @@
 #include "workspace/four_d.h"
 #include "workspace/four_d_projection.h"
 #include "workspace/spin_plane.h"
+#include "construct/bead_order.h"
 #include "tangle/placed_tangles.h"
 #include "knotio/direct_sum.h"
 #include "knotio/internal_files.h"
@@ -230,6 +231,7 @@ void register_all_commands() {
   register_chain_commands();  // 21: chain and hedgehog of the construction commands
   register_helix_commands();  // 21: arc, spool and helix of the construction commands
   register_lorenz_commands();  // 21: nlorenz of the construction commands
+  register_bead_order_commands();  // 21: swap, shift, revbeads, nbeads and tsp
   // register_construct_commands();  // 21
   register_while_commands();  // 22
   // register_data_commands();  // 23

@@ -2,15 +2,14 @@
 // holder's radius times the tangle's scale), its centre and its frame. The PostScript writers
 // draw these as holder discs. Empty until a template is placed.
 #pragma once
-#include <array>
 #include <vector>
 
 #include "core/vectors.h"
 
 struct PlacedTangle {
-  double radius = 0;
-  Vec3 centre{};
-  std::array<Vec3, 3> axes{Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}};
+  double radius = 0.0;
+  Vec3 centre{}, u{}, v{}, w{};
+  int count = 0;
 };
 extern std::vector<PlacedTangle> placed_tangles;
 

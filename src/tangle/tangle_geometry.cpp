@@ -18,7 +18,6 @@
 
 std::vector<std::unique_ptr<Tangle>> tangle_stack;
 TangleWorkingValues tangle_working;
-std::vector<PlacedTangle> placed_tangles;
 double tangle_ball_radius = 0.0;
 Vec3 tangle_ball_centre{};
 int tangle_template_copy = 0;
