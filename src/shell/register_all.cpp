@@ -48,6 +48,8 @@
 #include "workspace/four_d_projection.h"
 #include "workspace/spin_plane.h"
 #include "construct/bead_order.h"
+#include "construct/cutting.h"
+#include "construct/joining.h"
 #include "tangle/placed_tangles.h"
 #include "knotio/direct_sum.h"
 #include "knotio/internal_files.h"
@@ -196,6 +198,12 @@ void install_floor_hooks() {
   install_user_button_panel_hooks();
   // The simulated clicks of `tholder oauto` need the view's height.
   tangle_view_height_hook = view_window_height;
+  // `cut xings` hands its crossing points to the automatic holder placement.
+  cut_crossing_points_hook = [](const std::vector<CutCrossingPoint>& points) {
+    std::vector<HolderPoint> list;
+    for (const CutCrossingPoint& p : points) list.push_back(HolderPoint{p.position, p.angle, p.type});
+    set_tangle_holder_points(list);
+  };
   catalogue_load_hook = [](const std::string& name) { return load_knot_file(name, "", 1); };
   catalogue_label_hook = set_catalogue_label;
 }
@@ -232,6 +240,8 @@ void register_all_commands() {
   register_helix_commands();  // 21: arc, spool and helix of the construction commands
   register_lorenz_commands();  // 21: nlorenz of the construction commands
   register_bead_order_commands();  // 21: swap, shift, revbeads, nbeads and tsp
+  register_cutting_commands();  // 21: cut
+  register_joining_commands();  // 21: reap, join and pot
   // register_construct_commands();  // 21
   register_while_commands();  // 22
   // register_data_commands();  // 23
