@@ -34,6 +34,22 @@ void permute_beads(const std::vector<int>& old_of_new) {
     bead_rmass[i] = m[k];
     if (clusters) bead_clusters[i] = g[k];
   }
+  if (!clusters) return;
+  // Negative entries mark the chain neighbours of glued beads; the neighbours are those of the
+  // new numbering.
+  for (std::size_t k = 0; k < n; ++k)
+    if (bead_clusters[static_cast<int>(k)] < 0) bead_clusters[static_cast<int>(k)] = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const int b = static_cast<int>(k);
+    const std::int8_t id = bead_clusters[b];
+    if (id <= 0) continue;
+    const ComponentRecord& r = component_table[static_cast<std::size_t>(component_of_bead(b))];
+    auto mark = [id](int m) {
+      if (bead_clusters[m] <= 0) bead_clusters[m] = static_cast<std::int8_t>(-id);
+    };
+    if (r.closed || b != r.first) mark(bead_prev[b]);
+    if (r.closed || b != r.last) mark(bead_next[b]);
+  }
 }
 
 namespace {

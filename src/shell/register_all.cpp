@@ -50,6 +50,7 @@
 #include "construct/bead_order.h"
 #include "construct/cutting.h"
 #include "construct/joining.h"
+#include "construct/deformation.h"
 #include "tangle/placed_tangles.h"
 #include "knotio/direct_sum.h"
 #include "knotio/internal_files.h"
@@ -198,6 +199,9 @@ void install_floor_hooks() {
   install_user_button_panel_hooks();
   // The simulated clicks of `tholder oauto` need the view's height.
   tangle_view_height_hook = view_window_height;
+  deform_twist_hook = [] {
+    if (fix_component_twists_hook) fix_component_twists_hook(0, 0.0);
+  };
   // `cut xings` hands its crossing points to the automatic holder placement.
   cut_crossing_points_hook = [](const std::vector<CutCrossingPoint>& points) {
     std::vector<HolderPoint> list;
@@ -242,6 +246,7 @@ void register_all_commands() {
   register_bead_order_commands();  // 21: swap, shift, revbeads, nbeads and tsp
   register_cutting_commands();  // 21: cut
   register_joining_commands();  // 21: reap, join and pot
+  register_deformation_commands();  // 21: deform
   // register_construct_commands();  // 21
   register_while_commands();  // 22
   // register_data_commands();  // 23
