@@ -47,6 +47,10 @@
 #include "workspace/four_d.h"
 #include "workspace/four_d_projection.h"
 #include "workspace/spin_plane.h"
+#include "construct/bead_order.h"
+#include "construct/cutting.h"
+#include "construct/joining.h"
+#include "construct/deformation.h"
 #include "tangle/placed_tangles.h"
 #include "knotio/direct_sum.h"
 #include "knotio/internal_files.h"
@@ -195,6 +199,15 @@ void install_floor_hooks() {
   install_user_button_panel_hooks();
   // The simulated clicks of `tholder oauto` need the view's height.
   tangle_view_height_hook = view_window_height;
+  deform_twist_hook = [] {
+    if (fix_component_twists_hook) fix_component_twists_hook(0, 0.0);
+  };
+  // `cut xings` hands its crossing points to the automatic holder placement.
+  cut_crossing_points_hook = [](const std::vector<CutCrossingPoint>& points) {
+    std::vector<HolderPoint> list;
+    for (const CutCrossingPoint& p : points) list.push_back(HolderPoint{p.position, p.angle, p.type});
+    set_tangle_holder_points(list);
+  };
   catalogue_load_hook = [](const std::string& name) { return load_knot_file(name, "", 1); };
   catalogue_label_hook = set_catalogue_label;
 }
@@ -230,6 +243,10 @@ void register_all_commands() {
   register_chain_commands();  // 21: chain and hedgehog of the construction commands
   register_helix_commands();  // 21: arc, spool and helix of the construction commands
   register_lorenz_commands();  // 21: nlorenz of the construction commands
+  register_bead_order_commands();  // 21: swap, shift, revbeads, nbeads and tsp
+  register_cutting_commands();  // 21: cut
+  register_joining_commands();  // 21: reap, join and pot
+  register_deformation_commands();  // 21: deform
   // register_construct_commands();  // 21
   register_while_commands();  // 22
   // register_data_commands();  // 23
