@@ -11,6 +11,8 @@ struct PlacedTangle {
   double radius = 0;
   Vec3 centre{};
   std::array<Vec3, 3> axes{Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}};
+  // Beads that fell into the disc when the placement was moved (their mean is the centre).
+  int count = 0;
 };
 extern std::vector<PlacedTangle> placed_tangles;
 

@@ -18,7 +18,6 @@
 
 std::vector<std::unique_ptr<Tangle>> tangle_stack;
 TangleWorkingValues tangle_working;
-std::vector<PlacedTangle> placed_tangles;
 double tangle_ball_radius = 0.0;
 Vec3 tangle_ball_centre{};
 int tangle_template_copy = 0;
@@ -627,7 +626,7 @@ bool put_tangles_in_template(TangleTemplate& tpl) {
     PlacedTangle& p = placed_tangles[static_cast<std::size_t>(i)];
     p.radius = h.radius * tangle_from_top(i)->placement_scale;
     p.centre = h.centre;
-    p.u = h.u, p.v = h.v, p.w = h.w;
+    p.axes = {h.u, h.v, h.w};
   }
   return true;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/vectors.h"
+#include "tangle/placed_tangles.h"
 
 inline Vec3 vadd(const Vec3& a, const Vec3& b) { return Vec3{a.x + b.x, a.y + b.y, a.z + b.z}; }
 inline Vec3 vsub(const Vec3& a, const Vec3& b) { return Vec3{a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -46,13 +47,8 @@ struct TangleWorkingValues {
 };
 extern TangleWorkingValues tangle_working;
 
-struct PlacedTangle {
-  double radius = 0.0;
-  Vec3 centre{}, u{}, v{}, w{};
-  int count = 0;
-};
-// Where the last template placement put its tangles (empty until one, and after reset).
-extern std::vector<PlacedTangle> placed_tangles;
+// placed_tangles (tangle/placed_tangles.h): where the last template placement put its
+// tangles (empty until one, and after reset).
 extern double tangle_ball_radius;
 extern Vec3 tangle_ball_centre;
 // Set by the calculator while a template result is copied: the copy then keeps its position.
