@@ -39,9 +39,11 @@
 #include "core/time_specs.h"
 #include "core/version.h"
 #include "core/view_state.h"
+#include "export/dxf_output.h"
 #include "export/image_files.h"
 #include "export/postscript_options.h"
 #include "export/postscript_output.h"
+#include "export/stl_output.h"
 #include "export/twist_fixing.h"
 #include "export/pdf_output.h"
 #include "workspace/four_d.h"
@@ -307,6 +309,9 @@ void register_all_commands() {
   // register_plot_commands();  // 74
   // register_plugin_commands();  // 75
   register_postscript_commands();  // 76
+  register_twist_fixing_commands();  // 76: twfix of the surface writers
+  register_dxf_commands();  // 76: pfdxf and pgdxf of the surface writers
+  register_stl_commands();  // 76: stlout of the surface writers
   register_psoption_commands();  // 76: psoption of the PostScript commands
   register_pdf_commands();
   register_placed_tangle_commands();  // the fixture of placed tangle discs (tests only)
