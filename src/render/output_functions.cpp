@@ -350,7 +350,8 @@ bool install_method(int m) {
         complain("!i + j + k must be greater than zero.");
         par::k = 102;
       }
-      surface_primitives.begin_quads = hooked_begin_polygon<&DrawMethodHooks::skipping>;
+      // The gate opens the GL polygon itself, and only for a quad it lets through.
+      surface_primitives.begin_quads = hooked_end<&DrawMethodHooks::skipping>;
       break;
     default:
       return false;

@@ -78,6 +78,7 @@
 #include "render/bead_primitives.h"
 #include "render/camera.h"
 #include "render/colour_modes.h"
+#include "render/draw_method_hooks.h"
 #include "render/key_frame_animation.h"
 #include "render/knot_drawing_mode.h"
 #include "render/knot_scene.h"
@@ -335,6 +336,7 @@ void register_all_commands() {
   register_surface_commands();  // 93: surface of the stuff commands
   // register_stuff_commands();  // 93
   register_draw_method_commands();  // 94
+  register_draw_method_hook_commands();  // 94: the hooks of the draw methods and breakup
   register_render_reset_steps();  // what reset does to drawing
   register_knot_drawing_mode_commands();  // 95: mode of the material commands
   register_material_commands();  // 95
