@@ -1,10 +1,12 @@
 #include "export/stl_output.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "command/reset.h"
 #include "core/argument_values.h"
@@ -27,6 +29,39 @@ Vec3 stl_extent[2];
 int stl_facet_count = 0;
 
 namespace {
+// Facets are gathered here and written a large piece at a time: made once, so no facet
+// allocates, and the formatting of a number is a to_chars into it rather than a printf.
+std::vector<char> facet_buffer;
+std::size_t facet_used = 0;
+constexpr std::size_t kFacetBufferSize = 1 << 20;
+
+void flush_facets() {
+  if (facet_used && geometry_output_file) std::fwrite(facet_buffer.data(), 1, facet_used, geometry_output_file);
+  facet_used = 0;
+}
+void put_text(const char* text, std::size_t length) {
+  std::memcpy(facet_buffer.data() + facet_used, text, length);
+  facet_used += length;
+}
+template <std::size_t N>
+void put_text(const char (&text)[N]) {
+  put_text(text, N - 1);
+}
+// As "%f" prints it: six decimals.
+void put_number(double v) {
+  char* at = facet_buffer.data() + facet_used;
+  const auto r = std::to_chars(at, at + 64, v, std::chars_format::fixed, 6);
+  facet_used += static_cast<std::size_t>(r.ptr - at);
+}
+void put_three(const Vec3& v) {
+  put_number(v.x);
+  put_text(" ");
+  put_number(v.y);
+  put_text(" ");
+  put_number(v.z);
+  put_text("\n");
+}
+
 inline Vec3 sub(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
 void put_le32(unsigned char* p, std::uint32_t v) {
@@ -62,13 +97,19 @@ void write_stl_triangle(const Vec3& a, const Vec3& b, const Vec3& c) {
   const bool ccw = stl_options.ordering == 2;
   const Vec3& v1 = ccw ? b : c;
   const Vec3& v2 = ccw ? c : b;
-  std::FILE* f = geometry_output_file;
+  // The longest ASCII facet is far below 1 KiB.
+  if (facet_used + 1024 > facet_buffer.size()) flush_facets();
   if (stl_options.flavour == 1) {
-    std::fprintf(f, "facet normal %f %f %f\nouter loop\n", n.x, n.y, n.z);
-    for (const Vec3* v : {&a, &v1, &v2}) std::fprintf(f, "vertex %f %f %f\n", v->x, v->y, v->z);
-    std::fputs("endloop\nendfacet\n", f);
+    put_text("facet normal ");
+    put_three(n);
+    put_text("outer loop\n");
+    for (const Vec3* v : {&a, &v1, &v2}) {
+      put_text("vertex ");
+      put_three(*v);
+    }
+    put_text("endloop\nendfacet\n");
   } else {
-    unsigned char record[50];
+    unsigned char* record = reinterpret_cast<unsigned char*>(facet_buffer.data() + facet_used);
     const Vec3* parts[] = {&n, &a, &v1, &v2};
     for (int k = 0; k < 4; ++k) {
       put_float(record + 12 * k, parts[k]->x);
@@ -78,7 +119,7 @@ void write_stl_triangle(const Vec3& a, const Vec3& b, const Vec3& c) {
     const std::uint16_t attribute = facet_colour();
     record[48] = static_cast<unsigned char>(attribute & 0xff);
     record[49] = static_cast<unsigned char>(attribute >> 8);
-    std::fwrite(record, 1, sizeof record, f);
+    facet_used += 50;
   }
   extend(a);
   extend(b);
@@ -161,7 +202,10 @@ void write_stl_file(const std::string& word, int argc, const std::string& scale_
     install_file_sink(FileSink::StL, write_stl_quad);
     geometry_output_file = f;
     set_draw_method("StL");
+    facet_buffer.resize(kFacetBufferSize);
+    facet_used = 0;
     run_sink_frame();
+    flush_facets();
     geometry_output_file = nullptr;
   }
   if (stl_options.flavour == 1) std::fputs("endsolid\n", f);
