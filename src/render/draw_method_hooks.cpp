@@ -18,6 +18,7 @@
 #include "render/materials.h"
 #include "render/output_functions.h"
 #include "render/tube_generator.h"
+#include "render/vector_ops.h"
 
 BreakupVectors breakup_vectors;
 BreakupPose breakup_pose;
@@ -27,17 +28,7 @@ RenderParameters render_parameters;
 namespace {
 constexpr double kDegrees = 57.29577951308232;
 
-inline Vec3 add(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Vec3 sub(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Vec3 scaled(double s, const Vec3& a) { return {s * a.x, s * a.y, s * a.z}; }
-inline double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline Vec3 cross(const Vec3& a, const Vec3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-inline Vec3 unit(const Vec3& a) {
-  const double l = std::sqrt(dot(a, a));
-  return l > 0 ? scaled(1 / l, a) : a;
-}
+using namespace vops;
 
 int ring_count() {
   if (current_component < 0 || current_component >= component_count) return 1;

@@ -84,6 +84,7 @@
 #include "render/knot_scene.h"
 #include "render/gl_reports.h"
 #include "render/lights.h"
+#include "render/mesh_tubes.h"
 #include "render/motion_trails.h"
 #include "render/mouse_view.h"
 #include "render/output_functions.h"
@@ -337,6 +338,7 @@ void register_all_commands() {
   // register_stuff_commands();  // 93
   register_draw_method_commands();  // 94
   register_draw_method_hook_commands();  // 94: the hooks of the draw methods and breakup
+  register_mesh_tube_commands();  // 94: xsection of the mesh tubes
   register_render_reset_steps();  // what reset does to drawing
   register_knot_drawing_mode_commands();  // 95: mode of the material commands
   register_material_commands();  // 95

@@ -1,6 +1,6 @@
 // The draw methods as a user sees them: the real program draws a trefoil typed into its
 // Command Window, and each of the colouring, flat-shading and broken methods (and the mesh of
-// unrolled quads of `breakup`) changes the picture of the plain tube; the image written by
+// unrolled quads of `breakup`, and the mesh tubes of `mode x`) changes the picture of the plain tube; the image written by
 // imgout is the window's picture.
 #include <gtest/gtest.h>
 
@@ -64,12 +64,13 @@ TEST_F(DrawMethods, EachMethodChangesThePlainTube) {
       {"flat", {"nsegments = 5", "draw flat"}},
       {"broken", {"nsegments = 12", "broff = 0.3", "draw broken"}},
       {"unrolled", {"breakup f 2", "par0 = 1", "draw broken"}},
+      {"mesh tubes", {"breakup f 1", "broff = 0.1", "draw normal", "mode x"}},
   };
   for (const auto& m : methods) {
     const RgbPicture shown = show(m.lines);
     EXPECT_GT(differing_share(plain, shown), 0.01) << m.name;
   }
-  const RgbPicture back = show({"breakup f 1", "broff = 0.1", "draw normal"});
+  const RgbPicture back = show({"mode s"});
   EXPECT_LT(differing_share(plain, back), 0.002) << "the plain tube comes back";
   EXPECT_EQ(run->output().find(" *** "), std::string::npos) << run->output();
 }
