@@ -17,6 +17,7 @@
 #include "render/marker_drawings.h"
 #include "render/materials.h"
 #include "render/output_functions.h"
+#include "render/mesh_tubes.h"
 #include "render/redraw_check.h"
 #include "render/rotor_drawing.h"
 #include "render/solid_shapes.h"
@@ -214,9 +215,12 @@ void draw_knot_scene() {
   par::npoly = 0;
   if (m & kSmoothTubes) {
     draw_smooth_tubes();
-  } else if (m & kBezierTubes) {
-    // Mesh tubes (checked before Bezier tubes) come with the mesh-tube generator.
-    if (!(m & kMeshTubes)) draw_bezier_tubes();
+  } else if (m & (kBezierTubes | kMeshTubes)) {
+    // Mesh tubes are checked before Bezier tubes.
+    if (m & kMeshTubes)
+      draw_mesh_tubes();
+    else
+      draw_bezier_tubes();
   }
   if (m & (kCylinders | kJoinedCylinders))
     draw_cylinders();

@@ -15,6 +15,7 @@
 #include "core/program_mode.h"
 #include "physics/relaxation_utilities.h"
 #include "render/arrow_glyph.h"
+#include "render/draw_method_hooks.h"
 #include "render/screen_culling.h"
 #include "render/view_display.h"
 #include "render/window_table.h"
@@ -350,7 +351,8 @@ bool install_method(int m) {
         complain("!i + j + k must be greater than zero.");
         par::k = 102;
       }
-      surface_primitives.begin_quads = hooked_begin_polygon<&DrawMethodHooks::skipping>;
+      // The gate opens the GL polygon itself, and only for a quad it lets through.
+      surface_primitives.begin_quads = hooked_end<&DrawMethodHooks::skipping>;
       break;
     default:
       return false;
@@ -472,7 +474,10 @@ void draw_command(CommandArgs& a) {
     return;
   }
   // The rendering parameters of self-emission belong to that method's hook.
-  if (match_option(a.words[1], "SE")) set_draw_method("SE");
+  if (match_option(a.words[1], "SE")) {
+    set_draw_method("SE");
+    set_render_parameters(a.ints[4], a.argc - 1, a.doubles[1], a.doubles[2], a.doubles[3], a.doubles[5]);
+  }
 }
 }  // namespace
 

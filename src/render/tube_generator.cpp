@@ -24,6 +24,10 @@ std::array<std::vector<double>, 2> tube_circle_tables;
 int trough_installed = 0;
 
 namespace {
+// The first ring of the tube being built, kept whole so that the closing band ends on the very
+// points (and normals) the first band started from: a closed tube is then a closed surface.
+std::vector<Vec3> first_ring_points, first_ring_normals;
+
 constexpr double kTwoPi = 6.283185307179586;
 int nseg_limit_calls = 0;
 
@@ -189,9 +193,13 @@ void add_tube_path_point(const Vec3& p) {
   } else {
     build_table_ring(p, n, b, count);
   }
-  if (tube_first_ring_pending)
+  if (tube_first_ring_pending) {
     tube_first_ring_pending = false;
-  else
+    first_ring_points.assign(tube_ring_buffers[kCurrentPoints].begin(),
+                             tube_ring_buffers[kCurrentPoints].begin() + count);
+    first_ring_normals.assign(tube_ring_buffers[kCurrentNormals].begin(),
+                              tube_ring_buffers[kCurrentNormals].begin() + count);
+  } else
     emit_band(count, 0);
   copy_current_to_previous(count);
   tube_previous_point = p;
@@ -205,8 +213,10 @@ void close_tube_loop() {
   if (tube_path_starting || tube_first_ring_pending) return;
   add_tube_path_point(tube_first_point);
   evaluate_tube_radius();
-  const int count = tube_ring_size();
-  build_table_ring(tube_second_point, tube_first_frame[0], tube_first_frame[1], count);
+  const int count = std::min(tube_ring_size(), static_cast<int>(first_ring_points.size()));
+  // The first ring becomes the current ring again, exactly as it was built.
+  std::copy_n(first_ring_points.begin(), count, tube_ring_buffers[kCurrentPoints].begin());
+  std::copy_n(first_ring_normals.begin(), count, tube_ring_buffers[kCurrentNormals].begin());
   const Vec3* cp = tube_ring_buffers[kCurrentPoints].data();
   const Vec3* pp = tube_ring_buffers[kPreviousPoints].data();
   int k0 = 0;
@@ -223,21 +233,31 @@ void close_tube_loop() {
   tube_ring_offset = k0;
   if (count > 0) {
     int m = par::atw ? std::clamp(par::twalign, 0, count - 1) : k0;
-    measure_closing_twist(tube_second_point, cp[0], tube_previous_point, pp[m]);
+    measure_closing_twist(m);
     emit_band(count, k0);
   }
 }
 
-void measure_closing_twist(const Vec3& p1, const Vec3& q1, const Vec3& p0, const Vec3& q0) {
-  if (current_component < 0 || current_component >= component_count) return;
+void measure_closing_twist(int m) {
+  if (current_component < 0 || current_component >= component_count || par::nsegments <= 0) return;
   const ComponentRecord& r = component_table[static_cast<std::size_t>(current_component)];
   const int count = par::ncurve * (r.last - r.first + 1);
   if (count == 0) return;
-  Vec3 a = unit(sub(q1, p1)), b = unit(sub(q0, p0)), d = sub(p1, p0);
-  double s = dot(cross(a, b), d);
-  double angle = std::acos(std::clamp(dot(a, b), -1.0, 1.0)) * 1000.0 / count;
-  par::best_twist = angle;
-  par::test_twist = s < 0 ? angle : -angle;
+  // The frame of the closing ring carried one step further, onto the first ring's point: had
+  // the tube gone on, this would be its next ring. The turn of its point m about the tangent,
+  // away from the first ring's point 0, is the seam; spread over every path point it is the
+  // twist that closes the tube (the rings' frames do not depend on the twist, so one
+  // measurement is exact).
+  Vec3 t = unit(sub(tube_previous_point, tube_second_point));
+  Vec3 n = unit(cross(t, tube_previous_frame[1]));
+  if (dot(n, n) == 0) return;
+  Vec3 b = cross(n, t);
+  const double theta = (tube_twisting ? tube_twist_angle : 0.0) + m * kTwoPi / par::nsegments;
+  Vec3 s = combine(std::cos(theta), n, std::sin(theta), b);
+  const double alpha = std::atan2(dot(s, tube_first_frame[1]), dot(s, tube_first_frame[0]));
+  const double angle = alpha * 1000.0 / count;
+  par::best_twist = std::fabs(angle);
+  par::test_twist = -angle;
 }
 
 void emit_smoothed_bead_path(const Vec3& x, const Vec3& xp, const Vec3& xn) {

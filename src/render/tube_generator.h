@@ -35,7 +35,9 @@ void set_tube_path_start(int flag);
 void add_tube_path_point(const Vec3& p);
 void close_tube_loop();
 void emit_smoothed_bead_path(const Vec3& bead, const Vec3& previous, const Vec3& next);
-void measure_closing_twist(const Vec3& p1, const Vec3& q1, const Vec3& p0, const Vec3& q0);
+// The seam of the tube just closed, from the closing ring's point m: par::test_twist is the
+// twist (milliradians per path point) to add so that the tube closes on itself.
+void measure_closing_twist(int m);
 void fill_tube_circle_tables();
 void set_nseg_limit(int max);
 void set_ncur_limit(int max);

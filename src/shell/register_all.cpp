@@ -39,9 +39,11 @@
 #include "core/time_specs.h"
 #include "core/version.h"
 #include "core/view_state.h"
+#include "export/dxf_output.h"
 #include "export/image_files.h"
 #include "export/postscript_options.h"
 #include "export/postscript_output.h"
+#include "export/stl_output.h"
 #include "export/twist_fixing.h"
 #include "export/pdf_output.h"
 #include "workspace/four_d.h"
@@ -80,11 +82,13 @@
 #include "render/bead_primitives.h"
 #include "render/camera.h"
 #include "render/colour_modes.h"
+#include "render/draw_method_hooks.h"
 #include "render/key_frame_animation.h"
 #include "render/knot_drawing_mode.h"
 #include "render/knot_scene.h"
 #include "render/gl_reports.h"
 #include "render/lights.h"
+#include "render/mesh_tubes.h"
 #include "render/motion_trails.h"
 #include "render/mouse_view.h"
 #include "render/output_functions.h"
@@ -324,6 +328,9 @@ void register_all_commands() {
   // register_plot_commands();  // 74
   // register_plugin_commands();  // 75
   register_postscript_commands();  // 76
+  register_twist_fixing_commands();  // 76: twfix of the surface writers
+  register_dxf_commands();  // 76: pfdxf and pgdxf of the surface writers
+  register_stl_commands();  // 76: stlout of the surface writers
   register_psoption_commands();  // 76: psoption of the PostScript commands
   register_pdf_commands();
   register_placed_tangle_commands();  // the fixture of placed tangle discs (tests only)
@@ -347,6 +354,8 @@ void register_all_commands() {
   register_surface_commands();  // 93: surface of the stuff commands
   // register_stuff_commands();  // 93
   register_draw_method_commands();  // 94
+  register_draw_method_hook_commands();  // 94: the hooks of the draw methods and breakup
+  register_mesh_tube_commands();  // 94: xsection of the mesh tubes
   register_render_reset_steps();  // what reset does to drawing
   register_knot_drawing_mode_commands();  // 95: mode of the material commands
   register_material_commands();  // 95
