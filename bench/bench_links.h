@@ -1,7 +1,9 @@
 // The links the benchmarks measure, placed straight into the knot store.
 #pragma once
 #include <cmath>
+#include <vector>
 
+#include "core/construction_protocol.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
 
@@ -25,4 +27,28 @@ inline void place_bench_trefoil(int n) {
   link_all_components();
   knot_changed();
   par::verbose = 0;
+}
+
+// The bead positions of the (p, q) torus knot with n beads.
+inline std::vector<Vec3> bench_torus_knot_points(int p, int q, int n) {
+  std::vector<Vec3> points;
+  for (int m = 0; m < n; ++m) {
+    const double t = 2.0 * M_PI * (m + 0.25) / n, r = 2.0 + std::cos(q * t);
+    points.push_back({r * std::cos(p * t), r * std::sin(p * t), std::sin(q * t)});
+  }
+  return points;
+}
+
+// The points as the only component of the store (room for 25,000 beads, made once).
+inline void place_bench_component(const std::vector<Vec3>& points) {
+  static bool ready = false;
+  if (!ready) {
+    initialize_parameters();
+    allocate_beads(25000, 1);
+    allocate_components(10, 1);
+    ready = true;
+  }
+  if (component_count > 0) delete_component(0, "all", 1);
+  make_room_for_construction(static_cast<int>(points.size()), 1, 0);
+  append_new_component(points.data(), static_cast<int>(points.size()), 1);
 }

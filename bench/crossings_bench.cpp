@@ -3,32 +3,15 @@
 
 #include <cmath>
 
-#include "core/construction_protocol.h"
 #include "core/knot_store.h"
-#include "core/parameters.h"
 #include "physics/average_crossing_number.h"
 #include "physics/crossing_engine.h"
+#include "bench_links.h"
 #include "old_path_switch.h"
 
 namespace {
 // The (p, q) torus knot with n beads, as the only component of the store.
-void make_torus_knot(int p, int q, int n) {
-  static bool ready = false;
-  if (!ready) {
-    initialize_parameters();
-    allocate_beads(25000, 1);
-    allocate_components(10, 1);
-    ready = true;
-  }
-  if (component_count > 0) delete_component(0, "all", 1);
-  make_room_for_construction(n, 1, 0);
-  for (int m = 0; m < n; ++m) {
-    const double t = 2.0 * M_PI * (m + 0.25) / n;
-    const double r = 2.0 + std::cos(q * t);
-    bead_positions[m] = Vec3{r * std::cos(p * t), r * std::sin(p * t), std::sin(q * t)};
-  }
-  finish_new_component(n, 1);
-}
+void make_torus_knot(int p, int q, int n) { place_bench_component(bench_torus_knot_points(p, q, n)); }
 
 void BM_FindCrossings(benchmark::State& state) {
   make_torus_knot(7, 10, static_cast<int>(state.range(0)));

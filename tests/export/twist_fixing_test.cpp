@@ -18,26 +18,16 @@
 #include "render/output_functions.h"
 #include "render/tube_generator.h"
 #include "render/tube_radius.h"
+#include "../render/tube_test_support.h"
 
 namespace {
 std::vector<SurfaceQuad> recorded;
 void record_quad() { recorded.push_back(surface_quad); }
-void ignore() {}
-void ignore_point(const double*) {}
-const PrimitiveTable kRecorder{ignore_point, ignore_point, ignore, ignore, ignore, record_quad,
-                               ignore,       ignore,       ignore, ignore};
 
 class TwistFixing : public testing::Test {
  protected:
   void SetUp() override {
-    graphics_on = 0;
-    initialize_parameters();
-    link_builders::empty_store();
-    set_nseg_limit(40);
-    invalidate_tube_resolution();
-    clear_radius_function();
-    knot_drawing_mode = drawing_bits::kSmoothTubes;
-    surface_primitives = kRecorder;
+    tube_test::start_recording_tubes(record_quad);
     fix_component_twists_hook = fix_component_twists;
   }
   void draw() {
@@ -80,7 +70,7 @@ TEST_F(TwistFixing, ClosedKnotsLoseTheirSeam) {
     const double before = seam_ratio();
     EXPECT_GT(before, 1.05) << c.name << " has a seam to remove";
     fix_component_twists(0, 0.0);
-    EXPECT_EQ(surface_primitives.end_quads, kRecorder.end_quads) << "the draw method comes back";
+    EXPECT_EQ(surface_primitives.end_quads, &record_quad) << "the draw method comes back";
     EXPECT_EQ(par::itw, 0) << c.name;
     draw();
     EXPECT_NEAR(par::test_twist, 0.0, 1e-9) << c.name;

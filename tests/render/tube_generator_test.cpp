@@ -15,6 +15,7 @@
 #include "render/knot_scene.h"
 #include "render/output_functions.h"
 #include "render/tube_radius.h"
+#include "tube_test_support.h"
 
 namespace {
 std::vector<SurfaceQuad> recorded;
@@ -23,8 +24,6 @@ void record_quad() {
   recorded.push_back(surface_quad);
   recorded_index.push_back(quad_index);
 }
-void ignore() {}
-void ignore_point(const double*) {}
 
 double distance(const Vec3& a, const Vec3& b) { return compute_vector_distance(a, b); }
 bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -32,15 +31,7 @@ bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && 
 class TubeGenerator : public testing::Test {
  protected:
   void SetUp() override {
-    graphics_on = 0;
-    initialize_parameters();
-    link_builders::empty_store();
-    set_nseg_limit(40);
-    invalidate_tube_resolution();
-    clear_radius_function();
-    knot_drawing_mode = drawing_bits::kSmoothTubes;
-    surface_primitives = PrimitiveTable{ignore_point, ignore_point, ignore, ignore, ignore, record_quad,
-                                        ignore,       ignore,       ignore, ignore};
+    tube_test::start_recording_tubes(record_quad);
     recorded.clear();
     recorded_index.clear();
   }
