@@ -30,6 +30,7 @@
 #include "construct/warps.h"
 #include "core/command_registry.h"
 #include "core/component_commands.h"
+#include "core/data_recording.h"
 #include "core/display_requests.h"
 #include "core/home_paths.h"
 #include "core/knot_store.h"
@@ -214,6 +215,7 @@ void install_floor_hooks() {
   };
   catalogue_load_hook = [](const std::string& name) { return load_knot_file(name, "", 1); };
   catalogue_label_hook = set_catalogue_label;
+  data_knot_name_hook = [] { return knot_name; };
 }
 }  // namespace
 
@@ -253,7 +255,7 @@ void register_all_commands() {
   register_deformation_commands();  // 21: deform
   // register_construct_commands();  // 21
   register_while_commands();  // 22
-  // register_data_commands();  // 23
+  register_data_commands();  // 23
   // register_dla_commands();  // 24
   // register_ldna_commands();  // 25
   register_colour_commands();  // 26: the colour command of the draw commands
