@@ -10,6 +10,7 @@
 #include "command/function_keys.h"
 #include "command/if_until.h"
 #include "command/line_executor.h"
+#include "command/plugins.h"
 #include "command/lua_command.h"
 #include "command/reset.h"
 #include "command/timed_functions.h"
@@ -328,7 +329,7 @@ void register_all_commands() {
   // register_particles_commands();  // 72
   // register_play_commands();  // 73
   // register_plot_commands();  // 74
-  // register_plugin_commands();  // 75
+  register_plugin_commands();  // 75
   register_postscript_commands();  // 76
   register_twist_fixing_commands();  // 76: twfix of the surface writers
   register_dxf_commands();  // 76: pfdxf and pgdxf of the surface writers
