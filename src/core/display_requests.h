@@ -17,6 +17,8 @@ struct DisplayHooks {
   void (*start_timer)(unsigned ms, void (*fn)(int), int value) = nullptr;
 };
 extern DisplayHooks display_hooks;
+// Frames of the view shown since start-up (swapped in or flushed); the display callback counts them.
+extern long long view_frames_shown;
 
 // Posts a redraw of a window slot; with graphics on, the view's slot also marks it dirty.
 void request_window_redisplay(int slot);

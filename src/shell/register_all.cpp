@@ -112,6 +112,7 @@
 #include "shell/panel_widgets.h"
 #include "shell/panel_window.h"
 #include "shell/preferences.h"
+#include "shell/profiling.h"
 #include "shell/text_drawing.h"
 #include "shell/txt_command.h"
 #include "shell/txt_objects.h"
@@ -338,7 +339,7 @@ void register_all_commands() {
   register_pdf_commands();
   register_placed_tangle_commands();  // the fixture of placed tangle discs (tests only)
   // register_pc_commands();  // 77
-  // register_profile_commands();  // 78
+  register_profile_commands();  // 78
   register_python_commands();  // 79
   // register_qmap_commands();  // 80
   register_relaxation_commands();  // 81
