@@ -14,7 +14,9 @@ typedef int (*PluginInit)(int zero, const char* greeting, PluginSetCallback set_
 typedef void (*PluginCallback)(const char* text);
 
 /* The update library exports `update`, `copy` and `paste`, each given this block: positions
-   holds bead_count beads of three doubles; reserved is 0. */
+   holds bead_count beads of three doubles; reserved is 0. The positions are a copy, valid only
+   during the call: what update and copy write there becomes the link's when the call returns,
+   provided every coordinate is one the store takes. */
 typedef struct {
   int reserved;
   int bead_count;

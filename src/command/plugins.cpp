@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <vector>
@@ -45,8 +46,10 @@ struct UpdatePlugin {
   void* handle = nullptr;
   PluginUpdateEntry update = nullptr, copy = nullptr, paste = nullptr;
   bool open = false;
-  // Whether the external force already tried to open the library since it was switched on.
+  // Whether the external force already tried to open the library since it was switched on,
+  // and whether its beads were refused since then (the force then rests, said once).
   bool force_tried = false;
+  bool force_refused = false;
   PluginUpdateBlock block{0, 0, nullptr};
 } update_plugin;
 
@@ -193,9 +196,19 @@ F symbol(void* handle, const char* name) {
 }
 
 // ---- The update library ----
-void refresh_update_block() {
-  // The arrays move when the store grows: the block always gets the present ones.
-  update_plugin.block = PluginUpdateBlock{0, bead_count, bead_count > 0 ? &bead_positions[0].x : nullptr};
+// Runs an entry of the update library on a copy of the bead positions: what it writes
+// reaches the store only when every point is one the store takes, so a library that writes
+// nonsense leaves the link as it was. False after that complaint; result gets the entry's.
+bool run_update_entry(PluginUpdateEntry entry, bool keep_result, int* result = nullptr) {
+  std::vector<Vec3> scratch(bead_positions + 0, bead_positions + std::max(bead_count, 0));
+  update_plugin.block = PluginUpdateBlock{0, bead_count, scratch.empty() ? nullptr : &scratch[0].x};
+  const int r = entry(&update_plugin.block);
+  if (result) *result = r;
+  update_plugin.block = PluginUpdateBlock{0, 0, nullptr};  // the copy is gone after the call
+  if (!keep_result) return true;
+  if (!check_storable_points(scratch.data(), scratch.size(), "the plugin's beads")) return false;
+  std::copy(scratch.begin(), scratch.end(), bead_positions + 0);
+  return true;
 }
 
 void close_update_plugin() {
@@ -215,9 +228,10 @@ bool update_plugin_ready() {
   return false;
 }
 
-// The beads the update library wrote must be ones the store takes; they become one ring.
-void adopt_copied_beads() {
-  if (!check_storable_points(bead_positions, static_cast<std::size_t>(bead_count), "the plugin's beads")) return;
+// The beads the update library wrote become one ring; the link before is kept for undo.
+void copy_from_update_plugin() {
+  if (make_undo_snapshot_hook) make_undo_snapshot_hook();
+  if (!run_update_entry(update_plugin.copy, true)) return;
   const int n = bead_count;
   if (n < 1) {
     component_count = 0;
@@ -310,21 +324,17 @@ void plugin_command(CommandArgs& a) {
     }
     s->callback(a.words[3].c_str());
   } else if (match_option(option, "tinit")) {
-    update_plugin.force_tried = false;
+    external_force_switched_on();
     open_update_plugin(kUpdateLibrary);
   } else if (match_option(option, "tcopy")) {
     if (!update_plugin_ready()) return;
-    refresh_update_block();
-    update_plugin.copy(&update_plugin.block);
-    adopt_copied_beads();
+    copy_from_update_plugin();
   } else if (match_option(option, "tpaste")) {
     if (!update_plugin_ready()) return;
-    refresh_update_block();
-    update_plugin.paste(&update_plugin.block);
+    run_update_entry(update_plugin.paste, false);
   } else if (match_option(option, "tupdate")) {
     if (!update_plugin_ready()) return;
-    refresh_update_block();
-    update_plugin.update(&update_plugin.block);
+    run_update_entry(update_plugin.update, true);
     par::dirty = 1;
     knot_changed();
   } else if (match_option(option, "tclose")) {
@@ -428,11 +438,17 @@ int external_force_update() {
     update_plugin.force_tried = true;
     if (!open_update_plugin(kUpdateLibrary)) return 0;
   }
-  refresh_update_block();
-  return update_plugin.update(&update_plugin.block);
+  if (update_plugin.force_refused) return 0;
+  int result = 0;
+  if (run_update_entry(update_plugin.update, true, &result)) return result;
+  update_plugin.force_refused = true;
+  return 0;
 }
 
-void external_force_switched_on() { update_plugin.force_tried = false; }
+void external_force_switched_on() {
+  update_plugin.force_tried = false;
+  update_plugin.force_refused = false;
+}
 
 void run_genhh(const std::string& word, int n) {
   const bool load = match_option(word, "load") && !word.empty();
