@@ -4,6 +4,7 @@
 #include "core/program_mode.h"
 
 DisplayHooks display_hooks;
+int fps_frame_count = 0;
 
 void request_window_redisplay(int slot) {
   if (display_hooks.redisplay_window) {
