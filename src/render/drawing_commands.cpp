@@ -90,17 +90,18 @@ void mcyl_command(CommandArgs& a) {
 void head_command(CommandArgs& a) {
   if (!graphics_on) return;
   const std::string& w = a.words[1];
+  const bool tset = !match_option(w, "init") && !match_option(w, "off") && match_option(w, "tset");
+  // A period of zero or less would divide the grown head by zero: refused, nothing changes.
+  if (tset && a.argc >= 3 && a.doubles[2] <= 0) {
+    complain_with_double("!the period must be positive, not %f", a.doubles[2]);
+    return;
+  }
   head_mode = 1;
   if (match_option(w, "init") || match_option(w, "off")) {
     head_mode = 0;
-  } else if (match_option(w, "tset")) {
-    const double rate = a.ints[1] != 0 ? a.doubles[1] : (component_count > 0 ? component_table[0].last - component_table[0].first + 1 : 0);
-    // A period of zero or less would divide the grown head by zero.
-    if (a.argc >= 3 && a.doubles[2] <= 0) {
-      complain_with_double("!the period must be positive, not %f", a.doubles[2]);
-      return;
-    }
-    head_timer.rate = rate;
+  } else if (tset) {
+    const ComponentRecord& first = component_table[0];
+    head_timer.rate = a.ints[1] != 0 ? a.doubles[1] : (component_count > 0 ? first.last - first.first + 1 : 0);
     if (a.argc >= 3) head_timer.period = a.doubles[2];
     head_timer.start = seconds_since_start();
     if (par::verbose >= 2)

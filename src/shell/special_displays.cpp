@@ -8,6 +8,7 @@
 #include "physics/principal_axes.h"
 #include "render/arrow_glyph.h"
 #include "render/grids_frames.h"
+#include "render/lattice_sites.h"
 #include "render/marker_drawings.h"
 #include "render/materials.h"
 #include "render/output_functions.h"
@@ -50,8 +51,8 @@ bool draw_specials() {
   if (!graphics_on || special_mode == 0) return false;
   const std::uint32_t m = special_mode;
   // The spin plane (0x20000) is drawn with the scene; the utility sphere, the background
-  // image, the splines, worms, tangle holders, clip plane, rotors and lattice sites wait for
-  // their subsystems.
+  // image, the splines, worms, tangle holders, clip plane and rotors wait for their
+  // subsystems.
   if (m & kCofmass) draw_centre_of_mass_marker();
   if (m & kFrameAxes) {
     flush_quad_batch();
@@ -74,6 +75,7 @@ bool draw_specials() {
   if (m & kGrid) draw_grid();
   if (m & kCpanel) draw_cpanel_in_scene();
   if (m & kOrientation) draw_orientation_arrows();
+  if (m & kBfacf) draw_lattice_sites();
   flush_quad_batch();
   return true;
 }

@@ -76,6 +76,27 @@ TEST(ComposedView, SymmetryOfFourDrawsFourRingsAndLeavesTheModelviewAsItWas) {
   EXPECT_LE(e2e::settle_and_compare(s.run, s.run.window(kArena), sym), 1);
 }
 
+// The brightness of the pixels unlike the background in the columns x0 .. x1.
+double lit_sum(const RgbPicture& pic, int x0, int x1) {
+  double sum = 0;
+  for (int y = 0; y < pic.height; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const unsigned char* p = &pic.rgb[static_cast<std::size_t>(3 * (y * pic.width + x))];
+      if (std::abs(p[0] - 0x44) + std::abs(p[1] - 0x44) + std::abs(p[2] - 0x44) > 12) sum += p[0] + p[1] + p[2];
+    }
+  return sum;
+}
+
+TEST(ComposedView, MirroredCopyIsLitLikeTheRingItMirrors) {
+  ScriptRun s("lua run ring.lua\ndfunc symmetry 1 1\nimgout mirror.png\n");
+  ASSERT_TRUE(s.done()) << s.run.output();
+  const RgbPicture mirror = s.png("mirror.png");
+  const double left = lit_sum(mirror, 0, 400), right = lit_sum(mirror, 400, 800);
+  ASSERT_GT(right, 0);
+  // The mirror image shows its outside, lit, not the inside of its tube.
+  EXPECT_NEAR(left / right, 1.0, 0.1);
+}
+
 TEST(ComposedView, AxesAndTheMonitorLineAtTheLowerLeft) {
   ScriptRun s(
       "lua run ring.lua\nimgout before.png\nshow axes fps\nimgout after.png\n#60 disp\nimgout rate.png\npar fps\n");
@@ -125,5 +146,43 @@ TEST(ComposedView, GlowingLayersBrightenTheTube) {
   EXPECT_GT(brighter, tube * 8 / 10);
   EXPECT_GT(sum_glow, 1.3 * sum_plain);
   EXPECT_LE(e2e::settle_and_compare(s.run, s.run.window(kArena), glow), 1);
+}
+TEST(ComposedView, DrawingCommandsRefuseWhatWouldStallAndSingleBufferingIsReadFromItsFrame) {
+  ScriptRun s(
+      "lua run ring.lua\nhead tset 10 0\nhead tset 10 -2\ndisp limit 0\nclrfun x\nclrfun\nclrfun 1\nclrfun\n"
+      "clrfun 0\nparrestore\nsbuffer\nimgout single.png\n");
+  ASSERT_TRUE(s.done()) << s.run.output();
+  const std::string out = s.run.output();
+  EXPECT_NE(out.find("the period must be positive, not 0.000000"), std::string::npos) << out;
+  EXPECT_NE(out.find("the period must be positive, not -2.000000"), std::string::npos) << out;
+  EXPECT_NE(out.find("the frame rate limit must be positive, not 0.000000"), std::string::npos) << out;
+  EXPECT_NE(out.find("Unknown option."), std::string::npos) << out;
+  EXPECT_NE(out.find("Clearing these buffers: colour buffer  depth buffer\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Clearing these buffers: depth buffer\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("no drawing settings have been saved (parsave)"), std::string::npos) << out;
+  // Drawn into the front buffer, the view still gives imgout the frame it shows.
+  const RgbPicture single = s.png("single.png");
+  EXPECT_GT(e2e::drawn_pixels(single), 2000);
+  EXPECT_LE(e2e::settle_and_compare(s.run, s.run.window(kArena), single), 1);
+}
+// Pixels close to pure red.
+long red_pixels(const RgbPicture& pic) {
+  long n = 0;
+  for (std::size_t i = 0; i < pic.rgb.size(); i += 3) n += pic.rgb[i] > 200 && pic.rgb[i + 1] < 60 && pic.rgb[i + 2] < 60;
+  return n;
+}
+
+TEST(ComposedView, LatticeSitesShowWhileTheSpecialDisplayIsOn) {
+  ScriptRun s(
+      "clk news NNEESSWW\nclk show empty\nclk colour empty #f00\nimgout off.png\nshow bfacf\nimgout on.png\n"
+      "clk latshow 5\n");
+  ASSERT_TRUE(s.done()) << s.run.output();
+  EXPECT_EQ(red_pixels(s.png("off.png")), 0);
+  const RgbPicture on = s.png("on.png");
+  // The empty sites of the box -30 .. 30 round the knot, one pixel each, cover the view with
+  // a dense pattern of points.
+  EXPECT_GT(red_pixels(on), on.width * on.height / 20);
+  EXPECT_NE(s.run.output().find("a display box for the lattice sites is not available in this build"), std::string::npos);
+  EXPECT_LE(e2e::settle_and_compare(s.run, s.run.window(kArena), on), 1);
 }
 }  // namespace
