@@ -1,7 +1,5 @@
 #include "render/special_modes.h"
 
-#include <cstdio>
-
 #include "command/reset.h"
 #include "core/argument_values.h"
 #include "core/command_registry.h"
