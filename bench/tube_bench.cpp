@@ -14,6 +14,7 @@
 #include "render/knot_drawing_mode.h"
 #include "render/knot_scene.h"
 #include "render/output_functions.h"
+#include "render/special_modes.h"
 #include "render/tube_cache.h"
 #include "render/tube_generator.h"
 #include "render/view_display.h"
@@ -112,6 +113,9 @@ void BM_ViewFrame(benchmark::State& state) {
   former_frame_path = bench_old_path() ? 1 : 0;
   // The first two frames generate the tube (and record it when the cache is on): an unchanged
   // link is then redrawn as when the user turns the view.
+  // The monitor line's read-outs of the link (acn, rog) and the frame rate: the measures are
+  // computed again only in frames whose geometry changed.
+  special_mode = state.range(2) ? special_bits::kAcn | special_bits::kRog | special_bits::kFps : 0;
   for (int k = 0; k < 2; ++k) display_view_window();
   const long long replays = tube_cache_replays;
   double nudge = 1e-6;
@@ -123,15 +127,18 @@ void BM_ViewFrame(benchmark::State& state) {
   }
   tube_cache_enabled = 1;
   former_frame_path = 0;
+  special_mode = 0;
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["replayed"] = static_cast<double>(tube_cache_replays - replays) / static_cast<double>(state.iterations());
 }
 // cache 0 generates the tubes on every frame, 1 replays the screen's tube cache, 2 has the
 // cache on for a link that moves on every frame. SKEINORA_BENCH_OLD_PATH=1 draws them the
-// former way (bench/compare runs both).
+// former way (bench/compare runs both). readouts 1 adds the monitor line with acn, rog and
+// fps to the unchanged 1,000-bead link: within 10% of the plain frame.
 BENCHMARK(BM_ViewFrame)
-    ->ArgNames({"beads", "cache"})
-    ->ArgsProduct({{1000, 20000}, {0, 1, 2}})
+    ->ArgNames({"beads", "cache", "readouts"})
+    ->ArgsProduct({{1000, 20000}, {0, 1, 2}, {0}})
+    ->Args({1000, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 }  // namespace

@@ -4,6 +4,7 @@
 #include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/display_requests.h"
 #include "core/messages.h"
 #include "core/program_mode.h"
 #include "core/version.h"
@@ -11,7 +12,6 @@
 std::array<FunctionKey, 48> function_keys;
 int function_keys_ready = 0;
 int function_keys_silent = 0;
-void (*reset_frame_counter_hook)() = nullptr;
 
 namespace {
 void init_function_keys() {
@@ -45,7 +45,7 @@ void func_command(CommandArgs& a) { run_func_command(a.ints[0], a.ints[1], a.int
 
 void run_function_key_command(const std::string& command) {
   std::string copy = command;
-  if (reset_frame_counter_hook) reset_frame_counter_hook();
+  fps_frame_count = 0;
   for (char& c : copy)
     if (c == ':') c = ';';
   if (!function_keys_silent) print_message_string("\n" + copy + "\n");

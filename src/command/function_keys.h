@@ -17,9 +17,6 @@ struct FunctionKey {
 extern std::array<FunctionKey, 48> function_keys;
 extern int function_keys_ready;
 extern int function_keys_silent;
-// Reaches the frame-rate display's frame counter, which a binding resets; empty until the
-// display offers it.
-extern void (*reset_frame_counter_hook)();
 
 void run_func_command(int i0, int i1, int i2, const CommandArgs& a);
 // The special-key callback's entry: key index 0 to 11.

@@ -89,7 +89,7 @@ void perform_reset(const std::string& word) {
   clear_named_timers();
   run_reset_steps(ResetPlace::kSession);
   bad_input_lines = 0;
-  // absent: the frame-rate display's frame counter to 0 (the flying method is a session step)
+  // The frame-rate display's frame counter and the flying method are session steps.
   if (kind == ResetKind::Sliders) {
     run_reset_steps(ResetPlace::kSlidersEnd);
     return;
@@ -98,7 +98,8 @@ void perform_reset(const std::string& word) {
   // The full reset.
   // absent: the tangle template's holder list freed; reset_line_options ()
   alias_reset();
-  // absent: the swirl axis to (0, 1, 0); screen-string blanking off
+  // absent: the swirl axis to (0, 1, 0)
+  // Screen-string blanking goes off with the view basics.
   run_reset_steps(ResetPlace::kViewBasics);
   // absent: the tincr factor of spin 1.0; the background-image alpha flag cleared
   // absent: allocate_crossing_arrays (0)
@@ -114,15 +115,15 @@ void perform_reset(const std::string& word) {
   // absent: reset_braid_options (); the graphics-panic flag cleared; reset_mangle ()
   if (graphics_on) run_reset_steps(ResetPlace::kPanelOn);
   run_reset_steps(ResetPlace::kDrawing);
-  // absent: multi-valued cylinders off
+  multi_valued_cylinders = 0;
   per_component_resolution = 0;
   // absent: tangle_holder_count = 0
   // absent: the DNA looping model's two state words cleared
   until_reset();
   // absent: set_rotation_senses ("reset"); reset_stl_options ()
   data_averaging = 0;
-  // absent: mouse_edit_on = 0; per-bead reciprocal masses off; the dfunc
-  // absent: symmetry count 0
+  // absent: mouse_edit_on = 0; per-bead reciprocal masses off
+  // The display functions' symmetry count goes to 0 with the shapes.
   run_reset_steps(ResetPlace::kShapes);
   // absent: reset_utility_sphere ()
   if (graphics_on) {
@@ -133,7 +134,8 @@ void perform_reset(const std::string& word) {
     // absent: map marker, zoos, dna_draw_mode, selection overlay, the
     // absent: display frame-rate limit, selection, hover bead
     cancel_tfunctions_below(0);
-    // absent: reset_procomp (); reset_wavefront (); set_display_function ("reset"); split after sketch on
+    // absent: reset_procomp (); reset_wavefront (); split after sketch on
+    // The display function back to normal and no frame-rate limit are window-callback steps.
     run_reset_steps(ResetPlace::kWindowCallbacks);
     // absent: lighting on, scissor test off, clip_plane_on = 0, texture alpha 1.0 (view state)
     // absent: the command line "vport map 1 0"
@@ -142,21 +144,23 @@ void perform_reset(const std::string& word) {
     }
     // absent: set_draw_method ("normal")
     run_reset_steps(ResetPlace::kGlState);
-    // absent: set_clear_buffers ("zf"); double buffering on
+    // Clearing colour and depth and double buffering come back with the GL state.
   } else {
     // absent: set_draw_method ("nothing")
   }
   script_input_enabled = 1;
-  // absent: select_quad_transform (1); set_special_mode (""); reset_line_style (); init_psout_options ()
+  // absent: select_quad_transform (1)
+  run_reset_steps(ResetPlace::kSpecials);
+  // absent: reset_line_style (); init_psout_options ()
   run_reset_steps(ResetPlace::kIdleCommand);
   run_reset_steps(ResetPlace::kDynamics);
   run_reset_steps(ResetPlace::kFourD);
-  // absent: reset_3d_options; reset_arrow_settings; clear_screen_strings
+  run_reset_steps(ResetPlace::kDecorations);
   run_reset_steps(ResetPlace::kViewScale);
   // absent: reset_sketch ()
   reset_frames();
   if (command_is_registered("colour")) execute_command_line("colour init");
-  // absent: head_mode = 0
+  // The head drawing goes off with the shading steps.
   run_reset_steps(ResetPlace::kShading);
   int saved_panic = par::panic, saved_duc = par::duc;
   initialize_parameters();

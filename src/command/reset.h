@@ -23,9 +23,11 @@ enum class ResetPlace {
   kShapes,           // the torus functions, the knot fraction
   kWindowCallbacks,  // with graphics: the view's passive-motion and idle callbacks
   kGlState,          // with graphics: blending, culling, depth test, materials
+  kSpecials,         // the special displays' mask
   kIdleCommand,      // the idle command
   kDynamics,         // the relaxation's settings
   kFourD,            // the 4-D projection, rotation planes and spinning
+  kDecorations,      // the 3-D options, the arrow settings, the screen strings
   kViewScale,        // the view's non-proportional scale from its permanent value
   kShading,          // the shade model
   kClearColour,      // with graphics: the clear colour of the parameters' background

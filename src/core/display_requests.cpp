@@ -5,6 +5,7 @@
 
 DisplayHooks display_hooks;
 long long view_frames_shown = 0;
+int fps_frame_count = 0;
 
 void request_window_redisplay(int slot) {
   if (display_hooks.redisplay_window) {

@@ -20,6 +20,11 @@ extern DisplayHooks display_hooks;
 // Frames of the view shown since start-up (swapped in or flushed); the display callback counts them.
 extern long long view_frames_shown;
 
+// Frames counted by the monitor line's frame-rate read-out since it last restarted; every
+// interaction of the user (a key, a drag, a press in the panel, a function key) and `reset`
+// set it to 0, so the read-out averages afresh ("stabilizing" for the first 58 frames).
+extern int fps_frame_count;
+
 // Posts a redraw of a window slot; with graphics on, the view's slot also marks it dirty.
 void request_window_redisplay(int slot);
 inline void request_view_redisplay() { request_window_redisplay(0); }

@@ -1,5 +1,6 @@
 #include "lattice/bfacf_front_end.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "command/utility_commands.h"
 #include "core/argument_values.h"
 #include "core/clock.h"
+#include "core/colours.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/data_recording.h"
@@ -101,6 +103,9 @@ void init_option(CommandArgs& a) {
     return;
   }
   s.show_bits = 3;
+  const BfacfSettings fresh;
+  std::copy(fresh.occupied_colour, fresh.occupied_colour + 3, s.occupied_colour);
+  std::copy(fresh.empty_colour, fresh.empty_colour + 3, s.empty_colour);
   s.jitter = 0.001;
   s.wall_action.reset();
   s.step_size = 1000;
@@ -349,6 +354,37 @@ void hash_option(CommandArgs& a) {
 bool argc_at_most_2(const CommandArgs& a) { return a.argc <= 2; }
 bool bare(const CommandArgs& a) { return a.argc == 1; }
 
+// The sites shown: occupied, empty or both (every other show bit, the knot's included, off).
+void latshow_option(CommandArgs& a) {
+  const std::string& w = a.words[2];
+  BfacfSettings& s = bfacf_settings;
+  if (a.argc >= 2 && match_option(w, "occupied")) {
+    s.show_bits = 2;
+  } else if (a.argc >= 2 && match_option(w, "empty")) {
+    s.show_bits = 4;
+  } else if (a.argc >= 2 && match_option(w, "both")) {
+    s.show_bits = 6;
+  } else if (a.argc >= 2) {
+    complain("!a display box for the lattice sites is not available in this build");
+    return;
+  }
+  par::dirty = 1;
+}
+
+void site_colour_option(CommandArgs& a) {
+  const std::string& w = a.words[2];
+  BfacfSettings& s = bfacf_settings;
+  double* colour = nullptr;
+  if (a.argc >= 3 && match_option(w, "empty")) colour = s.empty_colour;
+  else if (a.argc >= 3 && match_option(w, "occupied")) colour = s.occupied_colour;
+  if (colour) {
+    int r, g, b;
+    double rgb[3];
+    if (parse_colour_rgb(a.words[3], &r, &g, &b, &rgb[0], &rgb[1], &rgb[2])) std::copy(rgb, rgb + 3, colour);
+  }
+  par::dirty = 1;
+}
+
 struct BfacfOption {
   const char* keyword;
   CommandHandler handler;  // null: the option belongs to a feature not built yet
@@ -409,11 +445,11 @@ const BfacfOption kOptions[] = {
     {"smbox", nullptr},
     {"squish", nullptr},
     {"curb", nullptr},
-    {"latshow", nullptr},
-    {"show", nullptr},
+    {"latshow", latshow_option},
+    {"show", latshow_option},
     {"statistics", nullptr},
-    {"color", nullptr},
-    {"colour", nullptr},
+    {"color", site_colour_option},
+    {"colour", site_colour_option},
     {"length", nullptr},
     {"recentre", bfacf_recentre_option},
     {"plot", nullptr},

@@ -23,7 +23,13 @@ struct BfacfSettings {
   bool refill_needed = false;  // the knot's own sites must go back into the grid first
   std::optional<std::string> prestep_command;
   int plot_quantity = 1;
+  // 1 the knot, 2 occupied sites, 4 empty sites (drawn while the special display bfacf is on),
+  // 8, 16, 32 the monitor's energy, rog and acn read-outs.
   int show_bits = 3;
+  // The sites drawn lie in this box of knot coordinates, in these colours (reals 0 .. 1).
+  LatticeIVec3 display_min{-30, -30, -30}, display_max{30, 30, 30};
+  double occupied_colour[3] = {1.0, 0.8, 0.6};
+  double empty_colour[3] = {0.6, 0.8, 1.0};
   double z = 0.20815;
   double q = 2.0;
   double p_minus2 = 0.0, p_zero = 0.0, p_plus2 = 0.0;  // the probability sliders

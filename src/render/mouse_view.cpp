@@ -10,6 +10,7 @@
 #include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/display_requests.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
@@ -70,6 +71,7 @@ void set_cursor(int cursor) {
 
 void after_view_drag() {
   pick_matrices_stale = 1;
+  fps_frame_count = 0;
   force_full_clear = clear_on_view_drag;
 }
 

@@ -54,7 +54,20 @@ bool draw_frame_for_reading(int slot) {
     complain("!this window has no frame that can be read");
     return false;
   }
-  if (!make_window_current(slot) || !window_frame_drawers[static_cast<std::size_t>(slot)]()) {
+  if (!make_window_current(slot)) {
+    complain("!the window's frame could not be drawn");
+    return false;
+  }
+  // A double-buffered window that draws into its front (`sbuffer`) still gets the frame to be
+  // read in its back buffer: its front is never read, and what it shows stays as it is.
+  GLboolean double_buffered = GL_FALSE;
+  glGetBooleanv(GL_DOUBLEBUFFER, &double_buffered);
+  GLint draw_buffer = GL_BACK;
+  glGetIntegerv(GL_DRAW_BUFFER, &draw_buffer);
+  if (double_buffered && draw_buffer != GL_BACK) glDrawBuffer(GL_BACK);
+  const bool drawn = window_frame_drawers[static_cast<std::size_t>(slot)]();
+  if (double_buffered && draw_buffer != GL_BACK) glDrawBuffer(static_cast<GLenum>(draw_buffer));
+  if (!drawn) {
     complain("!the window's frame could not be drawn");
     return false;
   }

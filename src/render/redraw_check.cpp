@@ -6,8 +6,6 @@
 #include "render/output_functions.h"
 #include "core/view_state.h"
 
-std::uint32_t special_mode = 0;
-
 namespace {
 // The compared settings in the order of comparison; the last six are compared only under
 // their condition.

@@ -4,11 +4,8 @@
 #pragma once
 #include <cstdint>
 
-// The special displays' mask that the check compares; it belongs to the special displays and
-// lives here until they exist.
-extern std::uint32_t special_mode;
-constexpr unsigned int kSpecialSpinPlane = 0x20000;  // special display "spin"
-constexpr unsigned int kSpecialLabels = 0x1;
+// The special displays' mask is one of the compared settings.
+#include "render/special_modes.h"
 
 // Sets dirty when any compared setting differs from the snapshot (and refreshes the
 // snapshot); returns dirty.

@@ -3,6 +3,7 @@
 #include "command/reset.h"
 #include "core/parameters.h"
 #include "core/view_state.h"
+#include "render/bead_primitives.h"
 #include "render/camera.h"
 #include "render/colour_modes.h"
 #include "render/lights.h"
@@ -59,4 +60,5 @@ void register_render_reset_steps() {
   add_reset_step(ResetPlace::kShading, reset_shading);
   add_reset_step(ResetPlace::kClearColour, reset_clear_colour);
   add_reset_step(ResetPlace::kView, reset_view);
+  add_reset_step(ResetPlace::kDecorations, reset_arrow_settings);
 }

@@ -32,6 +32,8 @@ int double_buffered = 1;
 
 void (*scene_draw_function)() = draw_knot_scene;
 void (*view_overlay_function)() = nullptr;
+ViewDecorationHooks view_decoration_hooks;
+bool (*view_frame_drawer)() = draw_composed_view_frame;
 
 void set_clear_colour_packed(unsigned int c) {
   if (!graphics_on) return;
@@ -52,9 +54,7 @@ void check_gl_error(const char* label) {
   print_message(msg);
 }
 
-void display_view_window() {
-  if (!draw_view_frame()) return;
-  // The frame is shown: swapped in, or flushed in a single-buffered view.
+void show_drawn_view_frame() {
   if (double_buffered)
     glutSwapBuffers();
   else
@@ -62,16 +62,26 @@ void display_view_window() {
   ++view_frames_shown;
 }
 
-bool draw_view_frame() {
+void display_view_window() {
+  if (draw_composed_view_frame()) show_drawn_view_frame();
+}
+
+bool draw_view_frame() { return view_frame_drawer(); }
+
+bool begin_view_frame() {
   if (!par::Drawing) return false;
-  // Stereo pairs come with the stereo display; until then a stereo visual draws one view
-  // into both back buffers.
   if (!graphics_on) {
     // Without a window the scene feeds the file writers only: there is no frame to show.
     scene_draw_function();
     return false;
   }
-  if (!make_view_current()) return false;
+  return make_view_current();
+}
+
+bool draw_composed_view_frame() {
+  // Stereo pairs come with the stereo display; until then a stereo visual draws one view
+  // into both back buffers.
+  if (!begin_view_frame()) return false;
   set_clear_colour_packed(par::background | 0xFF000000u);
   if (force_full_clear) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -79,7 +89,8 @@ bool draw_view_frame() {
   } else if (clear_mask) {
     glClear(clear_mask);
   }
-  frame_locdirty = par::locdirty;
+  // Kept until the monitor line has seen it (the scene clears locdirty).
+  frame_locdirty |= par::locdirty;
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   if (!fly_active) {
@@ -88,9 +99,11 @@ bool draw_view_frame() {
   }
   scene_draw_function();
   if (silhouette_on) draw_silhouette_pass();
+  const bool lighting_pushed = view_decoration_hooks.draw_specials && view_decoration_hooks.draw_specials();
   if (viewport_mode != 0) draw_viewport_objects();
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();
+  if (view_decoration_hooks.draw_monitor) view_decoration_hooks.draw_monitor(lighting_pushed);
   if (view_overlay_function) view_overlay_function();
   // The trails blend the finished frame, overlays included, before it is shown.
   if (trails_on) accumulate_view_frame();

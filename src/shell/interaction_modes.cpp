@@ -16,6 +16,7 @@
 #include "physics/relaxation_driver.h"
 #include "render/camera.h"
 #include "render/mouse_view.h"
+#include "render/display_functions.h"
 #include "render/view_display.h"
 #include "render/window_table.h"
 #include "shell/cpanel_in_view.h"
@@ -153,7 +154,7 @@ const std::string& idle_command_text() {
 void set_interaction_mode(InteractionMode mode) {
   interaction_mode = mode;
   if (!make_view_current()) return;
-  glutDisplayFunc(display_view_window);
+  install_display_function();
   glutReshapeFunc(reshape_view_window);
   bool reshape = reshape_on_mode_change, camera = camera_reset_on_mode_change;
   reshape_on_mode_change = camera_reset_on_mode_change = 0;

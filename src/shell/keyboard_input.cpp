@@ -10,6 +10,7 @@
 #include "command/line_executor.h"
 #include "command/lua_command.h"
 #include "core/command_registry.h"
+#include "core/display_requests.h"
 #include "core/file_access.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -155,6 +156,7 @@ void console_insert_text(const std::string& text) {
 }
 
 void console_keyboard(unsigned char key, int, int) {
+  fps_frame_count = 0;
   if (interaction_mode == kModeZooLoad) set_interaction_mode(kModeNormal);
   switch (key) {
     case 1:  // Ctrl-A

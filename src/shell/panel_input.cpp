@@ -9,6 +9,7 @@
 #include "command/command_files.h"
 #include "core/clock.h"
 #include "core/complain.h"
+#include "core/display_requests.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -381,6 +382,7 @@ void cpanel_mouse(int button, int state, int x, int y) {
     return;
   }
   undo_armed = 1;
+  fps_frame_count = 0;
   double px = 0, py = 0;
   window_to_panel(x, y, &px, &py);
   if (par::Debug >= 101) debug_to_stdout(format_text("mouse down at (%.2f, %.2f)\n", px, py));

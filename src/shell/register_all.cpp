@@ -85,6 +85,7 @@
 #include "render/camera.h"
 #include "render/colour_modes.h"
 #include "render/draw_method_hooks.h"
+#include "render/drawing_commands.h"
 #include "render/key_frame_animation.h"
 #include "render/knot_drawing_mode.h"
 #include "render/knot_scene.h"
@@ -97,6 +98,7 @@
 #include "render/redraw_check.h"
 #include "render/render_reset.h"
 #include "render/tube_radius.h"
+#include "render/display_functions.h"
 #include "render/view_display.h"
 #include "render/view_rotation.h"
 #include "render/viewport_overlay.h"
@@ -107,12 +109,14 @@
 #include "shell/help_window.h"
 #include "shell/interaction_modes.h"
 #include "shell/keyboard_input.h"
+#include "shell/monitor_overlay.h"
 #include "shell/panel_command.h"
 #include "shell/panel_pages.h"
 #include "shell/panel_widgets.h"
 #include "shell/panel_window.h"
 #include "shell/preferences.h"
 #include "shell/profiling.h"
+#include "shell/special_displays.h"
 #include "shell/text_drawing.h"
 #include "shell/txt_command.h"
 #include "shell/txt_objects.h"
@@ -165,7 +169,7 @@ void install_floor_hooks() {
   command_line_executor = execute_command_line;
   console_text_sink = console_write;
   display_hooks.redisplay_window = redisplay_window;
-  display_hooks.show_view_frame = display_view_window;
+  display_hooks.show_view_frame = [] { view_display_callback(); };
   window_frame_drawers[0] = draw_view_frame;
   window_frame_drawers[1] = draw_cpanel_frame;
   window_frame_drawers[2] = draw_command_window_frame;
@@ -187,6 +191,9 @@ void install_floor_hooks() {
   relax_shell_hooks.draw_control_panel = draw_control_panel;
   // A knot that made the homfly program fail is saved as a native knot file.
   homfly_save_hook = [](const std::string& name) { return save_knot_file(name, 1); };
+  // The special displays inside the model transform, the monitor line over the frame.
+  view_decoration_hooks.draw_specials = draw_specials;
+  view_decoration_hooks.draw_monitor = draw_monitor_overlay;
   // The texts and buttons over the view, and the panel inside it, after every scene.
   view_overlay_function = txt_render_all;
   crossing_label_hooks.labels_on = [] { return txt_settings.xing_labels; };
@@ -263,7 +270,7 @@ void register_all_commands() {
   register_colour_commands();  // 26: the colour command of the draw commands
   register_arrow_commands();  // 26: arrow of the draw commands
   register_animate_commands();  // 26: animate of the draw commands
-  // register_draw_commands();  // 26
+  register_draw_commands();  // 26: sbuffer, dbuffer, disp, dfunc, clrfun, parsave, parrestore, mcyl, head, nonprop
   register_edge_commands();  // 27
   // register_edit_commands();  // 28
   register_energy_commands();  // 29
@@ -351,7 +358,7 @@ void register_all_commands() {
   // register_showpnm_commands();  // 86
   // register_sketch_commands();  // 87
   // register_sound_commands();  // 88
-  // register_specials_commands();  // 89
+  register_specials_commands();  // 89
   // register_spline_commands();  // 90
   register_stats_commands();  // 91
   // register_stereo_commands();  // 92

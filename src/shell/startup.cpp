@@ -34,7 +34,9 @@
 #include "render/view_display.h"
 #include "render/window_table.h"
 #include "shell/keyboard_input.h"
+#include "shell/monitor_overlay.h"
 #include "shell/preferences.h"
+#include "shell/three_d_options.h"
 #include "shell/register_all.h"
 #include "shell/windows.h"
 #include "workspace/four_d_projection.h"
@@ -332,6 +334,8 @@ int program_main(int argc, char** argv) {
   init_4d_projection();
   set_nseg_limit(40);
   reset_arrow_settings();
+  clear_screen_strings();
+  reset_3d_options(anaglyph_on);
   // view_matrix and home_view_matrix start as the identity.
   if (!graphics_on) {
     // A run without windows is started from a shell too: its files (the exhibit log) go to

@@ -12,6 +12,7 @@
 #include "core/parameters.h"
 #include "core/program_mode.h"
 #include "render/camera.h"
+#include "render/display_functions.h"
 #include "render/view_display.h"
 #include "render/window_table.h"
 #include "shell/console.h"
@@ -90,7 +91,7 @@ void open_view_window(int) {
   }
   WindowRecord& v = window_table[0];
   v.id = id;
-  glutDisplayFunc(display_view_window);
+  glutDisplayFunc(view_display_callback);
   glutReshapeFunc(reshape_view_window);
   glutIgnoreKeyRepeat(1);
   install_view_key_callbacks();

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "../export/image_decoders.h"
 #include "export/image_encoders.h"  // RgbPicture
 
 extern char** environ;
@@ -262,6 +263,20 @@ class Skeinora {
   bool ended_ = false;
   int status_ = 0;
 };
+
+// Waits until the window shows the picture (a frame may still be on its way); the closest
+// difference seen.
+inline int settle_and_compare(Skeinora& run, Window w, const RgbPicture& file) {
+  int best = 256;
+  Skeinora::wait_until(
+      [&] {
+        const int d = test_images::max_channel_difference(run.capture(w), file);
+        if (d >= 0) best = std::min(best, d);
+        return d >= 0 && d <= 1;
+      },
+      5);
+  return best;
+}
 
 // Pixels unlike the default background (0x44 grey) of a window capture.
 inline long drawn_pixels(const RgbPicture& pic) {

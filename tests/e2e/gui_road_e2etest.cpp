@@ -11,24 +11,11 @@
 
 namespace {
 using e2e::Skeinora;
+using e2e::settle_and_compare;
 using test_images::max_channel_difference;
 
 constexpr const char* kArena = "Skeinora Arena";
 constexpr const char* kCommand = "Skeinora Command Window";
-
-// Waits until the window shows the picture (a frame may still be on its way); the closest
-// difference seen.
-int settle_and_compare(Skeinora& run, Window w, const RgbPicture& file) {
-  int best = 256;
-  Skeinora::wait_until(
-      [&] {
-        const int d = max_channel_difference(run.capture(w), file);
-        if (d >= 0) best = std::min(best, d);
-        return d >= 0 && d <= 1;
-      },
-      5);
-  return best;
-}
 
 // The fraction of a picture's pixels, inside the box around those unlike its corner pixel,
 // that are unlike it: how much of its box the drawn shape covers.
