@@ -51,8 +51,8 @@ void show_fog() {
 }  // namespace
 
 void set_fog(const std::string& option, const std::string& value, int argc, double a, double b, double c, double d) {
-  if (!graphics_on) return;
-  make_view_current();
+  // Without a view window there is no GL context to set.
+  if (!graphics_on || !make_view_current()) return;
   if (!fog_initialised) first_fog_values();
   if (argc == 0) return show_fog();
   if (match_option(option, "on")) {
@@ -94,8 +94,7 @@ void set_fog(const std::string& option, const std::string& value, int argc, doub
 }
 
 void disable_fog() {
-  if (!graphics_on) return;
-  make_view_current();
+  if (!graphics_on || !make_view_current()) return;
   if (glIsEnabled(GL_FOG)) glDisable(GL_FOG);
 }
 
@@ -107,8 +106,7 @@ void fog_command(CommandArgs& a) {
 // Each channel is written while the low byte of its number is not zero; alpha is written
 // when only red, green and blue are given, every channel when nothing is.
 void cmask_command(CommandArgs& a) {
-  if (!graphics_on) return;
-  make_view_current();
+  if (!graphics_on || !make_view_current()) return;
   auto channel = [&a](int k) -> GLboolean { return (a.ints[k] & 0xff) != 0 ? GL_TRUE : GL_FALSE; };
   if (a.argc == 0)
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
