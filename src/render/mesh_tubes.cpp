@@ -351,7 +351,4 @@ void draw_mesh_tubes() {
   }
 }
 
-void register_mesh_tube_commands() {
-  register_command("xsection", xsection_command);
-  register_command("xsect", xsection_command);
-}
+void register_xsection_commands() { register_command("xsection,xsect", xsection_command); }

@@ -37,4 +37,4 @@ void generate_tube_mesh(const ComponentRecord& r);
 // The scene's step: the GL callbacks, then every component's mesh tube.
 void draw_mesh_tubes();
 
-void register_mesh_tube_commands();
+void register_xsection_commands();

@@ -11,6 +11,7 @@
 #include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
 #include "physics/relaxation_utilities.h"
@@ -479,6 +480,11 @@ void draw_command(CommandArgs& a) {
     set_render_parameters(a.ints[4], a.argc - 1, a.doubles[1], a.doubles[2], a.doubles[3], a.doubles[5]);
   }
 }
+
+void fun_command(CommandArgs&) { print_message_string("`Fun' is no longer available (for now)\n"); }
 }  // namespace
 
-void register_draw_method_commands() { register_command("draw", draw_command); }
+void register_draw_method_commands() {
+  register_command("draw", draw_command);
+  register_command("Fun", fun_command);
+}

@@ -43,9 +43,13 @@
 #include "core/view_state.h"
 #include "export/dxf_output.h"
 #include "export/image_files.h"
+#include "export/jvx_output.h"
+#include "export/obj_output.h"
 #include "export/postscript_options.h"
 #include "export/postscript_output.h"
+#include "export/sdl_output.h"
 #include "export/stl_output.h"
+#include "export/voxel_volumes.h"
 #include "export/twist_fixing.h"
 #include "export/pdf_output.h"
 #include "workspace/four_d.h"
@@ -86,6 +90,7 @@
 #include "render/colour_modes.h"
 #include "render/draw_method_hooks.h"
 #include "render/drawing_commands.h"
+#include "render/fog_colour_mask.h"
 #include "render/key_frame_animation.h"
 #include "render/knot_drawing_mode.h"
 #include "render/knot_scene.h"
@@ -282,7 +287,8 @@ void register_all_commands() {
   // register_time_commands();  // 32
   register_exhibit_commands();  // 33
   // register_export_commands();  // 34
-  // register_extras_commands();  // 35
+  register_bead_stick_commands();  // 35: bssdl of the extras commands
+  register_fog_commands();  // 35: fog of the extras commands
   // register_field_commands();  // 36
   register_forces_commands();  // 37
   register_frame_commands();  // 38
@@ -363,10 +369,12 @@ void register_all_commands() {
   register_stats_commands();  // 91
   // register_stereo_commands();  // 92
   register_surface_commands();  // 93: surface of the stuff commands
-  // register_stuff_commands();  // 93
+  register_cmask_commands();  // 93: cmask of the stuff commands
+  register_sdl_commands();  // 93: psdl and vertex of the stuff commands
+  register_jvx_commands();  // 93: jvxout of the stuff commands
+  register_obj_commands();  // 93: objout and lobjout of the stuff commands
   register_draw_method_commands();  // 94
   register_draw_method_hook_commands();  // 94: the hooks of the draw methods and breakup
-  register_mesh_tube_commands();  // 94: xsection of the mesh tubes
   register_render_reset_steps();  // what reset does to drawing
   register_knot_drawing_mode_commands();  // 95: mode of the material commands
   register_material_commands();  // 95
@@ -389,7 +397,7 @@ void register_all_commands() {
   // register_video_commands();  // 110
   register_view_commands();  // 111
   register_vpshow_commands();  // 112
-  // register_voxel_commands();  // 113
+  register_voxel_commands();  // 113
   register_warp_commands();  // 114
   // register_wavefront_commands();  // 115
   register_text_drawing_commands();  // 116: font of the window commands
@@ -400,7 +408,7 @@ void register_all_commands() {
   register_polynomial_invariant_commands();  // 118: homfly of the invariant commands
   register_alexander_commands();  // 118: alex and det of the invariant commands
   register_metafont_commands();  // 118: mf of the invariant commands
-  // register_xsection_commands();  // 119
+  register_xsection_commands();  // 119
   register_home_path_commands();
   register_gl_report_commands();  // glmatrix, GLinfo, NONPROP and chkmouse of the environment core
   register_builtin_registry_commands();

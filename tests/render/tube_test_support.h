@@ -6,6 +6,7 @@
 #include "../link_builders.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
+#include "render/bead_primitives.h"
 #include "render/knot_drawing_mode.h"
 #include "render/output_functions.h"
 #include "render/tube_generator.h"

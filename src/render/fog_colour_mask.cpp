@@ -1,0 +1,125 @@
+#include "render/fog_colour_mask.h"
+
+#include <GL/freeglut.h>
+
+#include "command/reset.h"
+#include "core/argument_values.h"
+#include "core/command_registry.h"
+#include "core/complain.h"
+#include "core/messages.h"
+#include "core/program_mode.h"
+#include "render/window_table.h"
+
+bool fog_initialised = false;
+float fog_colour[4] = {0, 0, 0, 0};
+int fog_mode = GL_LINEAR;
+
+namespace {
+void first_fog_values() {
+  fog_initialised = true;
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, fog_colour);
+  glFogfv(GL_FOG_COLOR, fog_colour);
+  fog_mode = GL_LINEAR;
+  glFogi(GL_FOG_MODE, fog_mode);
+  glFogf(GL_FOG_START, 7.0f);
+  glFogf(GL_FOG_END, 10.0f);
+  glFogf(GL_FOG_DENSITY, 0.2f);
+}
+
+void show_fog() {
+  glGetFloatv(GL_FOG_COLOR, fog_colour);
+  GLfloat density = 0, start = 0, end = 0;
+  glGetFloatv(GL_FOG_DENSITY, &density);
+  glGetFloatv(GL_FOG_START, &start);
+  glGetFloatv(GL_FOG_END, &end);
+  print_message_string(format_text("density = %f, start = %f, end = %f\ncolour = (%f, %f, %f, %f), mode = ",
+                                   static_cast<double>(density), static_cast<double>(start),
+                                   static_cast<double>(end), static_cast<double>(fog_colour[0]),
+                                   static_cast<double>(fog_colour[1]), static_cast<double>(fog_colour[2]),
+                                   static_cast<double>(fog_colour[3])));
+  GLint mode = 0;
+  glGetIntegerv(GL_FOG_MODE, &mode);
+  fog_mode = mode;
+  if (mode == GL_LINEAR)
+    print_message("linear\n");
+  else if (mode == GL_EXP)
+    print_message("exp\n");
+  else if (mode == GL_EXP2)
+    print_message("exp2\n");
+  print_message(glIsEnabled(GL_FOG) ? "fog is currently enabled\n" : "fog is currently disabled\n");
+}
+}  // namespace
+
+void set_fog(const std::string& option, const std::string& value, int argc, double a, double b, double c, double d) {
+  // Without a view window there is no GL context to set.
+  if (!graphics_on || !make_view_current()) return;
+  if (!fog_initialised) first_fog_values();
+  if (argc == 0) return show_fog();
+  if (match_option(option, "on")) {
+    glEnable(GL_FOG);
+  } else if (match_option(option, "off")) {
+    if (!glIsEnabled(GL_FOG)) return;
+    glDisable(GL_FOG);
+  } else if (match_option(option, "mode")) {
+    if (match_option(value, "linear"))
+      fog_mode = GL_LINEAR;
+    else if (match_option(value, "exp"))
+      fog_mode = GL_EXP;
+    else if (match_option(value, "exp2"))
+      fog_mode = GL_EXP2;
+    else
+      return complain_with_string("!unknown option `%s', choose from (linear, exp, exp2)", value.c_str());
+    glFogi(GL_FOG_MODE, fog_mode);
+  } else if (match_option(option, "range")) {
+    glFogf(GL_FOG_START, static_cast<float>(a));
+    glFogf(GL_FOG_END, static_cast<float>(b));
+  } else if (match_option(option, "density")) {
+    glFogf(GL_FOG_DENSITY, static_cast<float>(a));
+  } else if (match_option(option, "start")) {
+    glFogf(GL_FOG_START, static_cast<float>(a));
+  } else if (match_option(option, "end")) {
+    glFogf(GL_FOG_END, static_cast<float>(a));
+  } else if (match_option(option, "colour") || match_option(option, "color")) {
+    if (argc > 1) {
+      const double v[4] = {a, b, c, d};
+      for (int k = 0; k < 4; ++k) fog_colour[k] = static_cast<float>(v[k]);
+    } else {
+      glGetFloatv(GL_COLOR_CLEAR_VALUE, fog_colour);
+    }
+    glFogfv(GL_FOG_COLOR, fog_colour);
+  } else {
+    return complain_with_string("!unknown option `%s'", option.c_str());
+  }
+  glutPostRedisplay();
+}
+
+void disable_fog() {
+  if (!graphics_on || !make_view_current()) return;
+  if (glIsEnabled(GL_FOG)) glDisable(GL_FOG);
+}
+
+namespace {
+void fog_command(CommandArgs& a) {
+  set_fog(a.words[1], a.words[2], a.argc, a.doubles[1], a.doubles[2], a.doubles[3], a.doubles[4]);
+}
+
+// Each channel is written while the low byte of its number is not zero; alpha is written
+// when only red, green and blue are given, every channel when nothing is.
+void cmask_command(CommandArgs& a) {
+  if (!graphics_on || !make_view_current()) return;
+  auto channel = [&a](int k) -> GLboolean { return (a.ints[k] & 0xff) != 0 ? GL_TRUE : GL_FALSE; };
+  if (a.argc == 0)
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  else if (a.argc == 3)
+    glColorMask(channel(0), channel(1), channel(2), GL_TRUE);
+  else
+    glColorMask(channel(0), channel(1), channel(2), channel(3));
+}
+}  // namespace
+
+void register_fog_commands() {
+  add_reset_step(ResetPlace::kView, disable_fog);
+  register_command("fog", fog_command);
+}
+
+void register_cmask_commands() { register_command("cmask", cmask_command); }
