@@ -34,6 +34,7 @@
 #include "render/view_display.h"
 #include "render/window_table.h"
 #include "shell/keyboard_input.h"
+#include "shell/menus.h"
 #include "shell/preferences.h"
 #include "shell/register_all.h"
 #include "shell/windows.h"
@@ -359,6 +360,8 @@ int program_main(int argc, char** argv) {
     echo_commands = saved_echo;
   }
   if (graphics_on && !exhibit_mode) open_other_windows();
+  // The menus hang on the panel and the Command Window, so they come after them.
+  if (graphics_on) init_menus();
   if (graphics_on) glFinish();
   if (log_requested) {
     FILE* f = nullptr;
