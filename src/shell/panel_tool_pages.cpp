@@ -140,27 +140,24 @@ void build_tangle_calculator_panel() {
                          kPageSliderHeight, 60, -2, 2);
   add_page_button(kTanglePage, 1, create_integer_tangle_button, 0, "<-- create", 116, y, 42);
   y -= kRow;
-  add_page_label(kTanglePage, 1, "Algebraic tangles", y);
-  y -= kRow;
-  key_row("$|", 2, y);
-  y -= kRow;
-  add_page_label(kTanglePage, 1, "Unary operators (using tangle 0)", y);
-  y -= kRow;
-  key_row("r+-xyzZ@", 2, y);
-  y -= kRow;
-  add_page_label(kTanglePage, 1, "Binary operators (using tangles 1 and 0)", y);
-  y -= kRow;
-  key_row("#*&", 2, y);
-  y -= kRow;
-  add_page_label(kTanglePage, 1, "N-ary operators (N >= 2)", y, 2, 90);
-  add_page_label(kTanglePage, 1, "Misc", y, 100, 56);
-  y -= kRow;
-  key_row("o`", 100, y);
-  y -= kRow;
-  add_page_label(kTanglePage, 1, "Stack operators", y);
-  y -= kRow;
-  key_row("!~<>e", 2, y);
-  y -= kRow;
+  // A label, and under it a row of keys (beside it, under the second label of the row).
+  struct KeySection {
+    const char* label;
+    const char* keys;
+    const char* second_label;
+  };
+  static const KeySection kSections[] = {{"Algebraic tangles", "$|", nullptr},
+                                         {"Unary operators (using tangle 0)", "r+-xyzZ@", nullptr},
+                                         {"Binary operators (using tangles 1 and 0)", "#*&", nullptr},
+                                         {"N-ary operators (N >= 2)", "o`", "Misc"},
+                                         {"Stack operators", "!~<>e", nullptr}};
+  for (const KeySection& section : kSections) {
+    add_page_label(kTanglePage, 1, section.label, y, 2, section.second_label ? 90 : 156);
+    if (section.second_label) add_page_label(kTanglePage, 1, section.second_label, y, 100, 56);
+    y -= kRow;
+    key_row(section.keys, section.second_label ? 100 : 2, y);
+    y -= kRow;
+  }
   add_page_slider(kTanglePage, 1, kPageLinearSlider, &par::tgvas, nullptr, " tgvas", nullptr, y, 1, 5);
   add_page_slider(kTanglePage, 1, kPageLinearSlider, &par::tgfuzz, nullptr, " tgfuzz ", nullptr, y, -0.01, 0.2);
   add_page_slider(kTanglePage, 1, kPageLogSlider, &par::tgspace, nullptr, " tgspace", nullptr, y, 0.2, 3);

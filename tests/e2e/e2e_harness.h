@@ -234,6 +234,20 @@ class Skeinora {
     run_tool({"xdotool", "type", "--delay", "10", text});
     run_tool({"xdotool", "key", "Return"});
   }
+  // Finds the control panel and the Command Window and waits for the line "e2e started" of
+  // a start script (started_script below); false when any of them did not come.
+  bool panel_and_command_up(Window& panel, Window& command) {
+    panel = window("Skeinora Control Panel");
+    command = window("Skeinora Command Window");
+    return panel && command && wait_for_output("e2e started\n", 15);
+  }
+  // Types a line, then an echo of a fresh mark, and waits for the mark: the line has run.
+  bool type_and_wait(Window w, const std::string& line) {
+    type_line(w, line);
+    const std::string mark = "ran line " + std::to_string(++lines_typed_);
+    type_line(w, "echo " + mark);
+    return wait_for_output(mark + "\n");
+  }
   void press_key(Window w, const std::string& key) {
     run_tool({"xdotool", "windowfocus", "--sync", std::to_string(w)});
     run_tool({"xdotool", "key", key});
@@ -261,7 +275,14 @@ class Skeinora {
   pid_t pid_ = -1;
   bool ended_ = false;
   int status_ = 0;
+  int lines_typed_ = 0;
 };
+
+// The start script of the cases (run with -start "<started.sks"): it says when the main
+// loop runs.
+inline std::map<std::string, std::string> started_script() {
+  return {{"started.sks", "tfunction 1.1 \"echo e2e started\"\n"}};
+}
 
 // Pixels unlike the default background (0x44 grey) of a window capture.
 inline long drawn_pixels(const RgbPicture& pic) {
