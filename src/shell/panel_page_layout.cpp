@@ -2,7 +2,12 @@
 
 #include "render/window_table.h"
 
-double cpanel_page_top() { return window_table[1].ymax - 3 * kPageRow - 4; }
+double cpanel_page_top() {
+  // Below the two tab rows (each a seventh of the width by 0.4375 of that) and the
+  // navigation row under them, with the gap the Main page leaves.
+  const double tab_height = window_table[1].xmax / 7 * 0.875 * 0.5;
+  return window_table[1].ymax - 2 * tab_height - 2 * kPageRow - 2;
+}
 
 PanelWidget* add_page_button(int page, int sub, void (*action)(int), int id, const char* label, double x, double y,
                              double w) {

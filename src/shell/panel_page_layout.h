@@ -7,7 +7,7 @@
 constexpr double kPageRow = 8, kPageSliderHeight = 7;
 constexpr unsigned kPageLogSlider = kSliderHorizontal | kSliderLog, kPageLinearSlider = kSliderHorizontal | kSliderLinear;
 
-// The top of a page's own widgets.
+// The top of a page's own widgets: the row below the navigation row.
 double cpanel_page_top();
 PanelWidget* add_page_button(int page, int sub, void (*action)(int), int id, const char* label, double x, double y,
                              double w);

@@ -483,7 +483,8 @@ void build_catalogue_panel() {
   // Without the decorative catalogue the page keeps only what the Main page shows on it.
   if (!exists_on_path("d3/0.k")) return;
   constexpr int P = kCatPage;
-  double y = cpanel_page_top();
+  // Below the five rows of catalogue and zoo buttons that the Main page shows here too.
+  double y = cpanel_page_top() - 5 * kRow;
   add_page_label(P, 1, "Knot catalogues (many stick)", y);
   y -= kRow;
   y -= 4 * kRadioRow - kRow + 1;

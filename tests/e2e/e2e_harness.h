@@ -67,7 +67,10 @@ class Skeinora {
     fs::create_directories(work_);
     home_ = home.empty() ? root_ / "home" : home;
     fs::create_directories(home_);
-    for (const auto& [name, text] : given) std::ofstream(work_ / name, std::ios::binary) << text;
+    for (const auto& [name, text] : given) {
+      fs::create_directories((work_ / name).parent_path());
+      std::ofstream(work_ / name, std::ios::binary) << text;
+    }
     for (const auto& [name, text] : home_given) {
       fs::create_directories((home_ / name).parent_path());
       std::ofstream(home_ / name, std::ios::binary) << text;

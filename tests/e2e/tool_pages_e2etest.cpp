@@ -5,6 +5,7 @@
 
 #include <X11/Xlib.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -124,6 +125,29 @@ TEST_F(ToolPagesRun, KeypadAndConstructionButtonsBuildLinks) {
   out = run->output();
   EXPECT_NE(out.find("clicking on create at"), std::string::npos) << out;
   EXPECT_NE(out.find(" 1 component, 100 beads\n"), std::string::npos) << out;
+}
+
+TEST_F(ToolPagesRun, TheCataloguePageShowsItsButtonsOnlyWithTheDecorativeCatalogue) {
+  start_with_windows();
+  ASSERT_TRUE(type_and_wait("panel set cat; panel info"));
+  EXPECT_EQ(run->output().find("c5/d5"), std::string::npos) << run->output();
+  // The builder tries once: a catalogue installed later does not bring the page back.
+  e2e::fs::create_directories(run->work() / "d3");
+  std::ofstream(run->work() / "d3" / "0.k");
+  ASSERT_TRUE(type_and_wait("panel set main; panel set cat; panel info"));
+  EXPECT_EQ(run->output().find("c5/d5"), std::string::npos) << run->output();
+}
+
+TEST_F(ToolPagesRun, TheCataloguePageWithTheDecorativeCatalogueInstalled) {
+  std::map<std::string, std::string> files = e2e::started_script();
+  files["d3/0.k"] = "";
+  run = std::make_unique<Skeinora>(std::vector<std::string>{"-start", "<started.sks"}, files);
+  ASSERT_TRUE(run->panel_and_command_up(panel, command)) << run->output();
+  ASSERT_TRUE(type_and_wait("panel set cat; panel info"));
+  const std::string out = run->output();
+  for (const char* label : {"BUTTON d3-d8/d3-d8", "BUTTON c5/d5/c5/d5", "BUTTON c8/c8", "RADIO BUTTON  basic",
+                            "RADIO BUTTON  fitto 16"})
+    EXPECT_NE(out.find(label), std::string::npos) << label << "\n" << out;
 }
 
 TEST_F(ToolPagesRun, ARightClickOnTheCommandWindowOpensTheMenu) {
