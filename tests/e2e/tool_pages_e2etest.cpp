@@ -5,9 +5,12 @@
 
 #include <X11/Xlib.h>
 
+#include <array>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "e2e_harness.h"
 
@@ -16,26 +19,28 @@ using e2e::Skeinora;
 
 constexpr const char* kView = "Skeinora Arena";
 
-// The override-redirect windows (menus, tooltips) directly below the root: all of them, or
-// those mapped.
-int override_redirect_windows(bool mapped_only) {
+// The override-redirect windows (menus, tooltips) directly below the root, all of them or
+// those mapped: their boxes (x, y, width, height on the root), in stacking order.
+std::vector<std::array<int, 4>> menu_windows(bool mapped_only) {
+  std::vector<std::array<int, 4>> boxes;
   Display* d = XOpenDisplay(nullptr);
-  if (!d) return -1;
+  if (!d) return boxes;
   Window root, parent, *children = nullptr;
   unsigned n = 0;
-  int count = 0;
   if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) {
     for (unsigned k = 0; k < n; ++k) {
       XWindowAttributes a;
       if (XGetWindowAttributes(d, children[k], &a) && a.override_redirect &&
           (!mapped_only || a.map_state == IsViewable))
-        ++count;
+        boxes.push_back({a.x, a.y, a.width, a.height});
     }
     if (children) XFree(children);
   }
   XCloseDisplay(d);
-  return count;
+  return boxes;
 }
+int override_redirect_windows(bool mapped_only) { return static_cast<int>(menu_windows(mapped_only).size()); }
+std::vector<std::array<int, 4>> mapped_menu_boxes() { return menu_windows(true); }
 
 std::size_t count_of(const std::string& text, const std::string& part) {
   std::size_t n = 0;
@@ -165,6 +170,41 @@ TEST_F(ToolPagesRun, ARightClickOnTheCommandWindowOpensTheMenu) {
                  "sleep", "0.3"});
   EXPECT_TRUE(Skeinora::wait_until([] { return override_redirect_windows(true) == 0; }, 5));
   ASSERT_TRUE(type_and_wait("echo still here"));
+}
+
+TEST_F(ToolPagesRun, CreateLocalFromThePanelsMenuWritesTheStarterScriptOnce) {
+  start_with_windows();
+  // The menu's entries are rows of equal height inside a thin border: the root menu has nine
+  // (Window Layout, Control Panel, WWW, YouTube, Manuals, Create Local, Lua, reset all, exit).
+  auto row_centre = [](const std::array<int, 4>& box, int rows, int row) {
+    const double h = (box[3] - 4) / static_cast<double>(rows);
+    return std::pair<int, int>{box[0] + box[2] / 3, box[1] + 2 + static_cast<int>(h * row + h / 2)};
+  };
+  auto choose_create_local = [&] {
+    e2e::run_tool({"xdotool", "mousemove", "--window", std::to_string(panel), "150", "400", "sleep", "0.2", "click",
+                   "3"});
+    std::vector<std::array<int, 4>> boxes;
+    EXPECT_TRUE(Skeinora::wait_until([&] { return (boxes = mapped_menu_boxes()).size() == 1; }, 5));
+    if (boxes.size() != 1) return;
+    const auto [x, y] = row_centre(boxes[0], 9, 5);
+    e2e::run_tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
+    EXPECT_TRUE(Skeinora::wait_until([&] { return (boxes = mapped_menu_boxes()).size() == 2; }, 5));
+    for (const auto& box : boxes)
+      if (box[3] < 100) {  // the submenu of three entries; skeinorarc.sks first
+        const auto [sx, sy] = row_centre(box, 3, 0);
+        e2e::run_tool({"xdotool", "mousemove", std::to_string(sx), std::to_string(sy), "sleep", "0.3", "click", "1"});
+      }
+  };
+  choose_create_local();
+  ASSERT_TRUE(run->wait_for_output("created `skeinorarc.sks' in current working directory\n")) << run->output();
+  const std::string text = e2e::read_text(run->work() / "skeinorarc.sks");
+  EXPECT_EQ(text.rfind("% created file ", 0), 0u) << text;
+  EXPECT_NE(text.find("% A resource file of this working directory"), std::string::npos) << text;
+  // Chosen again, it leaves the file alone.
+  e2e::fs::resize_file(run->work() / "skeinorarc.sks", 5);
+  choose_create_local();
+  ASSERT_TRUE(run->wait_for_output("file `skeinorarc.sks' already exists")) << run->output();
+  EXPECT_EQ(e2e::fs::file_size(run->work() / "skeinorarc.sks"), 5u);
 }
 
 TEST_F(ToolPagesRun, ExhibitModeHasNoMenus) {
