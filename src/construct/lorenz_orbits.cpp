@@ -212,4 +212,9 @@ void nlorenz_command(CommandArgs& a) {
                         a.doubles[3]);
 }
 
+double* lorenz_slider_target(int k) {
+  double* const targets[] = {&lorenz.x, &lorenz.y, &lorenz.z, &lorenz.sigma, &lorenz.b, &lorenz.r};
+  return k >= 0 && k < 6 ? targets[k] : nullptr;
+}
+
 void register_lorenz_commands() { register_command("nlorenz,nlor", nlorenz_command); }

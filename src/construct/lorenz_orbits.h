@@ -24,5 +24,9 @@ bool lorenz_orbit(int N, int skip, double* x, double* y, double* z, double sigma
 // and installs the first whose ends lie closer than tolerance; a failed search keeps the link.
 void lorenz_search(int ntrials, int nbeads, double tolerance);
 
+// The Lorenz page's sliders move the running point and the parameters in place: k 0, 1, 2 the
+// point's x, y, z, k 3, 4, 5 sigma, b and r; null for any other k.
+double* lorenz_slider_target(int k);
+
 // Registers `nlorenz,nlor`.
 void register_lorenz_commands();

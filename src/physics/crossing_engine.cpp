@@ -563,6 +563,14 @@ void set_xing_projection(const std::string& word, int count) {
   print_formatted_string("current xing projection is: %s\n", xing_projection_name());
 }
 
+void choose_xing_projection(int projection) {
+  for (int k = 0; k < 5; ++k)
+    if (projection == 1 << k) {
+      xing_projection = projection;
+      xing_projection_index = k;
+    }
+}
+
 CrossingLabelHooks crossing_label_hooks;
 
 void label_crossings_in_view() {

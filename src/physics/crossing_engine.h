@@ -128,6 +128,9 @@ int count_crossings();
 void list_z_crossings(std::vector<CrossingPoint>& out, bool& ok);
 // The "projection" option of dowker and homfly.
 void set_xing_projection(const std::string& word, int count);
+// Chooses the projection by its bit (1 x, 2 y, 4 z, 8 view, 16 test) and keeps its index in
+// step; any other value leaves both as they were.
+void choose_xing_projection(int projection);
 
 // The crossing labels over the view belong to the text objects of the shell, which fills
 // these at start-up: whether labels are wanted, the bracket around one labelling (1 before,

@@ -19,6 +19,7 @@
 #include "core/utility_helpers.h"
 #include "core/atomic_output.h"
 #include "render/window_table.h"
+#include "shell/menus.h"
 #include "shell/panel_eps.h"
 #include "shell/panel_input.h"
 #include "shell/panel_pages.h"
@@ -324,8 +325,11 @@ void run_panel_command(const std::string& option, const std::string& a, const st
   } else if (option == "memo") {
     set_memo(argc);
   } else if (option == "colmenu") {
-    // The colour menu comes with the pop-up menus; until then a right entry has nowhere to go.
-    if (argc != 3) complain("!Wrong number of parameters.");
+    // Schemes given before the menus exist wait and join the menu when it is built.
+    if (argc != 3)
+      complain("!Wrong number of parameters.");
+    else
+      add_colour_scheme_menu_entry(a, b);
   } else if (option == "colour" || option == "color") {
     if (argc == 2)
       panel_colour_save_or_invert(a);

@@ -26,6 +26,7 @@
 #include "render/window_table.h"
 #include "shell/help_window.h"
 #include "shell/panel_pages.h"
+#include "shell/panel_tool_pages.h"
 #include "shell/preferences.h"
 #include "shell/panel_widgets.h"
 #include "workspace/four_d.h"
@@ -85,8 +86,6 @@ void dbeads_button(int) {
   execute_command_line("del downto 0");
 }
 
-// Opening the user's resource file belongs to the Computations page, not built yet.
-void preferences_button(int) { complain("!The preferences editor is not available in this build"); }
 
 void not_available(const char* what) { complain_with_string("!%s is not available in this build", what); }
 
@@ -157,7 +156,7 @@ double build_main_page(double top) {
   y -= kRow;
   button(kMainPage, cpanel_button_callback, 31, "Torus", 0.5, y, 39);
   button(kMainPage, cpanel_button_callback, 32, "RTor", 40.5, y, 39);
-  button(kMainPage, preferences_button, 9, "preferences...", 80.5, y, 79);
+  button(kMainPage, computation_button_callback, 9, "preferences...", 80.5, y, 79);
   y -= kRow;
   label(kMainPage, "Display", 2, y, 76);
   label(kMainPage, "show", 82, y, 76);

@@ -5,14 +5,18 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "command/command_files.h"
 #include "command/user_buttons.h"
 #include "core/argument_values.h"
 #include "core/complain.h"
+#include "core/file_access.h"
+#include "core/home_paths.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
 #include "render/window_table.h"
 #include "shell/panel_main_pages.h"
+#include "shell/panel_tool_pages.h"
 #include "shell/panel_widgets.h"
 #include "shell/panel_workspace_pages.h"
 
@@ -39,6 +43,7 @@ constexpr std::array<Tab, 7> kRowB = {{{"Edit", 7}, {"Surf", 3}, {"Celtic", 23},
                                        {"Ravelix", 9}, {"DemoB", 11}}};
 
 bool tabs_built = false;
+bool lorenz_page_entered = false;
 bool home_warning_armed = false;
 
 bool all_digits(const std::string& s) {
@@ -123,14 +128,37 @@ void enter_cpanel_page(int page, int subpanel) {
     case 1 << 1: build_4d_panel(); break;
     case 1 << 2: build_sketch_panel(); break;
     case 1 << 3: build_surface_panel(); break;
+    case 1 << 9: build_tangle_calculator_panel(); break;
+    case 1 << 14:
+      enter_tangle_calculator_page();
+      build_tangle_calculator_panel();
+      break;
+    case 1 << 15:
+      if (!lorenz_page_entered) {
+        lorenz_page_entered = true;
+        build_lorenz_panel();
+        debug_line("add lorenz panel");
+        read_command_file("initialize-Lorenz.sks");
+      }
+      break;
+    case 1 << 16: build_catalogue_panel(); break;
+    case 1 << 19:
+      if (subpanel == 1) {
+        build_constructions_panel();
+        copy_file_to_stream(resource_directory, "ConsPanelEntry.txt", stdout);
+      }
+      break;
+    case 1 << 21: build_export_panel(); break;
+    case 1 << 22: build_computations_panel(); break;
     default: break;
   }
   refresh_cpanel();
-  // The modes and scripts of the single pages join here as they are built.
+  // The modes and scripts of the other pages join here as they are built.
 }
 
 void leave_cpanel_page(int page, int subpanel) {
   if (par::Debug) debug_line(format_text("Leaving cp #%d/%d.\n", page, subpanel));
+  if (page == 1 << 14) leave_tangle_calculator_page(subpanel);
 }
 
 void cpanel_page_draw_hook(int) {}

@@ -8,30 +8,27 @@
 #include "render/window_table.h"
 #include "shell/panel_command.h"
 #include "shell/panel_main_pages.h"
+#include "shell/panel_page_layout.h"
 #include "shell/panel_widgets.h"
 #include "workspace/four_d.h"
 #include "workspace/four_d_projection.h"
 
 namespace {
 constexpr int k4dPage = 1 << 1, kSketchPage = 1 << 2, kSurfacePage = 1 << 3;
-constexpr unsigned kLog = kSliderHorizontal | kSliderLog, kLinear = kSliderHorizontal | kSliderLinear;
-constexpr double kRow = 8, kSliderHeight = 7;
+constexpr unsigned kLog = kPageLogSlider, kLinear = kPageLinearSlider;
+constexpr double kRow = kPageRow;
 bool sketch_built = false, surface_built = false, four_d_built = false;
 
-// The top of a page's own widgets: below the two tab rows and the navigation row.
-double page_top() { return window_table[1].ymax - 3 * kRow - 4; }
-
+double page_top() { return cpanel_page_top(); }
 PanelWidget* button(int page, int sub, void (*action)(int), int id, const char* label, double x, double y, double w) {
-  return add_button_in_subpanel(nullptr, action, id, label, label, default_button_colour, default_button_colour, page,
-                                sub, x, y, w, kRow - 1);
+  return add_page_button(page, sub, action, id, label, x, y, w);
 }
 void label(int page, int sub, const char* text, double y, double x = 2, double w = 156) {
-  add_panel_label_in_subpanel(text, page, sub, x, y, w, kRow - 1);
+  add_page_label(page, sub, text, y, x, w);
 }
 void slider(int page, int sub, unsigned flags, double* d, int* i, const char* text, void (*cb)(), double& y,
             double min, double max) {
-  add_slider_in_subpanel(flags, d, i, text, cb, page, sub, 2, y, kSliderHeight, 156, min, max);
-  y -= kRow;
+  add_page_slider(page, sub, flags, d, i, text, cb, y, min, max);
 }
 
 // The sketcher is not part of this build, so sketch mode is never on and its actions say so.

@@ -32,6 +32,10 @@ int zoo_show_labels = 0, zoo_clip_cells = 0;
 int edit_show_flags = 0, edit_switch_draw_mode = 0;
 int www_warning_off = 0;
 
+std::string startup_layout_name() {
+  return format_text("%s_%s_%dx%d.sks", "winlayout", build_suffix.c_str(), screen_width(0), screen_height(0));
+}
+
 namespace {
 constexpr const char* kPreferencesScript = "pref.sks";
 constexpr const char* kGuiPreferenceFile = "guipref.sks";
@@ -42,10 +46,6 @@ void trace_preferences(const std::string& text) {
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
   }
-}
-
-std::string startup_layout_name() {
-  return format_text("%s_%s_%dx%d.sks", "winlayout", build_suffix.c_str(), screen_width(0), screen_height(0));
 }
 
 bool file_in_preferences(const std::string& name) {

@@ -17,6 +17,8 @@ extern int edit_show_flags, edit_switch_draw_mode;
 extern int www_warning_off;
 
 std::string escape_path_chars(const std::string& path);
+// The window-layout memo of this build and screen ("winlayout_SUFFIX_WxH.sks").
+std::string startup_layout_name();
 // At start-up, after the home and before the resource files: pref.sks (at once without
 // graphics, as a timed function with them) and, with graphics, the memo scripts.
 void load_startup_preferences();

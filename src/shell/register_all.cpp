@@ -4,6 +4,7 @@
 #include "shell/register_all.h"
 
 #include "command/aliases.h"
+#include "command/catalogue_fix.h"
 #include "command/echo_record.h"
 #include "command/exhibit.h"
 #include "command/frame_loops.h"
@@ -115,6 +116,7 @@
 #include "shell/interaction_modes.h"
 #include "shell/keyboard_input.h"
 #include "shell/monitor_overlay.h"
+#include "shell/menus.h"
 #include "shell/panel_command.h"
 #include "shell/panel_pages.h"
 #include "shell/panel_widgets.h"
@@ -253,7 +255,7 @@ void register_all_commands() {
   register_component_commands();  // 14
   // register_block_commands();  // 15
   register_hausdorff_commands();  // 16
-  // register_cat_commands();  // 17
+  register_cat_commands();  // 17
   // register_celtic_commands();  // 18
   // register_lattice_commands();  // 19
   register_cheapo_commands();  // 20
@@ -324,7 +326,7 @@ void register_all_commands() {
   register_lua_commands();  // 54
   register_lua_commands();  // 54
   // register_map_commands();  // 55
-  // register_menu_commands();  // 56
+  register_menu_commands();  // 56
   register_alias_commands();  // 57
   register_modify_commands();  // 58
   // register_modify_commands();  // 59

@@ -35,6 +35,7 @@
 #include "render/window_table.h"
 #include "shell/keyboard_input.h"
 #include "shell/monitor_overlay.h"
+#include "shell/menus.h"
 #include "shell/preferences.h"
 #include "shell/three_d_options.h"
 #include "shell/register_all.h"
@@ -363,6 +364,8 @@ int program_main(int argc, char** argv) {
     echo_commands = saved_echo;
   }
   if (graphics_on && !exhibit_mode) open_other_windows();
+  // The menus hang on the panel and the Command Window, so they come after them.
+  if (graphics_on) init_menus();
   if (graphics_on) glFinish();
   if (log_requested) {
     FILE* f = nullptr;

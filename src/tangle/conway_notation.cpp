@@ -1,6 +1,7 @@
 #include "tangle/conway_notation.h"
 
 #include <cctype>
+#include <iterator>
 #include <vector>
 
 #include "core/messages.h"
@@ -119,6 +120,11 @@ const BasicPolyhedron* find_basic_polyhedron(char letter) {
   for (const BasicPolyhedron& p : kPolyhedra)
     if (p.letter == letter) return &p;
   return nullptr;
+}
+
+const BasicPolyhedron* basic_polyhedron_slot(int k) {
+  static_assert(std::size(kPolyhedra) == kBasicPolyhedronSlots);
+  return k >= 0 && k < kBasicPolyhedronSlots ? &kPolyhedra[k] : nullptr;
 }
 
 const BasicPolyhedron* find_basic_polyhedron(int vertices, int stars) {

@@ -15,6 +15,9 @@ struct BasicPolyhedron {
 
 // The polyhedron with this letter, or null.
 const BasicPolyhedron* find_basic_polyhedron(char letter);
+// The basic polyhedra in their fixed order: slot k, or null past the last.
+constexpr int kBasicPolyhedronSlots = 11;
+const BasicPolyhedron* basic_polyhedron_slot(int k);
 // The polyhedron with these counts, or null.
 const BasicPolyhedron* find_basic_polyhedron(int vertices, int stars);
 

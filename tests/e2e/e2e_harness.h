@@ -68,7 +68,10 @@ class Skeinora {
     fs::create_directories(work_);
     home_ = home.empty() ? root_ / "home" : home;
     fs::create_directories(home_);
-    for (const auto& [name, text] : given) std::ofstream(work_ / name, std::ios::binary) << text;
+    for (const auto& [name, text] : given) {
+      fs::create_directories((work_ / name).parent_path());
+      std::ofstream(work_ / name, std::ios::binary) << text;
+    }
     for (const auto& [name, text] : home_given) {
       fs::create_directories((home_ / name).parent_path());
       std::ofstream(home_ / name, std::ios::binary) << text;
@@ -235,6 +238,20 @@ class Skeinora {
     run_tool({"xdotool", "type", "--delay", "10", text});
     run_tool({"xdotool", "key", "Return"});
   }
+  // Finds the control panel and the Command Window and waits for the line "e2e started" of
+  // a start script (started_script below); false when any of them did not come.
+  bool panel_and_command_up(Window& panel, Window& command) {
+    panel = window("Skeinora Control Panel");
+    command = window("Skeinora Command Window");
+    return panel && command && wait_for_output("e2e started\n", 15);
+  }
+  // Types a line, then an echo of a fresh mark, and waits for the mark: the line has run.
+  bool type_and_wait(Window w, const std::string& line) {
+    type_line(w, line);
+    const std::string mark = "ran line " + std::to_string(++lines_typed_);
+    type_line(w, "echo " + mark);
+    return wait_for_output(mark + "\n");
+  }
   void press_key(Window w, const std::string& key) {
     run_tool({"xdotool", "windowfocus", "--sync", std::to_string(w)});
     run_tool({"xdotool", "key", key});
@@ -262,6 +279,7 @@ class Skeinora {
   pid_t pid_ = -1;
   bool ended_ = false;
   int status_ = 0;
+  int lines_typed_ = 0;
 };
 
 // Waits until the window shows the picture (a frame may still be on its way); the closest
@@ -276,6 +294,12 @@ inline int settle_and_compare(Skeinora& run, Window w, const RgbPicture& file) {
       },
       5);
   return best;
+}
+
+// The start script of the cases (run with -start "<started.sks"): it says when the main
+// loop runs.
+inline std::map<std::string, std::string> started_script() {
+  return {{"started.sks", "tfunction 1.1 \"echo e2e started\"\n"}};
 }
 
 // Pixels unlike the default background (0x44 grey) of a window capture.

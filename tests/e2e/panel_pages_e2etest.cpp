@@ -14,30 +14,17 @@
 namespace {
 using e2e::Skeinora;
 
-constexpr const char* kPanel = "Skeinora Control Panel";
-constexpr const char* kCommand = "Skeinora Command Window";
 constexpr const char* kHelp = "Skeinora Help";
 
 class PagesRun : public testing::Test {
  protected:
   void SetUp() override {
-    run = std::make_unique<Skeinora>(std::vector<std::string>{"-start", "<started.sks"},
-                                     std::map<std::string, std::string>{{"started.sks", "tfunction 1.1 \"echo e2e started\"\n"}});
-    panel = run->window(kPanel);
-    command = run->window(kCommand);
-    ASSERT_NE(panel, 0u);
-    ASSERT_NE(command, 0u);
-    ASSERT_TRUE(run->wait_for_output("e2e started\n", 15)) << run->output();
+    run = std::make_unique<Skeinora>(std::vector<std::string>{"-start", "<started.sks"}, e2e::started_script());
+    ASSERT_TRUE(run->panel_and_command_up(panel, command)) << run->output();
   }
-  bool type_and_wait(const std::string& line) {
-    run->type_line(command, line);
-    const std::string mark = "ran line " + std::to_string(++lines_typed);
-    run->type_line(command, "echo " + mark);
-    return run->wait_for_output(mark + "\n");
-  }
+  bool type_and_wait(const std::string& line) { return run->type_and_wait(command, line); }
   std::unique_ptr<Skeinora> run;
   Window panel = 0, command = 0;
-  int lines_typed = 0;
 };
 
 TEST_F(PagesRun, FunctionKeysRunTheirBindingsPlainShiftedAndWithControl) {
