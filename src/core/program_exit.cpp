@@ -69,6 +69,29 @@ int run_program(const std::vector<std::string>& args) {
   return result;
 }
 
+int start_program_in_background(const std::vector<std::string>& args) {
+  if (secure_mode || running_untrusted() || args.empty()) {
+    complain("!outside programs are not allowed here");
+    return -1;
+  }
+  std::vector<char*> argv;
+  for (const auto& w : args) argv.push_back(const_cast<char*>(w.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  std::fflush(stdout);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    complain_with_string("!can't start `%s'", args[0].c_str());
+    return -1;
+  }
+  return static_cast<int>(pid);
+}
+
 int run_program_with_files(const std::vector<std::string>& args, const std::string& input, const std::string& output) {
   if (secure_mode || running_untrusted() || args.empty()) {
     complain("!system() returned error code");

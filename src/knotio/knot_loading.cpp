@@ -423,7 +423,7 @@ int load_knot_file(const std::string& word1, const std::string& word2, int argc)
       complain("!AFM height files are not available");
       return 0;
     }
-    read_afm_file_hook(name);
+    if (!read_afm_file_hook(name)) return 0;
     execute_command_line("mode p");
     return 1;
   }
