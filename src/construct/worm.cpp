@@ -1,5 +1,6 @@
 #include "construct/worm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -302,20 +303,26 @@ WormSegment* find_worm_segment(long long bead) {
   return nullptr;
 }
 
+// The angles that rebuild each frame from the one before it. With n the step projected off the
+// previous U axis, w = sin(phi) U + cos(phi) n; taking phi from both components and measuring
+// tau from m = n x U (rather than from acos alone and n x w, whose sign follows phi) keeps
+// every step's angles in the quadrants the rotation needs, so the embedding gives back the
+// very beads the angles were read from.
 void compute_worm_angles(Worm& worm) {
   Vec3 U{1, 0, 0}, V{0, 1, 0}, W{0, 0, 1};
   for (WormSegment& s : worm.segments) {
     Vec3 n;
     mult_vector(n, U, compute_dot_product(s.w, U));
     subtract_vector(n, s.w, n);
+    // A step along U leaves no projection: any direction across U will do.
+    if (compute_length(n) < 1e-12) n = W;
     normalize_vector_at_line(n, n, __LINE__, __FILE__);
     s.theta = compute_floor_mod(std::atan2(compute_dot_product(n, W), compute_dot_product(n, V)) + 1.5 * M_PI, 2 * M_PI);
-    s.phi = std::acos(std::clamp(compute_dot_product(n, s.w), -1.0, 1.0));
+    s.phi = std::atan2(compute_dot_product(s.w, U), compute_dot_product(n, s.w));
     Vec3 m, k;
-    compute_cross_product(m, n, s.w);
-    normalize_vector_at_line(m, m, __LINE__, __FILE__);
+    compute_cross_product(m, n, U);
     compute_cross_product(k, m, s.w);
-    s.tau = 2 * M_PI - std::acos(std::clamp(compute_dot_product(k, s.u), -1.0, 1.0));
+    s.tau = compute_floor_mod(std::atan2(compute_dot_product(m, s.u), compute_dot_product(k, s.u)), 2 * M_PI);
     U = s.u;
     V = s.v;
     W = s.w;
