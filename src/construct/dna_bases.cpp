@@ -39,7 +39,6 @@ int dna_atom_shape = 0;
 int dna_voice = 0;
 std::vector<DnaAtom> dna_atoms;
 std::vector<std::vector<DnaBaseStep>> dna_bases;
-int dna_lists_generation = 0;
 
 namespace {
 constexpr const char* kBaseLetters = "ATGC";
@@ -114,7 +113,6 @@ void define_dna_atom(const CommandArgs& a) {
       return;
     }
     dna_atoms.assign(static_cast<std::size_t>(n), DnaAtom{});
-    ++dna_lists_generation;
   } else if (words == 6) {
     const int label = a.ints[1];
     if (label < 0 || label >= static_cast<int>(dna_atoms.size())) {
@@ -123,7 +121,6 @@ void define_dna_atom(const CommandArgs& a) {
     }
     dna_atoms[static_cast<std::size_t>(label)] =
         DnaAtom{true, Vec3{a.doubles[3], a.doubles[4], a.doubles[5]}, dna_atom_shape, a.doubles[2]};
-    ++dna_lists_generation;
   } else {
     complain("ridiculous usage of this command");
   }
@@ -186,7 +183,6 @@ void define_dna_base(const CommandArgs& a) {
       return;
     }
     dna_bases.assign(static_cast<std::size_t>(n), {});
-    ++dna_lists_generation;
   } else if (words == 3) {
     const int label = a.ints[1];
     if (label < 0 || label >= static_cast<int>(dna_bases.size())) {
@@ -215,7 +211,6 @@ void define_dna_base(const CommandArgs& a) {
       }
     }
     dna_bases[static_cast<std::size_t>(label)] = std::move(steps);
-    ++dna_lists_generation;
   } else {
     complain("!odius usage");
   }
@@ -287,8 +282,7 @@ void dna_command(CommandArgs& a) {
   if (argc >= 1 && match_option(w, "dimensions")) {
     if (argc == 4) {
       base_pair_dimensions = Vec3{a.doubles[1], a.doubles[2], a.doubles[3]};
-      ++dna_lists_generation;
-    }
+      }
     print_message(format_text("dimensions are (%f, %f, %f)\n", base_pair_dimensions.x, base_pair_dimensions.y,
                               base_pair_dimensions.z));
   } else if (argc >= 1 && match_option(w, "atom")) {
@@ -326,9 +320,15 @@ void dna_command(CommandArgs& a) {
 }
 
 // ---- The TRIA and ATGC sections ----
-LoadedComponent* section_component(KnotFileInput& in, const char* tag) {
+// The component a TRIA or ATGC section belongs to (the last one begun), with the section's
+// length checked against the bytes left; null after a complaint.
+LoadedComponent* begin_component_section(KnotFileInput& in, const char* tag, std::uint32_t* length) {
   if (in.knot->components.empty()) {
     complain_with_string("!`%s' section before the first component", tag);
+    return nullptr;
+  }
+  if (!read_u32_be(in.in, length) || static_cast<long long>(*length) > in.remaining()) {
+    complain("!read failed");
     return nullptr;
   }
   return &in.knot->components.back();
@@ -341,13 +341,9 @@ struct LoadedDna {
 };
 
 int read_tria_section(KnotFileInput& in) {
-  LoadedComponent* c = section_component(in, "TRIA");
   std::uint32_t length = 0;
+  LoadedComponent* c = begin_component_section(in, "TRIA", &length);
   if (!c) return 0;
-  if (!read_u32_be(in.in, &length) || static_cast<long long>(length) > in.remaining()) {
-    complain("!read failed");
-    return 0;
-  }
   // A component's triads are its beads' frames: a count that differs would hand frames to
   // beads of other components.
   const long long count = length / 24;
@@ -382,13 +378,9 @@ int read_tria_section(KnotFileInput& in) {
 }
 
 int read_atgc_section(KnotFileInput& in) {
-  LoadedComponent* c = section_component(in, "ATGC");
   std::uint32_t length = 0;
+  LoadedComponent* c = begin_component_section(in, "ATGC", &length);
   if (!c) return 0;
-  if (!read_u32_be(in.in, &length) || static_cast<long long>(length) > in.remaining()) {
-    complain("!read failed");
-    return 0;
-  }
   const std::size_t component = in.knot->components.size() - 1;
   if (length != c->points.size()) {
     complain(format_text("!length mismatch (%u != %zu) for component #%zu", length, c->points.size(), component));

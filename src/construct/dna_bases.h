@@ -46,9 +46,6 @@ struct DnaBaseStep {
 };
 extern std::vector<DnaAtom> dna_atoms;                     // empty: no atom lists reserved
 extern std::vector<std::vector<DnaBaseStep>> dna_bases;    // empty: no base lists reserved
-// Bumped whenever the recorded lists or the box dimensions change (the drawing floor remakes
-// its lists then).
-extern int dna_lists_generation;
 
 void set_standard_triads(double angle_degrees);
 // word empty with random set: random bases and frames.

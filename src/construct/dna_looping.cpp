@@ -260,6 +260,19 @@ void run_search(double limit_value, bool limit_is_integer, bool retry) {
                                  static_cast<double>(trials) / elapsed));
 }
 
+// Fetches the memorised knot of the loop type for a completion; false (after the complaint)
+// when the type is neither direct nor inverse.
+bool fetch_for_completion(const std::string& complaint) {
+  const int type = dna_loop.loop_type & kTypeMask;
+  if (type != kInverse && type != kDirect) {
+    complain(complaint);
+    return false;
+  }
+  if (par::verbose) print_message(type == kInverse ? "\n\nFetching `inv' knot...\n" : "\n\nFetching `dir' knot...\n");
+  fetch_dna_loop_knot(type);
+  return true;
+}
+
 void add_junction_arm(const Vec3& p, const Vec3& q) {
   if (!make_room_for_construction(3, 1, 0)) return;
   const Vec3 a = on_sphere(p), b = on_sphere(q);
@@ -316,6 +329,17 @@ void set_dna_end_masses(const CommandArgs& a) {
   par::locdirty = 1;
   par::dirty = 1;
   execute_command_line("mass on");
+}
+
+// 1 for the first keyword, 2 for the second; another word is complained about and changes
+// nothing.
+void choose_one_of(const std::string& word, const char* first, const char* second, const char* complaint, int* value) {
+  if (match_option(word, first))
+    *value = 1;
+  else if (match_option(word, second))
+    *value = 2;
+  else
+    complain(complaint);
 }
 
 void print_interior_range() {
@@ -386,7 +410,6 @@ void ldna_command(CommandArgs& a) {
     if (has1) {
       m.close_angle = d1;
       m.close_cosine = std::cos(d1 * kDegree);
-      ++m.zone_generation;
     }
     print_if_verbose(format_text("Closest arc distance t0-v0, u0-v0, t0-w0, u0-w0 is %.2f degrees.\n", m.close_angle));
   } else if (opt("write")) {
@@ -419,14 +442,7 @@ void ldna_command(CommandArgs& a) {
   } else if (opt("remake")) {
     remake_dna_loops();
   } else if (opt("join")) {
-    if (has1) {
-      if (match_option(a.words[2], "bezier"))
-        m.join_type = 1;
-      else if (match_option(a.words[2], "line"))
-        m.join_type = 2;
-      else
-        complain("!Unrecognized option.");
-    }
+    if (has1) choose_one_of(a.words[2], "bezier", "line", "!Unrecognized option.", &m.join_type);
     print_if_verbose("Join type set to `");
     print_if_verbose(m.join_type == 1 ? "bezier'.\n" : "line'.\n");
   } else if (opt("figure")) {
@@ -451,14 +467,7 @@ void ldna_command(CommandArgs& a) {
     print_if_verbose(std::string("Calculation of ACN set to ") + (m.exclude ? "exclude" : "include") +
                      " intradomainal crossings.\n");
   } else if (opt("method")) {
-    if (has1) {
-      if (match_option(a.words[2], "default"))
-        m.method = 1;
-      else if (match_option(a.words[2], "planar"))
-        m.method = 2;
-      else
-        complain("!Unrecognized method.\n");
-    }
+    if (has1) choose_one_of(a.words[2], "default", "planar", "!Unrecognized method.\n", &m.method);
     print_if_verbose(std::string("Method set to ") + (m.method == 2 ? "`planar'.\n" : "`default'.\n"));
   } else if (argc == 1 || (argc == 2 && w != "try")) {
     complain("!Unrecognized option.");
@@ -568,15 +577,8 @@ void dna_make_pre_post(int code) {
   }
   const bool plain = component_count < 3 && component_count >= 2 && !component_table[0].closed &&
                      !component_table[1].closed;
-  if (!plain) {
-    const int type = m.loop_type & kTypeMask;
-    if (type != kInverse && type != kDirect) {
-      complain_with_int("!Found value of %d. Don't know what to do, panicking...", m.loop_type);
-      return;
-    }
-    if (par::verbose) print_message(type == kInverse ? "\n\nFetching `inv' knot...\n" : "\n\nFetching `dir' knot...\n");
-    fetch_dna_loop_knot(type);
-  }
+  if (!plain && !fetch_for_completion(format_text("!Found value of %d. Don't know what to do, panicking...", m.loop_type)))
+    return;
   if (component_count != 2) {
     complain("!Wrong number of components, try loading `inv' or `dir' knot.");
     return;
@@ -617,13 +619,7 @@ void dna_make_holliday_junction() {
     complain("!dna_make_holliday_junction(): No solution found.");
     return;
   }
-  const int type = m.loop_type & kTypeMask;
-  if (type != kInverse && type != kDirect) {
-    complain("!Don't know what to do, panicking...");
-    return;
-  }
-  if (par::verbose) print_message(type == kInverse ? "\n\nFetching `inv' knot...\n" : "\n\nFetching `dir' knot...\n");
-  fetch_dna_loop_knot(type);
+  if (!fetch_for_completion("!Don't know what to do, panicking...")) return;
   const int was_silent = par::silent;
   par::silent = 1;
   m.loop_type += kJunction;

@@ -58,8 +58,6 @@ struct DnaLoopModel {
   double label_offset = 0.7;
   double vector_scale = 1.0;
   int browse_count = 1000, browse_digits = 3, browse_current = 0;
-  // Bumped when the close angle changes (the drawing floor rebuilds its zone list).
-  int zone_generation = 0;
 };
 extern DnaLoopModel dna_loop;
 

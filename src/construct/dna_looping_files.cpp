@@ -205,22 +205,24 @@ void write_report(std::FILE* f, const std::string& iname, const std::string& dna
   std::fprintf(f, "Fan angle at w0 = %f\n", m.fan_at_w0);
   std::fprintf(f, "Angle between w0-v0 and t0-u0 (interior angle) = %f\n",
                std::acos(std::clamp(m.interior_cosine, -1.0, 1.0)) / kDegree);
-  std::fprintf(f, "\nI knot (inverse) %s\n", iname.c_str());
-  std::fprintf(f, "ACN = %f (interdomainal)\n", m.acni);
-  std::fprintf(f, "space writhe = %f (interdomainal)\n", m.swi);
-  std::fprintf(f, "ACN = %f (total)\n", m.acni_tot);
-  std::fprintf(f, "space writhe = %f (total)\n", m.swi_tot);
-  std::fprintf(f, "length component 0 = %f R, %f\n", m.len0i / R, m.len0i);
-  std::fprintf(f, "length component 1 = %f R, %f\n", m.len1i / R, m.len1i);
-  std::fprintf(f, "\nD knot (direct) %s\n", dname.c_str());
-  std::fprintf(f, "ACN = %f (interdomainal)\n", m.acnd);
-  std::fprintf(f, "space writhe = %f (interdomainal)\n", m.swd);
-  std::fprintf(f, "ACN = %f (total)\n", m.acnd_tot);
-  std::fprintf(f, "space writhe = %f (total)\n", m.swd_tot);
-  std::fprintf(f, "ACN = %f (post, interdomainal)\n", m.acnd_post);
-  std::fprintf(f, "space writhe = %f (post, interdomainal)\n", m.swd_post);
-  std::fprintf(f, "length component 0 = %f R, %f\n", m.len0d / R, m.len0d);
-  std::fprintf(f, "length component 1 = %f R, %f\n", m.len1d / R, m.len1d);
+  auto knot = [&](const char* title, const std::string& name, const double acn[4], const double* post,
+                  const double len[2]) {
+    std::fprintf(f, "\n%s %s\n", title, name.c_str());
+    std::fprintf(f, "ACN = %f (interdomainal)\n", acn[0]);
+    std::fprintf(f, "space writhe = %f (interdomainal)\n", acn[1]);
+    std::fprintf(f, "ACN = %f (total)\n", acn[2]);
+    std::fprintf(f, "space writhe = %f (total)\n", acn[3]);
+    if (post) {
+      std::fprintf(f, "ACN = %f (post, interdomainal)\n", post[0]);
+      std::fprintf(f, "space writhe = %f (post, interdomainal)\n", post[1]);
+    }
+    for (int k = 0; k < 2; ++k) std::fprintf(f, "length component %d = %f R, %f\n", k, len[k] / R, len[k]);
+  };
+  const double acni[4] = {m.acni, m.swi, m.acni_tot, m.swi_tot}, leni[2] = {m.len0i, m.len1i};
+  const double acnd[4] = {m.acnd, m.swd, m.acnd_tot, m.swd_tot}, lend[2] = {m.len0d, m.len1d};
+  const double post[2] = {m.acnd_post, m.swd_post};
+  knot("I knot (inverse)", iname, acni, nullptr, leni);
+  knot("D knot (direct)", dname, acnd, post, lend);
 }
 
 // Fetches one memorised configuration, measures it and saves it; false after a complaint.

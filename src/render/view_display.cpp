@@ -5,6 +5,7 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "command/command_files.h"
 #include "core/messages.h"
@@ -31,6 +32,17 @@ int double_buffered = 1;
 
 void (*scene_draw_function)() = draw_knot_scene;
 void (*view_overlay_function)() = nullptr;
+
+namespace {
+std::vector<void (*)()>& view_scene_drawers() {
+  static std::vector<void (*)()> drawers;
+  return drawers;
+}
+}  // namespace
+
+void add_view_scene_drawer(void (*drawer)()) {
+  if (drawer) view_scene_drawers().push_back(drawer);
+}
 
 void set_clear_colour_packed(unsigned int c) {
   if (!graphics_on) return;
@@ -85,6 +97,7 @@ bool draw_view_frame() {
     glMultMatrixd(m.data());
   }
   scene_draw_function();
+  for (auto drawer : view_scene_drawers()) drawer();
   if (silhouette_on) draw_silhouette_pass();
   if (viewport_mode != 0) draw_viewport_objects();
   glMatrixMode(GL_MODELVIEW);

@@ -117,6 +117,7 @@
 #include "shell/txt_command.h"
 #include "shell/txt_objects.h"
 #include "shell/window_commands.h"
+#include "render/dna_drawing.h"
 #include "shell/windows.h"
 #include "tangle/tangle_calculator.h"
 #include "tangle/tangle_holders.h"
@@ -164,6 +165,7 @@ void install_floor_hooks() {
   };
   command_line_executor = execute_command_line;
   console_text_sink = console_write;
+  dna_label_drawer = [](const char* text, const double point[3]) { draw_tex_label(text, 1, point); };
   display_hooks.redisplay_window = redisplay_window;
   display_hooks.show_view_frame = display_view_window;
   window_frame_drawers[0] = draw_view_frame;
@@ -259,6 +261,7 @@ void register_all_commands() {
   // register_data_commands();  // 23
   // register_dla_commands();  // 24
   register_dna_commands();  // 25: ldna
+  register_dna_drawing();  // 25: the pictures of ldna and of the base pairs
   register_colour_commands();  // 26: the colour command of the draw commands
   register_arrow_commands();  // 26: arrow of the draw commands
   register_animate_commands();  // 26: animate of the draw commands
