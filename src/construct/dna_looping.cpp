@@ -359,7 +359,8 @@ void ldna_command(CommandArgs& a) {
   } else if (argc == 2 && w == "try") {
     run_search(d1, a.kinds[1] == kWordInteger, true);
   } else if (opt("Nedges")) {
-    if (has1) m.nedges = std::max(1, a.ints[1]);
+    // Far more edges than any arc needs, yet no count the arcs' arrays could not hold.
+    if (has1) m.nedges = std::clamp(a.ints[1], 1, 100000);
     print_if_verbose(format_text("Number of edges in shorter loop set to %d.\n", m.nedges));
   } else if (opt("acnI") || opt("minmaxA") || opt("acnA")) {
     if (!opt("acnI")) complain("!this option is deprecated, use `acnI'");

@@ -176,6 +176,10 @@ void worm_command(CommandArgs& a) {
     const Vec3 start = argc == 3 ? Vec3{a.doubles[0], a.doubles[1], a.doubles[2]} : Vec3{};
     const long long count = draw_worm_count(0);
     if (!worm_count_fits(count)) return;
+    // The store is rebuilt from every worm: room for all of them first, so that a refused
+    // count leaves neither a worm without beads nor a changed link.
+    if (!make_room_for_construction(static_cast<int>(worm_beads_total(count)), static_cast<int>(worm_list.size()) + 1, 1))
+      return;
     make_undo_snapshot();
     new_worm(start, true, count);
   } else {
