@@ -69,23 +69,42 @@ int run_program(const std::vector<std::string>& args) {
   return result;
 }
 
-int run_program_with_files(const std::vector<std::string>& args, const std::string& input, const std::string& output) {
-  if (secure_mode || running_untrusted() || args.empty()) {
-    complain("!system() returned error code");
-    return -1;
-  }
+namespace {
+// Starts the program with its standard input and output opened from the two files (created
+// or emptied for output when truncate is set); the child's id, or -1 when it did not start.
+pid_t spawn_with_files(const std::vector<std::string>& args, const char* input, const char* output, bool truncate) {
   std::vector<char*> argv;
   for (const auto& w : args) argv.push_back(const_cast<char*>(w.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 0, input, O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output, truncate ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY, 0644);
   std::fflush(stdout);
   pid_t pid = 0;
   const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (started != 0) return -1;
+  return started == 0 ? pid : -1;
+}
+}  // namespace
+
+int start_program_in_background(const std::vector<std::string>& args) {
+  if (secure_mode || running_untrusted() || args.empty()) {
+    complain("!outside programs are not allowed here");
+    return -1;
+  }
+  const pid_t pid = spawn_with_files(args, "/dev/null", "/dev/null", false);
+  if (pid < 0) complain_with_string("!can't start `%s'", args[0].c_str());
+  return static_cast<int>(pid);
+}
+
+int run_program_with_files(const std::vector<std::string>& args, const std::string& input, const std::string& output) {
+  if (secure_mode || running_untrusted() || args.empty()) {
+    complain("!system() returned error code");
+    return -1;
+  }
+  const pid_t pid = spawn_with_files(args, input.c_str(), output.c_str(), true);
+  if (pid < 0) return -1;
   int status = 0;
   while (waitpid(pid, &status, 0) < 0)
     if (errno != EINTR) return -1;

@@ -16,6 +16,11 @@ int run_program(const std::vector<std::string>& argv);
 // ended by a signal; outside programs refused in this state are complained about.
 int run_program_with_files(const std::vector<std::string>& argv, const std::string& input, const std::string& output);
 
+// Starts an outside program with an argument vector (never through a shell) and does not wait
+// for it: standard input and output on /dev/null. The child's id (the caller reaps it with
+// waitpid), or -1 after a complaint when it could not be started or is refused here.
+int start_program_in_background(const std::vector<std::string>& argv);
+
 // How a program run with its output on a pipe ended.
 struct ProgramOutcome {
   bool started = false;

@@ -415,19 +415,20 @@ int load_knot_file(const std::string& word1, const std::string& word2, int argc)
     execute_command_line(format_text("newsud %s", name.c_str()));
     return 1;
   }
-  if (bytes.size() < 12) {
-    complain_with_string("!error reading file header from `%s'", name.c_str());
-    return 0;
-  }
-  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  if (!has_native_knot_magic(data, bytes.size()) && ends_with_ignore_case(".afm", name)) {
+  // AFM height data are plain numbers, however few: they come before the header test.
+  if (!has_native_knot_magic(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()) &&
+      ends_with_ignore_case(".afm", name)) {
     if (!read_afm_file_hook) {
       complain("!AFM height files are not available");
       return 0;
     }
-    read_afm_file_hook(name);
+    if (!read_afm_file_hook(name)) return 0;
     execute_command_line("mode p");
     return 1;
+  }
+  if (bytes.size() < 12) {
+    complain_with_string("!error reading file header from `%s'", name.c_str());
+    return 0;
   }
   return load_bytes(bytes, shown, name, combine, osum, reflect);
 }

@@ -7,6 +7,7 @@
 
 #include "core/complain.h"
 #include "knotio/knot_bytes.h"
+#include "knotio/native_knot_file.h"
 #include "knotio/knot_objects.h"
 
 std::function<void(const std::string&)> record_message_routine;
@@ -229,6 +230,15 @@ int read_knot_record(std::FILE* in, BKnot& knot) {
       if (!read_u32_be(in, &length)) break;
       if (!fits(in, length, tag)) return 0;
       if (!read_points(in, knot, t, length)) break;
+    } else if (t == "WORM") {
+      if (!read_u32_be(in, &length)) break;
+      if (length < kWormSectionMinLength) {
+        say("WORM section holds no segment");
+        return 0;
+      }
+      if (!fits(in, worm_section_bytes(length), tag)) return 0;
+      say("skipping WORM section");
+      if (!skip_bytes(in, worm_section_bytes(length))) break;
     } else {
       for (char c : t)
         if (!std::isalnum(static_cast<unsigned char>(c))) {

@@ -689,7 +689,18 @@ bool find_null_component(const LoadedKnot& knot) {
   return false;
 }
 
-void (*knot_install_hook)(bool combine) = nullptr;
+namespace {
+std::vector<void (*)(bool)>& install_hooks() {
+  static std::vector<void (*)(bool)> hooks;
+  return hooks;
+}
+}  // namespace
+
+void add_knot_install_hook(void (*hook)(bool combine)) {
+  if (hook) install_hooks().push_back(hook);
+}
+int installing_first_component = 0;
+int installing_first_bead = 0;
 
 bool install_loaded_knot(LoadedKnot& knot, bool combine) {
   const long long keep_beads = combine ? bead_count : 0;
@@ -710,13 +721,14 @@ bool install_loaded_knot(LoadedKnot& knot, bool combine) {
   if (knot.has_clusters && !knot.cluster_entries.empty() && bead_clusters.empty() && !allocate_cluster_array())
     return false;
 
-  if (knot_install_hook) knot_install_hook(combine);
+  for (auto hook : install_hooks()) hook(combine);
   if (!combine) {
     component_count = 0;
     bead_count = 0;
     cluster_count = 0;
   }
   const int old_beads = bead_count;
+  const int old_components = component_count;
   for (const LoadedComponent& lc : knot.components) {
     ComponentRecord& r = component_table[static_cast<std::size_t>(component_count)];
     r.first = bead_count;
@@ -755,6 +767,8 @@ bool install_loaded_knot(LoadedKnot& knot, bool combine) {
   par::locdirty = 1;
   par::dirty = 1;
   link_all_components();
+  installing_first_component = old_components;
+  installing_first_bead = old_beads;
   for (auto& step : knot.install_steps) step();
   return true;
 }

@@ -86,6 +86,13 @@ enum class KnotSectionPlace {
 using KnotSectionWriter = int (*)(std::FILE* out, int component);
 void add_knot_section_writer(KnotSectionPlace place, int order, KnotSectionWriter writer);
 
+// The WORM section frames itself apart from the rule above: its length field holds 16n + 4
+// for n segments, and 16n + 16 bytes follow it. A length below 20 holds no segment. Both
+// readers of native files (the loader and the record reader) keep to this.
+constexpr std::uint32_t kWormSectionMinLength = 20;
+inline long long worm_section_segments(std::uint32_t length) { return (static_cast<long long>(length) - 4) / 16; }
+inline long long worm_section_bytes(std::uint32_t length) { return 16 * worm_section_segments(length) + 16; }
+
 // The rational fraction p/q of the current knot (q 0: none).
 struct KnotFraction {
   int p = 0, q = 0;
@@ -104,9 +111,14 @@ bool read_native_knot_file(const std::uint8_t* data, std::size_t size, int bead_
 // metadata, clusters, view, fraction and iteration; runs the owners' install steps. The COMM
 // lines are the caller's to run.
 bool install_loaded_knot(LoadedKnot& knot, bool combine);
-// Run by install_loaded_knot once the store has room, before the components go in (the tangle
-// holders forget the link a plain load replaces).
-extern void (*knot_install_hook)(bool combine);
+// Run by install_loaded_knot once the store has room, before the components go in, in the
+// order added (the tangle holders forget the link a plain load replaces, the worms every
+// link a load gives up).
+void add_knot_install_hook(void (*hook)(bool combine));
+// While the install steps run: the store's index of the first loaded component and of its
+// first bead (0 for a plain load, the old counts for a combining one).
+extern int installing_first_component;
+extern int installing_first_bead;
 // A component without beads: "!null component found (no beads)".
 bool find_null_component(const LoadedKnot& knot);
 

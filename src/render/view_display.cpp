@@ -5,6 +5,7 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "command/command_files.h"
 #include "core/display_requests.h"
@@ -34,6 +35,17 @@ void (*scene_draw_function)() = draw_knot_scene;
 void (*view_overlay_function)() = nullptr;
 ViewDecorationHooks view_decoration_hooks;
 bool (*view_frame_drawer)() = draw_composed_view_frame;
+
+namespace {
+std::vector<void (*)()>& view_scene_drawers() {
+  static std::vector<void (*)()> drawers;
+  return drawers;
+}
+}  // namespace
+
+void add_view_scene_drawer(void (*drawer)()) {
+  if (drawer) view_scene_drawers().push_back(drawer);
+}
 
 void set_clear_colour_packed(unsigned int c) {
   if (!graphics_on) return;
@@ -98,6 +110,7 @@ bool draw_composed_view_frame() {
     glMultMatrixd(m.data());
   }
   scene_draw_function();
+  for (auto drawer : view_scene_drawers()) drawer();
   if (silhouette_on) draw_silhouette_pass();
   const bool lighting_pushed = view_decoration_hooks.draw_specials && view_decoration_hooks.draw_specials();
   if (viewport_mode != 0) draw_viewport_objects();

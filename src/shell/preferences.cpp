@@ -9,6 +9,7 @@
 #include "command/command_files.h"
 #include "command/line_executor.h"
 #include "command/timed_functions.h"
+#include "construct/dna_looping.h"
 #include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
@@ -108,6 +109,8 @@ void write_guipref_file() {
   std::fprintf(out.file(), "guipref %s %d\n", "zoo", zoo_show_labels + 2 * zoo_clip_cells);
   std::fprintf(out.file(), "guipref %s %d %d\n", "edit", edit_show_flags, edit_switch_draw_mode);
   if (www_warning_off) std::fprintf(out.file(), "guipref %s\n", "WWW");
+  // The DNA looping picture's draw mode, when it is not the one a start gives.
+  if (dna_loop.draw_mode != 1) std::fprintf(out.file(), "ldna draw %d\n", dna_loop.draw_mode);
   out.commit();
 }
 

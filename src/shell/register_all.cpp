@@ -19,6 +19,9 @@
 #include "command/utility_commands.h"
 #include "construct/chains_hedgehogs.h"
 #include "construct/constructors.h"
+#include "construct/dna_bases.h"
+#include "construct/dna_looping.h"
+#include "construct/worm.h"
 #include "construct/coordinate_transforms.h"
 #include "construct/helices_arcs_spools.h"
 #include "construct/homeomorphisms.h"
@@ -128,6 +131,7 @@
 #include "shell/txt_command.h"
 #include "shell/txt_objects.h"
 #include "shell/window_commands.h"
+#include "render/dna_drawing.h"
 #include "shell/windows.h"
 #include "tangle/tangle_calculator.h"
 #include "tangle/tangle_holders.h"
@@ -175,6 +179,7 @@ void install_floor_hooks() {
   };
   command_line_executor = execute_command_line;
   console_text_sink = console_write;
+  dna_label_drawer = [](const char* text, const double point[3]) { draw_tex_label(text, 1, point); };
   display_hooks.redisplay_window = redisplay_window;
   display_hooks.show_view_frame = [] { view_display_callback(); };
   window_frame_drawers[0] = draw_view_frame;
@@ -273,7 +278,8 @@ void register_all_commands() {
   register_while_commands();  // 22
   register_data_commands();  // 23
   // register_dla_commands();  // 24
-  // register_ldna_commands();  // 25
+  register_dna_commands();  // 25: ldna
+  register_dna_drawing();  // 25: the pictures of ldna and of the base pairs
   register_colour_commands();  // 26: the colour command of the draw commands
   register_arrow_commands();  // 26: arrow of the draw commands
   register_animate_commands();  // 26: animate of the draw commands
@@ -405,7 +411,8 @@ void register_all_commands() {
   register_text_drawing_commands();  // 116: font of the window commands
   register_console_commands();  // 116: wincom of the window commands
   register_window_commands();  // 116: resize of the window commands
-  // register_worm_commands();  // 117
+  register_worm_commands();  // 117
+  register_dna_base_commands();  // 117: dna of the worm commands
   register_crossing_commands();  // 118
   register_polynomial_invariant_commands();  // 118: homfly of the invariant commands
   register_alexander_commands();  // 118: alex and det of the invariant commands

@@ -698,9 +698,9 @@ void register_tholder_commands() {
   add_knot_section_reader("THOL", read_THOL);
   add_knot_section_writer(KnotSectionPlace::AfterComponents, 20, write_THOL);
   // A plain load replaces the link: the holders of the old one no longer apply.
-  knot_install_hook = [](bool combine) {
+  add_knot_install_hook([](bool combine) {
     if (!combine) tangle_holders.clear();
-  };
+  });
   add_store_cleared_hook([] { tangle_holders.clear(); });
   add_reset_step(ResetPlace::kShapes, [] { tangle_holders.clear(); });
   undo_recall_hook = [] { clear_tangle_holders(); };

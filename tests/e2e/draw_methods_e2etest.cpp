@@ -13,10 +13,9 @@
 #include <vector>
 
 #include "../export/image_decoders.h"
-#include "e2e_harness.h"
+#include "typed_run.h"
 
 namespace {
-using e2e::Skeinora;
 
 double differing_share(const RgbPicture& a, const RgbPicture& b) {
   if (a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size()) return 1.0;
@@ -34,32 +33,15 @@ long channel_changes(const RgbPicture& a, const RgbPicture& b, int c) {
   return n;
 }
 
-class DrawMethods : public testing::Test {
+class DrawMethods : public e2e::TypedRun {
  protected:
-  void SetUp() override {
-    run = std::make_unique<Skeinora>(std::vector<std::string>{"-start", "<started.sks"},
-                                     std::map<std::string, std::string>{
-                                         {"started.sks", "tfunction 1.1 \"echo e2e started\"\n"}});
-    arena = run->window("Skeinora Arena");
-    command = run->window("Skeinora Command Window");
-    ASSERT_NE(arena, 0u);
-    ASSERT_NE(command, 0u);
-    ASSERT_TRUE(run->wait_for_output("e2e started\n", 15)) << run->output();
-  }
   // Types the lines, writes the view with imgout, and checks that the file is the window.
   RgbPicture show(const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) run->type_line(command, line);
-    const std::string name = "m" + std::to_string(++shots) + ".png";
-    run->type_line(command, "imgout " + name);
-    EXPECT_TRUE(run->wait_for_output("image written to file `" + name + "'", 30)) << run->output();
-    RgbPicture file;
-    EXPECT_TRUE(test_images::read_png((run->work() / name).string(), file)) << name;
+    std::string name;
+    RgbPicture file = typed_picture(lines, &name);
     EXPECT_LT(differing_share(file, run->settled_capture(arena)), 0.002) << name << " is the window";
     return file;
   }
-  std::unique_ptr<Skeinora> run;
-  Window arena = 0, command = 0;
-  int shots = 0;
 };
 
 TEST_F(DrawMethods, EachMethodChangesThePlainTube) {

@@ -213,3 +213,24 @@ TEST_F(KnotRecords, DamagedRecordsFail) {
 }
 
 }  // namespace
+
+// A WORM section's length field holds 16n + 4 while 16n + 16 bytes follow it: the record
+// reader frames it by that rule, so the record after it is not misread.
+TEST_F(KnotRecords, WormSectionsAreSkippedByTheirOwnFraming) {
+  const std::string tail = std::string("compAttr") + u32(1) + "LOCF" + u32(12) + std::string(12, '\0') + "endf\n\n\n\n";
+  const std::string worm = "WORM" + u32(16 * 2 + 4) + std::string(16 * 2 + 16, '\0');
+  {
+    Bytes in(kHeader + worm + tail + kHeader + tail);
+    Knot k;
+    EXPECT_EQ(read_knot_record(in.f, k), 1);
+    EXPECT_EQ(k.numFilaments(), 1);
+    Knot next;
+    EXPECT_EQ(read_knot_record(in.f, next), 1) << "the second record starts where the first ended";
+  }
+  for (const std::string& bad : {"WORM" + u32(19) + std::string(40, '\0') + tail,
+                                 "WORM" + u32(16 * 100 + 4) + std::string(64, '\0') + tail}) {
+    Bytes in(kHeader + bad);
+    Knot k;
+    EXPECT_EQ(read_knot_record(in.f, k), 0);
+  }
+}
