@@ -111,7 +111,9 @@ TEST_F(ToolPagesRun, ComputationAndExportButtonsSayWhatTheyRunAndRunIt) {
                            "-sOutputFile=" + png, (run->work() / "psout.eps").string()}),
             0);
   EXPECT_TRUE(e2e::fs::exists(png));
-  // An exporter this build lacks complains, and is not announced as run.
+  // An export that fails (a folder stands where its file would go) complains, and is not
+  // announced as run.
+  e2e::fs::create_directory(run->work() / "knot.jvx");
   ASSERT_TRUE(type_and_wait("panel click jvxout; panel click \"draw flat\""));
   out = run->output();
   EXPECT_EQ(out.find("*** Executed command `jvxout'"), std::string::npos) << out;

@@ -125,24 +125,24 @@ TEST(Windows, TitlesAndSizesOnA1440x900Screen) {
   Display* d = XOpenDisplay(nullptr);
   ASSERT_NE(d, nullptr);
   XWindowInfo arena, command, panel;
-  // The server places the windows when it has handled the requests GLUT sent: on a loaded
-  // machine that can be after the first look, so look again (for at most two seconds) until
-  // the panel stands where it was asked to be.
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  // On a 1440 x 900 screen start-up runs the screen's layout script 0.2 s after the windows
+  // open (a timed function), and the server places the windows when it has handled the
+  // requests: so the events are served (for at most four seconds) until the layout stands.
+  for (int attempt = 0; attempt < 200; ++attempt) {
     glutMainLoopEvent();
     XSync(d, False);
     arena = find_x_window(d, DefaultRootWindow(d), "Skeinora Arena");
     command = find_x_window(d, DefaultRootWindow(d), "Skeinora Command Window");
     panel = find_x_window(d, DefaultRootWindow(d), "Skeinora Control Panel");
-    if (arena.found && command.found && panel.found && panel.y == 15 && arena.y == 44) break;
+    if (arena.found && command.found && panel.found && panel.y == 44 && arena.y == 44) break;
     usleep(20000);
   }
   XCloseDisplay(d);
   ASSERT_TRUE(arena.found);
   ASSERT_TRUE(command.found);
   ASSERT_TRUE(panel.found);
-  // The panel beside the view, its box 160 units wide whatever the pixels.
-  EXPECT_EQ((std::vector<int>{panel.x, panel.y, panel.width, panel.height}), (std::vector<int>{813, 15, 344, 663}));
+  // The panel beside the view, level with it, its box 160 units wide whatever the pixels.
+  EXPECT_EQ((std::vector<int>{panel.x, panel.y, panel.width, panel.height}), (std::vector<int>{813, 44, 344, 663}));
   EXPECT_EQ(window_table[1].name, "cpanel");
   EXPECT_DOUBLE_EQ(window_table[1].xmax, 160.0);
   EXPECT_NEAR(window_table[1].ymax, 160.0 * 663 / 344, 1e-9);
@@ -402,7 +402,11 @@ int main(int argc, char** argv) {
   // Command Window's console on for themselves.
   command_window_present = 0;
   glFinish();
-  // Let the windows be mapped and reshaped before the tests look at them.
-  for (int k = 0; k < 20; ++k) glutMainLoopEvent();
+  // Let the windows be mapped and reshaped, and the screen's layout script (a timed function
+  // due 0.2 s after the windows open) run, before the tests look at them.
+  for (int k = 0; k < 50; ++k) {
+    glutMainLoopEvent();
+    usleep(10000);
+  }
   return RUN_ALL_TESTS();
 }
