@@ -45,11 +45,14 @@ struct PlaneGraph {
   std::vector<Vec3> vertices;
   std::vector<std::pair<int, int>> edges;
   // Holder k sits on edge order[k] of G (the calculator fills holder 0 from the top of its
-  // stack, so the notation's first vertex goes to the last holder).
+  // stack, so the notation's first vertex goes to the last holder). The numbering and the
+  // reflected holders were chosen by trying them all against the knots of the tables below.
   std::vector<int> order;
   // 0: the face between beads 0 and 1 is a face of G; 1: the face of a vertex of G. Either
   // makes tangles 1 alternating; the other tangles tell them apart (.2.2 against .2.20).
   int colour = 0;
+  // Holders whose frame is the mirror picture of the others (beads clockwise, left hand).
+  std::vector<int> reflected{};
 };
 
 Vec3 at_angle(double r, double degrees) {
@@ -87,15 +90,27 @@ PlaneGraph prism(const char* file, char letter, std::vector<std::pair<int, int>>
 std::vector<PlaneGraph> polyhedra() {
   std::vector<PlaneGraph> all;
   all.push_back(PlaneGraph{"3stpoly.k", 'S', ring(4.0, 3, 90.0), {{0, 1}, {1, 2}, {2, 0}}, {}});
-  // The octahedron, numbered and turned so that 2:2:20 and 20:20:20 give the knots of the tables. (The letter c is the cube operator, so 6***
-  // never loads its file; it is there for `load` and `tholder install`.)
+  // The octahedron twice: 6* and 6** are one polyhedron with two ways of numbering and turning
+  // its vertices (6** turns two of them over), and only the right one gives .2.2 and .2.20
+  // apart. Holder k sits on edge order[k]; the reflected holders are the mirror frames.
+  // (The letter c is the cube operator, so 6*** never loads its file; it is there for `load`
+  // and `tholder install`, numbered as 6*.)
   for (const auto& [f, letter] : {std::pair{"6stpoly.k", 'a'}, std::pair{"6sstpoly.k", 'b'}, std::pair{"6ssstpoly.k", 'c'}}) {
     all.push_back(wheel(f, letter, 3));
-    all.back().order = {0, 1, 2, 3, 5, 4};
     all.back().colour = 1;
+    if (letter == 'b') {
+      all.back().order = {2, 3, 1, 0, 5, 4};
+    } else {
+      all.back().order = {2, 5, 4, 3, 1, 0};
+    }
+    all.back().reflected = {2, 4};
   }
   all.push_back(wheel("8stpoly.k", 'f', 4));
+  all.back().order = {3, 4, 5, 2, 6, 1, 7, 0};
+  all.back().reflected = {3, 5, 7};
   all.push_back(prism("9stpoly.k", 'g', {}));
+  all.back().order = {1, 2, 3, 4, 5, 6, 7, 8, 0};
+  all.back().reflected = {7};
   all.push_back(wheel("10stpoly.k", 'h', 5));
   // Two wheels of three spokes glued at two rim vertices: the one polyhedron here whose G is
   // only 2-connected.
@@ -201,7 +216,9 @@ void build_polyhedron(const PlaneGraph& g) {
     for (int k = 0; k < 4; ++k)
       bead_positions[four[k].bead] = add(mid[e], mul(Vec3{std::cos(turn + k * M_PI / 2), std::sin(turn + k * M_PI / 2), 0.0}, r));
     TangleHolder h;
-    for (int k = 0; k < 4; ++k) h.bead[k] = four[(start + k) % 4].bead;
+    const bool mirror = std::find(g.reflected.begin(), g.reflected.end(), static_cast<int>(tangle_holders.size())) != g.reflected.end();
+    for (int k = 0; k < 4; ++k) h.bead[k] = four[(mirror ? start + 4 - k : start + k) % 4].bead;
+    h.hand = mirror ? 1 : 0;
     tangle_holders.push_back(h);
   }
   install_tangle_holders(1);
@@ -253,6 +270,9 @@ TEST(PolyhedronTemplates, ShippedFilesHoldTheGeneratedLinks) {
 }
 
 // The polyhedra of tangles 1 are alternating and reduced: the knots and links of the tables.
+// The other notations are the tables' names of knots up to ten crossings; they fix the
+// numbering and the turn of the vertices the notation fills. (The tables write 9*.20 for
+// the second vertex; our grammar wants the empty first vertex spelled 1.)
 TEST(PolyhedronTemplates, ConwayNotationsBuildTheirKnots) {
   const struct {
     const char* notation;
@@ -260,9 +280,18 @@ TEST(PolyhedronTemplates, ConwayNotationsBuildTheirKnots) {
     int crossings;
     long long det;
   } cases[] = {// (0: not checked; 10*** has no entry in the tables.)
-               {"3*", 1, 3, 3},       {"6*", 3, 6, 16},         {"8*", 1, 8, 45},     {"9*", 1, 9, 75},
-               {"10*", 1, 10, 121},   {"6**", 3, 6, 16},        {"2:2:20", 1, 9, 55}, {"20:20:20", 1, 9, 49},
-               {"8*20", 1, 9, 69},
+               {"3*", 1, 3, 3},         {"6*", 3, 6, 16},          {"8*", 1, 8, 45},        {"9*", 1, 9, 75},
+               {"10*", 1, 10, 121},     {"6**", 3, 6, 16},         {"2:2:20", 1, 9, 55},    {"20:20:20", 1, 9, 49},
+               {"2.2.2.2", 1, 10, 85},  {"2.2.2.20", 1, 10, 83},   {"2.2.20.2", 1, 10, 77}, {"3:2:2", 1, 10, 65},
+               {"21:2:2", 1, 10, 85},   {"3:2:20", 1, 10, 73},     {"30:2:2", 1, 10, 75},   {"3:20:20", 1, 10, 77},
+               {"30:2:20", 1, 10, 75},  {"30:20:20", 1, 10, 63},   {".2.2", 1, 8, 37},      {".2.20", 1, 8, 35},
+               {".2.20.2", 1, 9, 51},   {".2.2.2", 1, 9, 57},      {".21.20", 1, 9, 59},    {".21.2", 1, 9, 61},
+               {".4.2", 1, 10, 63},     {".4.20", 1, 10, 57},      {".31.2", 1, 10, 85},    {".31.20", 1, 10, 83},
+               {".22.2", 1, 10, 87},    {".22.20", 1, 10, 81},     {".3.2.2", 1, 10, 77},   {".3.2.20", 1, 10, 73},
+               {".3.20.2", 1, 10, 67},  {".30.2.2", 1, 10, 71},    {".21.2.20", 1, 10, 89}, {".210.2.2", 1, 10, 91},
+               {".2.2.2.20", 1, 10, 81}, {".2.2.20.20", 1, 10, 81}, {"8*20", 1, 9, 69},      {"8*3", 1, 10, 87},
+               {"8*30", 1, 10, 93},     {"8*21", 1, 10, 111},      {"8*2:2", 1, 10, 95},    {"8*2:20", 1, 10, 103},
+               {"8*20::20", 1, 10, 105}, {"9*20", 1, 10, 115},     {"9*1.20", 1, 10, 105},
                // 6*** is the cube operator: six tangles on the faces of a cube.
                {"6***", 3, 12, 16},
                {"10***", 0, 10, 0}};
@@ -286,5 +315,3 @@ TEST(PolyhedronTemplates, ConwayNotationsBuildTheirKnots) {
     EXPECT_EQ(static_cast<int>(current_diagram.crossing_list.size()), c.crossings) << c.notation;
   }
 }
-
-
