@@ -236,36 +236,104 @@ void fresh_store() {
 }
 }  // namespace
 
+// The link in the store with its holders: written to out_dir, or compared with the shipped file.
+void write_or_compare(const char* out_dir, const char* file) {
+  if (out_dir) {
+    const std::string path = std::string(out_dir) + "/" + file;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    EXPECT_TRUE(write_native_knot_file(f, 0));
+    std::fclose(f);
+    return;
+  }
+  const std::vector<Vec3> positions(bead_positions.begin(), bead_positions.begin() + bead_count);
+  const std::vector<TangleHolder> holders = tangle_holders;
+  const int components = component_count;
+  std::ifstream in(std::string(SKEINORA_TEST_DATA) + "/../resources/basic/" + file, std::ios::binary);
+  ASSERT_TRUE(in) << file;
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  LoadedKnot knot;
+  ASSERT_TRUE(read_native_knot_file(bytes.data(), bytes.size(), 0, knot)) << file;
+  ASSERT_TRUE(install_loaded_knot(knot, false)) << file;
+  ASSERT_EQ(component_count, components) << file;
+  ASSERT_EQ(bead_count, static_cast<int>(positions.size())) << file;
+  for (int b = 0; b < bead_count; ++b) EXPECT_LT(dist(bead_positions[b], positions[b]), 1e-5) << file << " bead " << b;
+  ASSERT_EQ(tangle_holder_count(), static_cast<int>(holders.size())) << file;
+  for (std::size_t i = 0; i < holders.size(); ++i) {
+    EXPECT_TRUE(std::equal(holders[i].bead, holders[i].bead + 4, tangle_holders[i].bead)) << file << " holder " << i;
+    EXPECT_EQ(holders[i].hand, tangle_holders[i].hand) << file << " holder " << i;
+  }
+}
+
+// The solver's template: two holders side by side, O on the left and the move on the right
+// (holder 0, which the top of the stack fills), joined as the numerator closure of the sum.
+void build_sum_template() {
+  const double r = 0.6, c = r * std::sqrt(0.5);
+  const Vec3 left{-3, 0, 0}, right{3, 0, 0};
+  auto corner = [&](const Vec3& m, double sx, double sy) { return add(m, Vec3{sx * c, sy * c, 0}); };
+  const std::vector<std::vector<Vec3>> strands = {
+      {corner(left, 1, 1), Vec3{0, 0.8, 0}, corner(right, -1, 1)},
+      {corner(left, 1, -1), Vec3{0, -0.8, 0}, corner(right, -1, -1)},
+      {corner(left, -1, 1), Vec3{-4.5, 2, 0}, Vec3{0, 3.5, 0}, Vec3{4.5, 2, 0}, corner(right, 1, 1)},
+      {corner(left, -1, -1), Vec3{-4.5, -2, 0}, Vec3{0, -3.5, 0}, Vec3{4.5, -2, 0}, corner(right, 1, -1)}};
+  delete_component(0, "all", 1);
+  bead_count = 0;
+  component_count = 0;
+  for (const auto& strand : strands) {
+    ComponentRecord& rec = component_table[static_cast<std::size_t>(component_count++)];
+    rec = ComponentRecord{};
+    rec.first = bead_count;
+    for (const Vec3& p : strand) {
+      bead_positions[bead_count] = p;
+      bead_velocities[bead_count] = bead_forces[bead_count] = Vec3{};
+      bead_rmass[bead_count] = 1.0;
+      ++bead_count;
+    }
+    rec.last = bead_count - 1;
+  }
+  link_all_components();
+  tangle_holders.clear();
+  // Beads counter-clockwise from the north-east end: NE, NW, SW, SE.
+  TangleHolder move, o;
+  auto first = [&](int k) { return component_table[static_cast<std::size_t>(k)].first; };
+  auto last = [&](int k) { return component_table[static_cast<std::size_t>(k)].last; };
+  move.bead[0] = last(2), move.bead[1] = last(0), move.bead[2] = last(1), move.bead[3] = last(3);
+  o.bead[0] = first(0), o.bead[1] = first(2), o.bead[2] = first(3), o.bead[3] = first(1);
+  tangle_holders.push_back(move);
+  tangle_holders.push_back(o);
+  install_tangle_holders(1);
+}
+
 TEST(PolyhedronTemplates, ShippedFilesHoldTheGeneratedLinks) {
   const char* out_dir = std::getenv("SKEINORA_WRITE_TEMPLATES");
   for (const PlaneGraph& g : polyhedra()) {
     fresh_store();
     build_polyhedron(g);
     ASSERT_EQ(tangle_holder_count(), static_cast<int>(g.edges.size())) << g.file;
-    if (out_dir) {
-      const std::string path = std::string(out_dir) + "/" + g.file;
-      std::FILE* f = std::fopen(path.c_str(), "wb");
-      ASSERT_NE(f, nullptr) << path;
-      EXPECT_TRUE(write_native_knot_file(f, 0));
-      std::fclose(f);
-      continue;
-    }
-    const std::vector<Vec3> positions(bead_positions.begin(), bead_positions.begin() + bead_count);
-    const std::vector<TangleHolder> holders = tangle_holders;
-    const int components = component_count;
-    std::ifstream in(std::string(SKEINORA_TEST_DATA) + "/../resources/basic/" + g.file, std::ios::binary);
-    ASSERT_TRUE(in) << g.file;
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    LoadedKnot knot;
-    ASSERT_TRUE(read_native_knot_file(bytes.data(), bytes.size(), 0, knot)) << g.file;
-    ASSERT_TRUE(install_loaded_knot(knot, false)) << g.file;
-    ASSERT_EQ(component_count, components) << g.file;
-    ASSERT_EQ(bead_count, static_cast<int>(positions.size())) << g.file;
-    for (int b = 0; b < bead_count; ++b)
-      EXPECT_LT(dist(bead_positions[b], positions[b]), 1e-5) << g.file << " bead " << b;
-    ASSERT_EQ(tangle_holder_count(), static_cast<int>(holders.size())) << g.file;
-    for (std::size_t i = 0; i < holders.size(); ++i)
-      EXPECT_TRUE(std::equal(holders[i].bead, holders[i].bead + 4, tangle_holders[i].bead)) << g.file << " holder " << i;
+    write_or_compare(out_dir, g.file);
+  }
+  fresh_store();
+  build_sum_template();
+  write_or_compare(out_dir, "Ravelix-sum.k");
+}
+
+// The sum template closes O + f/g: 2 + 1 is the trefoil, 2 + (-1) the unknot (three crossings
+// that undo), 3 + 1/2 the two-bridge knot 7/2 (5_2).
+TEST(PolyhedronTemplates, SumTemplateClosesTheSum) {
+  fresh_store();
+  build_sum_template();
+  install_tangle_template("s");
+  const struct {
+    const char* program;
+    long long det;
+    int crossings;
+  } cases[] = {{"21s", 3, 3}, {"21zs", 1, 3}, {"311*0*s", 7, 5}};
+  for (const auto& c : cases) {
+    fresh_store();
+    eval_tangle_string(c.program);
+    EXPECT_EQ(component_count, 1) << c.program;
+    EXPECT_EQ(colouring_determinant(), c.det) << c.program;
+    EXPECT_EQ(static_cast<int>(current_diagram.crossing_list.size()), c.crossings) << c.program;
   }
 }
 
