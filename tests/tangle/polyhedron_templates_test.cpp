@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "colouring_determinant.h"
+#include "tangle_test_store.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
 #include "knotio/native_knot_file.h"
@@ -224,17 +225,7 @@ void build_polyhedron(const PlaneGraph& g) {
   install_tangle_holders(1);
 }
 
-void fresh_store() {
-  static bool registered = false;
-  if (!registered) register_tholder_commands(), registered = true;
-  initialize_parameters();
-  par::verbose = 0;
-  allocate_beads(20000, 1);
-  allocate_components(400, 1);
-  delete_component(0, "all", 1);
-  clear_tangle_stack();
-}
-}  // namespace
+void fresh_store() { fresh_tangle_store(); }
 
 // The link in the store with its holders: written to out_dir, or compared with the shipped file.
 void write_or_compare(const char* out_dir, const char* file) {
@@ -249,12 +240,7 @@ void write_or_compare(const char* out_dir, const char* file) {
   const std::vector<Vec3> positions(bead_positions.begin(), bead_positions.begin() + bead_count);
   const std::vector<TangleHolder> holders = tangle_holders;
   const int components = component_count;
-  std::ifstream in(std::string(SKEINORA_TEST_DATA) + "/../resources/basic/" + file, std::ios::binary);
-  ASSERT_TRUE(in) << file;
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-  LoadedKnot knot;
-  ASSERT_TRUE(read_native_knot_file(bytes.data(), bytes.size(), 0, knot)) << file;
-  ASSERT_TRUE(install_loaded_knot(knot, false)) << file;
+  ASSERT_TRUE(load_shipped_knot(file)) << file;
   ASSERT_EQ(component_count, components) << file;
   ASSERT_EQ(bead_count, static_cast<int>(positions.size())) << file;
   for (int b = 0; b < bead_count; ++b) EXPECT_LT(dist(bead_positions[b], positions[b]), 1e-5) << file << " bead " << b;
@@ -303,6 +289,7 @@ void build_sum_template() {
   tangle_holders.push_back(o);
   install_tangle_holders(1);
 }
+}  // namespace
 
 TEST(PolyhedronTemplates, ShippedFilesHoldTheGeneratedLinks) {
   const char* out_dir = std::getenv("SKEINORA_WRITE_TEMPLATES");

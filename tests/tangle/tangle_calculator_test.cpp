@@ -17,6 +17,7 @@
 #include "core/parameters.h"
 #include "physics/crossing_engine.h"
 #include "colouring_determinant.h"
+#include "tangle_test_store.h"
 #include "tangle/braid_words.h"
 #include "tangle/conway_notation.h"
 #include "tangle/fraction_programs.h"
@@ -24,14 +25,7 @@
 #include "tangle/tangle_geometry.h"
 
 namespace {
-void fresh() {
-  initialize_parameters();
-  par::verbose = 0;
-  allocate_beads(20000, 1);
-  allocate_components(200, 1);
-  delete_component(0, "all", 1);
-  clear_tangle_stack();
-}
+void fresh() { fresh_tangle_store(200); }
 
 }  // namespace
 

@@ -3,19 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "../colouring_determinant.h"
-#include "core/knot_store.h"
-#include "core/parameters.h"
-#include "knotio/native_knot_file.h"
+#include "../tangle_test_store.h"
 #include "tangle/tangle_calculator.h"
-#include "tangle/tangle_geometry.h"
-#include "tangle/tangle_holders.h"
 #include "tangle/tangle_templates.h"
 
 #include "tangle/ravelix/solver_core.h"
@@ -120,34 +113,14 @@ TEST(RavelixSolve, EqualNumeratorsSkipEnumerations) {
   EXPECT_EQ(ravelix_output_lines[2].rfind("tsolver new ", 0), 0u);
 }
 
-namespace {
-void fresh_store() {
-  static bool registered = false;  // the holders' section of the knot file
-  if (!registered) register_tholder_commands(), registered = true;
-  initialize_parameters();
-  par::verbose = 0;
-  allocate_beads(20000, 1);
-  allocate_components(400, 1);
-  delete_component(0, "all", 1);
-  clear_tangle_stack();
-}
-}  // namespace
-
 // Every recorded solution, rational or not, is drawn by its programs: built with the shipped
 // sum template, the left sides close to the links of the right sides (same determinant).
 TEST(RavelixSolve, EquationProgramsBuildTheirLinks) {
-  fresh_store();
-  {
-    std::ifstream in(std::string(SKEINORA_TEST_DATA) + "/../resources/basic/Ravelix-sum.k", std::ios::binary);
-    ASSERT_TRUE(in);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    LoadedKnot knot;
-    ASSERT_TRUE(read_native_knot_file(bytes.data(), bytes.size(), 0, knot));
-    ASSERT_TRUE(install_loaded_knot(knot, false));
-    install_tangle_template("s");
-  }
+  fresh_tangle_store();
+  ASSERT_TRUE(load_shipped_knot("Ravelix-sum.k"));
+  install_tangle_template("s");
   auto det_of = [](const std::string& program) {
-    fresh_store();
+    fresh_tangle_store();
     eval_tangle_string(program);
     return colouring_determinant();
   };
