@@ -27,16 +27,13 @@
 SolverSettings solver_settings;
 std::vector<std::string> kept_solver_lines;
 int eqbox_count = 0;
+double eqbox_scale = 0.35;
 
 namespace {
-struct EqboxCorner {
-  const char* name;
-  Vec3 centre{};
-  double radius = 0.0;
-};
 EqboxCorner corners[4] = {{".ul"}, {".ur"}, {".ll"}, {".lr"}};
 int title_offset = -20, upper_note_offset = 20, lower_note_offset = 20, screen_string_slot = 0;
 int get_count = 0;
+constexpr int kEquationBoxMode = 18;
 bool template_ready = false;
 std::string distance_table_path;
 
@@ -129,6 +126,7 @@ void new_subcommand(const CommandArgs& a) {
     if (s.free_parameter_count != 1 && s.free_parameter_count != 2)
       complain_with_int("!Bad value of %d for num free params.", s.free_parameter_count);
     par::cyl_rad = 0.4;
+    request_interaction_mode(kEquationBoxMode);
     request_view_redisplay();
   } else {
     complain("!Needs four parameters.");
@@ -255,6 +253,8 @@ void tsolver_command(CommandArgs& a) {
   }
 }
 }  // namespace
+
+const EqboxCorner& equation_box_corner(int k) { return corners[k & 3]; }
 
 void update_solvable_flag() {
   SolverSettings& s = solver_settings;

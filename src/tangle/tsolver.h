@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/vectors.h"
+
 struct SolverSettings {
   int A = 1, B = 1, Z = 3, V = 1, f1 = 0, g1 = 1, f2 = 2, g2 = 1;
   int N = 0, i = 0, j = 0;
@@ -19,6 +21,18 @@ struct SolverSettings {
 extern SolverSettings solver_settings;
 extern std::vector<std::string> kept_solver_lines;
 extern int eqbox_count;
+
+// One quarter of the equation box: the memory name of its knot and the tangle ball that the
+// calculator placed while building it.
+struct EqboxCorner {
+  const char* name;
+  Vec3 centre{};
+  double radius = 0.0;
+};
+// 0 ul, 1 ur, 2 ll, 3 lr.
+const EqboxCorner& equation_box_corner(int k);
+// Uniform scale of each quarter's scene (dragged with the mouse in the box).
+extern double eqbox_scale;
 
 void run_tangle_solver();
 void update_solvable_flag();

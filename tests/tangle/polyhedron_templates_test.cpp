@@ -254,14 +254,16 @@ void write_or_compare(const char* out_dir, const char* file) {
 // The solver's template: two holders side by side, O on the left and the move on the right
 // (holder 0, which the top of the stack fills), joined as the numerator closure of the sum.
 void build_sum_template() {
-  const double r = 0.6, c = r * std::sqrt(0.5);
+  // Holders large beside the strands, so that the move's ball (and its ring in the
+  // equation box) is as large as the sum's other half.
+  const double r = 1.5, c = r * std::sqrt(0.5);
   const Vec3 left{-3, 0, 0}, right{3, 0, 0};
   auto corner = [&](const Vec3& m, double sx, double sy) { return add(m, Vec3{sx * c, sy * c, 0}); };
   const std::vector<std::vector<Vec3>> strands = {
-      {corner(left, 1, 1), Vec3{0, 0.8, 0}, corner(right, -1, 1)},
-      {corner(left, 1, -1), Vec3{0, -0.8, 0}, corner(right, -1, -1)},
-      {corner(left, -1, 1), Vec3{-4.5, 2, 0}, Vec3{0, 3.5, 0}, Vec3{4.5, 2, 0}, corner(right, 1, 1)},
-      {corner(left, -1, -1), Vec3{-4.5, -2, 0}, Vec3{0, -3.5, 0}, Vec3{4.5, -2, 0}, corner(right, 1, -1)}};
+      {corner(left, 1, 1), Vec3{0, 1.4, 0}, corner(right, -1, 1)},
+      {corner(left, 1, -1), Vec3{0, -1.4, 0}, corner(right, -1, -1)},
+      {corner(left, -1, 1), Vec3{-5.5, 2.6, 0}, Vec3{0, 4.2, 0}, Vec3{5.5, 2.6, 0}, corner(right, 1, 1)},
+      {corner(left, -1, -1), Vec3{-5.5, -2.6, 0}, Vec3{0, -4.2, 0}, Vec3{5.5, -2.6, 0}, corner(right, 1, -1)}};
   delete_component(0, "all", 1);
   bead_count = 0;
   component_count = 0;
