@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "command/line_executor.h"
+#include "construct/constructors.h"
 #include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
@@ -188,8 +189,13 @@ void tsolver_command(CommandArgs& a) {
   SolverSettings& s = solver_settings;
   if (argc >= 1 && w == "legacy") {
     prepare_solver_template();
-    if (argc == 2 && a.ints[1] != 0)
-      complain("!the legacy method needs outside programs that this build does not have");
+    if (argc == 2) {
+      // The legacy road needs its outside program; without it the method stays built-in.
+      if (a.ints[1] == 0)
+        s.use_legacy_method = 0;
+      else if (find_constructor("Ravelix", true))
+        s.use_legacy_method = 1;
+    }
     print_message(s.use_legacy_method ? "using Ravelix Legacy\n" : "using Ravelix Modern\n");
     return;
   }
@@ -279,6 +285,15 @@ void run_tangle_solver() {
   s.solve_button_state = s.knots_solvable;
   if (!s.knots_solvable) {
     hide_step_buttons();
+    return;
+  }
+  if (s.use_legacy_method) {
+    print_message("using legacy method\n");
+    const std::string line = format_text("construct Ravelix %d  %d %d %d %d %d %d %d %d %d %d %d %d", s.legacy_caller_check,
+                                         s.A, s.B, s.Z, s.V, s.f1, s.g1, s.f2, s.g2, s.N, s.i, s.j, flags);
+    print_message_string(line + "\n");
+    print_message("\n");
+    execute_command_line(line);
     return;
   }
   const std::vector<RavInt> args = {s.A, s.B, s.Z, s.V, s.f1, s.g1, s.f2, s.g2, s.N, s.i, s.j, flags};

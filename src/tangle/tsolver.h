@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/vectors.h"
+#include "tangle/ravelix/solver_core.h"
 
 struct SolverSettings {
   int A = 1, B = 1, Z = 3, V = 1, f1 = 0, g1 = 1, f2 = 2, g2 = 1;
@@ -13,7 +14,8 @@ struct SolverSettings {
   int solution_count = 0, free_parameter_count = 0;
   char parameter_letters[2] = {'i', 'j'};
   int knots_solvable = 1, solve_button_state = 1;
-  int use_legacy_method = 0;  // the outside programs do not exist here
+  int use_legacy_method = 0;  // the built-in solver; 1: our constructor SK-cons-Ravelix
+  int legacy_caller_check = kRavelixCallerCheck;
   int solver_variant = 1;     // 1 variant X, 2 variant R
   int filter_f2g2_on = 0, filter_duplicates_on = 1, zero_as_underscore_on = 1;
   int zoo_mode = 1, distance_file_mode = 4;
