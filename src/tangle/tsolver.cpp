@@ -23,6 +23,7 @@
 #include "tangle/ravelix/solver_solutions.h"
 #include "tangle/tangle_calculator.h"
 #include "tangle/tangle_geometry.h"
+#include "tangle/tangle_holders.h"
 #include "tangle/tangle_templates.h"
 
 SolverSettings solver_settings;
@@ -47,6 +48,8 @@ void prepare_solver_template() {
   if (find_tangle_template(false, 's')) return;
   const std::string keep = "__tsolver_keep";
   const bool kept = component_count > 0 && store_knot(keep) != 0 && knot_memory_has(keep);
+  // The template file brings its own holders; the user's link keeps its own.
+  const std::vector<TangleHolder> holders = tangle_holders;
   const int was_silent = par::silent;
   par::silent = 1;
   execute_command_line("<Ravelix-init.sks");
@@ -54,7 +57,10 @@ void prepare_solver_template() {
   if (kept) {
     recall_knot(keep, 0, 1, 0);
     forget_knot(keep);
+  } else {
+    delete_component(0, "all", 1);
   }
+  tangle_holders = holders;
 }
 
 void find_distance_table() {
