@@ -14,7 +14,10 @@
 #include "core/parameters.h"
 #include "core/program_mode.h"
 #include "physics/relaxation_driver.h"
+#include "core/view_state.h"
 #include "render/camera.h"
+#include "render/equation_box_view.h"
+#include "render/knot_scene.h"
 #include "render/mouse_view.h"
 #include "render/display_functions.h"
 #include "render/view_display.h"
@@ -24,6 +27,7 @@
 #include "shell/txt_objects.h"
 #include "shell/windows.h"
 #include "tangle/tangle_holders.h"
+#include "tangle/tsolver.h"
 
 InteractionMode interaction_mode = kModeNormal;
 int idle_redraw = 1;
@@ -33,6 +37,8 @@ int camera_reset_on_mode_change = 0;
 
 namespace {
 std::optional<std::string> idle_command;
+// The equation box's two further drag targets: nothing reads them.
+double eqbox_unused_drag[2] = {0.0, 0.0};
 // The executor may change the line it runs, so every run starts from a fresh copy.
 std::string idle_run_copy;
 void (*passive_motion_handler)(int x, int y) = nullptr;
@@ -125,7 +131,12 @@ void install_mode_callbacks(InteractionMode mode) {
       break;
     case kModeEquationBox:
       glutIdleFunc(nullptr);
-      // absent: knot_drawing_mode = 1 and the equation box's drag targets and callbacks (tangles)
+      knot_drawing_mode = 1;
+      // A drag scales the four quarters; the Get buttons wait for the screen strings.
+      set_mouse_drag_targets(&eqbox_scale, &eqbox_unused_drag[0], &eqbox_unused_drag[1]);
+      glutMouseFunc(default_view_mouse);
+      glutMotionFunc(default_view_motion);
+      scene_draw_function = draw_equation_box_scene;
       passive_motion_installed = 1;
       break;
     case kModeReactionTree:
@@ -154,6 +165,9 @@ const std::string& idle_command_text() {
 void set_interaction_mode(InteractionMode mode) {
   interaction_mode = mode;
   if (!make_view_current()) return;
+  // Only the equation box draws a scene of its own; every other mode draws the link
+  // through the display function chosen by dfunc.
+  if (scene_draw_function == draw_equation_box_scene) scene_draw_function = draw_knot_scene;
   install_display_function();
   glutReshapeFunc(reshape_view_window);
   bool reshape = reshape_on_mode_change, camera = camera_reset_on_mode_change;

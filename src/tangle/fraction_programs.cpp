@@ -3,7 +3,10 @@
 #include "core/complain.h"
 #include "core/messages.h"
 
-std::vector<long long> calculator_fraction_expand(long long alpha, long long beta) {
+#include <utility>
+
+std::vector<long long> normal_form_expand(long long& alpha, long long& beta, int max_terms, ExpandFailure& why) {
+  why = ExpandFailure::kNone;
   bool negate = false;
   if (alpha < 0 && beta < 0) alpha = -alpha, beta = -beta;
   if (alpha < 0 && beta == 0) return {0, 1, -1};
@@ -15,8 +18,8 @@ std::vector<long long> calculator_fraction_expand(long long alpha, long long bet
   a.push_back(alpha / beta);
   long long prev = beta, r = alpha - a[0] * beta;
   while (r != 0) {
-    if (static_cast<int>(a.size()) >= kCalculatorFractionTerms) {
-      print_message("error\n");
+    if (static_cast<int>(a.size()) >= max_terms) {
+      why = ExpandFailure::kTooLong;
       return {};
     }
     a.push_back(prev / r);
@@ -26,7 +29,7 @@ std::vector<long long> calculator_fraction_expand(long long alpha, long long bet
   }
   if (a.size() % 2 == 0) {
     if (a.back() < 2) {
-      complain(format_text("FractionExpand (): mistake (alpha = %lld, beta = %lld)\n", alpha, beta));
+      why = ExpandFailure::kMistake;
       return {};
     }
     a.back() -= 1;
@@ -35,6 +38,34 @@ std::vector<long long> calculator_fraction_expand(long long alpha, long long bet
   if (negate)
     for (long long& t : a) t = -t;
   return a;
+}
+
+std::vector<long long> calculator_fraction_expand(long long alpha, long long beta) {
+  ExpandFailure why;
+  std::vector<long long> a = normal_form_expand(alpha, beta, kCalculatorFractionTerms, why);
+  if (why == ExpandFailure::kTooLong) print_message("error\n");
+  if (why == ExpandFailure::kMistake)
+    complain(format_text("FractionExpand (): mistake (alpha = %lld, beta = %lld)\n", alpha, beta));
+  return a;
+}
+
+std::string terms_to_tcalc_string(std::vector<long long> a, bool zero_underscore) {
+  int negative = 0, positive = 0;
+  for (long long t : a) (t < 0 ? negative : positive)++;
+  const bool mirror = negative > positive;
+  if (mirror)
+    for (long long& t : a) t = -t;
+  std::string out;
+  for (std::size_t k = a.size(); k-- > 0;) {
+    const long long t = a[k];
+    if (t >= 0 && t <= 9)
+      out += zero_underscore && t == 0 ? '_' : static_cast<char>('0' + t);
+    else
+      out += format_text("(%lld)", t);
+    if (k + 1 < a.size()) out += '*';
+  }
+  if (mirror) out += 'z';
+  return out;
 }
 
 std::optional<std::string> rational_to_tcalc_string(long long p, long long q) {
@@ -48,20 +79,5 @@ std::optional<std::string> rational_to_tcalc_string(long long p, long long q) {
     complain("!rational_to_tcalc_string (): bad value for length");
     return std::nullopt;
   }
-  int negative = 0, positive = 0;
-  for (long long t : a) (t < 0 ? negative : positive)++;
-  const bool mirror = negative > positive;
-  if (mirror)
-    for (long long& t : a) t = -t;
-  std::string out;
-  for (std::size_t k = a.size(); k-- > 0;) {
-    const long long t = a[k];
-    if (t >= 0 && t <= 9)
-      out += static_cast<char>('0' + t);
-    else
-      out += format_text("(%lld)", t);
-    if (k + 1 < a.size()) out += '*';
-  }
-  if (mirror) out += 'z';
-  return out;
+  return terms_to_tcalc_string(std::move(a), false);
 }

@@ -348,19 +348,16 @@ bool is_end_of(const Tangle* t, const TangleBead* b, int* which) {
   return false;
 }
 
-// Copies the strand from the source's end `from` into the copy; the end it reaches, or -1
-// after "!Null bead.".
-int copy_strand(Tangle* src, Tangle* copy, int from) {
-  TangleBead* prev = src->ends[from];
-  TangleBead* cur = prev->neighbour[0];
-  TangleBead* last_new = copy->ends[from];
-  int reached = -1;
-  while (true) {
-    if (!cur || (cur->mark == 0 && !is_end_of(src, cur, &reached))) {
+// Walks the source's chain from cur (reached from prev), copying every bead into the copy and
+// linking it after last_new, until a bead for which `arrived` holds: that bead, or null after
+// "!Null bead." when the chain breaks or leaves the unvisited beads first.
+template <class Arrived>
+TangleBead* copy_chain(Tangle* copy, TangleBead* prev, TangleBead* cur, TangleBead*& last_new, Arrived arrived) {
+  while (!cur || !arrived(cur)) {
+    if (!cur || cur->mark == 0) {
       complain("!Null bead.");
-      return -1;
+      return nullptr;
     }
-    if (is_end_of(src, cur, &reached)) break;
     TangleBead* nb = copy_tangle_bead(cur, copy);
     link_tangle_beads(last_new, nb);
     last_new = nb;
@@ -368,8 +365,29 @@ int copy_strand(Tangle* src, Tangle* copy, int from) {
     prev = cur;
     cur = next;
   }
+  return cur;
+}
+
+// Copies the strand from the source's end `from` into the copy; the end it reaches, or -1
+// after "!Null bead.".
+int copy_strand(Tangle* src, Tangle* copy, int from) {
+  TangleBead* last_new = copy->ends[from];
+  int reached = -1;
+  if (!copy_chain(copy, src->ends[from], src->ends[from]->neighbour[0], last_new,
+                  [&](const TangleBead* b) { return is_end_of(src, b, &reached); }))
+    return -1;
   link_tangle_beads(last_new, copy->ends[reached]);
   return reached;
+}
+
+// Copies the closed loop through start (a bead not yet copied); false after "!Null bead.".
+bool copy_loop(Tangle* copy, TangleBead* start) {
+  TangleBead* first_new = copy_tangle_bead(start, copy);
+  TangleBead* last_new = first_new;
+  if (!copy_chain(copy, start, start->neighbour[1], last_new, [&](const TangleBead* b) { return b == start; }))
+    return false;
+  link_tangle_beads(last_new, first_new);
+  return true;
 }
 }  // namespace
 
@@ -404,24 +422,7 @@ void duplicate_top_tangle() {
         break;
       }
     if (!start) break;
-    TangleBead* first_new = copy_tangle_bead(start, copy);
-    TangleBead* last_new = first_new;
-    TangleBead* prev = start;
-    TangleBead* cur = start->neighbour[1];
-    while (cur != start) {
-      if (!cur || !cur->mark) {
-        complain("!Null bead.");
-        ok = false;
-        break;
-      }
-      TangleBead* nb = copy_tangle_bead(cur, copy);
-      link_tangle_beads(last_new, nb);
-      last_new = nb;
-      TangleBead* next = next_tangle_bead(cur, prev);
-      prev = cur;
-      cur = next;
-    }
-    if (ok) link_tangle_beads(last_new, first_new);
+    ok = copy_loop(copy, start);
   }
   for (auto& b : src->beads) b->mark = 0;
   // A duplication that met a broken chain drops its half-made copy: the stack stays as it was.

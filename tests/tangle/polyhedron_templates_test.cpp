@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "colouring_determinant.h"
+#include "tangle_test_store.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
 #include "knotio/native_knot_file.h"
@@ -45,11 +46,14 @@ struct PlaneGraph {
   std::vector<Vec3> vertices;
   std::vector<std::pair<int, int>> edges;
   // Holder k sits on edge order[k] of G (the calculator fills holder 0 from the top of its
-  // stack, so the notation's first vertex goes to the last holder).
+  // stack, so the notation's first vertex goes to the last holder). The numbering and the
+  // reflected holders were chosen by trying them all against the knots of the tables below.
   std::vector<int> order;
   // 0: the face between beads 0 and 1 is a face of G; 1: the face of a vertex of G. Either
   // makes tangles 1 alternating; the other tangles tell them apart (.2.2 against .2.20).
   int colour = 0;
+  // Holders whose frame is the mirror picture of the others (beads clockwise, left hand).
+  std::vector<int> reflected{};
 };
 
 Vec3 at_angle(double r, double degrees) {
@@ -87,15 +91,27 @@ PlaneGraph prism(const char* file, char letter, std::vector<std::pair<int, int>>
 std::vector<PlaneGraph> polyhedra() {
   std::vector<PlaneGraph> all;
   all.push_back(PlaneGraph{"3stpoly.k", 'S', ring(4.0, 3, 90.0), {{0, 1}, {1, 2}, {2, 0}}, {}});
-  // The octahedron, numbered and turned so that 2:2:20 and 20:20:20 give the knots of the tables. (The letter c is the cube operator, so 6***
-  // never loads its file; it is there for `load` and `tholder install`.)
+  // The octahedron twice: 6* and 6** are one polyhedron with two ways of numbering and turning
+  // its vertices (6** turns two of them over), and only the right one gives .2.2 and .2.20
+  // apart. Holder k sits on edge order[k]; the reflected holders are the mirror frames.
+  // (The letter c is the cube operator, so 6*** never loads its file; it is there for `load`
+  // and `tholder install`, numbered as 6*.)
   for (const auto& [f, letter] : {std::pair{"6stpoly.k", 'a'}, std::pair{"6sstpoly.k", 'b'}, std::pair{"6ssstpoly.k", 'c'}}) {
     all.push_back(wheel(f, letter, 3));
-    all.back().order = {0, 1, 2, 3, 5, 4};
     all.back().colour = 1;
+    if (letter == 'b') {
+      all.back().order = {2, 3, 1, 0, 5, 4};
+    } else {
+      all.back().order = {2, 5, 4, 3, 1, 0};
+    }
+    all.back().reflected = {2, 4};
   }
   all.push_back(wheel("8stpoly.k", 'f', 4));
+  all.back().order = {3, 4, 5, 2, 6, 1, 7, 0};
+  all.back().reflected = {3, 5, 7};
   all.push_back(prism("9stpoly.k", 'g', {}));
+  all.back().order = {1, 2, 3, 4, 5, 6, 7, 8, 0};
+  all.back().reflected = {7};
   all.push_back(wheel("10stpoly.k", 'h', 5));
   // Two wheels of three spokes glued at two rim vertices: the one polyhedron here whose G is
   // only 2-connected.
@@ -201,21 +217,79 @@ void build_polyhedron(const PlaneGraph& g) {
     for (int k = 0; k < 4; ++k)
       bead_positions[four[k].bead] = add(mid[e], mul(Vec3{std::cos(turn + k * M_PI / 2), std::sin(turn + k * M_PI / 2), 0.0}, r));
     TangleHolder h;
-    for (int k = 0; k < 4; ++k) h.bead[k] = four[(start + k) % 4].bead;
+    const bool mirror = std::find(g.reflected.begin(), g.reflected.end(), static_cast<int>(tangle_holders.size())) != g.reflected.end();
+    for (int k = 0; k < 4; ++k) h.bead[k] = four[(mirror ? start + 4 - k : start + k) % 4].bead;
+    h.hand = mirror ? 1 : 0;
     tangle_holders.push_back(h);
   }
   install_tangle_holders(1);
 }
 
-void fresh_store() {
-  static bool registered = false;
-  if (!registered) register_tholder_commands(), registered = true;
-  initialize_parameters();
-  par::verbose = 0;
-  allocate_beads(20000, 1);
-  allocate_components(400, 1);
+void fresh_store() { fresh_tangle_store(); }
+
+// The link in the store with its holders: written to out_dir, or compared with the shipped file.
+void write_or_compare(const char* out_dir, const char* file) {
+  if (out_dir) {
+    const std::string path = std::string(out_dir) + "/" + file;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    EXPECT_TRUE(write_native_knot_file(f, 0));
+    std::fclose(f);
+    return;
+  }
+  const std::vector<Vec3> positions(bead_positions.begin(), bead_positions.begin() + bead_count);
+  const std::vector<TangleHolder> holders = tangle_holders;
+  const int components = component_count;
+  ASSERT_TRUE(load_shipped_knot(file)) << file;
+  ASSERT_EQ(component_count, components) << file;
+  ASSERT_EQ(bead_count, static_cast<int>(positions.size())) << file;
+  for (int b = 0; b < bead_count; ++b) EXPECT_LT(dist(bead_positions[b], positions[b]), 1e-5) << file << " bead " << b;
+  ASSERT_EQ(tangle_holder_count(), static_cast<int>(holders.size())) << file;
+  for (std::size_t i = 0; i < holders.size(); ++i) {
+    EXPECT_TRUE(std::equal(holders[i].bead, holders[i].bead + 4, tangle_holders[i].bead)) << file << " holder " << i;
+    EXPECT_EQ(holders[i].hand, tangle_holders[i].hand) << file << " holder " << i;
+  }
+}
+
+// The solver's template: two holders side by side, O on the left and the move on the right
+// (holder 0, which the top of the stack fills), joined as the numerator closure of the sum.
+void build_sum_template() {
+  // Holders large beside the strands, so that the move's ball (and its ring in the
+  // equation box) is as large as the sum's other half.
+  const double r = 1.5, c = r * std::sqrt(0.5);
+  const Vec3 left{-3, 0, 0}, right{3, 0, 0};
+  auto corner = [&](const Vec3& m, double sx, double sy) { return add(m, Vec3{sx * c, sy * c, 0}); };
+  const std::vector<std::vector<Vec3>> strands = {
+      {corner(left, 1, 1), Vec3{0, 1.4, 0}, corner(right, -1, 1)},
+      {corner(left, 1, -1), Vec3{0, -1.4, 0}, corner(right, -1, -1)},
+      {corner(left, -1, 1), Vec3{-5.5, 2.6, 0}, Vec3{0, 4.2, 0}, Vec3{5.5, 2.6, 0}, corner(right, 1, 1)},
+      {corner(left, -1, -1), Vec3{-5.5, -2.6, 0}, Vec3{0, -4.2, 0}, Vec3{5.5, -2.6, 0}, corner(right, 1, -1)}};
   delete_component(0, "all", 1);
-  clear_tangle_stack();
+  bead_count = 0;
+  component_count = 0;
+  for (const auto& strand : strands) {
+    ComponentRecord& rec = component_table[static_cast<std::size_t>(component_count++)];
+    rec = ComponentRecord{};
+    rec.first = bead_count;
+    for (const Vec3& p : strand) {
+      bead_positions[bead_count] = p;
+      bead_velocities[bead_count] = bead_forces[bead_count] = Vec3{};
+      bead_rmass[bead_count] = 1.0;
+      ++bead_count;
+    }
+    rec.last = bead_count - 1;
+  }
+  link_all_components();
+  tangle_holders.clear();
+  // Beads counter-clockwise from the north-east end: NE, NW, SW, SE.
+  TangleHolder move, o;
+  auto first = [&](int k) { return component_table[static_cast<std::size_t>(k)].first; };
+  auto last = [&](int k) { return component_table[static_cast<std::size_t>(k)].last; };
+  move.bead[0] = last(2), move.bead[1] = last(0), move.bead[2] = last(1), move.bead[3] = last(3);
+  o.bead[0] = first(0), o.bead[1] = first(2), o.bead[2] = first(3), o.bead[3] = first(1);
+  tangle_holders.push_back(move);
+  tangle_holders.push_back(o);
+  install_tangle_holders(1);
 }
 }  // namespace
 
@@ -225,34 +299,37 @@ TEST(PolyhedronTemplates, ShippedFilesHoldTheGeneratedLinks) {
     fresh_store();
     build_polyhedron(g);
     ASSERT_EQ(tangle_holder_count(), static_cast<int>(g.edges.size())) << g.file;
-    if (out_dir) {
-      const std::string path = std::string(out_dir) + "/" + g.file;
-      std::FILE* f = std::fopen(path.c_str(), "wb");
-      ASSERT_NE(f, nullptr) << path;
-      EXPECT_TRUE(write_native_knot_file(f, 0));
-      std::fclose(f);
-      continue;
-    }
-    const std::vector<Vec3> positions(bead_positions.begin(), bead_positions.begin() + bead_count);
-    const std::vector<TangleHolder> holders = tangle_holders;
-    const int components = component_count;
-    std::ifstream in(std::string(SKEINORA_TEST_DATA) + "/../resources/basic/" + g.file, std::ios::binary);
-    ASSERT_TRUE(in) << g.file;
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    LoadedKnot knot;
-    ASSERT_TRUE(read_native_knot_file(bytes.data(), bytes.size(), 0, knot)) << g.file;
-    ASSERT_TRUE(install_loaded_knot(knot, false)) << g.file;
-    ASSERT_EQ(component_count, components) << g.file;
-    ASSERT_EQ(bead_count, static_cast<int>(positions.size())) << g.file;
-    for (int b = 0; b < bead_count; ++b)
-      EXPECT_LT(dist(bead_positions[b], positions[b]), 1e-5) << g.file << " bead " << b;
-    ASSERT_EQ(tangle_holder_count(), static_cast<int>(holders.size())) << g.file;
-    for (std::size_t i = 0; i < holders.size(); ++i)
-      EXPECT_TRUE(std::equal(holders[i].bead, holders[i].bead + 4, tangle_holders[i].bead)) << g.file << " holder " << i;
+    write_or_compare(out_dir, g.file);
+  }
+  fresh_store();
+  build_sum_template();
+  write_or_compare(out_dir, "Ravelix-sum.k");
+}
+
+// The sum template closes O + f/g: 2 + 1 is the trefoil, 2 + (-1) the unknot (three crossings
+// that undo), 3 + 1/2 the two-bridge knot 7/2 (5_2).
+TEST(PolyhedronTemplates, SumTemplateClosesTheSum) {
+  fresh_store();
+  build_sum_template();
+  install_tangle_template("s");
+  const struct {
+    const char* program;
+    long long det;
+    int crossings;
+  } cases[] = {{"21s", 3, 3}, {"21zs", 1, 3}, {"311*0*s", 7, 5}};
+  for (const auto& c : cases) {
+    fresh_store();
+    eval_tangle_string(c.program);
+    EXPECT_EQ(component_count, 1) << c.program;
+    EXPECT_EQ(colouring_determinant(), c.det) << c.program;
+    EXPECT_EQ(static_cast<int>(current_diagram.crossing_list.size()), c.crossings) << c.program;
   }
 }
 
 // The polyhedra of tangles 1 are alternating and reduced: the knots and links of the tables.
+// The other notations are the tables' names of knots up to ten crossings; they fix the
+// numbering and the turn of the vertices the notation fills. (The tables write 9*.20 for
+// the second vertex; our grammar wants the empty first vertex spelled 1.)
 TEST(PolyhedronTemplates, ConwayNotationsBuildTheirKnots) {
   const struct {
     const char* notation;
@@ -260,9 +337,18 @@ TEST(PolyhedronTemplates, ConwayNotationsBuildTheirKnots) {
     int crossings;
     long long det;
   } cases[] = {// (0: not checked; 10*** has no entry in the tables.)
-               {"3*", 1, 3, 3},       {"6*", 3, 6, 16},         {"8*", 1, 8, 45},     {"9*", 1, 9, 75},
-               {"10*", 1, 10, 121},   {"6**", 3, 6, 16},        {"2:2:20", 1, 9, 55}, {"20:20:20", 1, 9, 49},
-               {"8*20", 1, 9, 69},
+               {"3*", 1, 3, 3},         {"6*", 3, 6, 16},          {"8*", 1, 8, 45},        {"9*", 1, 9, 75},
+               {"10*", 1, 10, 121},     {"6**", 3, 6, 16},         {"2:2:20", 1, 9, 55},    {"20:20:20", 1, 9, 49},
+               {"2.2.2.2", 1, 10, 85},  {"2.2.2.20", 1, 10, 83},   {"2.2.20.2", 1, 10, 77}, {"3:2:2", 1, 10, 65},
+               {"21:2:2", 1, 10, 85},   {"3:2:20", 1, 10, 73},     {"30:2:2", 1, 10, 75},   {"3:20:20", 1, 10, 77},
+               {"30:2:20", 1, 10, 75},  {"30:20:20", 1, 10, 63},   {".2.2", 1, 8, 37},      {".2.20", 1, 8, 35},
+               {".2.20.2", 1, 9, 51},   {".2.2.2", 1, 9, 57},      {".21.20", 1, 9, 59},    {".21.2", 1, 9, 61},
+               {".4.2", 1, 10, 63},     {".4.20", 1, 10, 57},      {".31.2", 1, 10, 85},    {".31.20", 1, 10, 83},
+               {".22.2", 1, 10, 87},    {".22.20", 1, 10, 81},     {".3.2.2", 1, 10, 77},   {".3.2.20", 1, 10, 73},
+               {".3.20.2", 1, 10, 67},  {".30.2.2", 1, 10, 71},    {".21.2.20", 1, 10, 89}, {".210.2.2", 1, 10, 91},
+               {".2.2.2.20", 1, 10, 81}, {".2.2.20.20", 1, 10, 81}, {"8*20", 1, 9, 69},      {"8*3", 1, 10, 87},
+               {"8*30", 1, 10, 93},     {"8*21", 1, 10, 111},      {"8*2:2", 1, 10, 95},    {"8*2:20", 1, 10, 103},
+               {"8*20::20", 1, 10, 105}, {"9*20", 1, 10, 115},     {"9*1.20", 1, 10, 105},
                // 6*** is the cube operator: six tangles on the faces of a cube.
                {"6***", 3, 12, 16},
                {"10***", 0, 10, 0}};
@@ -286,5 +372,3 @@ TEST(PolyhedronTemplates, ConwayNotationsBuildTheirKnots) {
     EXPECT_EQ(static_cast<int>(current_diagram.crossing_list.size()), c.crossings) << c.notation;
   }
 }
-
-

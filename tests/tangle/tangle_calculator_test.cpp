@@ -7,13 +7,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/home_paths.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
 #include "physics/crossing_engine.h"
 #include "colouring_determinant.h"
+#include "tangle_test_store.h"
 #include "tangle/braid_words.h"
 #include "tangle/conway_notation.h"
 #include "tangle/fraction_programs.h"
@@ -21,14 +25,7 @@
 #include "tangle/tangle_geometry.h"
 
 namespace {
-void fresh() {
-  initialize_parameters();
-  par::verbose = 0;
-  allocate_beads(20000, 1);
-  allocate_components(200, 1);
-  delete_component(0, "all", 1);
-  clear_tangle_stack();
-}
+void fresh() { fresh_tangle_store(200); }
 
 }  // namespace
 
@@ -161,6 +158,34 @@ TEST(BraidWords, ExpansionStringsAndLimits) {
   std::string deep = std::string(20000, '(') + "a" + std::string(20000, ')');
   EXPECT_EQ(parse_braid_word('l', -1, false, "", "", deep), 0);
   EXPECT_EQ(braid_hspace.x, 5.000056);
+}
+
+// The TeX macro goes to the end of the file, one line per call, also after a parse error; the
+// caller's word is written as typed (brackets, explicit "*"), not the expanded one.
+TEST(BraidWords, TexMacroLines) {
+  fresh();
+  char pattern[] = "/tmp/braid-tex-XXXXXX";
+  const std::filesystem::path folder = mkdtemp(pattern), old = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  const SearchPathList saved = write_path_list;
+  write_path_list = {{"."}};
+  const std::string file = "braids";
+  std::string word = "c^3aB(cd)^3";
+  EXPECT_EQ(parse_braid_word('l', -1, true, file, "X", word), 1);
+  word = "a*B^2*[cd]";
+  EXPECT_EQ(parse_braid_word('l', -1, true, file + ".tex", "Y", word), 1);
+  word = "a)";  // the braid of a, then the parse error; the macro is written all the same
+  parse_braid_word('l', -1, true, file, "Z", word);
+  std::ifstream in(file + ".tex");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(),
+            "\\def\\X{$ \\sigma_{3}^{3}\\sigma_{1}\\sigma_{2}^{-1} (\\sigma_{3}\\sigma_{4})^{3} $}\n"
+            "\\def\\Y{$ \\sigma_{1} \\relax \\sigma_{2}^{-2} \\relax (\\sigma_{3}\\sigma_{4}) $}\n"
+            "\\def\\Z{$ \\sigma_{1}) $}\n");
+  write_path_list = saved;
+  std::filesystem::current_path(old);
+  std::filesystem::remove_all(folder);
 }
 
 // Every two-bridge knot of the table, built from its fraction p/q and from its continued

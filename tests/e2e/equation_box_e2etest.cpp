@@ -1,0 +1,68 @@
+// The tangle solver's equation box as a user meets it: a start-up script solves the crossing
+// change from the trefoil to the unknot and writes the view with imgout; each quarter of the
+// picture shows its knot's tube, and the two left quarters the white ring of the tangle ball;
+// a get leaves the box.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../export/image_decoders.h"
+#include "e2e_harness.h"
+
+namespace {
+struct QuarterCounts {
+  long drawn = 0, white = 0;
+};
+
+// Quarter 0 upper left, 1 upper right, 2 lower left, 3 lower right (rows run downwards).
+QuarterCounts count_quarter(const RgbPicture& pic, int quarter) {
+  QuarterCounts c;
+  const int x0 = (quarter % 2) * pic.width / 2, y0 = (quarter / 2) * pic.height / 2;
+  for (int y = y0; y < y0 + pic.height / 2; ++y)
+    for (int x = x0; x < x0 + pic.width / 2; ++x) {
+      const std::size_t i = 3 * (static_cast<std::size_t>(y) * pic.width + x);
+      const int r = pic.rgb[i], g = pic.rgb[i + 1], b = pic.rgb[i + 2];
+      c.drawn += std::abs(r - 0x44) + std::abs(g - 0x44) + std::abs(b - 0x44) > 12;
+      c.white += r == 255 && g == 255 && b == 255;
+    }
+  return c;
+}
+
+// Drawn pixels within 30 of the picture's middle, where the box has none of its knots.
+long drawn_in_middle(const RgbPicture& pic) {
+  long n = 0;
+  for (int y = pic.height / 2 - 30; y < pic.height / 2 + 30; ++y)
+    for (int x = pic.width / 2 - 30; x < pic.width / 2 + 30; ++x) {
+      const std::size_t i = 3 * (static_cast<std::size_t>(y) * pic.width + x);
+      n += std::abs(pic.rgb[i] - 0x44) + std::abs(pic.rgb[i + 1] - 0x44) + std::abs(pic.rgb[i + 2] - 0x44) > 12;
+    }
+  return n;
+}
+}  // namespace
+
+TEST(EquationBox, FourKnotsAndTheRingOfTheTangleBall) {
+  e2e::Skeinora run({"-start", "<solve.sks"},
+                    {{"solve.sks", "tsolver 3 1 1 1\ntfunction 1.5 \"imgout box.png\"\n"}});
+  ASSERT_NE(run.window("Skeinora Arena"), 0u);
+  ASSERT_TRUE(run.wait_for_output("image written to file `box.png'", 30)) << run.output();
+  RgbPicture pic;
+  ASSERT_TRUE(test_images::read_png((run.work() / "box.png").string(), pic));
+  QuarterCounts q[4];
+  for (int k = 0; k < 4; ++k) q[k] = count_quarter(pic, k);
+  for (int k = 0; k < 4; ++k) EXPECT_GT(q[k].drawn, 300) << "quarter " << k;
+  // The ring is unlit white, 1/19 of the ball's radius wide; the tubes are shaded orange.
+  for (int k : {0, 2}) {
+    EXPECT_GT(q[k].white, 8) << "the ring in quarter " << k;
+    EXPECT_LT(q[k + 1].white, q[k].white / 4) << "no ring in quarter " << k + 1;
+  }
+  EXPECT_EQ(drawn_in_middle(pic), 0);
+  // The other modes draw the link again: after a get, the view is the one knot in the middle.
+  run.type_line(run.window("Skeinora Command Window"), "tsolver get ur");
+  run.type_line(run.window("Skeinora Command Window"), "imgout one.png");
+  ASSERT_TRUE(run.wait_for_output("image written to file `one.png'", 30)) << run.output();
+  RgbPicture one;
+  ASSERT_TRUE(test_images::read_png((run.work() / "one.png").string(), one));
+  EXPECT_GT(drawn_in_middle(one), 100);
+}
