@@ -42,6 +42,16 @@ struct Args {
   double real(int k) const { return a.doubles[static_cast<std::size_t>(k - 1)]; }
 };
 
+// The bead count (0 meaning `N-torus`) checked and room made for it; false after a complaint.
+bool room_for_random_beads(int& n) {
+  if (n == 0) n = par::N_torus;
+  if (n <= 2) {
+    complain("!too few beads");
+    return false;
+  }
+  return make_room_for_construction(n, 1, par::new_) != 0;
+}
+
 void random_uniform_knot(char mode, const Args& w, int m) {
   int n = par::N_torus;
   double lo[3] = {-10, -10, -10}, hi[3] = {10, 10, 10};
@@ -68,12 +78,7 @@ void random_uniform_knot(char mode, const Args& w, int m) {
       complain(kHelpRandom);
       return;
     }
-  if (n == 0) n = par::N_torus;
-  if (n <= 2) {
-    complain("!too few beads");
-    return;
-  }
-  if (!make_room_for_construction(n, 1, par::new_)) return;
+  if (!room_for_random_beads(n)) return;
   if (par::verbose != 0)
     print_message_string(format_text("uniform random knot with %d beads and coords: x in (%.2f, %.2f), "
                                      "y in (%.2f, %.2f), z in (%.2f, %.2f)\n",
@@ -105,12 +110,7 @@ void random_chain(const Args& w, int m) {
     complain(kHelpRandom);
     return;
   }
-  if (n == 0) n = par::N_torus;
-  if (n <= 2) {
-    complain("!too few beads");
-    return;
-  }
-  if (!make_room_for_construction(n, 1, par::new_)) return;
+  if (!room_for_random_beads(n)) return;
   if (par::verbose != 0)
     print_message_string(format_text("freely jointed chain with %d beads and segment length %.2f\n", n, length));
   std::vector<Vec3> beads(static_cast<std::size_t>(n));
