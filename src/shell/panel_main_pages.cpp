@@ -25,6 +25,7 @@
 #include "render/view_rotation.h"
 #include "render/window_table.h"
 #include "shell/help_window.h"
+#include "shell/panel_construct_page.h"
 #include "shell/panel_pages.h"
 #include "shell/preferences.h"
 #include "shell/panel_widgets.h"
@@ -280,6 +281,7 @@ void build_dynamics_panel() {
 
 void forget_main_pages() {
   main_built = dynamics_built = false;
+  forget_constructions_panel();
   forget_cpanel_tabs();
 }
 

@@ -12,6 +12,7 @@
 #include "core/parameters.h"
 #include "core/program_mode.h"
 #include "render/window_table.h"
+#include "shell/panel_construct_page.h"
 #include "shell/panel_main_pages.h"
 #include "shell/panel_widgets.h"
 #include "shell/panel_workspace_pages.h"
@@ -123,6 +124,7 @@ void enter_cpanel_page(int page, int subpanel) {
     case 1 << 1: build_4d_panel(); break;
     case 1 << 2: build_sketch_panel(); break;
     case 1 << 3: build_surface_panel(); break;
+    case 1 << 19: build_constructions_panel(); break;
     default: break;
   }
   refresh_cpanel();

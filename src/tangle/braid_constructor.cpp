@@ -208,6 +208,8 @@ void braid_panel_rebuild() {
     if (braid_panel_refresh_hook) braid_panel_refresh_hook();
     request_window_redisplay(1);
   }
+  if (par::verbose >= 2)
+    print_message_string(format_text("panel braid %s on %d strings\n", braid_panel_steps().c_str(), braid_panel_nstrings));
   if (!build_braid_knot(braid_panel_nstrings, braid_panel_ngens, braid_panel_steps())) return;
   recolour_braid();
   centre_knot();
