@@ -10,10 +10,11 @@
 // 2, 4, ..., 2n), then realised in the plane: every crossing has one of two cyclic orders of
 // its four arc ends, and the orders are searched for one whose faces satisfy Euler's formula
 // (n + 2 faces for n crossings and 2n arcs). The realised diagram is laid out by a barycentric
-// (Tutte) embedding of the graph of crossings, arc midpoints and face centres, with one face
-// on a circle; each arc gets REFINE beads along its two straight halves, and at each crossing
-// the over-pass keeps a bead raised above the plane while the under-pass is cut short just
-// below it. The beads go to BASE.txt as coordinate text, and the answer is the handshake line
+// (Tutte) embedding of its graph with every crossing cut off into a small square, a midpoint
+// on every arc and a centre in every square and every inner face, with the largest face on a
+// circle; each arc gets REFINE beads along its two straight halves, and at each crossing the
+// over-pass keeps a bead raised above the plane while the under-pass is cut short just below
+// it. The beads go to BASE.txt as coordinate text, and the answer is the handshake line
 // and the commands that load (and relax, align) the knot.
 #include <algorithm>
 #include <cmath>
@@ -63,11 +64,10 @@ struct Diagram {
   int crossing_at(int d) const { return crossing_of[d % 2 == 0 ? edge_of(d) : next_pos(edge_of(d))]; }
 };
 
-// The cyclic order of the arc ends at every crossing for the orientation bits; the faces as
-// cycles of darts.
-std::vector<std::vector<int>> trace_faces(const Diagram& g, const std::vector<int>& bits) {
-  const int darts = 2 * g.edges();
-  std::vector<int> rot(static_cast<std::size_t>(darts));
+// The cyclic order of the arc ends at every crossing for the orientation bits: the next
+// dart counter-clockwise round the crossing a dart ends at.
+std::vector<int> rotation(const Diagram& g, const std::vector<int>& bits) {
+  std::vector<int> rot(static_cast<std::size_t>(2 * g.edges()));
   for (int c = 0; c < g.n; ++c) {
     const int o = g.odd[c], e = g.even[c];
     const int oi = Diagram::head(g.prev_pos(o)), oo = Diagram::tail(o);
@@ -75,6 +75,12 @@ std::vector<std::vector<int>> trace_faces(const Diagram& g, const std::vector<in
     const int order[4] = {oi, bits[c] ? eo : ei, oo, bits[c] ? ei : eo};
     for (int k = 0; k < 4; ++k) rot[order[k]] = order[(k + 1) % 4];
   }
+  return rot;
+}
+
+// The faces as cycles of darts: each dart is followed by the one after its other end.
+std::vector<std::vector<int>> trace_faces(const std::vector<int>& rot) {
+  const int darts = static_cast<int>(rot.size());
   std::vector<std::vector<int>> faces;
   std::vector<char> seen(static_cast<std::size_t>(darts), 0);
   for (int d0 = 0; d0 < darts; ++d0) {
@@ -89,12 +95,13 @@ std::vector<std::vector<int>> trace_faces(const Diagram& g, const std::vector<in
   return faces;
 }
 
-bool realise(const Diagram& g, std::vector<int>& bits, std::vector<std::vector<int>>& faces) {
-  bits.assign(static_cast<std::size_t>(g.n), 0);
+bool realise(const Diagram& g, std::vector<int>& rot, std::vector<std::vector<int>>& faces) {
+  std::vector<int> bits(static_cast<std::size_t>(g.n), 0);
   const long total = 1L << (g.n - 1);
   for (long m = 0; m < total; ++m) {
     for (int c = 1; c < g.n; ++c) bits[c] = static_cast<int>((m >> (c - 1)) & 1);
-    faces = trace_faces(g, bits);
+    rot = rotation(g, bits);
+    faces = trace_faces(rot);
     if (static_cast<int>(faces.size()) == g.n + 2) return true;
   }
   return false;
@@ -110,117 +117,131 @@ struct Bead {
   double x, y, z;
 };
 
-// The layout: node positions of crossings (0 .. n-1), arc midpoints (n .. 3n-1) and face
-// centres, by the barycentric embedding with the outer face's boundary on a circle.
-bool lay_out(const Diagram& g, const std::vector<std::vector<int>>& faces, std::vector<P2>& pos) {
-  const int n = g.n, mids = n, nodes = 3 * n + static_cast<int>(faces.size());
+// The graph that is laid out: every crossing cut off into a small square whose corners are
+// the four arc ends (node d for dart d), a midpoint on every arc, a centre in every square
+// (the crossing itself) and in every face but the outer one. Face boundaries are then
+// simple cycles even where a face meets a crossing twice (kinks, composite diagrams), and
+// with the centres every inner face is a fan of triangles: the barycentric layout with the
+// outer cycle on a circle is an embedding.
+struct Layout {
+  int corners = 0, mids = 0, centres = 0;
+  int corner(int dart) const { return dart; }
+  int mid(int edge) const { return corners + edge - 1; }
+  int centre(int crossing) const { return corners + mids + crossing; }
+  int face(int f) const { return corners + mids + centres + f; }
+  std::vector<P2> pos;
+};
+
+bool lay_out(const Diagram& g, const std::vector<int>& rot, const std::vector<std::vector<int>>& faces, Layout& L) {
+  L.corners = 2 * g.edges();
+  L.mids = g.edges();
+  L.centres = g.n;
+  const int nodes = L.face(static_cast<int>(faces.size()));
   std::vector<std::vector<int>> adj(static_cast<std::size_t>(nodes));
   auto link = [&](int a, int b) {
     adj[a].push_back(b);
     adj[b].push_back(a);
   };
-  // The boundary walk of a face: the crossing a dart leaves from, then that edge's midpoint.
+  for (int d = 0; d < L.corners; ++d) {
+    link(L.corner(d), L.corner(rot[d]));  // the square's side
+    link(L.corner(d), L.mid(Diagram::edge_of(d)));
+    link(L.corner(d), L.centre(g.crossing_at(d)));
+  }
+  // The boundary walk of a face: each dart's corner, its arc's midpoint, the corner at the
+  // arc's other end; then the square's side leads on to the next dart's corner.
   auto boundary = [&](const std::vector<int>& face) {
     std::vector<int> walk;
     for (int d : face) {
-      walk.push_back(g.crossing_at(d));
-      walk.push_back(mids + Diagram::edge_of(d) - 1);
+      walk.push_back(L.corner(d));
+      walk.push_back(L.mid(Diagram::edge_of(d)));
+      walk.push_back(L.corner(d ^ 1));
     }
     return walk;
   };
-  for (int k = 1; k <= g.edges(); ++k) {
-    link(mids + k - 1, g.crossing_of[k]);
-    link(mids + k - 1, g.crossing_of[g.next_pos(k)]);
-  }
-  // The outer face: the longest face whose walk meets no crossing twice.
-  int outer = -1;
-  for (int f = 0; f < static_cast<int>(faces.size()); ++f) {
-    std::vector<int> cs;
-    for (int d : faces[f]) cs.push_back(g.crossing_at(d));
-    std::sort(cs.begin(), cs.end());
-    if (std::adjacent_find(cs.begin(), cs.end()) != cs.end()) continue;
-    if (outer < 0 || faces[f].size() > faces[outer].size()) outer = f;
-  }
-  if (outer < 0) return false;
+  int outer = 0;
+  for (int f = 1; f < static_cast<int>(faces.size()); ++f)
+    if (faces[f].size() > faces[outer].size()) outer = f;
   for (int f = 0; f < static_cast<int>(faces.size()); ++f)
     if (f != outer)
-      for (int v : boundary(faces[f])) link(3 * n + f, v);
-  pos.assign(static_cast<std::size_t>(nodes), P2{});
+      for (int v : boundary(faces[f])) link(L.face(f), v);
+  L.pos.assign(static_cast<std::size_t>(nodes), P2{});
   std::vector<char> fixed(static_cast<std::size_t>(nodes), 0);
   const std::vector<int> rim = boundary(faces[outer]);
-  const double radius = 2.0 * n + 4.0;
+  const double radius = 3.0 * g.n + 6.0;
   for (std::size_t k = 0; k < rim.size(); ++k) {
     const double t = 2 * M_PI * static_cast<double>(k) / static_cast<double>(rim.size());
-    pos[rim[k]] = P2{radius * std::cos(t), radius * std::sin(t)};
+    L.pos[rim[k]] = P2{radius * std::cos(t), radius * std::sin(t)};
     fixed[rim[k]] = 1;
   }
-  fixed[3 * n + outer] = 1;
+  fixed[L.face(outer)] = 1;
   for (int sweep = 0; sweep < 200000; ++sweep) {
     double change = 0;
     for (int v = 0; v < nodes; ++v) {
       if (fixed[v] || adj[v].empty()) continue;
-      P2 s{};
-      for (int u : adj[v]) s = s + pos[u];
-      const P2 next = s * (1.0 / static_cast<double>(adj[v].size()));
+      P2 sum{};
+      for (int u : adj[v]) sum = sum + L.pos[u];
+      const P2 next = sum * (1.0 / static_cast<double>(adj[v].size()));
       // Over-relaxation speeds the sweeps up; the fixed point is the same.
-      const P2 moved = pos[v] + (next - pos[v]) * 1.5;
-      change = std::max(change, norm(moved - pos[v]));
-      pos[v] = moved;
+      const P2 moved = L.pos[v] + (next - L.pos[v]) * 1.5;
+      change = std::max(change, norm(moved - L.pos[v]));
+      L.pos[v] = moved;
     }
     if (change < 1e-12 * radius) break;
   }
-  for (const P2& p : pos)
+  for (const P2& p : L.pos)
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
   return true;
 }
 
 // The beads of the knot in order, and the check that their shadow crosses itself exactly at
 // the n crossings.
-bool build_beads(const Diagram& g, const std::vector<P2>& pos, int refine, std::vector<Bead>& beads) {
-  const int n = g.n;
+bool build_beads(const Diagram& g, const Layout& L, int refine, std::vector<Bead>& beads) {
   const double lift = 1.0;
-  // The arc beads of edge k, from its first crossing towards its second, midpoint included.
-  auto arc = [&](int k) {
-    const P2 a = pos[g.crossing_of[k]], m = pos[n + k - 1], b = pos[g.crossing_of[g.next_pos(k)]];
-    const int left = (refine - 1) / 2, right = refine - 1 - left;
-    std::vector<P2> out;
-    for (int j = 1; j <= left; ++j) out.push_back(a + (m - a) * (static_cast<double>(j) / (left + 1)));
-    out.push_back(m);
-    for (int j = 1; j <= right; ++j) out.push_back(m + (b - m) * (static_cast<double>(j) / (right + 1)));
-    return out;
-  };
-  std::vector<std::vector<P2>> arcs(static_cast<std::size_t>(g.edges() + 1));
-  for (int k = 1; k <= g.edges(); ++k) arcs[k] = arc(k);
   std::vector<P2> shadow;
   beads.clear();
+  auto add = [&](P2 p, double z) {
+    beads.push_back({p.x, p.y, z});
+    shadow.push_back(p);
+  };
   for (int p = 1; p <= g.edges(); ++p) {
     const int c = g.crossing_of[p];
     const bool over = (p % 2 == 1) == g.odd_over[c];
-    const P2 x = pos[c];
+    const P2 x = L.pos[L.centre(c)];
+    const P2 in = L.pos[L.corner(Diagram::head(g.prev_pos(p)))], out = L.pos[L.corner(Diagram::tail(p))];
+    add(in, 0.0);
     if (over) {
-      beads.push_back({x.x, x.y, lift});
-      shadow.push_back(x);
+      add(x, lift);
     } else {
-      const P2 before = arcs[g.prev_pos(p)].back(), after = arcs[p].front();
-      const double t = 0.3;
-      P2 qi = x + (before - x) * t, qo = x + (after - x) * t;
+      // The under-pass is cut short near the centre: a chord between points on its two
+      // half-lines, close enough to the centre to meet the over-pass's half-lines there.
+      double shortest = 1e300, longest = 0;
+      for (int k = 0; k < 4; ++k) {
+        const int d = k < 2 ? Diagram::head(g.prev_pos(k % 2 ? g.even[c] : g.odd[c]))
+                            : Diagram::tail(k % 2 ? g.even[c] : g.odd[c]);
+        const double r = norm(L.pos[L.corner(d)] - x);
+        shortest = std::min(shortest, r);
+        longest = std::max(longest, r);
+      }
+      const double t = 0.3 * shortest / std::max(longest, 1e-12);
+      P2 qi = x + (in - x) * t, qo = x + (out - x) * t;
       // A chord through the over-pass's own bead would meet it at a corner: move it aside.
       const P2 chord = qo - qi;
-      const double miss = std::fabs(cross(chord, x - qi)) / std::max(norm(chord), 1e-12);
-      if (miss < 0.05 * norm(chord)) {
-        const P2 side = P2{-chord.y, chord.x} * (0.1 / std::max(norm(chord), 1e-12) * norm(chord));
+      const double length = std::max(norm(chord), 1e-12);
+      if (std::fabs(cross(chord, x - qi)) / length < 0.05 * length) {
+        const P2 side = P2{-chord.y, chord.x} * 0.1;
         qi = qi + side;
         qo = qo + side;
       }
-      beads.push_back({qi.x, qi.y, -lift});
-      beads.push_back({qo.x, qo.y, -lift});
-      shadow.push_back(qi);
-      shadow.push_back(qo);
+      add(qi, -lift);
+      add(qo, -lift);
     }
-    for (const P2& q : arcs[p]) {
-      beads.push_back({q.x, q.y, 0.0});
-      shadow.push_back(q);
-    }
+    add(out, 0.0);
+    // The arc to the next crossing: its two straight halves, the midpoint among the beads.
+    const P2 a = out, m = L.pos[L.mid(p)], b = L.pos[L.corner(Diagram::head(p))];
+    const int left = (refine - 1) / 2, right = refine - 1 - left;
+    for (int j = 1; j <= left; ++j) add(a + (m - a) * (static_cast<double>(j) / (left + 1)), 0.0);
+    add(m, 0.0);
+    for (int j = 1; j <= right; ++j) add(m + (b - m) * (static_cast<double>(j) / (right + 1)), 0.0);
   }
   const std::size_t s = shadow.size();
   int crossings = 0;
@@ -229,7 +250,7 @@ bool build_beads(const Diagram& g, const std::vector<P2>& pos, int refine, std::
       if (i == 0 && j == s - 1) continue;
       if (segments_cross(shadow[i], shadow[(i + 1) % s], shadow[j], shadow[(j + 1) % s])) ++crossings;
     }
-  return crossings == n;
+  return crossings == g.n;
 }
 }  // namespace
 
@@ -255,12 +276,12 @@ int main(int argc, char** argv) {
     g.crossing_of[2 * i + 1] = i;
     g.crossing_of[e] = i;
   }
-  std::vector<int> bits;
+  std::vector<int> rot;
   std::vector<std::vector<int>> faces;
-  if (!realise(g, bits, faces)) return fail("DT code is not realisable by a planar diagram");
-  std::vector<P2> pos;
+  if (!realise(g, rot, faces)) return fail("DT code is not realisable by a planar diagram");
+  Layout layout;
   std::vector<Bead> beads;
-  if (!lay_out(g, faces, pos) || !build_beads(g, pos, static_cast<int>(refine), beads))
+  if (!lay_out(g, rot, faces, layout) || !build_beads(g, layout, static_cast<int>(refine), beads))
     return fail("can't lay this diagram out in the plane");
   const std::string file = base + ".txt";
   if (file.find('"') != std::string::npos) return fail("unusable file name");

@@ -157,16 +157,21 @@ void news_command(CommandArgs& a) {
 }
 }  // namespace
 
-bool expand_lsystem(const LSystem& system, int generations, std::string& out) {
+bool expand_lsystem(const LSystem& system, int generations, std::string& out, bool* too_much_work) {
   out = system.axiom;
+  if (too_much_work) *too_much_work = false;
   const std::size_t limit = static_cast<std::size_t>(std::max(0, std::min(system.limit, kLsystemLimitCap)));
+  // Texts that keep changing without growing (F => G, G => F) would rewrite for as many
+  // generations as asked: the characters built in all are bounded as well.
+  long long built = 0;
+  const std::string* table[256] = {};
+  for (const auto& [key, text] : system.productions) table[static_cast<unsigned char>(key)] = &text;
   try {
     for (int g = 0; g < generations; ++g) {
       std::string next;
       for (char c : out) {
-        const auto p = system.productions.find(static_cast<signed char>(c));
-        if (p == system.productions.end()) next.push_back(c);
-        else next += p->second;
+        if (const std::string* p = table[static_cast<unsigned char>(c)]) next += *p;
+        else next.push_back(c);
         if (next.size() > limit) {
           out.clear();
           return false;
@@ -174,6 +179,12 @@ bool expand_lsystem(const LSystem& system, int generations, std::string& out) {
       }
       // A text that no longer changes stays as it is for every later generation.
       if (next == out) break;
+      built += static_cast<long long>(next.size());
+      if (built > kLsystemWorkLimit) {
+        out.clear();
+        if (too_much_work) *too_much_work = true;
+        return false;
+      }
       out.swap(next);
     }
   } catch (const std::bad_alloc&) {
@@ -185,8 +196,12 @@ bool expand_lsystem(const LSystem& system, int generations, std::string& out) {
 
 void draw_lsystem(int generations) {
   std::string text;
-  if (!expand_lsystem(current_lsystem, generations, text)) {
-    complain_with_int("!production exceeds size limit (%d)", current_lsystem.limit);
+  bool too_much_work = false;
+  if (!expand_lsystem(current_lsystem, generations, text, &too_much_work)) {
+    if (too_much_work)
+      complain_with_int("!%d generations of this L-system are too much work", generations);
+    else
+      complain_with_int("!production exceeds size limit (%d)", current_lsystem.limit);
     return;
   }
   lsystem_last_production = text;

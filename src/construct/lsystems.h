@@ -11,6 +11,8 @@
 
 // A generation longer than this is never built, whatever limit the user asks for.
 constexpr int kLsystemLimitCap = 50000000;
+// Characters written over all the generations of one expansion, at most.
+constexpr long long kLsystemWorkLimit = 4LL * kLsystemLimitCap;
 
 struct LSystem {
   std::string axiom;
@@ -25,8 +27,8 @@ extern std::string lsystem_last_production;
 extern TurtleState lsystem_last_turtle_state;
 
 // The text after n generations; false when a generation grows past the size limit (or its
-// memory cannot be had).
-bool expand_lsystem(const LSystem& system, int generations, std::string& out);
+// memory cannot be had, or the generations together write more than kLsystemWorkLimit).
+bool expand_lsystem(const LSystem& system, int generations, std::string& out, bool* too_much_work = nullptr);
 void draw_lsystem(int generations);
 void load_news_walk(const std::string& file_name);
 

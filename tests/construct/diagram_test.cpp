@@ -108,6 +108,20 @@ TEST_F(DiagramTest, EveryTableKnotComesBackWithItsCodeAndDeterminant) {
   EXPECT_EQ(drawn, 249);
 }
 
+// Diagrams that are not reduced (kinks, a face meeting a crossing twice, composites), as the
+// projections of random knots give them, are drawn as they are.
+TEST_F(DiagramTest, UnreducedDiagramsKeepTheirCode) {
+  for (const char* code : {"6 4 2", "8 6 4 2", "4 -2 8 10 -6", "14 -10 -8 12 4 2 -6", "16 6 -12 -14 8 2 4 -10",
+                           "4 6 2 10 12 8", "-10 -16 14 20 8 6 18 -2 4 -12"}) {
+    execute_command_line(std::string("diagram ") + code);
+    ASSERT_EQ(component_count, 1) << code;
+    std::string buffer;
+    get_dowker_code_string(&buffer, nullptr);
+    EXPECT_EQ(least_dt_code(numbers_in(buffer)), least_dt_code(numbers_in(code))) << code << ": " << buffer;
+    execute_command_line("delete all");
+  }
+}
+
 TEST_F(DiagramTest, TheCurrentKnotIsDrawnAgainFromItsOwnCode) {
   execute_command_line("diagram 4 8 10 2 6");  // 5_2
   const int beads = bead_count;
