@@ -15,6 +15,13 @@ PanelWidget* button(int page, void (*action)(int), int id, const char* label, do
                     kRow - 1);
 }
 
+// Below the two rows of tabs and the navigation row, as on the Main page.
+double page_top() {
+  const WindowRecord& record = window_table[1];
+  const double tab_height = record.xmax / 7 * 0.875 * 0.5;
+  return record.ymax - 2 * tab_height - 2 * (kRow + 1);
+}
+
 void braids_title(int) { execute_command_line("braid"); }
 void generator_button(int letter) { braid_panel_generator(letter); }
 void delete_button(int) { braid_panel_generator(-1); }
@@ -50,7 +57,7 @@ void build_constructions_panel() {
   if (constructions_built) return;
   constructions_built = true;
   // The page's other blocks join here as their constructors get panel controls.
-  build_braids_panel(kConstructionsPage, window_table[1].ymax - 3 * kRow - 4);
+  build_braids_panel(kConstructionsPage, page_top());
 }
 
 void forget_constructions_panel() { constructions_built = false; }
