@@ -217,7 +217,7 @@ void draw_lsystem(int generations) {
     return;
   }
   if (!Knot::installAsCurrentKnot(knot)) return;
-  if (turtle_auto_centre) execute_command_line("centre");
+  if (turtle.auto_centre) execute_command_line("centre");
   par::dirty = 1;
   print_message_string(plural(knot.numEdges(), "edge") + " in " + plural(knot.numFilaments(), "filament") + "\n");
 }
@@ -263,7 +263,7 @@ void load_news_walk(const std::string& file_name) {
   par::dirty = 1;
   if (have_start) {
     execute_command_line(format_text("translate to %d %d %d", start[0], start[1], start[2]));
-  } else if (turtle_auto_centre) {
+  } else if (turtle.auto_centre) {
     execute_command_line("centre");
     execute_command_line("translate to lattice");
   }

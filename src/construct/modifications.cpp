@@ -58,7 +58,16 @@ bool is_integer_text(const std::string& w) {
   return true;
 }
 
+// A longer code would not fit the command line whole; the constructor refuses it anyway.
+bool code_fits(std::size_t crossings) {
+  if (crossings <= static_cast<std::size_t>(kDiagramMaxCrossings)) return true;
+  complain_with_two("!a DT code of %d crossings is more than the diagram constructor takes (%d)",
+                    static_cast<long long>(crossings), kDiagramMaxCrossings);
+  return false;
+}
+
 void run_numeric_code(const std::vector<std::string>& code) {
+  if (!code_fits(code.size())) return;
   for (const std::string& w : code)
     if (!is_integer_text(w)) {
       complain_with_string("!bad value of `%s' in DT code", w.c_str());
@@ -73,6 +82,7 @@ void run_numeric_code(const std::vector<std::string>& code) {
 }
 
 void run_diagram_of(const std::vector<int>& numbers) {
+  if (!code_fits(numbers.size())) return;
   std::string line = "diagram";
   for (int v : numbers) line += format_text(" %d", v);
   if (par::verbose > 1) print_message_string(line + "\n");

@@ -10,8 +10,6 @@
 #include "core/vectors.h"
 #include "knotio/knot_objects.h"
 
-using TurtleMatrix = double[3][3];
-
 // What "[" saves and "]" restores.
 struct TurtleState {
   double delta = 0.0;  // turn angle, degrees
@@ -23,6 +21,8 @@ struct TurtleState {
 
 struct Turtle {
   TurtleState state;
+  // Turn left and right, pitch down and up, roll left and right, turn about: built from delta
+  // at the start of a run (row-major).
   double tl[3][3]{}, tr[3][3]{}, pd[3][3]{}, pu[3][3]{}, rl[3][3]{}, rr[3][3]{}, ta[3][3]{};
   std::vector<TurtleState> stack;
   bool spatial = false;
@@ -30,7 +30,7 @@ struct Turtle {
   bool good = true;
   int edge_limit = 1022;
   int filament_limit = 102;
-  bool auto_centre = true;
+  bool auto_centre = true;  // turtle_auto_centre when the run started
 };
 
 // Starts the flag on: the L-system and NEWS drawings are centred unless `turtle centre 0`.
