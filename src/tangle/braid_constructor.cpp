@@ -2,18 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
-#include <vector>
 
 #include "command/line_executor.h"
 #include "command/reset.h"
+#include "core/angle_units.h"
 #include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
-#include "core/angle_units.h"
-#include "core/construction_protocol.h"
 #include "core/display_requests.h"
-#include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/view_state.h"
