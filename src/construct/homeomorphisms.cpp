@@ -886,11 +886,9 @@ void reset_homeomorphisms() {
 }
 }  // namespace
 
-bool rotate_component(int c, char axis, int centre_mode, double degrees) {
-  const int k = axis_index(axis);
-  if (k < 0) return false;
-  if (c < 0 || c >= component_count) return true;
-  snapshot();
+namespace {
+// The turn itself, without the undo snapshot: the axis index is valid, the component exists.
+void turn_component_beads(int c, int k, int centre_mode, double degrees) {
   // The turned pair: sense R turns the first toward the second, right-handed about the axis.
   static constexpr int kPairs[3][2] = {{1, 2}, {2, 0}, {0, 1}};
   int i = kPairs[k][0], j = kPairs[k][1];
@@ -917,6 +915,23 @@ bool rotate_component(int c, char axis, int centre_mode, double degrees) {
     }
     add_vector(p, p, centre);
   }
+}
+}  // namespace
+
+bool rotate_component(int c, char axis, int centre_mode, double degrees) {
+  const int k = axis_index(axis);
+  if (k < 0) return false;
+  if (c < 0 || c >= component_count) return true;
+  snapshot();
+  turn_component_beads(c, k, centre_mode, degrees);
+  moved();
+  return true;
+}
+
+bool rotate_knot_about(char axis, double angle) {
+  const int k = axis_index(axis);
+  if (k < 0) return false;
+  for (int c = 0; c < component_count; ++c) turn_component_beads(c, k, 0, angle * angle_unit);
   moved();
   return true;
 }

@@ -20,6 +20,9 @@ bool rotate_component(int c, char axis, int centre_mode, double degrees);
 inline bool rotate_component_about_origin(int c, char axis, double degrees) {
   return rotate_component(c, axis, 0, degrees);
 }
+// Turns every component about an axis through the origin by an angle in the user's angle
+// units (no undo snapshot: the callers take theirs before they build); false for another axis.
+bool rotate_knot_about(char axis, double angle);
 // Every bead p becomes (p.u, p.v, p.w); the inverse replaces p by p.x u + p.y v + p.z w.
 void transform_to_frame(const Vec3& u, const Vec3& v, const Vec3& w);
 void transform_from_frame(const Vec3& u, const Vec3& v, const Vec3& w);

@@ -99,17 +99,6 @@ void build(int generations) {
   execute_command_line(legacy_lsystem_build_line(generations));
 }
 
-void lsys_command(CommandArgs& a) {
-  if (a.argc >= 1 && (a.words[1] == "old" || a.words[1] == "new")) {
-    legacy_lsystem_mode = a.words[1] == "old";
-    return;
-  }
-  if (!legacy_lsystem_mode) {
-    complain("!only the old L-system is here: `lsys old' selects it");
-    return;
-  }
-  legacy_lsystem_command(a);
-}
 }  // namespace
 
 void reset_legacy_lsystem() {
@@ -223,4 +212,3 @@ void build_lsystem_from_file(const std::string& name) {
   execute_command_line("translate to lattice");
 }
 
-void register_lsystem_commands() { register_command("lsystem,lsys", lsys_command); }

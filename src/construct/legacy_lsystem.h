@@ -27,4 +27,3 @@ void legacy_lsystem_command(CommandArgs& args);
 // Builds a knot from a rules file through the constructor, then centres it on the lattice.
 void build_lsystem_from_file(const std::string& name);
 
-void register_lsystem_commands();

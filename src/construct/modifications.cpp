@@ -1,7 +1,13 @@
 #include "construct/modifications.h"
 
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
+#include "command/line_executor.h"
+#include "command/lua_engine.h"
+#include "construct/diagram_check_number.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/knot_store.h"
@@ -9,14 +15,184 @@
 #include "core/parameters.h"
 #include "core/plane_geometry.h"
 #include "knotio/knot_memory.h"
+#include "core/string_utilities.h"
 #include "physics/crossing_engine.h"
+#include "physics/dowker_codes.h"
 
 namespace {
 // Below this many edges testing every pair costs less than building the grid.
 constexpr int kGridEdges = 100;
 
 void alternate_command(CommandArgs& a) { make_alternating(a.argc >= 1 ? a.words[1] : std::string()); }
+
+#ifndef SKEINORA_ARCHITECTURE
+#define SKEINORA_ARCHITECTURE "unknown"
+#endif
+
+void print_diagram_usage() {
+  print_message("Usage: diagram DOWKER_CODE\n");
+  print_message("       for example one of\n");
+  print_message("       diagram 4 6 2\n");
+  print_message("       diagram bca\n");
+  print_message("       for the trefoil\n");
+  print_message("       or\n");
+  print_message("       diagram .\n");
+  print_message("       to use the currently loaded knot\n");
+}
+
+void show_diagram_credit() {
+  if (par::verbose == 0 || diagram_credit_shown) return;
+  diagram_credit_shown = 1;
+  print_message("diagram: the knot is drawn by the diagram constructor SK-cons-diagram, which\n");
+  print_message("         realises the Dowker code as a planar diagram (a search over the\n");
+  print_message("         crossings' orientations), lays it out by a barycentric embedding\n");
+  print_message("         and lifts the over-passes.\n");
+}
+
+// A signed decimal integer: the only words a numeric code may hand on to the constructor.
+bool is_integer_text(const std::string& w) {
+  std::size_t i = w.size() > 1 && (w[0] == '-' || w[0] == '+') ? 1 : 0;
+  if (i >= w.size() || w.size() > 9) return false;
+  for (; i < w.size(); ++i)
+    if (!std::isdigit(static_cast<unsigned char>(w[i]))) return false;
+  return true;
+}
+
+// A longer code would not fit the command line whole; the constructor refuses it anyway.
+bool code_fits(std::size_t crossings) {
+  if (crossings <= static_cast<std::size_t>(kDiagramMaxCrossings)) return true;
+  complain_with_two("!a DT code of %d crossings is more than the diagram constructor takes (%d)",
+                    static_cast<long long>(crossings), kDiagramMaxCrossings);
+  return false;
+}
+
+void run_numeric_code(const std::vector<std::string>& code) {
+  if (!code_fits(code.size())) return;
+  for (const std::string& w : code)
+    if (!is_integer_text(w)) {
+      complain_with_string("!bad value of `%s' in DT code", w.c_str());
+      return;
+    }
+  const std::string line = diagram_construct_line(code);
+  if (par::Debug) std::printf("comment: >>> %s <<<\n", line.c_str());
+  const int was = dt_mode;
+  dt_mode = 1;
+  execute_command_line(line);
+  dt_mode = was;
+}
+
+void run_diagram_of(const std::vector<int>& numbers) {
+  if (!code_fits(numbers.size())) return;
+  std::string line = "diagram";
+  for (int v : numbers) line += format_text(" %d", v);
+  if (par::verbose > 1) print_message_string(line + "\n");
+  execute_command_line(line);
+}
+
+void run_letter_code(const std::string& word) {
+  for (char c : word)
+    if (!std::isalpha(static_cast<unsigned char>(c))) {
+      complain(format_text("!bad value of `%c' in DT code", c));
+      return;
+    }
+  if (word.size() < 3) {
+    complain_with_string("DT code `%s' is too short", word.c_str());
+    return;
+  }
+  std::vector<int> numbers;
+  for (char c : word) {
+    const auto u = static_cast<unsigned char>(c);
+    const int k = std::tolower(u) - 'a' + 1;
+    numbers.push_back(std::isupper(u) ? -2 * k : 2 * k);
+  }
+  run_diagram_of(numbers);
+}
+
+void run_current_knot_code() {
+  if (component_count == 0) {
+    complain("!nothing loaded");
+    return;
+  }
+  if (component_count > 1) {
+    complain("!only works for proper knots");
+    return;
+  }
+  if (!component_table[0].closed) {
+    complain("!component must be closed");
+    return;
+  }
+  const bool alphabetic = dt_alphabetic;
+  dt_alphabetic = false;
+  const std::string text = capture_command_output("dowker");
+  dt_alphabetic = alphabetic;
+  std::vector<int> numbers;
+  for (const std::string& piece : split_string(" ", text, true)) {
+    const std::string w = trim_chars(piece, " \t\r\n");
+    if (w.empty()) continue;
+    if (!is_integer_text(w)) {
+      complain_with_string("!bad value of `%s' in DT code", w.c_str());
+      return;
+    }
+    numbers.push_back(std::atoi(w.c_str()));
+  }
+  // Without crossings there is no code to draw: the usage lines would only confuse.
+  if (numbers.empty()) {
+    complain("!the knot's diagram has no crossings");
+    return;
+  }
+  run_diagram_of(numbers);
+}
+
+void diagram_setting(CommandArgs& a, const char* on, const char* off, int* flag) {
+  if (a.argc == 2) *flag = a.ints[1] != 0;
+  print_message(*flag ? on : off);
+}
+
+void diagram_command(CommandArgs& a) {
+  show_diagram_credit();
+  const std::string& w = a.words[1];
+  if (a.argc == 0) {
+    print_diagram_usage();
+  } else if (a.argc == 1 && w == ".") {
+    run_current_knot_code();
+  } else if (a.argc == 1 && !is_number_kind(a.kinds[0])) {
+    run_letter_code(w);
+  } else if (w == "refine" && a.argc >= 2) {
+    if (a.argc == 2) {
+      if (a.ints[1] < 2) {
+        complain("!Absurd value for refinement, ignoring request...");
+        return;
+      }
+      if (a.ints[1] > kDiagramMaxRefine) {
+        complain_with_int("!refinement above %d refused", kDiagramMaxRefine);
+        return;
+      }
+      diagram_refine_level = a.ints[1];
+    }
+    print_message(format_text("refine level set to %d\n", diagram_refine_level));
+  } else if (w == "relax" && a.argc >= 2) {
+    diagram_setting(a, "relaxing on\n", "relaxing off\n", &diagram_relax);
+  } else if (w == "align" && a.argc >= 2) {
+    diagram_setting(a, "aligning on\n", "aligning off\n", &diagram_align);
+  } else {
+    std::vector<std::string> code;
+    for (int k = 1; k <= a.argc; ++k) code.push_back(a.words[static_cast<std::size_t>(k)]);
+    run_numeric_code(code);
+  }
+}
 }  // namespace
+
+int diagram_refine_level = 2;
+int diagram_relax = 0;
+int diagram_align = 0;
+int diagram_credit_shown = 0;
+
+std::string diagram_construct_line(const std::vector<std::string>& code) {
+  std::string line = format_text("construct diagram-%s %d %d %d", SKEINORA_ARCHITECTURE, kDiagramCheckNumber,
+                                 diagram_relax + 2 * diagram_align, diagram_refine_level);
+  for (const std::string& w : code) line += " " + w;
+  return line;
+}
 
 std::vector<unsigned char> mark_crossing_edges() {
   std::vector<unsigned char> marks(static_cast<std::size_t>(bead_count), 0);
@@ -66,4 +242,7 @@ void make_alternating(const std::string& sequence) {
 
 void run_alternate_command() { run_command_line("alter"); }
 
-void register_modify_commands() { register_command("alternate,alter", alternate_command); }
+void register_modify_commands() {
+  register_command("alternate,alter", alternate_command);
+  register_command("diagram,diag", diagram_command);
+}

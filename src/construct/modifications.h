@@ -1,7 +1,8 @@
 // Typed modifications of the whole link. Here: `alternate`, which flattens the link into the
 // x-y plane and lifts every edge that crosses another in that projection to height +1 or -1,
 // so that seen from above the crossings alternate along the walk (or follow a given
-// over/under sequence).
+// over/under sequence); and `diagram`, which rebuilds a knot from its Dowker code (typed as
+// numbers or letters, or the current knot's) through the diagram constructor program.
 #pragma once
 #include <string>
 #include <vector>
@@ -15,5 +16,14 @@ void make_alternating(const std::string& sequence);
 std::vector<unsigned char> mark_crossing_edges();
 // The panel's alternate button: runs the command line "alter".
 void run_alternate_command();
+
+// The settings handed to the diagram constructor: beads per arc (at least 2), relaxing and
+// aligning after the load.
+extern int diagram_refine_level;
+extern int diagram_relax;
+extern int diagram_align;
+extern int diagram_credit_shown;
+// The construct line for a numeric code (the words as typed).
+std::string diagram_construct_line(const std::vector<std::string>& code);
 
 void register_modify_commands();

@@ -26,6 +26,7 @@
 #include "render/view_display.h"
 #include "render/window_table.h"
 #include "shell/menus.h"
+#include "shell/panel_construct_page.h"
 #include "shell/panel_main_pages.h"
 #include "shell/panel_page_layout.h"
 #include "shell/panel_widgets.h"
@@ -407,7 +408,8 @@ void build_constructions_panel() {
   if (constructions_built) return;
   constructions_built = true;
   constexpr int P = kConsPage;
-  double y = cpanel_page_top();
+  // The braid block heads the page; the constructors' blocks follow below it.
+  double y = build_braids_panel(P, cpanel_page_top());
   auto header = [&](const char* first, const char* second, int* auto_flag, void (*create)(int)) {
     add_page_label(P, 1, first, y, 2, 36);
     if (second) add_page_label(P, 1, second, y - kRow, 2, 36);
@@ -447,7 +449,6 @@ void build_constructions_panel() {
                          kPageSliderHeight, 77, 6, 22);
   y -= kRow;
   add_page_slider(P, 1, kPageLinearSlider, nullptr, &chain_page.twist, " twist", chain_slider_changed, y, -10, 10);
-  // The braid block of the constructors joins this page when braids are built.
 }
 
 // ---- Catalogue page ----

@@ -29,6 +29,8 @@
 #include "construct/lines_circles_hopf.h"
 #include "construct/lissajous_knots.h"
 #include "construct/lorenz_orbits.h"
+#include "construct/lsystems.h"
+#include "construct/random_knots.h"
 #include "construct/modifications.h"
 #include "construct/satellites.h"
 #include "construct/torus_knots.h"
@@ -133,6 +135,7 @@
 #include "shell/window_commands.h"
 #include "render/dna_drawing.h"
 #include "shell/windows.h"
+#include "tangle/braid_constructor.h"
 #include "tangle/tangle_calculator.h"
 #include "tangle/tangle_holders.h"
 #include "tangle/tsolver.h"
@@ -236,6 +239,10 @@ void install_floor_hooks() {
     set_tangle_holder_points(list);
   };
   catalogue_load_hook = [](const std::string& name) { return load_knot_file(name, "", 1); };
+  // `random tangle` evaluates its string with the tangle calculator.
+  random_tangle_evaluator = [](const std::string& text) { eval_tangle_string(text); };
+  // The braid block's sliders follow a rebuild that raised them.
+  braid_panel_refresh_hook = refresh_cpanel;
   catalogue_label_hook = set_catalogue_label;
   data_knot_name_hook = [] { return knot_name; };
 }
@@ -257,7 +264,7 @@ void register_all_commands() {
   // register_star_commands();  // 11
   // register_trough_commands();  // 12
   register_constructor_commands();  // 13
-  register_lsystem_commands();  // 13: the legacy L-system builds through its constructor
+  register_lsystem_commands();  // 13: lsystem, news and turtle (the legacy L-system behind `lsystem old')
   register_component_commands();  // 14
   // register_block_commands();  // 15
   register_hausdorff_commands();  // 16
@@ -271,6 +278,8 @@ void register_all_commands() {
   register_chain_commands();  // 21: chain and hedgehog of the construction commands
   register_helix_commands();  // 21: arc, spool and helix of the construction commands
   register_lorenz_commands();  // 21: nlorenz of the construction commands
+  register_random_knot_commands();  // 21: random of the construction commands
+  register_braid_commands();  // 21: braid of the construction commands
   register_bead_order_commands();  // 21: swap, shift, revbeads, nbeads and tsp
   register_cutting_commands();  // 21: cut
   register_joining_commands();  // 21: reap, join and pot

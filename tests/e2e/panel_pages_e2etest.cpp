@@ -1,9 +1,11 @@
-// The Main and Dynamics pages, function keys, user buttons and the help window as users meet
-// them: the real program under Xvfb, typed lines, keys and mouse drags sent with xdotool.
+// The Main and Dynamics pages, the braid block of the Constructions page, function keys,
+// user buttons and the help window as users meet them: the real program under Xvfb, typed
+// lines, keys and mouse drags sent with xdotool.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -105,5 +107,43 @@ TEST_F(PagesRun, HelpWindowOpensWithItsSizeAndClosesByItsButton) {
   // The window is gone (asking a destroyed window for its geometry would end the test).
   EXPECT_TRUE(Skeinora::wait_until([&] { return run->window(kHelp, 0.2) == 0; }, 5));
   ASSERT_TRUE(type_and_wait("echo still here"));
+}
+// The braid block of the Constructions page: a real mouse press on "a", then the panel's own
+// clicks; the word grows, loses its last step, and a letter that needs twelve strings gets them.
+TEST_F(PagesRun, BraidGeneratorButtonsBuildTheWordAndRaiseTheStrings) {
+  ASSERT_TRUE(type_and_wait("verbose = 2; panel set cons"));
+  // The first press with the mouse: the button "a" heads the row of generators, two rows
+  // below the page's top (under the title and the reset row), which is under the tabs (two
+  // rows of 160 / 7 * 0.4375 units) and the navigation row.
+  const e2e::Geometry g = run->geometry(panel);
+  const double units = 160.0 / g.width, ymax = 160.0 * g.height / g.width;
+  const double top = ymax - 2 * (160.0 / 7 * 0.4375) - 2 * 9;
+  const double x_units = 2.5 + (156.0 / 11 - 1) / 2, y_units = top - 2 * 8 + 3.5;
+  const std::string id = std::to_string(panel);
+  e2e::run_tool({"xdotool", "mousemove", "--window", id, std::to_string(static_cast<int>(x_units / units)),
+                 std::to_string(static_cast<int>(g.height - y_units / units)), "sleep", "0.3", "click", "1", "sleep",
+                 "0.3"});
+  ASSERT_TRUE(run->wait_for_output("panel braid a000000000 on 3 strings\n")) << run->output();
+  // The page as drawn: the title button's face differs from the empty panel below the sliders.
+  const RgbPicture pic = run->settled_capture(panel);
+  auto pixel = [&](double xu, double yu) {
+    const std::size_t x = static_cast<std::size_t>(xu / units), y = static_cast<std::size_t>(g.height - yu / units);
+    const std::size_t at = 3 * (y * static_cast<std::size_t>(pic.width) + x);
+    return std::array<int, 3>{pic.rgb[at], pic.rgb[at + 1], pic.rgb[at + 2]};
+  };
+  ASSERT_EQ(pic.width, g.width);
+  EXPECT_NE(pixel(40, top + 1.5), pixel(40, top - 6 * 8));
+  ASSERT_TRUE(type_and_wait("panel click B; panel click a"));
+  std::string out = run->output();
+  EXPECT_NE(out.find("\nBraiding initialized.\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("panel braid a000000000 on 3 strings\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("panel braid aBa0000000 on 3 strings\n"), std::string::npos) << out;
+  ASSERT_TRUE(type_and_wait("panel click delete; panel click k"));
+  out = run->output();
+  EXPECT_NE(out.find("panel braid aB00000000 on 3 strings\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("panel braid aBk0000000 on 12 strings\n"), std::string::npos) << out;
+  // The knot shown is the braid of twelve open strings.
+  ASSERT_TRUE(type_and_wait("info"));
+  EXPECT_NE(run->output().find(" 12 components, "), std::string::npos) << run->output();
 }
 }  // namespace

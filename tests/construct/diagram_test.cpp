@@ -1,0 +1,162 @@
+// Knots drawn from their Dowker codes by the diagram constructor: every knot of the table up
+// to ten crossings comes back as one closed component with the table's code (read off the
+// drawn knot's own projection) and the table's determinant.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "command/line_executor.h"
+#include "command/lua_engine.h"
+#include "construct/diagram_check_number.h"
+#include "construct/modifications.h"
+#include "core/command_registry.h"
+#include "core/file_access.h"
+#include "core/messages.h"
+#include "core/home_paths.h"
+#include "core/knot_store.h"
+#include "physics/dowker_codes.h"
+#include "shell/register_all.h"
+#include "../knotio/knot_file_test_support.h"
+#include "../link_builders.h"
+
+namespace {
+using Diagram = KnotFileTest;
+using link_builders::parse_int_list;
+using link_builders::read_knot_table;
+
+// The least form of a DT code over every starting passage, both directions and the mirror:
+// two codes of one diagram (up to mirror) share it. Over-passes follow the sign: a positive
+// entry has its odd passage over.
+std::vector<int> least_dt_code(const std::vector<int>& code) {
+  const int n = static_cast<int>(code.size()), len = 2 * n;
+  std::vector<int> crossing(static_cast<std::size_t>(len + 1));
+  std::vector<bool> over(static_cast<std::size_t>(len + 1));
+  for (int i = 0; i < n; ++i) {
+    const int o = 2 * i + 1, e = std::abs(code[i]);
+    crossing[o] = crossing[e] = i;
+    over[o] = code[i] > 0;
+    over[e] = code[i] < 0;
+  }
+  std::vector<int> best;
+  for (int start = 1; start <= len; ++start)
+    for (int dir : {1, -1})
+      for (int mirror : {1, -1}) {
+        std::vector<int> label(static_cast<std::size_t>(len + 1)), at(static_cast<std::size_t>(n * 2 + 1));
+        for (int q = 1; q <= len; ++q) label[q] = ((dir * (q - start)) % len + len) % len + 1;
+        std::vector<int> out(static_cast<std::size_t>(n));
+        std::vector<std::vector<int>> passes(static_cast<std::size_t>(n));
+        for (int q = 1; q <= len; ++q) passes[crossing[q]].push_back(q);
+        for (const auto& p : passes) {
+          int odd = p[0], even = p[1];
+          if (label[odd] % 2 == 0) std::swap(odd, even);
+          out[static_cast<std::size_t>((label[odd] - 1) / 2)] = mirror * (over[odd] ? label[even] : -label[even]);
+        }
+        if (best.empty() || out < best) best = out;
+      }
+  return best;
+}
+
+std::vector<int> numbers_in(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<int> out;
+  int v = 0;
+  while (in >> v) out.push_back(v);
+  return out;
+}
+
+class DiagramTest : public Diagram {
+ protected:
+  void SetUp() override {
+    Diagram::SetUp();
+    if (!command_is_registered("diagram")) register_all_commands();
+    saved_path = execute_path_list;
+    execute_path_list = {{SKEINORA_TOOLS_DIR}};
+    find_scratch_directory();
+    capture_output_text = append_captured_text;
+  }
+  void TearDown() override {
+    execute_path_list = saved_path;
+    Diagram::TearDown();
+  }
+  SearchPathList saved_path;
+};
+
+TEST_F(DiagramTest, EveryTableKnotComesBackWithItsCodeAndDeterminant) {
+  int drawn = 0;
+  for (const auto& row : read_knot_table()) {
+    const std::vector<int> code = parse_int_list(row.at("dt_code"));
+    if (code.empty()) continue;
+    std::string line = "diagram";
+    for (int v : code) line += " " + std::to_string(v);
+    execute_command_line(line);
+    const std::string& name = row.at("name");
+    ASSERT_EQ(component_count, 1) << name;
+    EXPECT_EQ(component_table[0].closed, 1) << name;
+    std::string buffer;
+    get_dowker_code_string(&buffer, nullptr);
+    EXPECT_EQ(least_dt_code(numbers_in(buffer)), least_dt_code(code)) << name << ": " << buffer;
+    const std::vector<int> det = numbers_in(capture_command_output("det"));
+    ASSERT_FALSE(det.empty()) << name;
+    EXPECT_EQ(det.back(), std::stoi(row.at("determinant"))) << name;
+    ++drawn;
+  }
+  EXPECT_EQ(drawn, 249);
+}
+
+// Diagrams that are not reduced (kinks, a face meeting a crossing twice, composites), as the
+// projections of random knots give them, are drawn as they are.
+TEST_F(DiagramTest, UnreducedDiagramsKeepTheirCode) {
+  for (const char* code : {"6 4 2", "8 6 4 2", "4 -2 8 10 -6", "14 -10 -8 12 4 2 -6", "16 6 -12 -14 8 2 4 -10",
+                           "4 6 2 10 12 8", "-10 -16 14 20 8 6 18 -2 4 -12"}) {
+    execute_command_line(std::string("diagram ") + code);
+    ASSERT_EQ(component_count, 1) << code;
+    std::string buffer;
+    get_dowker_code_string(&buffer, nullptr);
+    EXPECT_EQ(least_dt_code(numbers_in(buffer)), least_dt_code(numbers_in(code))) << code << ": " << buffer;
+    execute_command_line("delete all");
+  }
+}
+
+TEST_F(DiagramTest, TheCurrentKnotIsDrawnAgainFromItsOwnCode) {
+  execute_command_line("diagram 4 8 10 2 6");  // 5_2
+  const int beads = bead_count;
+  std::string before;
+  get_dowker_code_string(&before, nullptr);
+  execute_command_line("diagram refine 5");
+  execute_command_line("diagram .");
+  std::string after;
+  get_dowker_code_string(&after, nullptr);
+  EXPECT_EQ(least_dt_code(numbers_in(after)), least_dt_code(numbers_in(before)));
+  EXPECT_GT(bead_count, beads);  // more beads per arc
+  execute_command_line("diagram refine 2");
+}
+
+TEST_F(DiagramTest, TheConstructorRefusesCodesThatAreNotKnotDiagrams) {
+  execute_command_line("diagram 4 6 2");
+  const int beads = bead_count;
+  // Odd, repeated, out of range, and a permutation no planar diagram realises.
+  for (const char* line : {"diagram 4 6 3", "diagram 4 4 2", "diagram 4 6 8", "diagram 6 8 10 12 2 4"}) {
+    execute_command_line(line);
+    EXPECT_EQ(bead_count, beads) << line;
+    EXPECT_EQ(component_count, 1) << line;
+  }
+}
+
+TEST(DiagramLine, TheSettingsAndTheCodeGoOnTheConstructLine) {
+  diagram_refine_level = 3;
+  diagram_relax = 1;
+  diagram_align = 1;
+  const std::string line = diagram_construct_line({"4", "-6", "2"});
+  const std::string tail = " " + std::to_string(kDiagramCheckNumber) + " 3 3 4 -6 2";
+  EXPECT_EQ(line.substr(0, 18), "construct diagram-");
+  ASSERT_GT(line.size(), tail.size());
+  EXPECT_EQ(line.substr(line.size() - tail.size()), tail);
+  diagram_refine_level = 2;
+  diagram_relax = diagram_align = 0;
+}
+}  // namespace

@@ -1,0 +1,297 @@
+// The diagram constructor: draws a knot from its Dowker (DT) code and hands it to Skeinora.
+//
+//   SK-cons-diagram-ARCH BASE PASS CHECK FLAGS REFINE CODE...
+//     CHECK the caller's number (construct/diagram_check_number.h); FLAGS bit 0 relaxes the
+//     knot after loading, bit 1 aligns it with its principal axes; REFINE beads per arc
+//     (at least 2); CODE the even numbers paired with 1, 3, 5, ... (negative where the even
+//     passage is the over-pass).
+//
+// The code is checked (non-zero even integers whose absolute values are a permutation of
+// 2, 4, ..., 2n), then realised in the plane: every crossing has one of two cyclic orders of
+// its four arc ends, and the orders are searched for one whose faces satisfy Euler's formula
+// (n + 2 faces for n crossings and 2n arcs). The realised diagram is laid out by a barycentric
+// (Tutte) embedding of its graph with every crossing cut off into a small square, a midpoint
+// on every arc and a centre in every square and every inner face, with the largest face on a
+// circle; each arc gets REFINE beads along its two straight halves, and at each crossing the
+// over-pass keeps a bead raised above the plane while the under-pass is cut short just below
+// it. The beads go to BASE.txt as coordinate text, and the answer is the handshake line
+// and the commands that load (and relax, align) the knot.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../src/construct/diagram_check_number.h"
+
+namespace {
+struct P2 {
+  double x = 0, y = 0;
+};
+P2 operator+(P2 a, P2 b) { return {a.x + b.x, a.y + b.y}; }
+P2 operator-(P2 a, P2 b) { return {a.x - b.x, a.y - b.y}; }
+P2 operator*(P2 a, double s) { return {a.x * s, a.y * s}; }
+double cross(P2 a, P2 b) { return a.x * b.y - a.y * b.x; }
+double norm(P2 a) { return std::hypot(a.x, a.y); }
+
+int fail(const char* why) {
+  std::printf("diagram: %s\n", why);
+  return 2;
+}
+
+// A whole decimal integer, nothing else.
+bool read_integer(const char* text, long& out) {
+  if (!text || !*text) return false;
+  char* end = nullptr;
+  out = std::strtol(text, &end, 10);
+  return end && *end == '\0' && out > -1000000000L && out < 1000000000L;
+}
+
+// The diagram: positions 1 .. 2n along the knot, edge k running from position k to k + 1.
+struct Diagram {
+  int n = 0;
+  std::vector<int> crossing_of;  // position -> crossing
+  std::vector<int> odd, even;    // crossing -> its two positions
+  std::vector<bool> odd_over;    // crossing -> the odd passage is the over-pass
+  int edges() const { return 2 * n; }
+  int next_pos(int p) const { return p == 2 * n ? 1 : p + 1; }
+  int prev_pos(int p) const { return p == 1 ? 2 * n : p - 1; }
+  // Darts: 2(k - 1) is the tail of edge k (leaving position k), 2(k - 1) + 1 its head.
+  static int tail(int k) { return 2 * (k - 1); }
+  static int head(int k) { return 2 * (k - 1) + 1; }
+  static int edge_of(int d) { return d / 2 + 1; }
+  int crossing_at(int d) const { return crossing_of[d % 2 == 0 ? edge_of(d) : next_pos(edge_of(d))]; }
+};
+
+// The cyclic order of the arc ends at every crossing for the orientation bits: the next
+// dart counter-clockwise round the crossing a dart ends at.
+std::vector<int> rotation(const Diagram& g, const std::vector<int>& bits) {
+  std::vector<int> rot(static_cast<std::size_t>(2 * g.edges()));
+  for (int c = 0; c < g.n; ++c) {
+    const int o = g.odd[c], e = g.even[c];
+    const int oi = Diagram::head(g.prev_pos(o)), oo = Diagram::tail(o);
+    const int ei = Diagram::head(g.prev_pos(e)), eo = Diagram::tail(e);
+    const int order[4] = {oi, bits[c] ? eo : ei, oo, bits[c] ? ei : eo};
+    for (int k = 0; k < 4; ++k) rot[order[k]] = order[(k + 1) % 4];
+  }
+  return rot;
+}
+
+// The faces as cycles of darts: each dart is followed by the one after its other end.
+std::vector<std::vector<int>> trace_faces(const std::vector<int>& rot) {
+  const int darts = static_cast<int>(rot.size());
+  std::vector<std::vector<int>> faces;
+  std::vector<char> seen(static_cast<std::size_t>(darts), 0);
+  for (int d0 = 0; d0 < darts; ++d0) {
+    if (seen[d0]) continue;
+    std::vector<int> face;
+    for (int d = d0; !seen[d]; d = rot[d ^ 1]) {
+      seen[d] = 1;
+      face.push_back(d);
+    }
+    faces.push_back(face);
+  }
+  return faces;
+}
+
+bool realise(const Diagram& g, std::vector<int>& rot, std::vector<std::vector<int>>& faces) {
+  std::vector<int> bits(static_cast<std::size_t>(g.n), 0);
+  const long total = 1L << (g.n - 1);
+  for (long m = 0; m < total; ++m) {
+    for (int c = 1; c < g.n; ++c) bits[c] = static_cast<int>((m >> (c - 1)) & 1);
+    rot = rotation(g, bits);
+    faces = trace_faces(rot);
+    if (static_cast<int>(faces.size()) == g.n + 2) return true;
+  }
+  return false;
+}
+
+bool segments_cross(P2 a, P2 b, P2 c, P2 d) {
+  const double d1 = cross(b - a, c - a), d2 = cross(b - a, d - a);
+  const double d3 = cross(d - c, a - c), d4 = cross(d - c, b - c);
+  return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+}
+
+struct Bead {
+  double x, y, z;
+};
+
+// The graph that is laid out: every crossing cut off into a small square whose corners are
+// the four arc ends (node d for dart d), a midpoint on every arc, a centre in every square
+// (the crossing itself) and in every face but the outer one. Face boundaries are then
+// simple cycles even where a face meets a crossing twice (kinks, composite diagrams), and
+// with the centres every inner face is a fan of triangles: the barycentric layout with the
+// outer cycle on a circle is an embedding.
+struct Layout {
+  int corners = 0, mids = 0, centres = 0;
+  int corner(int dart) const { return dart; }
+  int mid(int edge) const { return corners + edge - 1; }
+  int centre(int crossing) const { return corners + mids + crossing; }
+  int face(int f) const { return corners + mids + centres + f; }
+  std::vector<P2> pos;
+};
+
+bool lay_out(const Diagram& g, const std::vector<int>& rot, const std::vector<std::vector<int>>& faces, Layout& L) {
+  L.corners = 2 * g.edges();
+  L.mids = g.edges();
+  L.centres = g.n;
+  const int nodes = L.face(static_cast<int>(faces.size()));
+  std::vector<std::vector<int>> adj(static_cast<std::size_t>(nodes));
+  auto link = [&](int a, int b) {
+    adj[a].push_back(b);
+    adj[b].push_back(a);
+  };
+  for (int d = 0; d < L.corners; ++d) {
+    link(L.corner(d), L.corner(rot[d]));  // the square's side
+    link(L.corner(d), L.mid(Diagram::edge_of(d)));
+    link(L.corner(d), L.centre(g.crossing_at(d)));
+  }
+  // The boundary walk of a face: each dart's corner, its arc's midpoint, the corner at the
+  // arc's other end; then the square's side leads on to the next dart's corner.
+  auto boundary = [&](const std::vector<int>& face) {
+    std::vector<int> walk;
+    for (int d : face) {
+      walk.push_back(L.corner(d));
+      walk.push_back(L.mid(Diagram::edge_of(d)));
+      walk.push_back(L.corner(d ^ 1));
+    }
+    return walk;
+  };
+  int outer = 0;
+  for (int f = 1; f < static_cast<int>(faces.size()); ++f)
+    if (faces[f].size() > faces[outer].size()) outer = f;
+  for (int f = 0; f < static_cast<int>(faces.size()); ++f)
+    if (f != outer)
+      for (int v : boundary(faces[f])) link(L.face(f), v);
+  L.pos.assign(static_cast<std::size_t>(nodes), P2{});
+  std::vector<char> fixed(static_cast<std::size_t>(nodes), 0);
+  const std::vector<int> rim = boundary(faces[outer]);
+  const double radius = 3.0 * g.n + 6.0;
+  for (std::size_t k = 0; k < rim.size(); ++k) {
+    const double t = 2 * M_PI * static_cast<double>(k) / static_cast<double>(rim.size());
+    L.pos[rim[k]] = P2{radius * std::cos(t), radius * std::sin(t)};
+    fixed[rim[k]] = 1;
+  }
+  fixed[L.face(outer)] = 1;
+  for (int sweep = 0; sweep < 200000; ++sweep) {
+    double change = 0;
+    for (int v = 0; v < nodes; ++v) {
+      if (fixed[v] || adj[v].empty()) continue;
+      P2 sum{};
+      for (int u : adj[v]) sum = sum + L.pos[u];
+      const P2 next = sum * (1.0 / static_cast<double>(adj[v].size()));
+      // Over-relaxation speeds the sweeps up; the fixed point is the same.
+      const P2 moved = L.pos[v] + (next - L.pos[v]) * 1.5;
+      change = std::max(change, norm(moved - L.pos[v]));
+      L.pos[v] = moved;
+    }
+    if (change < 1e-12 * radius) break;
+  }
+  for (const P2& p : L.pos)
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+  return true;
+}
+
+// The beads of the knot in order, and the check that their shadow crosses itself exactly at
+// the n crossings.
+bool build_beads(const Diagram& g, const Layout& L, int refine, std::vector<Bead>& beads) {
+  const double lift = 1.0;
+  std::vector<P2> shadow;
+  beads.clear();
+  auto add = [&](P2 p, double z) {
+    beads.push_back({p.x, p.y, z});
+    shadow.push_back(p);
+  };
+  for (int p = 1; p <= g.edges(); ++p) {
+    const int c = g.crossing_of[p];
+    const bool over = (p % 2 == 1) == g.odd_over[c];
+    const P2 x = L.pos[L.centre(c)];
+    const P2 in = L.pos[L.corner(Diagram::head(g.prev_pos(p)))], out = L.pos[L.corner(Diagram::tail(p))];
+    add(in, 0.0);
+    if (over) {
+      add(x, lift);
+    } else {
+      // The under-pass is cut short near the centre: a chord between points on its two
+      // half-lines, close enough to the centre to meet the over-pass's half-lines there.
+      double shortest = 1e300, longest = 0;
+      for (int k = 0; k < 4; ++k) {
+        const int d = k < 2 ? Diagram::head(g.prev_pos(k % 2 ? g.even[c] : g.odd[c]))
+                            : Diagram::tail(k % 2 ? g.even[c] : g.odd[c]);
+        const double r = norm(L.pos[L.corner(d)] - x);
+        shortest = std::min(shortest, r);
+        longest = std::max(longest, r);
+      }
+      const double t = 0.3 * shortest / std::max(longest, 1e-12);
+      P2 qi = x + (in - x) * t, qo = x + (out - x) * t;
+      // A chord through the over-pass's own bead would meet it at a corner: move it aside.
+      const P2 chord = qo - qi;
+      const double length = std::max(norm(chord), 1e-12);
+      if (std::fabs(cross(chord, x - qi)) / length < 0.05 * length) {
+        const P2 side = P2{-chord.y, chord.x} * 0.1;
+        qi = qi + side;
+        qo = qo + side;
+      }
+      add(qi, -lift);
+      add(qo, -lift);
+    }
+    add(out, 0.0);
+    // The arc to the next crossing: its two straight halves, the midpoint among the beads.
+    const P2 a = out, m = L.pos[L.mid(p)], b = L.pos[L.corner(Diagram::head(p))];
+    const int left = (refine - 1) / 2, right = refine - 1 - left;
+    for (int j = 1; j <= left; ++j) add(a + (m - a) * (static_cast<double>(j) / (left + 1)), 0.0);
+    add(m, 0.0);
+    for (int j = 1; j <= right; ++j) add(m + (b - m) * (static_cast<double>(j) / (right + 1)), 0.0);
+  }
+  const std::size_t s = shadow.size();
+  int crossings = 0;
+  for (std::size_t i = 0; i < s; ++i)
+    for (std::size_t j = i + 2; j < s; ++j) {
+      if (i == 0 && j == s - 1) continue;
+      if (segments_cross(shadow[i], shadow[(i + 1) % s], shadow[j], shadow[(j + 1) % s])) ++crossings;
+    }
+  return crossings == g.n;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 7) return fail("too few arguments");
+  const std::string base = argv[1];
+  long check = 0, flags = 0, refine = 0;
+  if (!read_integer(argv[3], check) || check != kDiagramCheckNumber) return fail("not started by Skeinora");
+  if (!read_integer(argv[4], flags) || flags < 0 || flags > 3) return fail("bad flags");
+  if (!read_integer(argv[5], refine) || refine < 2 || refine > kDiagramMaxRefine) return fail("bad refinement level");
+  Diagram g;
+  g.n = argc - 6;
+  if (g.n > kDiagramMaxCrossings) return fail("too many crossings for this program");
+  g.crossing_of.assign(static_cast<std::size_t>(2 * g.n + 1), -1);
+  for (int i = 0; i < g.n; ++i) {
+    long v = 0;
+    if (!read_integer(argv[6 + i], v) || v == 0 || v % 2 != 0) return fail("DT code entries must be non-zero even integers");
+    const int e = static_cast<int>(std::labs(v));
+    if (e > 2 * g.n || g.crossing_of[e] >= 0) return fail("DT code is not a permutation of 2, 4, ..., 2n");
+    g.odd.push_back(2 * i + 1);
+    g.even.push_back(e);
+    g.odd_over.push_back(v > 0);
+    g.crossing_of[2 * i + 1] = i;
+    g.crossing_of[e] = i;
+  }
+  std::vector<int> rot;
+  std::vector<std::vector<int>> faces;
+  if (!realise(g, rot, faces)) return fail("DT code is not realisable by a planar diagram");
+  Layout layout;
+  std::vector<Bead> beads;
+  if (!lay_out(g, rot, faces, layout) || !build_beads(g, layout, static_cast<int>(refine), beads))
+    return fail("can't lay this diagram out in the plane");
+  const std::string file = base + ".txt";
+  if (file.find('"') != std::string::npos) return fail("unusable file name");
+  FILE* f = std::fopen(file.c_str(), "w");
+  if (!f) return fail("can't write the knot's file");
+  for (const Bead& b : beads) std::fprintf(f, "%.9f %.9f %.9f\n", b.x, b.y, b.z);
+  if (std::fclose(f) != 0) return fail("can't write the knot's file");
+  std::printf("%% Skeinora diagram\n");
+  std::printf("load \"%s\"\n", file.c_str());
+  if (flags & 1) std::printf("go 200\n");
+  if (flags & 2) std::printf("align axes\n");
+  return 0;
+}
