@@ -53,6 +53,9 @@
 #include "construct/cutting.h"
 #include "construct/joining.h"
 #include "construct/deformation.h"
+#include "construct/edit.h"
+#include "construct/select.h"
+#include "construct/sketch_mouse.h"
 #include "tangle/placed_tangles.h"
 #include "knotio/direct_sum.h"
 #include "knotio/internal_files.h"
@@ -61,6 +64,8 @@
 #include "knotio/knot_names.h"
 #include "knotio/knot_saving.h"
 #include "knotio/link_reports.h"
+#include "knotio/history.h"
+#include "knotio/movies.h"
 #include "knotio/sequence_files.h"
 #include "knotio/test_bed.h"
 #include "knotio/text_knot_readers.h"
@@ -171,6 +176,8 @@ void install_floor_hooks() {
   display_hooks.view_window_open = view_window_open;
   display_hooks.make_view_current = make_view_current;
   display_hooks.start_timer = start_window_timer;
+  display_hooks.set_idle_callback = set_idle_callback;
+  display_hooks.restore_mode_idle = [] { set_interaction_mode(interaction_mode); };
   view_projection.refresh = [] {
     pick_matrices_stale = 1;
     refresh_pick_matrices();
@@ -214,6 +221,12 @@ void install_floor_hooks() {
   };
   catalogue_load_hook = [](const std::string& name) { return load_knot_file(name, "", 1); };
   catalogue_label_hook = set_catalogue_label;
+  view_projection.unproject = unproject_from_window;
+  // Picking, mouse editing and sketching reach the view window through these.
+  install_edit_window_hooks();
+  sketch_window_hooks.text_press = txt_button_mouse;
+  sketch_window_hooks.drag_panel = drag_view_cpanel;
+  sketch_window_hooks.refresh_panel = refresh_cpanel;
 }
 }  // namespace
 
@@ -262,6 +275,7 @@ void register_all_commands() {
   // register_draw_commands();  // 26
   register_edge_commands();  // 27
   // register_edit_commands();  // 28
+  register_mouse_edit_commands();  // 28: mouse editing in the view
   register_energy_commands();  // 29
   // register_entangling_commands();  // 30
   // register_eqclass_commands();  // 31
@@ -286,7 +300,7 @@ void register_all_commands() {
   // register_graph_commands();  // 42
   // register_group_commands();  // 43
   register_help_commands();  // 44
-  // register_history_commands();  // 45
+  register_history_commands();  // 45
   register_homeomorphism_commands();  // 46
   register_coordinate_transform_commands();  // 46: trform of the homeomorphisms
   register_identify_commands();  // 47
@@ -312,7 +326,7 @@ void register_all_commands() {
   register_modify_commands();  // 58
   // register_modify_commands();  // 59
   register_idle_commands();  // 60
-  // register_movie_commands();  // 61
+  register_movie_commands();  // 61
   // register_mrcout_commands();  // 62
   // register_delaunay_commands();  // 63
   register_zoo_commands();  // 64
@@ -342,10 +356,11 @@ void register_all_commands() {
   register_relaxation_utility_commands();  // 81: bswap and fmax of the relaxation commands
   register_rotor_commands();  // 82
   // register_scenery_commands();  // 83
-  // register_select_commands();  // 84
+  register_select_commands();  // 84
   register_sequence_commands();  // 85
   // register_showpnm_commands();  // 86
   // register_sketch_commands();  // 87
+  register_sketch_mouse_commands();  // 87: the sketch mouse's gestures and strokes
   // register_sound_commands();  // 88
   // register_specials_commands();  // 89
   // register_spline_commands();  // 90
