@@ -16,6 +16,7 @@
 #include "core/messages.h"
 #include "knotio/knot_memory.h"
 #include "physics/force_terms.h"
+#include "physics/geometric_measures.h"
 #include "physics/relaxation_step.h"
 #include "physics/safe_move.h"
 
@@ -500,6 +501,92 @@ void edit_passive_motion(int x, int y) {
   hover_bead = hover_kind == kHoverBead ? hover_index : -1;
   hover_cylinder = hover_kind == kHoverCylinder ? hover_index : -1;
   if (edit_window_hooks.note_mouse_activity) edit_window_hooks.note_mouse_activity(x, y);
+}
+
+int dragged_bead_now() { return drag.dragged_bead; }
+Vec3 drag_target_point() { return drag_target(); }
+
+namespace {
+void position_lines(std::vector<std::string>& info, int index, const Vec3& p) {
+  if (!(edit_show_flags & 4)) return;
+  info.push_back(format_text("%d: x = %.3f, y = %.3f, z = %.3f, r = %.3f", index, p.x, p.y, p.z, compute_length(p)));
+  info.push_back(format_text("component #%d", component_of_bead(index)));
+  if (edit_reference_on) {
+    const Vec3& q = edit_reference_point;
+    info.push_back(format_text("dx = %.3f,  dy = %.3f, dz = %.3f, dr = %.3f", p.x - q.x, p.y - q.y, p.z - q.z,
+                               compute_point_distance(p, q)));
+  }
+}
+
+void angle_lines(std::vector<std::string>& info, int bead) {
+  if (is_open_end(bead)) return;
+  const double a = bead_angle(bead);
+  if (edit_show_flags & 16) info.push_back(format_text("edge angle = %.3f deg", a));
+  if (edit_show_flags & 32) info.push_back(format_text("turning angle = %.3f deg", 180.0 - a));
+}
+
+void cylinder_length_line(std::vector<std::string>& info, int i) {
+  if (edit_show_flags & 2)
+    info.push_back(format_text("length = %.3f", compute_point_distance(bead_positions[i], bead_positions[bead_next[i]])));
+}
+}  // namespace
+
+EditHoverText describe_edit_hover() {
+  EditHoverText t;
+  const bool up = mouse_button_up != 0;
+  const bool valid = hover_index >= 0 && ((hover_kind == kHoverHandle && hover_index < component_count) ||
+                                          (hover_kind != kHoverHandle && hover_index < bead_count));
+  const bool page = edit_window_hooks.edit_page_current && edit_window_hooks.edit_page_current();
+  if (!valid || hover_kind == kHoverNothing) {
+    if (up && page)
+      t.help = {"Click on a bead or a cylinder to edit it", "Click on background for usual view change operations",
+                "Click on component handles to select component (Ctrl-A selects all, Ctrl-Z toggles selected)",
+                "DEL deletes selected components, SHIFT-DEL keeps selected"};
+  } else if (hover_kind == kHoverHandle) {
+    if (edit_action == kEditMove || edit_action == kEditLength)
+      t.help.push_back((component_table[hover_index].flags & kComponentSelected) ? "Click to unselect this component."
+                                                                                  : "Click to select this component.");
+  } else {
+    const int i = hover_index;
+    const bool bead = hover_kind == kHoverBead;
+    Vec3 mid;
+    if (!bead) average_vectors(mid, bead_positions[i], bead_positions[bead_next[i]]);
+    switch (edit_action) {
+      case kEditMove:
+      case kEditLength:
+        position_lines(t.info, i, bead ? bead_positions[i] : mid);
+        if (!bead) cylinder_length_line(t.info, i);
+        if (bead && edit_action == kEditMove) angle_lines(t.info, i);
+        if (edit_action == kEditMove)
+          t.help.push_back(up ? "Click to move" : "Move to new position (may change knot type)");
+        else if (!bead)
+          t.help.push_back(up ? "Click to change cylinder length" : "Mouse left to reduce length, mouse right to increase");
+        break;
+      case kEditDelete:
+        if (bead) t.help.push_back(up ? "Click to delete bead" : "Release button to delete bead");
+        else t.help.push_back(up ? "Click to cut string" : "Release button to cut string");
+        break;
+      case kEditSplit:
+        if (!bead) t.help.push_back("Click to split cylinder");
+        break;
+      case kEditLoop:
+        t.help.push_back("Click to add loop.");
+        break;
+      case kEditFlex:
+        if (bead && can_flex_bead(i)) {
+          const Vec3 &p = bead_positions[bead_prev[i]], &q = bead_positions[bead_next[i]], &b = bead_positions[i];
+          if (up) t.help.push_back("Click to flex bead");
+          t.info.push_back(format_text("Current location: %f %f %f", b.x, b.y, b.z));
+          t.info.push_back(format_text("Flex to : %f %f %f", p.x + q.x - b.x, p.y + q.y - b.y, p.z + q.z - b.z));
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  if (join_candidates[0] >= 0 && join_candidates[1] >= 0) t.info.push_back("Release mouse to join beads.");
+  if (!(edit_show_flags & 1)) t.help.clear();
+  return t;
 }
 
 void reset_mouse_editing() {

@@ -4,6 +4,9 @@
 // another; and the view keys that choose the action while they are held. Picking comes from
 // select.h; the shell installs the window callbacks that call these.
 #pragma once
+#include <string>
+#include <vector>
+
 #include "core/vectors.h"
 
 enum EditAction {
@@ -39,6 +42,15 @@ void edit_passive_motion(int x, int y);
 void find_join_candidates();
 // The ring the add-loop action builds at bead or cylinder i.
 void loop_frame(int kind, int i, Vec3& centre, Vec3& u, Vec3& v, double& radius);
+// The text of the editing feedback for what is under the mouse: information lines (top left)
+// and help lines (centred at the bottom, only with bit 0 of edit_show_flags).
+struct EditHoverText {
+  std::vector<std::string> info, help;
+};
+EditHoverText describe_edit_hover();
+// The bead being dragged (-1 none) and the point it is pulled towards.
+int dragged_bead_now();
+Vec3 drag_target_point();
 void reset_mouse_editing();
 
 void register_mouse_edit_commands();

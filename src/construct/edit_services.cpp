@@ -8,7 +8,9 @@
 #include "construct/select.h"
 #include "core/complain.h"
 #include "core/knot_store.h"
+#include "core/messages.h"
 #include "core/parameters.h"
+#include "physics/force_terms.h"
 
 EditSettings edit_settings;
 Vec3 edit_reference_point;
@@ -62,6 +64,30 @@ void unproject_mouse_ray(int x, int y, Vec3& point, Vec3& direction) {
   const Vec3 far = object_point(Vec3{static_cast<double>(x), wy, 1.0});
   subtract_vector(direction, far, point);
   if (compute_length(direction) > 0) normalize_vector(direction, direction);
+}
+
+int pick_bead_nearest_ray(const Vec3& point, const Vec3& direction) {
+  int best = 0;
+  double best_score = -1.0;
+  for (int i = 0; i < bead_count; ++i) {
+    Vec3 u;
+    subtract_vector(u, bead_positions[i], point);
+    if (compute_length(u) > 0) normalize_vector(u, u);
+    const double score = std::fabs(compute_dot_product(u, direction));
+    if (par::Debug) print_message(format_text("%d:  %f\n", i, score));
+    if (score > best_score) {
+      best_score = score;
+      best = i;
+    }
+  }
+  return best;
+}
+
+void set_pull_from_mouse(int x, int y) {
+  Vec3 point, direction;
+  unproject_mouse_ray(x, y, point, direction);
+  if (!(par::pupmode == 1 && pulled_bead >= 0)) pulled_bead = pick_bead_nearest_ray(point, direction);
+  mult_vector(pull_vector, direction, bead_pull_state == 1 ? par::pmag : -par::pmag);
 }
 
 void edit_move_press(int state, int kind, int index, int x, int y) {

@@ -29,6 +29,13 @@ void cut_at_cylinder(int cylinder);
 bool construct_unknot(int n, const Vec3& u, const Vec3& v, const Vec3& centre, double r);
 // The view ray through a window point (GLUT's y down): a point on it and its unit direction.
 void unproject_mouse_ray(int x, int y, Vec3& point, Vec3& direction);
+// The bead whose direction from the point is most nearly along the ray (either way); ties go
+// to the lower bead, and an empty store gives 0.
+int pick_bead_nearest_ray(const Vec3& point, const Vec3& direction);
+// The relaxation's single-bead pull from the window point: the bead nearest the mouse ray
+// (kept while one is held and pupmode is 1) is pulled along the ray with pmag, or against it
+// unless bead_pull_state is 1.
+void set_pull_from_mouse(int x, int y);
 // Press (state 0) grabs the hovered bead or cylinder at the window point; release stops.
 void edit_move_press(int state, int kind, int index, int x, int y);
 // Moves the grabbed element by the mouse offset from the press, in the plane of the screen.

@@ -37,6 +37,7 @@ struct EditWindowHooks {
   void (*set_rotation_constraint)(int mode, int axis) = nullptr;
   bool (*script_key)(unsigned char key, int down, int x, int y) = nullptr;  // true: consumed
   void (*note_mouse_activity)(int x, int y) = nullptr;
+  bool (*edit_page_current)() = nullptr;  // the control panel shows the Edit page
 };
 extern EditWindowHooks edit_window_hooks;
 constexpr int kModShift = 1, kModCtrl = 2, kModAlt = 4;

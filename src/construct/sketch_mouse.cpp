@@ -14,6 +14,7 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/view_state.h"
+#include "knotio/knot_memory.h"
 
 int sketch_over = 0;
 int sketch_threshold = 42;
@@ -32,7 +33,16 @@ int stroke_x = 0, stroke_y = 0;
 int last_bead_x = 0, last_bead_y = 0;
 bool have_last_bead = false;
 
-void save_beads() { copy_positions_to_scratch(); }
+// A gesture that moves the beads, and every stroke, is one user action: one undo snapshot.
+void arm_undo() {
+  undo_armed = 1;
+  make_undo_snapshot();
+}
+
+void save_beads() {
+  arm_undo();
+  copy_positions_to_scratch();
+}
 
 // The play command exists only where sound is built: the cue is skipped elsewhere.
 void play_cue(int level) {
@@ -157,6 +167,7 @@ void sketch_mouse(int button, int state, int x, int y) {
     gesture = Gestures{};
     return;
   }
+  arm_undo();
   stroke_active = true;
   new_stroke = true;
   stroke_x = x;

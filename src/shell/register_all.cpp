@@ -106,6 +106,7 @@
 #include "render/window_table.h"
 #include "shell/console.h"
 #include "shell/cpanel_in_view.h"
+#include "shell/edit_overlay.h"
 #include "shell/exit.h"
 #include "shell/help_window.h"
 #include "shell/interaction_modes.h"
@@ -192,7 +193,10 @@ void install_floor_hooks() {
   // A knot that made the homfly program fail is saved as a native knot file.
   homfly_save_hook = [](const std::string& name) { return save_knot_file(name, 1); };
   // The texts and buttons over the view, and the panel inside it, after every scene.
-  view_overlay_function = txt_render_all;
+  view_overlay_function = [] {
+    draw_selection_overlay();
+    txt_render_all();
+  };
   crossing_label_hooks.labels_on = [] { return txt_settings.xing_labels; };
   crossing_label_hooks.bracket = bracket_xing_labels;
   crossing_label_hooks.label = txt_label_xing;
@@ -224,6 +228,13 @@ void install_floor_hooks() {
   view_projection.unproject = unproject_from_window;
   // Picking, mouse editing and sketching reach the view window through these.
   install_edit_window_hooks();
+  history_panel_hooks.current_page = [](int* page, int* subpanel) {
+    *page = current_cpanel_page;
+    *subpanel = current_cpanel_subpanel;
+  };
+  history_panel_hooks.select_page = [](int page, int subpanel) {
+    if (page) select_cpanel_page(page, subpanel);
+  };
   sketch_window_hooks.text_press = txt_button_mouse;
   sketch_window_hooks.drag_panel = drag_view_cpanel;
   sketch_window_hooks.refresh_panel = refresh_cpanel;

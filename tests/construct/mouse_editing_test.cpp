@@ -18,22 +18,14 @@
 #include "core/parameters.h"
 #include "core/view_state.h"
 #include "fresh_store.h"
+#include "core/messages.h"
 #include "knotio/knot_memory.h"
+#include "physics/force_terms.h"
 
 namespace {
 constexpr double kScale = 20, kCentre = 200, kHeight = 400;
 int held_modifiers = 0;
 std::vector<std::string> executed;
-
-void add_component(const std::vector<Vec3>& points, bool closed) {
-  const int n = static_cast<int>(points.size());
-  ASSERT_TRUE(make_room_for_construction(n, 1, 0));
-  for (int k = 0; k < n; ++k) {
-    bead_positions[bead_count + k] = points[static_cast<std::size_t>(k)];
-    bead_rmass[bead_count + k] = 1.0;
-  }
-  ASSERT_TRUE(finish_new_component(n, closed ? 1 : 0));
-}
 
 // GLUT's mouse coordinates (y down) of an object point.
 int mx(double x) { return static_cast<int>(std::lround(kCentre + kScale * x)); }
@@ -51,6 +43,15 @@ void click(int x, int y, int x2 = -1, int y2 = -1) {
 }
 
 void key(unsigned char k, int down) { handle_edit_mode_key(k, down, 0, 0); }
+
+// A sketch-mode drag from (x0, y0) to (x1, y1) with the modifiers held at the press.
+void sketch_drag(int mods, int x0, int y0, int x1, int y1) {
+  held_modifiers = mods;
+  sketch_mouse(0, 0, x0, y0);
+  sketch_motion(x1, y1);
+  held_modifiers = 0;
+  sketch_mouse(0, 1, x1, y1);
+}
 
 class MouseEditing : public ::testing::Test {
  protected:
@@ -73,6 +74,8 @@ class MouseEditing : public ::testing::Test {
     executed.clear();
     static bool registered = false;
     if (!registered) {
+      register_select_commands();
+      command_line_executor = execute_command_line;
       register_command("note", [](CommandArgs& a) { executed.push_back(a.words[1]); });
       registered = true;
     }
@@ -106,7 +109,7 @@ TEST_F(MouseEditing, PickingOrder) {
   EXPECT_EQ(hover_index, -1);
   // Beads off: the cylinder wins at the corner; of two cylinders the higher one.
   set_pickable_elements("c");
-  pick_hover(mx(2) - 3, my(-2) + 3);
+  pick_hover(mx(2) - 3, my(-2) - 3);
   EXPECT_EQ(hover_kind, kHoverCylinder);
   EXPECT_EQ(hover_index, 1);
   // A handle in reach beats the bead under the mouse.
@@ -156,23 +159,28 @@ TEST_F(MouseEditing, SelectionTableAndSelectOnClicks) {
 }
 
 TEST_F(MouseEditing, DeleteCutSplitOnlyOnThePressedElement) {
-  add_component({{-4, 0, 0}, {-2, 0, 0}, {0, 0, 0}, {2, 0, 0}, {4, 0, 0}}, false);
+  // Strings keep more than dbmin beads: eight leave room for a deletion.
+  add_component({{-6, 0, 0}, {-4, 0, 0}, {-2, 0, 0}, {0, 0, 0}, {2, 0, 0}, {4, 0, 0}, {6, 0, 0}, {8, 0, 0}}, false);
   key('d', 1);
-  click(mx(0), my(0), mx(2), my(0));  // pressed on bead 2, released on bead 3
-  EXPECT_EQ(bead_count, 5);
+  click(mx(0), my(0), mx(2), my(0));  // pressed on bead 3, released on bead 4
+  EXPECT_EQ(bead_count, 8);
   click(mx(0), my(0));
-  EXPECT_EQ(bead_count, 4);
+  EXPECT_EQ(bead_count, 7);
   key('d', 0);
   EXPECT_EQ(edit_action, edit_settings.default_action);
+  // Released before the click: the default action (move) deletes nothing.
+  click(mx(2), my(0));
+  EXPECT_EQ(bead_count, 7);
   // c on a cylinder splits the open string there.
   key('c', 1);
   click(mx(-3), my(0));
   key('c', 0);
   EXPECT_EQ(component_count, 2);
-  // s on a cylinder puts a bead at its middle.
+  // s on a cylinder puts a bead at its middle; on a bead it does nothing.
   const int before = bead_count;
   key('s', 1);
-  click(mx(3), my(0));
+  click(mx(5), my(0));
+  click(mx(4), my(0));
   key('s', 0);
   EXPECT_EQ(bead_count, before + 1);
 }
@@ -302,36 +310,20 @@ TEST_F(MouseEditing, SketchGestures) {
   add_component({{1, 1, 0}, {2, 1, 0}}, false);
   par::trx = par::try_ = 0;
   par::vscale = 1;
-  held_modifiers = kModCtrl;
-  sketch_mouse(0, 0, mx(0), my(0));
-  sketch_motion(mx(0) + 50, my(0));
-  held_modifiers = 0;
-  sketch_mouse(0, 1, mx(0) + 50, my(0));
+  sketch_drag(kModCtrl, mx(0), my(0), mx(0) + 50, my(0));
   EXPECT_NEAR(par::trx, 2.5, 1e-9);
   EXPECT_NEAR(bead_positions[0].x, 1.0, 1e-9);
   // Shift-Ctrl-drag moves every bead and leaves the view.
-  held_modifiers = kModShift | kModCtrl;
-  sketch_mouse(0, 0, mx(0), my(0));
-  sketch_motion(mx(0) + 40, my(0));
-  held_modifiers = 0;
-  sketch_mouse(0, 1, mx(0) + 40, my(0));
+  sketch_drag(kModShift | kModCtrl, mx(0), my(0), mx(0) + 40, my(0));
   EXPECT_NEAR(bead_positions[0].x, 3.0, 1e-9);
   EXPECT_NEAR(par::trx, 2.5, 1e-9);
   // Alt-drag of 300 pixels doubles the view scale about the pressed point.
   par::trx = par::try_ = 0;
-  held_modifiers = kModAlt;
-  sketch_mouse(0, 0, mx(1), my(1));
-  sketch_motion(mx(1) + 300, my(1));
-  held_modifiers = 0;
-  sketch_mouse(0, 1, mx(1) + 300, my(1));
+  sketch_drag(kModAlt, mx(1), my(1), mx(1) + 300, my(1));
   EXPECT_NEAR(par::vscale, 2.0, 1e-9);
   EXPECT_NEAR(par::trx, -1.0, 1e-9);
   // Shift-Alt-drag of 300 pixels multiplies every x by 1.05.
-  held_modifiers = kModShift | kModAlt;
-  sketch_mouse(0, 0, 100, 100);
-  sketch_motion(400, 100);
-  held_modifiers = 0;
-  sketch_mouse(0, 1, 400, 100);
+  sketch_drag(kModShift | kModAlt, 100, 100, 400, 100);
   EXPECT_NEAR(bead_positions[0].x, 3.0 * 1.05, 1e-9);
   EXPECT_NEAR(bead_positions[0].y, 1.0, 1e-9);
 }
@@ -354,5 +346,54 @@ TEST_F(MouseEditing, SketchStrokesPlaceBeadsAtTheThreshold) {
   sketch_mouse(0, 1, 100, 350);
   EXPECT_NEAR(bead_positions[bead_count - 1].z, 0.5, 1e-9);
   EXPECT_EQ(component_count, 3);
+}
+}  // namespace
+
+namespace {
+TEST_F(MouseEditing, FeedbackLinesFollowTheActionAndTheButton) {
+  add_component({{-4, 0, 0}, {0, 2, 0}, {4, 0, 0}}, false);
+  edit_show_flags = 1 | 2 | 4 | 16;
+  key('d', 1);
+  edit_passive_motion(mx(0), my(2));
+  EXPECT_EQ(describe_edit_hover().help, std::vector<std::string>({"Click to delete bead"}));
+  edit_mouse(0, 0, mx(0), my(2));
+  EXPECT_EQ(describe_edit_hover().help, std::vector<std::string>({"Release button to delete bead"}));
+  edit_motion(mx(-2), my(1));  // leaves the bead: the hover goes
+  edit_mouse(0, 1, mx(-2), my(1));
+  key('d', 0);
+  EXPECT_EQ(bead_count, 3);
+  key('m', 1);
+  edit_passive_motion(mx(0), my(2));
+  const EditHoverText t = describe_edit_hover();
+  ASSERT_EQ(t.info.size(), 3u);
+  EXPECT_EQ(t.info[0], "1: x = 0.000, y = 2.000, z = 0.000, r = 2.000");
+  EXPECT_EQ(t.info[1], "component #0");
+  EXPECT_EQ(t.info[2].rfind("edge angle = ", 0), 0u);
+  EXPECT_EQ(t.help, std::vector<std::string>({"Click to move"}));
+  // Without the help bit only the information lines are left.
+  edit_show_flags = 2;
+  edit_passive_motion(mx(2), my(1));
+  const EditHoverText c = describe_edit_hover();
+  EXPECT_TRUE(c.help.empty());
+  ASSERT_EQ(c.info.size(), 1u);
+  EXPECT_EQ(c.info[0], format_text("length = %.3f", std::sqrt(20.0)));
+  key('m', 0);
+}
+
+TEST_F(MouseEditing, ThePullTakesTheBeadNearestTheMouseRay) {
+  add_component({{-4, 0, 0}, {0, 2, 0}, {4, 0, 0}, {0, -3, 0}}, true);
+  pulled_bead = -1;
+  bead_pull_state = 1;
+  set_pull_from_mouse(mx(4), my(0));
+  EXPECT_EQ(pulled_bead, 2);
+  EXPECT_NEAR(pull_vector.z, par::pmag, 1e-6);  // along the ray, into the screen
+  par::pupmode = 1;
+  bead_pull_state = 2;
+  set_pull_from_mouse(mx(-4), my(0));
+  EXPECT_EQ(pulled_bead, 2);  // held: pupmode 1 keeps it
+  EXPECT_NEAR(pull_vector.z, -par::pmag, 1e-6);
+  par::pupmode = 2;
+  bead_pull_state = 0;
+  pulled_bead = -1;
 }
 }  // namespace

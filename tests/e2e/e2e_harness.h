@@ -234,6 +234,20 @@ class Skeinora {
     run_tool({"xdotool", "type", "--delay", "10", text});
     run_tool({"xdotool", "key", "Return"});
   }
+  // Types the line, then an echo of a fresh marker, and waits for the marker: the output
+  // printed since the line was typed (not reliable to the character, as the log and the
+  // standard output are read one after the other).
+  std::string type_and_wait(Window w, const std::string& line) {
+    const std::size_t before = output().size();
+    type_line(w, line);
+    const std::string mark = "typed line " + std::to_string(++lines_typed_);
+    type_line(w, "echo " + mark);
+    last_mark_seen_ = wait_for_output(mark + "\n");
+    const std::string out = output();
+    const std::size_t end = out.find(mark + "\n", before);
+    return end == std::string::npos ? out.substr(before) : out.substr(before, end - before);
+  }
+  bool last_mark_seen() const { return last_mark_seen_; }
   void press_key(Window w, const std::string& key) {
     run_tool({"xdotool", "windowfocus", "--sync", std::to_string(w)});
     run_tool({"xdotool", "key", key});
@@ -261,6 +275,8 @@ class Skeinora {
   pid_t pid_ = -1;
   bool ended_ = false;
   int status_ = 0;
+  int lines_typed_ = 0;
+  bool last_mark_seen_ = false;
 };
 
 // Pixels unlike the default background (0x44 grey) of a window capture.

@@ -7,9 +7,12 @@
 
 #include <cstdio>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 
+#include "core/vectors.h"
+#include "export/image_encoders.h"
 #include "e2e_harness.h"
 
 namespace {
@@ -22,7 +25,7 @@ class WorkingInTheView : public testing::Test {
  protected:
   void SetUp() override {
     run = std::make_unique<Skeinora>(std::vector<std::string>{"-start", "<started.sks"},
-                                     std::map<std::string, std::string>{{"started.sks", "unknot 12 4\necho e2e started\n"}});
+                                     std::map<std::string, std::string>{{"started.sks", "unknot 12 4\ncentre\necho e2e started\n"}});
     view = run->window(kView);
     command = run->window(kCommand);
     ASSERT_NE(view, 0u);
@@ -30,32 +33,41 @@ class WorkingInTheView : public testing::Test {
     ASSERT_TRUE(run->wait_for_output("e2e started\n", 15)) << run->output();
   }
   std::string type(const std::string& line) {
-    const std::size_t before = run->output().size();
-    run->type_line(command, line);
-    const std::string mark = "typed line " + std::to_string(++lines_typed);
-    run->type_line(command, "echo " + mark);
-    EXPECT_TRUE(run->wait_for_output(mark + "\n")) << run->output();
-    const std::string out = run->output();
-    const std::size_t end = out.find(mark + "\n", before);
-    return end == std::string::npos ? out.substr(before) : out.substr(before, end - before);
+    const std::string out = run->type_and_wait(command, line);
+    EXPECT_TRUE(run->last_mark_seen()) << run->output();
+    return out;
   }
-  // The pointer position (from the top left) of an object point in the view.
+  // The pointer position (from the top left) of an object point in the view: the last line
+  // of three numbers in the output is what vpproject printed.
   void window_point(const std::string& xyz, int& x, int& y) {
-    const std::string out = type("vpproject " + xyz);
-    double wx = 0, wy = 0, wz = 0;
-    const std::size_t at = out.find_first_of("-0123456789");
-    ASSERT_NE(at, std::string::npos) << out;
-    ASSERT_EQ(std::sscanf(out.c_str() + at, "%lf %lf %lf", &wx, &wy, &wz), 3) << out;
-    x = static_cast<int>(wx + 0.5);
-    y = run->geometry(view).height - static_cast<int>(wy + 0.5);
+    type("vpproject " + xyz);
+    const std::string out = run->output();
+    static const std::regex three(R"((-?[0-9]+\.[0-9]+) (-?[0-9]+\.[0-9]+) (-?[0-9]+\.[0-9]+)\n)");
+    std::smatch m, last;
+    for (auto it = out.cbegin(); std::regex_search(it, out.cend(), m, three); it = m[0].second) last = m;
+    ASSERT_FALSE(last.empty()) << out;
+    x = static_cast<int>(std::stod(last[1]) + 0.5);
+    y = run->geometry(view).height - static_cast<int>(std::stod(last[2]) + 0.5);
   }
-  // The y of bead 0 as `coords` lists it.
-  double bead0_y() {
-    const std::string out = type("coords");
-    const std::size_t at = out.find("loc = (");
-    double x = 0, y = 0, z = 0;
-    if (at == std::string::npos || std::sscanf(out.c_str() + at, "loc = (%lf, %lf, %lf)", &x, &y, &z) != 3) return 1e9;
-    return y;
+  // The position of bead 0 as the last `coords` listed it.
+  Vec3 bead0() {
+    type("coords");
+    const std::string out = run->output();
+    const std::size_t at = out.rfind("-->   1   loc = (");
+    Vec3 p{1e9, 1e9, 1e9};
+    if (at != std::string::npos) std::sscanf(out.c_str() + at, "-->   1   loc = (%lf, %lf, %lf)", &p.x, &p.y, &p.z);
+    return p;
+  }
+  // Bead 0 where it starts, its pointer position, and a relaxation that only the mouse's
+  // drag moves: no springs, no charges.
+  Vec3 relax_still(int& x, int& y) {
+    const Vec3 start = bead0();
+    window_point(std::to_string(start.x) + " " + std::to_string(start.y) + " " + std::to_string(start.z), x, y);
+    type("hooke = 0");
+    type("charge = 0");
+    type("drag = 1");
+    type("go forever");
+    return start;
   }
   void xdo(std::vector<std::string> steps) {
     steps.insert(steps.begin(), "xdotool");
@@ -63,14 +75,12 @@ class WorkingInTheView : public testing::Test {
   }
   std::unique_ptr<Skeinora> run;
   Window view = 0, command = 0;
-  int lines_typed = 0;
 };
 
 TEST_F(WorkingInTheView, ADraggedBeadFollowsThePointerWhileRelaxing) {
   int x = 0, y = 0;
-  window_point("4 0 0", x, y);
-  type("drag on");
-  type("go forever");
+  const Vec3 start = relax_still(x, y);
+  ASSERT_LT(start.x, 1e8) << run->output();
   const std::string id = std::to_string(view);
   // Pressed on bead 0 and held 120 pixels above it while the relaxation pulls it there.
   xdo({"mousemove", "--window", id, std::to_string(x), std::to_string(y), "sleep", "0.3", "mousedown", "1", "sleep",
@@ -78,43 +88,82 @@ TEST_F(WorkingInTheView, ADraggedBeadFollowsThePointerWhileRelaxing) {
   for (int k = 1; k <= 6; ++k)
     xdo({"mousemove", "--window", id, std::to_string(x), std::to_string(y - 20 * k), "sleep", "0.1"});
   xdo({"sleep", "1.5"});
-  const double held = bead0_y();
+  const Vec3 held = bead0();
   xdo({"mouseup", "1", "sleep", "0.2"});
-  EXPECT_GT(held, 1.0) << run->output();
+  EXPECT_GT(held.y, start.y + 0.5) << run->output();
+}
+
+// Pixels of a colour (within 40 in each channel) inside a box of the capture.
+long pixels_like(const RgbPicture& pic, int r, int g, int b, int x0, int y0, int x1, int y1) {
+  long n = 0;
+  for (int y = std::max(0, y0); y < std::min(pic.height, y1); ++y)
+    for (int x = std::max(0, x0); x < std::min(pic.width, x1); ++x) {
+      const std::size_t i = 3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(pic.width) + static_cast<std::size_t>(x));
+      n += std::abs(pic.rgb[i] - r) < 40 && std::abs(pic.rgb[i + 1] - g) < 40 && std::abs(pic.rgb[i + 2] - b) < 40;
+    }
+  return n;
+}
+
+TEST_F(WorkingInTheView, HoveringWhileEditingShowsTheMarkerAndThePositionLine) {
+  int x = 0, y = 0;
+  relax_still(x, y);
+  const std::string id = std::to_string(view);
+  const RgbPicture before = run->settled_capture(view);
+  // Holding m chooses the move action, whose feedback tells the bead's position.
+  xdo({"mousemove", "--window", id, std::to_string(x + 40), std::to_string(y), "sleep", "0.3", "windowfocus", "--sync",
+       id, "keydown", "m", "sleep", "0.2", "mousemove", "--window", id, std::to_string(x), std::to_string(y), "sleep",
+       "0.5"});
+  const RgbPicture over = run->settled_capture(view);
+  xdo({"keyup", "m"});
+  if (const char* dump = std::getenv("SKEINORA_E2E_DUMP")) {
+    std::string error;
+    if (std::FILE* f = std::fopen(dump, "wb")) {
+      encode_picture(f, kImagePng, over, 0.9, error);
+      std::fclose(f);
+    }
+  }
+  // The marker ring in (1, 0.8, 0.5) around the bead, and the position line at the top left
+  // in (1, 0.8, 0.6), appear only while the mouse is over the bead.
+  EXPECT_GT(pixels_like(over, 255, 204, 140, 0, 0, 400, 60), 30);
+  EXPECT_LT(pixels_like(before, 255, 204, 140, 0, 0, 400, 60), 5);
+  EXPECT_GT(pixels_like(over, 255, 204, 127, x - 14, y - 14, x + 14, y + 14), 10);
 }
 
 TEST_F(WorkingInTheView, AClickOnAComponentRunsItsSelectAction) {
   type("select action 0 \"the ring\" \"echo ring was clicked\"");
   type("select on");
   // The middle of the cylinder from bead 0 to bead 1.
+  const Vec3 b0 = bead0();
+  type("coords");
+  const std::string out = run->output();
+  const std::size_t at = out.rfind("-->   2   loc = (");
+  Vec3 b1;
+  ASSERT_NE(at, std::string::npos);
+  std::sscanf(out.c_str() + at, "-->   2   loc = (%lf, %lf, %lf)", &b1.x, &b1.y, &b1.z);
   int x = 0, y = 0;
-  window_point("3.732 1 0", x, y);
+  window_point(std::to_string((b0.x + b1.x) / 2) + " " + std::to_string((b0.y + b1.y) / 2) + " 0", x, y);
   const std::string id = std::to_string(view);
-  xdo({"mousemove", "--window", id, std::to_string(x - 5), std::to_string(y), "sleep", "0.2", "mousemove", "--window",
+  xdo({"mousemove", "--window", id, std::to_string(x - 3), std::to_string(y), "sleep", "0.2", "mousemove", "--window",
        id, std::to_string(x), std::to_string(y), "sleep", "0.3", "click", "1", "sleep", "0.3"});
   EXPECT_TRUE(run->wait_for_output("ring was clicked\n", 5)) << run->output();
   type("select off");
 }
 
 TEST_F(WorkingInTheView, ATweenedMovieEndsInItsAtEndCommand) {
+  const Vec3 first = bead0();
   type("movie new m 1 1");
   type("movie add");
   type("scale 1.5");
   type("movie add");
   type("scale 1.5");
   type("movie add");
+  type("scale 0.1");
   type("movie atend m \"echo movie is done\"");
   type("movie play m");
   EXPECT_TRUE(run->wait_for_output("movie is done\n", 10)) << run->output();
-  // The last tweened frame lies between the second and the third frames.
-  const double y = bead0_y();
-  (void)y;
-  const std::string out = type("coords");
-  const std::size_t at = out.find("loc = (");
-  double bx = 0;
-  ASSERT_NE(at, std::string::npos);
-  ASSERT_EQ(std::sscanf(out.c_str() + at, "loc = (%lf", &bx), 1);
-  EXPECT_GT(bx, 5.9);
-  EXPECT_LE(bx, 9.0 + 1e-3);
+  // The last frame shown is tweened between the second and the third frames.
+  const Vec3 last = bead0();
+  EXPECT_GE(last.x, 1.5 * first.x - 1e-3) << run->output();
+  EXPECT_LE(last.x, 2.25 * first.x + 1e-3) << run->output();
 }
 }  // namespace

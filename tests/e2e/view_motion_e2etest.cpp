@@ -35,14 +35,9 @@ class ViewMotion : public testing::Test {
   }
   // Types the line and waits until a marker after it is printed; the output since then.
   std::string type(const std::string& line) {
-    const std::size_t before = run->output().size();
-    run->type_line(command, line);
-    const std::string mark = "typed line " + std::to_string(++lines_typed);
-    run->type_line(command, "echo " + mark);
-    EXPECT_TRUE(run->wait_for_output(mark + "\n")) << run->output();
-    const std::string out = run->output();
-    const std::size_t end = out.find(mark + "\n", before);
-    return end == std::string::npos ? out.substr(before) : out.substr(before, end - before);
+    const std::string out = run->type_and_wait(command, line);
+    EXPECT_TRUE(run->last_mark_seen()) << run->output();
+    return out;
   }
   // A drag with one button from (x0, y) to (x1, y) in window pixels, in steps, with a key held.
   void drag(const std::string& button, int x0, int x1, int y, const std::string& key = "") {
@@ -63,7 +58,6 @@ class ViewMotion : public testing::Test {
   }
   std::unique_ptr<Skeinora> run;
   Window view = 0, command = 0;
-  int lines_typed = 0;
 };
 
 constexpr const char* kIdentity =
