@@ -119,7 +119,8 @@ void perform_reset(const std::string& word) {
   // absent: the DNA looping model's two state words cleared
   until_reset();
   // absent: set_rotation_senses ("reset"); reset_stl_options ()
-  // absent: mouse_edit_on = 0; data_averaging = 0; per-bead reciprocal masses off; the dfunc
+  // Mouse editing, the selection and the movies are reset among the shape steps.
+  // absent: data_averaging = 0; per-bead reciprocal masses off; the dfunc
   // absent: symmetry count 0
   run_reset_steps(ResetPlace::kShapes);
   // absent: reset_utility_sphere ()
@@ -127,9 +128,9 @@ void perform_reset(const std::string& word) {
     // Blinking, mouse tracking and the accumulation buffer are window-callback steps, and so is
     // the help window's hand-off.
     // absent: silhouette, DNA bases, tessellation, cursor mode, DLA,
-    // absent: radius cache, field lines, plot, movies, radius function,
-    // absent: map marker, zoos, dna_draw_mode, selection overlay, the
-    // absent: display frame-rate limit, selection, hover bead
+    // absent: radius cache, field lines, plot, radius function,
+    // absent: map marker, zoos, dna_draw_mode, the
+    // absent: display frame-rate limit
     cancel_tfunctions_below(0);
     // absent: reset_procomp (); reset_wavefront (); set_display_function ("reset"); split after sketch on
     run_reset_steps(ResetPlace::kWindowCallbacks);

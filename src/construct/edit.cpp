@@ -211,6 +211,10 @@ void run_action(int release, int x, int y) {
         flex_bead(hover_index);
       }
       break;
+    case kEditPivot:
+      // Pivoting turns the angles of worm segments; this build has no worms to turn.
+      if (!release) complain("!there are no worm segments to turn in this build");
+      break;
     case kEditPullIn:
     case kEditPullOut:
     case kEditDrag:
@@ -460,7 +464,9 @@ void edit_mouse(int button, int state, int x, int y) {
     return;
   }
   run_action(state, x, y);
-  if (state == 1 && edit_action != kEditPivot) end_of_drag();
+  // (Pivoting, which ends its own drag, does nothing here: without worms every release ends
+  // the drag the same way.)
+  if (state == 1) end_of_drag();
 }
 
 void edit_motion(int x, int y) {
@@ -551,7 +557,7 @@ EditHoverText describe_edit_hover() {
     const bool bead = hover_kind == kHoverBead;
     Vec3 mid;
     if (!bead) average_vectors(mid, bead_positions[i], bead_positions[bead_next[i]]);
-    switch (edit_action) {
+    switch (flex_preview_drawer ? static_cast<int>(kEditFlex) : edit_action) {
       case kEditMove:
       case kEditLength:
         position_lines(t.info, i, bead ? bead_positions[i] : mid);
@@ -604,5 +610,8 @@ void register_mouse_edit_commands() {
   active_drag = &drag;
   project_drag_target_hook = project_drag_target;
   relax_hooks.set_mouse_edit_mode = set_mouse_edit_mode;
-  add_reset_step(ResetPlace::kSession, reset_mouse_editing);
+  add_reset_step(ResetPlace::kShapes, [] {
+    set_mouse_edit_mode(0);
+    reset_mouse_editing();
+  });
 }

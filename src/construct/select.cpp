@@ -1,5 +1,6 @@
 #include "construct/select.h"
 
+#include "construct/edit.h"
 #include <cmath>
 #include <new>
 
@@ -25,6 +26,7 @@ double select_scale = 1.0;
 std::string select_callback;
 int edit_show_flags = 15;
 int pick_redisplays = 0;
+bool flex_preview_drawer = false;
 
 namespace {
 int previous_kind = kHoverNothing, previous_index = -1;
@@ -177,6 +179,7 @@ void reset_selection() {
   select_passthrough = true;
   select_scale = 1.0;
   select_callback.clear();
+  flex_preview_drawer = false;
 }
 
 void set_select_callback(const std::string& word) { select_callback = word; }
@@ -266,6 +269,8 @@ bool need_graphics(const std::string& word) {
 }
 
 void leave_selection_mode() {
+  if (selection_mode == 3 && !mouse_edit_on) edit_callbacks_installed = 0;
+  flex_preview_drawer = false;
   selection_mode = 0;
   install(kCallbacksDefault);
   selected_component = -1;
@@ -291,6 +296,8 @@ void select_command(CommandArgs& a) {
     if (!need_graphics("bfacf")) return;
     selection_mode = 3;
     set_pickable_elements("bc");
+    edit_callbacks_installed = 1;
+    flex_preview_drawer = true;
     install(kCallbacksFlex);
   } else if (match_option(w, "action")) {
     if (!allocation_selection_action()) return;
@@ -315,5 +322,5 @@ void select_command(CommandArgs& a) {
 
 void register_select_commands() {
   register_command("select", select_command);
-  add_reset_step(ResetPlace::kSession, reset_selection);
+  add_reset_step(ResetPlace::kShapes, reset_selection);
 }

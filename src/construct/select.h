@@ -60,6 +60,8 @@ extern std::string select_callback;
 // Bit 0 help text, 1 cylinder length, 2 position, 3 component handles, 4 edge angle,
 // 5 turning angle.
 extern int edit_show_flags;
+// Flex preview shows the flex feedback whatever the edit action.
+extern bool flex_preview_drawer;
 // Redisplays the pick asked for (a changed result).
 extern int pick_redisplays;
 

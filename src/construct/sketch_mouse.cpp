@@ -201,4 +201,4 @@ void reset_sketch_mouse() {
   sketch_threshold = 42;
 }
 
-void register_sketch_mouse_commands() { add_reset_step(ResetPlace::kSession, reset_sketch_mouse); }
+void register_sketch_mouse_commands() { add_reset_step(ResetPlace::kViewScale, reset_sketch_mouse); }

@@ -332,5 +332,5 @@ void anout_command(CommandArgs& a) { write_anim_file(a.words[1], a.argc); }
 void register_movie_commands() {
   register_command("movie", movie_command);
   register_command("anout", anout_command);
-  add_reset_step(ResetPlace::kSession, clear_movies);
+  add_reset_step(ResetPlace::kShapes, clear_movies);
 }

@@ -84,7 +84,7 @@ void hover_markers() {
   if (hover_kind == kHoverHandle || hover_index < 0 || hover_index >= bead_count) return;
   const int i = hover_index;
   const bool bead = hover_kind == kHoverBead;
-  switch (edit_action) {
+  switch (flex_preview_drawer ? static_cast<int>(kEditFlex) : edit_action) {
     case kEditMove:
     case kEditLength:
       colour(bead ? 1 : 0, bead ? 0.8 : 1, bead ? 0.5 : 1);

@@ -110,6 +110,13 @@ void install_edit_motion(int motion) {
   if (graphics_on && make_view_current()) glutMotionFunc(motion == kMotionEdit ? edit_motion : nullptr);
 }
 
+// A mode that installs its own mouse callbacks ends mouse editing (and its passive picking).
+void leave_edit_callbacks() {
+  const bool were_installed = edit_callbacks_installed != 0;
+  note_edit_callbacks_replaced();
+  if (were_installed) glutPassiveMotionFunc(any_passive_motion() ? call_passive_motion_handler : nullptr);
+}
+
 void install_idle(void (*fn)()) {
   if (graphics_on) glutIdleFunc(fn);
 }
@@ -119,7 +126,7 @@ void install_idle(void (*fn)()) {
 void install_mode_callbacks(InteractionMode mode) {
   switch (mode) {
     case kModeNormal:
-      note_edit_callbacks_replaced();
+      leave_edit_callbacks();
       if (par::Debug)
         print_message(idle_command ? format_text("Setting idle function to \"%s\".\n", idle_command->c_str())
                                    : std::string("Setting idle function to NULL.\n"));
@@ -135,7 +142,7 @@ void install_mode_callbacks(InteractionMode mode) {
       install_view_key_callbacks();
       break;
     case kModeRelax:
-      note_edit_callbacks_replaced();
+      leave_edit_callbacks();
       glutIdleFunc(relax_idle);
       glutMouseFunc(default_view_mouse);
       glutMotionFunc(default_view_motion);
@@ -147,7 +154,7 @@ void install_mode_callbacks(InteractionMode mode) {
     case kModeSketch2:
       glutKeyboardFunc(nullptr);
       glutSpecialFunc(nullptr);
-      note_edit_callbacks_replaced();
+      leave_edit_callbacks();
       install_edit_callbacks(kCallbacksSketch);
       // absent: sketch key and special-key release callbacks (sketching)
       break;
@@ -173,7 +180,7 @@ void install_mode_callbacks(InteractionMode mode) {
       glutIdleFunc(nullptr);
       break;
     case kModeRelaxLimited:
-      note_edit_callbacks_replaced();
+      leave_edit_callbacks();
       glutIdleFunc(relax_idle_limited);
       glutMouseFunc(default_view_mouse);
       glutMotionFunc(default_view_motion);

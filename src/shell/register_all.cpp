@@ -112,6 +112,7 @@
 #include "shell/interaction_modes.h"
 #include "shell/keyboard_input.h"
 #include "shell/panel_command.h"
+#include "shell/panel_main_pages.h"
 #include "shell/panel_pages.h"
 #include "shell/panel_widgets.h"
 #include "shell/panel_window.h"
@@ -232,6 +233,7 @@ void install_floor_hooks() {
     *page = current_cpanel_page;
     *subpanel = current_cpanel_subpanel;
   };
+  history_panel_hooks.set_buttons = set_history_buttons;
   history_panel_hooks.select_page = [](int page, int subpanel) {
     if (page) select_cpanel_page(page, subpanel);
   };
