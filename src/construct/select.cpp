@@ -272,7 +272,8 @@ void leave_selection_mode() {
   if (selection_mode == 3 && !mouse_edit_on) edit_callbacks_installed = 0;
   flex_preview_drawer = false;
   selection_mode = 0;
-  install(kCallbacksDefault);
+  // Mouse editing that is on keeps its callbacks: only the chooser's go.
+  install(mouse_edit_on ? kCallbacksEdit : kCallbacksDefault);
   selected_component = -1;
   hide_hover_label();
 }

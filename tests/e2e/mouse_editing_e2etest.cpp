@@ -14,29 +14,12 @@
 #include "core/vectors.h"
 #include "export/image_encoders.h"
 #include "e2e_harness.h"
+#include "started_view.h"
 
 namespace {
-using e2e::Skeinora;
-
-constexpr const char* kView = "Skeinora Arena";
-constexpr const char* kCommand = "Skeinora Command Window";
-
-class WorkingInTheView : public testing::Test {
+class WorkingInTheView : public e2e::StartedView {
  protected:
-  void SetUp() override {
-    run = std::make_unique<Skeinora>(std::vector<std::string>{"-start", "<started.sks"},
-                                     std::map<std::string, std::string>{{"started.sks", "unknot 12 4\ncentre\necho e2e started\n"}});
-    view = run->window(kView);
-    command = run->window(kCommand);
-    ASSERT_NE(view, 0u);
-    ASSERT_NE(command, 0u);
-    ASSERT_TRUE(run->wait_for_output("e2e started\n", 15)) << run->output();
-  }
-  std::string type(const std::string& line) {
-    const std::string out = run->type_and_wait(command, line);
-    EXPECT_TRUE(run->last_mark_seen()) << run->output();
-    return out;
-  }
+  void SetUp() override { start("unknot 12 4\ncentre\necho e2e started\n"); }
   // The pointer position (from the top left) of an object point in the view: the last line
   // of three numbers in the output is what vpproject printed.
   void window_point(const std::string& xyz, int& x, int& y) {
@@ -73,8 +56,6 @@ class WorkingInTheView : public testing::Test {
     steps.insert(steps.begin(), "xdotool");
     e2e::run_tool(steps);
   }
-  std::unique_ptr<Skeinora> run;
-  Window view = 0, command = 0;
 };
 
 TEST_F(WorkingInTheView, ADraggedBeadFollowsThePointerWhileRelaxing) {
