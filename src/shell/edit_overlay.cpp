@@ -2,6 +2,7 @@
 
 #include <GL/freeglut.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -65,6 +66,31 @@ void loop_preview() {
   glEnd();
 }
 
+// The angle marks of a hovered bead that is not an open end: the edge angle between the
+// directions to its neighbours (bit 4), and the turning angle from the incoming direction on
+// (bit 5).
+void angle_marks(int i) {
+  if (is_open_end(i)) return;
+  const Vec3 &b = bead_positions[i], &p = bead_positions[bead_prev[i]], &q = bead_positions[bead_next[i]];
+  Vec3 to_prev, to_next, ahead;
+  subtract_vector(to_prev, p, b);
+  subtract_vector(to_next, q, b);
+  const double r = 0.4 * std::min(compute_length(to_prev), compute_length(to_next));
+  if (r <= 0) return;
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  if (edit_show_flags & 16) {
+    glColor4d(1, 0.8, 0.6, 0.5);
+    draw_fan(b, to_prev, to_next, r);
+  }
+  if (edit_show_flags & 32) {
+    negate_vector(ahead, to_prev);
+    glColor4d(0.6, 0.8, 1, 0.5);
+    draw_fan(b, ahead, to_next, 0.7 * r);
+  }
+  glDisable(GL_BLEND);
+}
+
 void hover_markers() {
   const double marker = 10.0 * select_scale;
   const int dragged = dragged_bead_now();
@@ -90,6 +116,7 @@ void hover_markers() {
       colour(bead ? 1 : 0, bead ? 0.8 : 1, bead ? 0.5 : 1);
       if (bead) circle_at(bead_positions[i], marker);
       else cylinder_highlight(i);
+      if (bead && edit_action == kEditMove) angle_marks(i);
       break;
     case kEditDelete:
       colour(1, 0.6, 0);
@@ -147,6 +174,30 @@ void text_lines(int width) {
   }
 }
 }  // namespace
+
+void draw_fan(const Vec3& point, const Vec3& a, const Vec3& b, double radius) {
+  if (!graphics_on || compute_length(a) <= 0 || compute_length(b) <= 0) return;
+  Vec3 u, w, perp;
+  normalize_vector(u, a);
+  normalize_vector(w, b);
+  const double c = std::clamp(compute_dot_product(u, w), -1.0, 1.0), angle = std::acos(c);
+  // The unit direction in the plane of a and b, at right angles to a, towards b.
+  Vec3 along;
+  mult_vector(along, u, c);
+  subtract_vector(perp, w, along);
+  if (compute_length(perp) <= 1e-12) return;
+  normalize_vector(perp, perp);
+  const int n = std::max(2, static_cast<int>(std::floor(10.2 * angle)));
+  glBegin(GL_TRIANGLE_FAN);
+  vertex(point);
+  for (int k = 0; k <= n; ++k) {
+    const double t = angle * k / n;
+    vertex(Vec3{point.x + radius * (std::cos(t) * u.x + std::sin(t) * perp.x),
+                point.y + radius * (std::cos(t) * u.y + std::sin(t) * perp.y),
+                point.z + radius * (std::cos(t) * u.z + std::sin(t) * perp.z)});
+  }
+  glEnd();
+}
 
 void draw_selection_overlay() {
   if (!graphics_on) return;

@@ -88,6 +88,7 @@ long pixels_like(const RgbPicture& pic, int r, int g, int b, int x0, int y0, int
 TEST_F(WorkingInTheView, HoveringWhileEditingShowsTheMarkerAndThePositionLine) {
   int x = 0, y = 0;
   relax_still(x, y);
+  type("guipref edit 63 0");  // every feedback line and mark
   const std::string id = std::to_string(view);
   const RgbPicture before = run->settled_capture(view);
   // Holding m chooses the move action, whose feedback tells the bead's position.
