@@ -16,6 +16,7 @@
 #include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/component_commands.h"
+#include "core/data_recording.h"
 #include "core/home_paths.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
@@ -119,8 +120,9 @@ void perform_reset(const std::string& word) {
   // absent: the DNA looping model's two state words cleared
   until_reset();
   // absent: set_rotation_senses ("reset"); reset_stl_options ()
+  data_averaging = 0;
   // Mouse editing, the selection and the movies are reset among the shape steps.
-  // absent: data_averaging = 0; per-bead reciprocal masses off; the dfunc
+  // absent: per-bead reciprocal masses off; the dfunc
   // absent: symmetry count 0
   run_reset_steps(ResetPlace::kShapes);
   // absent: reset_utility_sphere ()

@@ -4,6 +4,7 @@
 #include "core/program_mode.h"
 
 DisplayHooks display_hooks;
+long long view_frames_shown = 0;
 
 void request_window_redisplay(int slot) {
   if (display_hooks.redisplay_window) {

@@ -20,6 +20,8 @@ struct DisplayHooks {
   void (*restore_mode_idle)() = nullptr;
 };
 extern DisplayHooks display_hooks;
+// Frames of the view shown since start-up (swapped in or flushed); the display callback counts them.
+extern long long view_frames_shown;
 
 // Posts a redraw of a window slot; with graphics on, the view's slot also marks it dirty.
 void request_window_redisplay(int slot);

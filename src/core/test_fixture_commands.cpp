@@ -8,6 +8,7 @@
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/construction_protocol.h"
+#include "core/display_requests.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 
@@ -83,8 +84,18 @@ void testlink_command(CommandArgs& a) {
     complain("!usage: testlink ring N R [CX CY CZ] | line N [STEP] | torus P Q N [R r] | closed|open X Y Z ... | report");
   }
 }
+
+// testframes mark | since: the view's frames shown since the last mark, for the tests that
+// count redraws through the real main loop.
+void testframes_command(CommandArgs& a) {
+  static long long mark = 0;
+  if (a.words[1] == "mark") mark = view_frames_shown;
+  else print_message(format_text("frames shown since mark: %lld\n", view_frames_shown - mark));
+}
 }  // namespace
 
 void register_test_fixture_commands() {
-  if (std::getenv("SKEINORA_TEST_FIXTURES")) register_command("testlink", testlink_command);
+  if (!std::getenv("SKEINORA_TEST_FIXTURES")) return;
+  register_command("testlink", testlink_command);
+  register_command("testframes", testframes_command);
 }

@@ -16,6 +16,7 @@
 #include "core/clock.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/data_recording.h"
 #include "core/construction_protocol.h"
 #include "core/file_access.h"
 #include "core/knot_store.h"
@@ -244,6 +245,7 @@ int load_bytes(const std::string& bytes, const std::string& shown, const std::st
   twist_section_seen = knot.twist_seen ? 1 : 0;
   for (const std::string& line : knot.commands) run_untrusted_command_line(line);
   after_load(shown, opened, reflect, knot, osum);
+  post_data_string('f', shown);
   return 1;
 }
 

@@ -7,6 +7,7 @@
 #include "core/argument_values.h"
 #include "core/colours.h"
 #include "core/command_registry.h"
+#include "core/data_recording.h"
 #include "core/complain.h"
 #include "core/file_access.h"
 #include "core/knot_store.h"
@@ -219,6 +220,8 @@ void write_link_summary(const std::string& style, FILE* stream, const std::strin
            format_text("%s Centre of mass = (%.4g, %.4g, %.4g), R = %.4g, V = %.4g\n", p, centroid.x, centroid.y,
                        centroid.z, r, volume);
   }
+  post_data_double('R', r);
+  post_data_double('V', volume);
   if (!stream || stream == stdout)
     print_message_string(text);
   else

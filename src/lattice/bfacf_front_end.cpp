@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/data_recording.h"
 #include "core/display_requests.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
@@ -45,6 +46,9 @@ void show_batch_result() {
   if (s.auto_centering) centre_knot();
   if (s.jitter > 0) jitter_beads(s.jitter);
   show_engine_iterations(bfacf_engine);
+  post_data_int_at('B', bfacf_engine->move_counts[kMinus2Moves], -2);
+  post_data_int_at('B', bfacf_engine->move_counts[kZeroMoves], 0);
+  post_data_int_at('B', bfacf_engine->move_counts[kPlus2Moves], 2);
 }
 
 void report_move_count(int n) {

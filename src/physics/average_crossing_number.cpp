@@ -12,6 +12,7 @@
 #include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/data_recording.h"
 #include "core/construction_protocol.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
@@ -527,7 +528,11 @@ Vec3 random_direction() {
   return random_unit_vector(d);
 }
 
-void post_acn_report(const char* format, double acn) { print_message(format_text(format, acn, acn_signed_sum)); }
+void post_acn_report(const char* format, double acn) {
+  post_data_double('a', acn);
+  post_data_double('W', acn_signed_sum);
+  print_message(format_text(format, acn, acn_signed_sum));
+}
 
 // ---- Commands ----
 void xing_command(CommandArgs&) {
@@ -582,6 +587,7 @@ void abn_command(CommandArgs& a) {
   const int views = a.argc >= 1 ? a.ints[0] : abn_default_views;
   const int quiet = a.argc >= 2 ? a.ints[1] : 10;
   const double abn = average_bridge_number(views, quiet);
+  post_data_double('b', abn);
   print_message(format_text("Average bridge number (%d views) is %f\n", views, abn));
 }
 }  // namespace

@@ -8,6 +8,7 @@
 #include "command/if_until.h"
 #include "core/clock.h"
 #include "core/complain.h"
+#include "core/data_recording.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/plane_geometry.h"
@@ -517,6 +518,7 @@ unsigned find_crossings() {
   build_crossing_diagram(d, src);
   if (par::Debug) print_message(format_text("%f s\n", seconds_since_start() - started));
   if (trace) print_crossing_chains();
+  if (!xing_between_components) post_data_int('w', d.crossing_writhe);
   return d.crossing_count();
 }
 

@@ -9,6 +9,7 @@
 #include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/data_recording.h"
 #include "core/file_access.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
@@ -220,6 +221,7 @@ void compute_one(bool info_mode, bool pinfo, const std::string& info_name) {
     end_files(info, info_name, info_mode);
     return;
   }
+  std::string posted;  // the code as a data record keeps it
   {
     bool first_visit = true;
     int first_value = 0, previous = 0;
@@ -227,6 +229,7 @@ void compute_one(bool info_mode, bool pinfo, const std::string& info_name) {
       const CrossingRecord& x = d.crossing_list[r];
       if (position == 0 && c > 0) {
         console("|");
+        posted += "|";
         if (walk.buffer) *walk.buffer += "|";
         put(files.code, "|");
         put(info, "|");
@@ -244,6 +247,7 @@ void compute_one(bool info_mode, bool pinfo, const std::string& info_name) {
         put(files.code, item);
         if (files.orient) std::fprintf(files.orient, "%d ", x.sign);
         console(item);
+        posted += item;
         if (walk.buffer) *walk.buffer += item;
         if (info_mode) {
           const std::string details =
@@ -265,6 +269,8 @@ void compute_one(bool info_mode, bool pinfo, const std::string& info_name) {
   }
 
   console("\n");
+  post_data_string('d', "!");
+  post_data_string('d', posted);
   if (par::verbose > 1)
     console(format_text("Crossing number is %u   Bridge number is %d   (%s-projection)\n", n, projection_bridge_count,
                         xing_projection_name()));

@@ -9,6 +9,7 @@
 #include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/data_recording.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -376,6 +377,7 @@ constexpr double kRegularPolygonMd[] = {2.0,       5.0,       7.0,       9.15584
                                         21.81831,  23.548096, 25.259939, 26.968111, 28.667725};
 
 void print_energy_value(double e, bool tex) {
+  post_data_double('e', e);
   print_message(format_text(tex ? "E_{MD} = %.1f" : energy_format.c_str(), e));
   print_message("\n");
 }

@@ -9,6 +9,7 @@
 #include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/data_recording.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -23,6 +24,22 @@ inline Vec3 sub(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.
 inline double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 double last_knot_radius = 0.0;
+
+// The radius of gyration of every bead about their common centre: the one number a data
+// record keeps for a link of several components.
+double whole_link_radius_of_gyration() {
+  if (bead_count < 1) return 0.0;
+  Vec3 centre{};
+  for (int i = 0; i < bead_count; ++i) centre = Vec3{centre.x + bead_positions[i].x, centre.y + bead_positions[i].y,
+                                                     centre.z + bead_positions[i].z};
+  centre = Vec3{centre.x / bead_count, centre.y / bead_count, centre.z / bead_count};
+  double sum = 0.0;
+  for (int i = 0; i < bead_count; ++i) {
+    const Vec3 d = sub(bead_positions[i], centre);
+    sum += dot(d, d);
+  }
+  return std::sqrt(sum / bead_count);
+}
 
 // The thickness search: the best pair so far and its closest points.
 struct ThicknessSearch {
@@ -138,10 +155,12 @@ void length_command(CommandArgs& a) {
   if (!link_loaded_or_complain()) return;
   print_formatted_double("Length in short direction = %f\n", 2.0 * M_PI * par::cyl_rad);
   if (a.argc >= 1) {
-    if (is_component(a.ints[0])) edge_length_stats(true, a.ints[0], nullptr, nullptr, nullptr);
+    if (is_component(a.ints[0])) post_data_double('l', edge_length_stats(true, a.ints[0], nullptr, nullptr, nullptr));
     return;
   }
-  for (int c = 0; c < component_count; ++c) edge_length_stats(true, c, nullptr, nullptr, nullptr);
+  double sum = 0.0;
+  for (int c = 0; c < component_count; ++c) sum += edge_length_stats(true, c, nullptr, nullptr, nullptr);
+  post_data_double('l', sum);
 }
 
 void thickness_command(CommandArgs& a) {
@@ -149,16 +168,19 @@ void thickness_command(CommandArgs& a) {
   const std::string& w = a.words[1];
   if (a.argc >= 1 && w == "alt") {
     const double t = compute_athickness();
+    post_data_double('t', t);
     print_message(format_text("alt thickness = %f (from %d to %d)\n", t, thickness.bead_a, thickness.bead_b));
   } else if (a.argc >= 1 && w == "setcyl") {
     set_parameter("cyl-rad", 0, compute_thickness() / 2.0);
   } else if (a.argc >= 1 && w == "full") {
     const double t = compute_thickness();
+    post_data_double('t', t);
     const Vec3 &p = thickness.point_a, &q = thickness.point_b;
     print_message(format_text("%f %d %d %f %f %f %f %f %f\n", t, thickness.bead_a, thickness.bead_b, p.x, p.y, p.z,
                               q.x, q.y, q.z));
   } else {
     const double t = compute_thickness();
+    post_data_double('t', t);
     print_message(format_text("thickness = %f (from %d to %d)\n", t, thickness.bead_a, thickness.bead_b));
   }
 }
@@ -179,6 +201,7 @@ void othickness_command(CommandArgs&) {
     for (int j = r.first; j <= r.last; ++j)
       if (i != j && j != bead_next[i] && i != bead_next[j]) thickness_pair_measure(i, j);
   const double length = total_length();
+  post_data_double('t', thickness.best);
   print_message(format_text("Thickness = %f from %d to %d, length = %f, ratio = %f\n", thickness.best,
                             thickness.bead_a, thickness.bead_b, length, length / thickness.best));
 }
@@ -188,6 +211,7 @@ void rog_command(CommandArgs& a) {
   std::string line;
   for (int c = 0; c < component_count; ++c) line += format_text("%f ", component_radius_of_gyration(c));
   print_message_string(line);
+  post_data_double('g', whole_link_radius_of_gyration());
   if (a.argc >= 1) {
     execute_command_line("centre mass");
     // The radius about the centre of mass: what the origin distance is once centred.
@@ -234,6 +258,7 @@ void ted_command(CommandArgs&) {
     sum += compute_closest_approach(bead_positions[i], bead_positions[bead_next[i]], bead_positions[j],
                                     bead_positions[bead_next[j]], p, q);
   });
+  post_data_double('=', sum);
   print_formatted_double("%f\n", sum);
 }
 
@@ -253,6 +278,7 @@ double compute_equilateral_measure() {
     deviation = std::max(deviation, std::fabs(l / average - 1.0));
   });
   const double ratio = tolerance / deviation;
+  post_data_double('q', ratio);
   print_message(format_text("%g %g  ratio is %f log(ratio) is %.2f %s\n", deviation, tolerance, ratio,
                             std::log10(ratio), ratio > 1.1 ? "OK " : "bad "));
   return ratio;

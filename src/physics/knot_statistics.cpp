@@ -7,6 +7,7 @@
 #include "core/atomic_output.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/data_recording.h"
 #include "core/file_access.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
@@ -90,6 +91,7 @@ int count_sphere_piercings(const std::string& file_name, int count, double radiu
     passages += n;
     if (to_file && n > 0) locate_sphere_piercing(p, q, r2, points);
   });
+  post_data_int('P', passages);
   print_message(format_text("knot pierces a sphere of radius %f %d time%s\n", r, passages, passages == 1 ? "" : "s"));
   if (to_file) {
     for (const Vec3& p : points) std::fprintf(out.file(), "%f %f %f\n", p.x, p.y, p.z);

@@ -7,6 +7,7 @@
 #include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/data_recording.h"
 #include "core/file_access.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
@@ -87,6 +88,9 @@ bool print_linking_matrix(FILE* file) {
     if (console) print_message_string(row + "\n");
   }
   print_message(format_text("total linking numbers are %d (signed) and %d (unsigned)\n", signed_total, unsigned_total));
+  post_data_int('L', signed_total);
+  post_data_int('U', unsigned_total);
+  post_data_matrix('F', linking_matrix.data(), n);
   last_linking_number = unsigned_total;
   return true;
 }
@@ -118,6 +122,7 @@ int linking_run(int a, int b, const std::string& word1, const std::string& word2
   const int n = component_count;
   if (count >= 2) {
     print_message(format_text("linking number of #%d with #%d is %d\n", a, b, linking_matrix[a * n + b] / 2));
+    post_data_int('L', linking_matrix[a * n + b] / 2);
   } else if (count == 1 && word1[0] == '?') {
     for (int i = 0; i < n; ++i)
       for (int j = i + 1; j < n; ++j)

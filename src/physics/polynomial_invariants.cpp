@@ -9,6 +9,7 @@
 #include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/data_recording.h"
 #include "core/file_access.h"
 #include "core/home_paths.h"
 #include "core/knot_store.h"
@@ -104,6 +105,10 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 void print_answer(const std::vector<std::string>& rest, bool unknot) {
+  // A data record keeps the polynomial on one line.
+  post_data_string('h', "!");
+  if (unknot) post_data_string('h', "1");
+  for (const auto& l : rest) post_data_string('h', l);
   switch (homfly_output_form) {
     case 1: {
       std::string out = "CForm [Factor [";

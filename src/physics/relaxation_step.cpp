@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "command/lua_command.h"
+#include "command/plugins.h"
 #include "core/bead_splitting.h"
 #include "core/display_requests.h"
 #include "core/knot_store.h"
@@ -100,7 +101,13 @@ void add_force_terms() {
   if (par::aelecforce) apply_aelec_force();
   if (par::gravity) apply_gravity();
   if (par::bendforce) apply_bend_force();
-  if (par::extforce && relax_hooks.run_update_plugin) relax_hooks.run_update_plugin();
+  // The update library is opened at most once per switch-on of the force.
+  static int extforce_was_on = 0;
+  if (par::extforce) {
+    if (!extforce_was_on) external_force_switched_on();
+    external_force_update();
+  }
+  extforce_was_on = par::extforce;
   if (par::endforce) apply_end_force();
   if (par::tanforce) apply_tangential_force();
   if (par::symmforce) apply_symm_force();

@@ -33,7 +33,6 @@ struct RelaxationHooks {
   void (*graph_relax_step)() = nullptr;  // replaces the whole step while graph_mode is on
   bool (*camera_flying)() = nullptr;
   void (*fly_step)() = nullptr;
-  void (*run_update_plugin)() = nullptr;            // the extforce term
   bool (*rotors_on)() = nullptr;
   void (*apply_rotors)() = nullptr;
   void (*set_mouse_edit_mode)(int on) = nullptr;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "command/command_files.h"
+#include "core/display_requests.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
@@ -58,6 +59,7 @@ void display_view_window() {
     glutSwapBuffers();
   else
     glFlush();
+  ++view_frames_shown;
 }
 
 bool draw_view_frame() {

@@ -1,4 +1,5 @@
 #include "shell/interaction_modes.h"
+#include "shell/profiling.h"
 
 #include <GL/freeglut.h>
 
@@ -285,7 +286,7 @@ void idle_command_handler(CommandArgs& a) {
     return;
   }
   if (a.argc >= 1 && w1 == "runloop") {
-    // absent: runloop_idle_stub(V) of the platform layer, which only prints a notice
+    runloop_idle_stub(a.ints[1]);
     return;
   }
   set_idle_command(w1, a.argc);

@@ -10,6 +10,7 @@
 #include "command/function_keys.h"
 #include "command/if_until.h"
 #include "command/line_executor.h"
+#include "command/plugins.h"
 #include "command/lua_command.h"
 #include "command/reset.h"
 #include "command/timed_functions.h"
@@ -30,6 +31,7 @@
 #include "construct/warps.h"
 #include "core/command_registry.h"
 #include "core/component_commands.h"
+#include "core/data_recording.h"
 #include "core/display_requests.h"
 #include "core/home_paths.h"
 #include "core/knot_store.h"
@@ -117,6 +119,7 @@
 #include "shell/panel_widgets.h"
 #include "shell/panel_window.h"
 #include "shell/preferences.h"
+#include "shell/profiling.h"
 #include "shell/text_drawing.h"
 #include "shell/txt_command.h"
 #include "shell/txt_objects.h"
@@ -240,6 +243,7 @@ void install_floor_hooks() {
   sketch_window_hooks.text_press = txt_button_mouse;
   sketch_window_hooks.drag_panel = drag_view_cpanel;
   sketch_window_hooks.refresh_panel = refresh_cpanel;
+  data_knot_name_hook = [] { return knot_name; };
 }
 }  // namespace
 
@@ -279,7 +283,7 @@ void register_all_commands() {
   register_deformation_commands();  // 21: deform
   // register_construct_commands();  // 21
   register_while_commands();  // 22
-  // register_data_commands();  // 23
+  register_data_commands();  // 23
   // register_dla_commands();  // 24
   // register_ldna_commands();  // 25
   register_colour_commands();  // 26: the colour command of the draw commands
@@ -353,7 +357,7 @@ void register_all_commands() {
   // register_particles_commands();  // 72
   // register_play_commands();  // 73
   // register_plot_commands();  // 74
-  // register_plugin_commands();  // 75
+  register_plugin_commands();  // 75
   register_postscript_commands();  // 76
   register_twist_fixing_commands();  // 76: twfix of the surface writers
   register_dxf_commands();  // 76: pfdxf and pgdxf of the surface writers
@@ -362,7 +366,7 @@ void register_all_commands() {
   register_pdf_commands();
   register_placed_tangle_commands();  // the fixture of placed tangle discs (tests only)
   // register_pc_commands();  // 77
-  // register_profile_commands();  // 78
+  register_profile_commands();  // 78
   register_python_commands();  // 79
   // register_qmap_commands();  // 80
   register_relaxation_commands();  // 81

@@ -11,7 +11,7 @@ cp "$script" "$work/case.sks"
 cd "$work"
 SKEINORA_HOME=$resources HOME=$work timeout 60 "$program" -log -start "<case.sks" >out.txt 2>err.txt || {
   echo "program failed"; cat out.txt err.txt; exit 1; }
-grep -E "^TF |^iteration = |Number of beads|increase the limit|cancelled|ignoring|stuck|pending tfunc|Null command" SKput.log >got.txt || true
+grep -E "^TF |^frames shown |^iteration = |Number of beads|increase the limit|cancelled|ignoring|stuck|pending tfunc|Null command" SKput.log >got.txt || true
 if ! diff -u "$expected" got.txt; then
   echo "---- full output"; cat out.txt SKput.log
   exit 1

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <string>
 
+#include <unistd.h>
+
 #include "command/line_executor.h"
 #include "core/command_registry.h"
 #include "core/home_paths.h"
@@ -122,9 +124,19 @@ XWindowInfo find_x_window(Display* d, Window w, const std::string& title) {
 TEST(Windows, TitlesAndSizesOnA1440x900Screen) {
   Display* d = XOpenDisplay(nullptr);
   ASSERT_NE(d, nullptr);
-  XWindowInfo arena = find_x_window(d, DefaultRootWindow(d), "Skeinora Arena");
-  XWindowInfo command = find_x_window(d, DefaultRootWindow(d), "Skeinora Command Window");
-  XWindowInfo panel = find_x_window(d, DefaultRootWindow(d), "Skeinora Control Panel");
+  XWindowInfo arena, command, panel;
+  // The server places the windows when it has handled the requests GLUT sent: on a loaded
+  // machine that can be after the first look, so look again (for at most two seconds) until
+  // the panel stands where it was asked to be.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    glutMainLoopEvent();
+    XSync(d, False);
+    arena = find_x_window(d, DefaultRootWindow(d), "Skeinora Arena");
+    command = find_x_window(d, DefaultRootWindow(d), "Skeinora Command Window");
+    panel = find_x_window(d, DefaultRootWindow(d), "Skeinora Control Panel");
+    if (arena.found && command.found && panel.found && panel.y == 15 && arena.y == 44) break;
+    usleep(20000);
+  }
   XCloseDisplay(d);
   ASSERT_TRUE(arena.found);
   ASSERT_TRUE(command.found);
