@@ -122,17 +122,18 @@ void perform_reset(const std::string& word) {
   until_reset();
   // absent: set_rotation_senses ("reset"); reset_stl_options ()
   data_averaging = 0;
-  // absent: mouse_edit_on = 0; per-bead reciprocal masses off
-  // The display functions' symmetry count goes to 0 with the shapes.
+  // Mouse editing, the selection and the movies are reset among the shape steps, and the
+  // display functions' symmetry count goes to 0 with them.
+  // absent: per-bead reciprocal masses off
   run_reset_steps(ResetPlace::kShapes);
   // absent: reset_utility_sphere ()
   if (graphics_on) {
     // Blinking, mouse tracking and the accumulation buffer are window-callback steps, and so is
     // the help window's hand-off.
     // absent: silhouette, DNA bases, tessellation, cursor mode, DLA,
-    // absent: radius cache, field lines, plot, movies, radius function,
-    // absent: map marker, zoos, dna_draw_mode, selection overlay, the
-    // absent: display frame-rate limit, selection, hover bead
+    // absent: radius cache, field lines, plot, radius function,
+    // absent: map marker, zoos, dna_draw_mode, the
+    // absent: display frame-rate limit
     cancel_tfunctions_below(0);
     // absent: reset_procomp (); reset_wavefront (); split after sketch on
     // The display function back to normal and no frame-rate limit are window-callback steps.

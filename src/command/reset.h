@@ -20,7 +20,7 @@ enum class ResetPlace {
   kLinkName,         // after the link is deleted: its name
   kPanelOn,          // with graphics: the control panel's input and drawing back on
   kDrawing,          // the view rotation, the knot drawing mode, the colour mode
-  kShapes,           // the torus functions, the knot fraction
+  kShapes,           // the torus functions, the knot fraction, mouse editing, the selection, movies
   kWindowCallbacks,  // with graphics: the view's passive-motion and idle callbacks
   kGlState,          // with graphics: blending, culling, depth test, materials
   kSpecials,         // the special displays' mask

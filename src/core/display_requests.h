@@ -15,6 +15,9 @@ struct DisplayHooks {
   bool (*make_view_current)() = nullptr;
   // Calls fn(value) once, after ms milliseconds, from the window system's loop.
   void (*start_timer)(unsigned ms, void (*fn)(int), int value) = nullptr;
+  // GLUT's idle callback at once; and the current interaction mode's own idle work put back.
+  void (*set_idle_callback)(void (*fn)()) = nullptr;
+  void (*restore_mode_idle)() = nullptr;
 };
 extern DisplayHooks display_hooks;
 // Frames of the view shown since start-up (swapped in or flushed); the display callback counts them.

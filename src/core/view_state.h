@@ -37,6 +37,7 @@ extern int drawing_mode_4d;
 struct ViewProjectionHooks {
   void (*refresh)() = nullptr;
   void (*project)(double window[3], const double object[3]) = nullptr;
+  void (*unproject)(double object[3], const double window[3]) = nullptr;
 };
 extern ViewProjectionHooks view_projection;
 void refresh_view_projection();

@@ -16,6 +16,7 @@
 #include "core/program_mode.h"
 #include "core/utility_helpers.h"
 #include "core/view_state.h"
+#include "knotio/history.h"
 #include "physics/force_terms.h"
 #include "render/camera.h"
 #include "render/view_display.h"
@@ -177,7 +178,8 @@ void drag_translate(int x, int y) {
 
 void end_drag() {
   if (mouse_view_hooks.restore_cursor) mouse_view_hooks.restore_cursor();
-  // absent: history_store_view (the translation recorded in the knot's history)
+  // The history's current entry remembers the view the user left it at.
+  history_store_view();
   mouse_drag_kind = kDragNone;
 }
 

@@ -8,6 +8,10 @@
 #include "command/if_until.h"
 #include "command/line_executor.h"
 #include "command/reset.h"
+#include "construct/edit.h"
+#include "construct/select.h"
+#include "construct/sketch_mouse.h"
+#include "command/lua_command.h"
 #include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/messages.h"
@@ -64,6 +68,63 @@ void tholder_pick_mouse(int button, int state, int x, int y) {
                            (mods & GLUT_ACTIVE_CTRL) != 0);
 }
 
+// The window side of picking, mouse editing and sketching: GLUT's callbacks forward to the
+// editor's routines, which ask the window for its size, modifiers and cursor through hooks.
+void with_view_mouse(void (*fn)(int, int, int, int), int button, int state, int x, int y) {
+  fn(button, state == GLUT_UP ? 1 : 0, x, y);
+}
+void edit_mouse_cb(int b, int s, int x, int y) { with_view_mouse(edit_mouse, b, s, x, y); }
+void select_mouse_cb(int b, int s, int x, int y) { with_view_mouse(select_mouse, b, s, x, y); }
+void flex_mouse_cb(int b, int s, int x, int y) { with_view_mouse(flex_select_mouse, b, s, x, y); }
+void sketch_mouse_cb(int b, int s, int x, int y) { with_view_mouse(sketch_mouse, b, s, x, y); }
+void default_mouse_from_editor(int b, int s, int x, int y) {
+  default_view_mouse(b, s == 1 ? GLUT_UP : GLUT_DOWN, x, y);
+}
+
+void install_edit_callbacks(int set) {
+  if (!graphics_on || !make_view_current()) return;
+  switch (set) {
+    case kCallbacksSelectOn:
+      glutPassiveMotionFunc(select_passive_motion);
+      glutMotionFunc(select_motion);
+      glutMouseFunc(select_mouse_cb);
+      break;
+    case kCallbacksSelectZ:
+      glutMouseFunc(select_mouse_cb);
+      break;
+    case kCallbacksFlex:
+      glutPassiveMotionFunc(flex_select_passive);
+      glutMotionFunc(flex_select_motion);
+      glutMouseFunc(flex_mouse_cb);
+      break;
+    case kCallbacksEdit:
+      glutMotionFunc(nullptr);
+      glutMouseFunc(edit_mouse_cb);
+      glutPassiveMotionFunc(edit_passive_motion);
+      break;
+    case kCallbacksSketch:
+      glutMouseFunc(sketch_mouse_cb);
+      glutMotionFunc(sketch_motion);
+      break;
+    default:
+      glutMouseFunc(default_view_mouse);
+      glutMotionFunc(default_view_motion);
+      glutPassiveMotionFunc(any_passive_motion() ? call_passive_motion_handler : nullptr);
+      break;
+  }
+}
+
+void install_edit_motion(int motion) {
+  if (graphics_on && make_view_current()) glutMotionFunc(motion == kMotionEdit ? edit_motion : nullptr);
+}
+
+// A mode that installs its own mouse callbacks ends mouse editing (and its passive picking).
+void leave_edit_callbacks() {
+  const bool were_installed = edit_callbacks_installed != 0;
+  note_edit_callbacks_replaced();
+  if (were_installed) glutPassiveMotionFunc(any_passive_motion() ? call_passive_motion_handler : nullptr);
+}
+
 void install_idle(void (*fn)()) {
   if (graphics_on) glutIdleFunc(fn);
 }
@@ -73,6 +134,7 @@ void install_idle(void (*fn)()) {
 void install_mode_callbacks(InteractionMode mode) {
   switch (mode) {
     case kModeNormal:
+      leave_edit_callbacks();
       if (par::Debug)
         print_message(idle_command ? format_text("Setting idle function to \"%s\".\n", idle_command->c_str())
                                    : std::string("Setting idle function to NULL.\n"));
@@ -88,16 +150,21 @@ void install_mode_callbacks(InteractionMode mode) {
       install_view_key_callbacks();
       break;
     case kModeRelax:
+      leave_edit_callbacks();
       glutIdleFunc(relax_idle);
       glutMouseFunc(default_view_mouse);
       glutMotionFunc(default_view_motion);
-      // absent: the mouse-edit marks (editing)
+      break;
+    case kModeMouseEdit:
+      set_mouse_edit_mode(1);
       break;
     case kModeSketch:
     case kModeSketch2:
       glutKeyboardFunc(nullptr);
       glutSpecialFunc(nullptr);
-      // absent: sketch key, special-key release, mouse and motion callbacks (sketching)
+      leave_edit_callbacks();
+      install_edit_callbacks(kCallbacksSketch);
+      // absent: sketch key and special-key release callbacks (sketching)
       break;
     case kModeTangleCalculator:
       glutMouseFunc(nullptr);
@@ -121,6 +188,7 @@ void install_mode_callbacks(InteractionMode mode) {
       glutIdleFunc(nullptr);
       break;
     case kModeRelaxLimited:
+      leave_edit_callbacks();
       glutIdleFunc(relax_idle_limited);
       glutMouseFunc(default_view_mouse);
       glutMotionFunc(default_view_motion);
@@ -239,6 +307,30 @@ void idle_command_handler(CommandArgs& a) {
   set_idle_command(w1, a.argc);
 }
 }  // namespace
+
+void install_edit_window_hooks() {
+  edit_window_hooks.window_size = view_window_size;
+  edit_window_hooks.install_callbacks = install_edit_callbacks;
+  edit_window_hooks.install_motion = install_edit_motion;
+  edit_window_hooks.default_mouse = default_mouse_from_editor;
+  edit_window_hooks.default_motion = default_view_motion;
+  edit_window_hooks.show_hover_label = txt_show_hover_label;
+  edit_window_hooks.modifiers = [] {
+    if (!graphics_on) return 0;
+    const int m = glutGetModifiers();
+    return ((m & GLUT_ACTIVE_SHIFT) ? kModShift : 0) | ((m & GLUT_ACTIVE_CTRL) ? kModCtrl : 0) |
+           ((m & GLUT_ACTIVE_ALT) ? kModAlt : 0);
+  };
+  edit_window_hooks.set_cursor = [](int left_right) {
+    if (graphics_on && make_view_current()) glutSetCursor(left_right ? GLUT_CURSOR_LEFT_RIGHT : GLUT_CURSOR_INHERIT);
+  };
+  edit_window_hooks.set_rotation_constraint = set_rotation_axis_constraint;
+  edit_window_hooks.script_key = lua_keyboard_callback;
+  edit_window_hooks.note_mouse_activity = [](int x, int y) {
+    if (any_passive_motion()) call_passive_motion_handler(x, y);
+  };
+  edit_mode_key_hook = handle_edit_mode_key;
+}
 
 void register_idle_commands() {
   register_command("idle,idlefunc", idle_command_handler);

@@ -56,4 +56,7 @@ void empty_display_function();
 // The view window's height in pixels; 0 without graphics.
 int view_window_height();
 
+// Connects picking, mouse editing and sketching to the view window.
+void install_edit_window_hooks();
+
 void register_idle_commands();

@@ -14,6 +14,7 @@
 #include "core/program_mode.h"
 #include "core/version.h"
 #include "core/view_state.h"
+#include "knotio/history.h"
 #include "physics/dynamics_settings.h"
 #include "physics/force_terms.h"
 #include "physics/relaxation_driver.h"
@@ -277,6 +278,12 @@ void build_dynamics_panel() {
   slider(kDynaPage, kLog, &par::tinc, nullptr, " tinc", nullptr, y, 0.13, 30);
 }
 
+void set_history_buttons(bool back, bool forward) {
+  for (PanelWidget* w = panel_widgets; w; w = w->next)
+    if (w->button && w->button->callback == cpanel_button_callback && (w->button->arg == 36 || w->button->arg == 37))
+      w->enabled = (w->button->arg == 36 ? back : forward) ? 1 : 0;
+}
+
 void forget_main_pages() {
   main_built = dynamics_built = false;
   forget_cpanel_tabs();
@@ -355,7 +362,8 @@ void cpanel_button_callback(int id) {
       show_cpanel_help();
       print_prompt();
       break;
-    case 36: case 37: not_available("The history"); break;
+    case 36: history_back(); break;
+    case 37: history_forward(); break;
     case 100:
       reset_dynamics();
       refresh_cpanel();

@@ -21,3 +21,5 @@ void redisplay_if_dirty();
 void print_prompt();
 // Forgets every page built (tests start from an empty panel).
 void forget_main_pages();
+// The history's back and forward buttons are usable exactly when there is an entry to go to.
+void set_history_buttons(bool back, bool forward);

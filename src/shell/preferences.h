@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/command_args.h"
+#include "construct/select.h"
 
 // The preferences folder with every blank, "#" and "%" written as "#" and two hexadecimal
 // digits, so that it stays one word of a command line.
@@ -13,7 +14,7 @@ extern int preferences_trace;
 extern int cpanel_memo_loaded;
 // GUI preferences kept in guipref.sks.
 extern int zoo_show_labels, zoo_clip_cells;
-extern int edit_show_flags, edit_switch_draw_mode;
+extern int edit_switch_draw_mode;  // edit_show_flags lives with the picking (construct/select.h)
 extern int www_warning_off;
 
 std::string escape_path_chars(const std::string& path);

@@ -65,6 +65,9 @@
 #include "construct/cutting.h"
 #include "construct/joining.h"
 #include "construct/deformation.h"
+#include "construct/edit.h"
+#include "construct/select.h"
+#include "construct/sketch_mouse.h"
 #include "tangle/placed_tangles.h"
 #include "knotio/direct_sum.h"
 #include "knotio/internal_files.h"
@@ -73,6 +76,8 @@
 #include "knotio/knot_names.h"
 #include "knotio/knot_saving.h"
 #include "knotio/link_reports.h"
+#include "knotio/history.h"
+#include "knotio/movies.h"
 #include "knotio/sequence_files.h"
 #include "knotio/test_bed.h"
 #include "knotio/text_knot_readers.h"
@@ -116,6 +121,7 @@
 #include "render/window_table.h"
 #include "shell/console.h"
 #include "shell/cpanel_in_view.h"
+#include "shell/edit_overlay.h"
 #include "shell/exit.h"
 #include "shell/help_window.h"
 #include "shell/interaction_modes.h"
@@ -123,6 +129,7 @@
 #include "shell/monitor_overlay.h"
 #include "shell/menus.h"
 #include "shell/panel_command.h"
+#include "shell/panel_main_pages.h"
 #include "shell/panel_pages.h"
 #include "shell/panel_widgets.h"
 #include "shell/panel_window.h"
@@ -194,6 +201,8 @@ void install_floor_hooks() {
   display_hooks.view_window_open = view_window_open;
   display_hooks.make_view_current = make_view_current;
   display_hooks.start_timer = start_window_timer;
+  display_hooks.set_idle_callback = set_idle_callback;
+  display_hooks.restore_mode_idle = [] { set_interaction_mode(interaction_mode); };
   view_projection.refresh = [] {
     pick_matrices_stale = 1;
     refresh_pick_matrices();
@@ -211,7 +220,10 @@ void install_floor_hooks() {
   view_decoration_hooks.draw_specials = draw_specials;
   view_decoration_hooks.draw_monitor = draw_monitor_overlay;
   // The texts and buttons over the view, and the panel inside it, after every scene.
-  view_overlay_function = txt_render_all;
+  view_overlay_function = [] {
+    draw_selection_overlay();
+    txt_render_all();
+  };
   crossing_label_hooks.labels_on = [] { return txt_settings.xing_labels; };
   crossing_label_hooks.bracket = bracket_xing_labels;
   crossing_label_hooks.label = txt_label_xing;
@@ -244,6 +256,20 @@ void install_floor_hooks() {
   // The braid block's sliders follow a rebuild that raised them.
   braid_panel_refresh_hook = refresh_cpanel;
   catalogue_label_hook = set_catalogue_label;
+  view_projection.unproject = unproject_from_window;
+  // Picking, mouse editing and sketching reach the view window through these.
+  install_edit_window_hooks();
+  history_panel_hooks.current_page = [](int* page, int* subpanel) {
+    *page = current_cpanel_page;
+    *subpanel = current_cpanel_subpanel;
+  };
+  history_panel_hooks.set_buttons = set_history_buttons;
+  history_panel_hooks.select_page = [](int page, int subpanel) {
+    if (page) select_cpanel_page(page, subpanel);
+  };
+  sketch_window_hooks.text_press = txt_button_mouse;
+  sketch_window_hooks.drag_panel = drag_view_cpanel;
+  sketch_window_hooks.refresh_panel = refresh_cpanel;
   data_knot_name_hook = [] { return knot_name; };
 }
 }  // namespace
@@ -296,6 +322,7 @@ void register_all_commands() {
   register_draw_commands();  // 26: sbuffer, dbuffer, disp, dfunc, clrfun, parsave, parrestore, mcyl, head, nonprop
   register_edge_commands();  // 27
   // register_edit_commands();  // 28
+  register_mouse_edit_commands();  // 28: mouse editing in the view
   register_energy_commands();  // 29
   // register_entangling_commands();  // 30
   // register_eqclass_commands();  // 31
@@ -321,7 +348,7 @@ void register_all_commands() {
   // register_graph_commands();  // 42
   // register_group_commands();  // 43
   register_help_commands();  // 44
-  // register_history_commands();  // 45
+  register_history_commands();  // 45
   register_homeomorphism_commands();  // 46
   register_coordinate_transform_commands();  // 46: trform of the homeomorphisms
   register_identify_commands();  // 47
@@ -347,7 +374,7 @@ void register_all_commands() {
   register_modify_commands();  // 58
   // register_modify_commands();  // 59
   register_idle_commands();  // 60
-  // register_movie_commands();  // 61
+  register_movie_commands();  // 61
   // register_mrcout_commands();  // 62
   // register_delaunay_commands();  // 63
   register_zoo_commands();  // 64
@@ -377,10 +404,11 @@ void register_all_commands() {
   register_relaxation_utility_commands();  // 81: bswap and fmax of the relaxation commands
   register_rotor_commands();  // 82
   // register_scenery_commands();  // 83
-  // register_select_commands();  // 84
+  register_select_commands();  // 84
   register_sequence_commands();  // 85
   // register_showpnm_commands();  // 86
   // register_sketch_commands();  // 87
+  register_sketch_mouse_commands();  // 87: the sketch mouse's gestures and strokes
   // register_sound_commands();  // 88
   register_specials_commands();  // 89
   // register_spline_commands();  // 90

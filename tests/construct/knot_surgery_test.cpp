@@ -18,16 +18,6 @@
 #include "physics/crossing_engine.h"
 
 namespace {
-void add_component(const std::vector<Vec3>& points, bool closed) {
-  const int n = static_cast<int>(points.size());
-  ASSERT_TRUE(make_room_for_construction(n, 1, 0));
-  for (int k = 0; k < n; ++k) {
-    bead_positions[bead_count + k] = points[static_cast<std::size_t>(k)];
-    bead_rmass[bead_count + k] = 1.0;
-  }
-  ASSERT_TRUE(finish_new_component(n, closed ? 1 : 0));
-}
-
 std::vector<Vec3> trefoil(int n) {
   std::vector<Vec3> p;
   for (int k = 0; k < n; ++k) {

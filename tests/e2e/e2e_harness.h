@@ -252,6 +252,20 @@ class Skeinora {
     type_line(w, "echo " + mark);
     return wait_for_output(mark + "\n");
   }
+  // Types the line, then an echo of a fresh marker, and waits for the marker: the output
+  // printed since the line was typed (not reliable to the character, as the log and the
+  // standard output are read one after the other).
+  std::string type_and_collect(Window w, const std::string& line) {
+    const std::size_t before = output().size();
+    type_line(w, line);
+    const std::string mark = "typed line " + std::to_string(++lines_typed_);
+    type_line(w, "echo " + mark);
+    last_mark_seen_ = wait_for_output(mark + "\n");
+    const std::string out = output();
+    const std::size_t end = out.find(mark + "\n", before);
+    return end == std::string::npos ? out.substr(before) : out.substr(before, end - before);
+  }
+  bool last_mark_seen() const { return last_mark_seen_; }
   void press_key(Window w, const std::string& key) {
     run_tool({"xdotool", "windowfocus", "--sync", std::to_string(w)});
     run_tool({"xdotool", "key", key});
@@ -280,6 +294,7 @@ class Skeinora {
   bool ended_ = false;
   int status_ = 0;
   int lines_typed_ = 0;
+  bool last_mark_seen_ = false;
 };
 
 // Waits until the window shows the picture (a frame may still be on its way); the closest

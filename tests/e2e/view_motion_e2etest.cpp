@@ -11,39 +11,17 @@
 
 #include "../export/image_decoders.h"
 #include "e2e_harness.h"
+#include "started_view.h"
 
 namespace {
-using e2e::Skeinora;
-
-constexpr const char* kView = "Skeinora Arena";
-constexpr const char* kCommand = "Skeinora Command Window";
 
 // The overlay is read from a file: typed keys would pass the edge words through the keymap.
 constexpr const char* kOverlay =
     "delete all\nvpshow draw\nvpshow colour 1 0 0\nvpshow width 3\nvpshow moveto <20 p50\nvpshow lineto >20 p50\n";
 
-class ViewMotion : public testing::Test {
+class ViewMotion : public e2e::StartedView {
  protected:
-  void SetUp() override {
-    run = std::make_unique<Skeinora>(std::vector<std::string>{"-start", "<started.sks"},
-                                     std::map<std::string, std::string>{{"started.sks", "torus 2 3\necho e2e started\n"}, {"over.sks", kOverlay}});
-    view = run->window(kView);
-    command = run->window(kCommand);
-    ASSERT_NE(view, 0u);
-    ASSERT_NE(command, 0u);
-    ASSERT_TRUE(run->wait_for_output("e2e started\n", 15)) << run->output();
-  }
-  // Types the line and waits until a marker after it is printed; the output since then.
-  std::string type(const std::string& line) {
-    const std::size_t before = run->output().size();
-    run->type_line(command, line);
-    const std::string mark = "typed line " + std::to_string(++lines_typed);
-    run->type_line(command, "echo " + mark);
-    EXPECT_TRUE(run->wait_for_output(mark + "\n")) << run->output();
-    const std::string out = run->output();
-    const std::size_t end = out.find(mark + "\n", before);
-    return end == std::string::npos ? out.substr(before) : out.substr(before, end - before);
-  }
+  void SetUp() override { start("torus 2 3\necho e2e started\n", {{"over.sks", kOverlay}}); }
   // A drag with one button from (x0, y) to (x1, y) in window pixels, in steps, with a key held.
   void drag(const std::string& button, int x0, int x1, int y, const std::string& key = "") {
     const std::string id = std::to_string(view);
@@ -61,9 +39,6 @@ class ViewMotion : public testing::Test {
     s.insert(s.end(), {"sleep", "0.3"});
     e2e::run_tool(s);
   }
-  std::unique_ptr<Skeinora> run;
-  Window view = 0, command = 0;
-  int lines_typed = 0;
 };
 
 constexpr const char* kIdentity =
