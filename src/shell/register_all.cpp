@@ -41,6 +41,8 @@
 #include "core/view_state.h"
 #include "export/dxf_output.h"
 #include "export/image_files.h"
+#include "export/nurbs_grid.h"
+#include "export/obj_mesh_export.h"
 #include "export/postscript_options.h"
 #include "export/postscript_output.h"
 #include "export/stl_output.h"
@@ -270,7 +272,7 @@ void register_all_commands() {
   register_keyboard_commands();  // 32: fullscreen and bindkey of the time commands
   // register_time_commands();  // 32
   register_exhibit_commands();  // 33
-  // register_export_commands();  // 34
+  register_export_commands();  // 34: export and slout
   // register_extras_commands();  // 35
   // register_field_commands();  // 36
   register_forces_commands();  // 37
@@ -317,7 +319,7 @@ void register_all_commands() {
   // register_delaunay_commands();  // 63
   register_zoo_commands();  // 64
   // register_notify_commands();  // 65
-  // register_nurbs_commands();  // 66
+  register_nurbs_commands();  // 66: dxf, sdxf, sdl, povray, pdxf and kpath
   // register_oal_commands();  // 67
   register_satellite_commands();  // 68
   // register_osc_commands();  // 69
