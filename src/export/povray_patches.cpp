@@ -15,20 +15,14 @@
 #include "export/nurbs_grid.h"
 #include "export/twist_fixing.h"
 #include "render/output_functions.h"
+#include "render/vector_ops.h"
 
 PovPatchSettings pov_patch_settings;
 
 namespace {
-Vec3 minus(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 plus(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 times(double s, const Vec3& a) { return {s * a.x, s * a.y, s * a.z}; }
-double length(const Vec3& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
-// A zero vector stays zero.
-Vec3 normalized(const Vec3& a) {
-  const double l = length(a);
-  return l > 0 ? times(1 / l, a) : a;
-}
-double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+using namespace vops;
+
+double length(const Vec3& a) { return std::sqrt(dot(a, a)); }
 
 int wrap(std::int64_t i, int n) { return static_cast<int>(((i % n) + n) % n); }
 
@@ -60,16 +54,16 @@ void povray_command(CommandArgs& a) {
 }  // namespace
 
 Vec3 bezier_handle(const Vec3& p, const Vec3& next, const Vec3& previous) {
-  const Vec3 t = normalized(plus(normalized(minus(p, previous)), normalized(minus(next, p))));
-  return plus(p, times(length(minus(next, p)) * 0.33333333, t));
+  const Vec3 t = unit(add(unit(sub(p, previous)), unit(sub(next, p))));
+  return add(p, scaled(length(sub(next, p)) * 0.33333333, t));
 }
 
 void project_handles_to_tangent_plane(const Vec3& corner, const Vec3& n, Vec3& h1, Vec3& h2) {
-  h1 = minus(h1, times(dot(minus(h1, corner), n), n));
-  h2 = minus(h2, times(dot(minus(h2, corner), n), n));
+  h1 = sub(h1, scaled(dot(sub(h1, corner), n), n));
+  h2 = sub(h2, scaled(dot(sub(h2, corner), n), n));
 }
 
-Vec3 bezier_interior_point(const Vec3& corner, const Vec3& h1, const Vec3& h2) { return minus(plus(h1, h2), corner); }
+Vec3 bezier_interior_point(const Vec3& corner, const Vec3& h1, const Vec3& h2) { return sub(add(h1, h2), corner); }
 
 bool write_pov_patches(int limit) {
   const ControlVertexGrid& g = nurbs_grid;

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "../link_builders.h"
 #include "core/complain.h"
@@ -216,5 +217,44 @@ TEST_F(NurbsGrid, MaterialsGiveEveryComponentItsColour) {
   EXPECT_EQ(obj.rfind("# knot\n# up direction is z\nmtllib " + base + ".mtl\n", 0), 0u);
   EXPECT_NE(obj.find("g SKcomp0\nusemtl mat0\n"), std::string::npos);
   EXPECT_NE(obj.find("g SKcomp1\nusemtl mat1\n"), std::string::npos);
+}
+
+// The raw form read by the scenery code: the point count first, bare coordinates, zero-based
+// indices that cover every point, no group or material words.
+TEST_F(NurbsGrid, RawMeshIsZeroBasedWithThePointCountFirst) {
+  link_builders::place_component(link_builders::circle(20, 1.0), false);
+  std::vector<Vec3> points;
+  std::vector<ObjComponentInfo> components;
+  ASSERT_TRUE(collect_obj_mesh(points, components));
+  ASSERT_EQ(components.size(), 1u);
+  EXPECT_EQ(points.size(), components[0].quads + static_cast<std::size_t>(components[0].nseg));
+  const fs::path path = dir / "raw.txt";
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  write_obj_mesh(f, nullptr, true, 1.0, points, components);
+  std::fclose(f);
+  std::istringstream lines(read_file(path));
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, "# knot");
+  std::getline(lines, line);
+  std::getline(lines, line);
+  EXPECT_EQ(line, std::to_string(points.size()));
+  std::size_t coordinates = 0, faces = 0, lowest = 1u << 30, highest = 0;
+  while (std::getline(lines, line)) {
+    EXPECT_NE(line.rfind("v ", 0), 0u);
+    EXPECT_NE(line.rfind("g ", 0), 0u);
+    if (line.rfind("f ", 0) == 0) {
+      ++faces;
+      std::istringstream w(line.substr(2));
+      for (std::size_t i; w >> i;) lowest = std::min(lowest, i), highest = std::max(highest, i);
+    } else if (line[0] != '#') {
+      ++coordinates;
+    }
+  }
+  EXPECT_EQ(coordinates, points.size());
+  EXPECT_EQ(faces, components[0].quads + 2) << "the quads and the two end polygons";
+  EXPECT_EQ(lowest, 0u);
+  EXPECT_EQ(highest, points.size() - 1);
 }
 }  // namespace

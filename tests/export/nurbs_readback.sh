@@ -136,12 +136,21 @@ cat > scene.pov <<'POV'
 #version 3.7;
 global_settings { assumed_gamma 1.0 }
 camera { location <0, 0, -6> look_at <0, 0, 0> }
+background { color rgb 1 }
 light_source { <-5, 5, -10> color rgb 1 }
 #declare ksurf = texture { pigment { color rgb <0.8, 0.3, 0.2> } finish { phong 0.5 } }
 #include "tube.pov"
 POV
-povray +Iscene.pov +Oscene.png +W160 +H120 -D -V +FN > povray.log 2>&1 || { cat povray.log; fail "povray rendering"; }
-[ -s scene.png ] || fail "povray wrote no image"
+povray +Iscene.pov +Oscene.ppm +W160 +H120 -D -V +FP > povray.log 2>&1 || { cat povray.log; fail "povray rendering"; }
+# The tube covers a good part of the white picture.
+"$py" - <<'PY' || fail "povray image"
+lines = open("scene.ppm", "rb").read().split(b"\n")
+header = [l for l in lines[:8] if not l.startswith(b"#")][:3]
+assert header == [b"P6", b"160 120", b"255"], header
+pixels = open("scene.ppm", "rb").read()[-160 * 120 * 3:]
+covered = sum(1 for k in range(0, len(pixels), 3) if pixels[k:k + 3] != b"\xff\xff\xff")
+assert 0.05 < covered / (160 * 120) < 0.9, covered
+PY
 
 # OBJ: a second component's faces start past the first one's vertices; -size scales a link of
 # radius 2.5 about its centroid to 10 units whatever the unit.
