@@ -114,6 +114,12 @@ bool draw_nurbs_grid(std::FILE* out) {
   if (!prepare_nurbs_grid()) return false;
   geometry_output_file = out;
   run_sink_frame();
+  // A drawing mode without tubes leaves the grid all zeros: no file is better than that.
+  if (nurbs_grid.fill == 0) {
+    release_nurbs_grid();
+    complain("!no tube surface was drawn: choose a drawing mode with tubes");
+    return false;
+  }
   return true;
 }
 

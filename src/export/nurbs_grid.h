@@ -36,7 +36,7 @@ void release_nurbs_grid();
 void add_nurbs_grid_point();
 // Prepares a tube grid and fills it with one frame of the view through the "NURBS" sink; the
 // draw method comes back. geometry_output_file is set to `out` for the writers. False (no
-// grid) when it could not be allocated.
+// grid) when it could not be allocated or the frame drew no tube quad.
 bool draw_nurbs_grid(std::FILE* out);
 
 // The grid as a DXF polygon mesh continuing the header (M = NV rows of N = NU); the widened

@@ -23,6 +23,7 @@
 #include "core/program_mode.h"
 #include "core/view_state.h"
 #include "export/obj_mesh_export.h"
+#include "export/povray_patches.h"
 #include "export/sdl_patches.h"
 #include "export/twist_fixing.h"
 #include "render/bead_primitives.h"
@@ -256,5 +257,23 @@ TEST_F(NurbsGrid, RawMeshIsZeroBasedWithThePointCountFirst) {
   EXPECT_EQ(faces, components[0].quads + 2) << "the quads and the two end polygons";
   EXPECT_EQ(lowest, 0u);
   EXPECT_EQ(highest, points.size() - 1);
+}
+
+// The Bezier handles: a third of the way to the neighbour along the mean direction of the
+// path through the corner, pulled into the corner's tangent plane when asked.
+TEST_F(NurbsGrid, BezierHandlesFollowThePathThroughTheCorner) {
+  auto near = [](const Vec3& a, const Vec3& b) {
+    return std::fabs(a.x - b.x) < 1e-7 && std::fabs(a.y - b.y) < 1e-7 && std::fabs(a.z - b.z) < 1e-7;
+  };
+  EXPECT_TRUE(near(bezier_handle({0, 0, 0}, {3, 0, 0}, {-3, 0, 0}), {1, 0, 0}));
+  // At a right-angle corner the handle leaves along the diagonal of the two legs.
+  const Vec3 h = bezier_handle({0, 0, 0}, {0, 3, 0}, {-3, 0, 0});
+  EXPECT_TRUE(near(h, {std::sqrt(0.5), std::sqrt(0.5), 0})) << h.x << " " << h.y;
+  // Coincident neighbours give no direction and keep the handle on the corner.
+  EXPECT_TRUE(near(bezier_handle({1, 2, 3}, {1, 2, 3}, {1, 2, 3}), {1, 2, 3}));
+  Vec3 a{1, 0, 0.5}, b{0, 2, -1};
+  project_handles_to_tangent_plane({0, 0, 0}, {0, 0, 1}, a, b);
+  EXPECT_TRUE(near(a, {1, 0, 0}) && near(b, {0, 2, 0}));
+  EXPECT_TRUE(near(bezier_interior_point({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), {1, 1, 0}));
 }
 }  // namespace

@@ -36,6 +36,7 @@ objcheck() { "$py" "$testdir/obj_check.py" "$@" || fail "OBJ check of $1"; }
   echo 'sdl torus P S'
   echo 'kpath p'
   echo 'kpath pn 0 ncur'
+  echo 'kpath p13 13'
   echo 'pdxf curve'
   echo 'export closed'
   echo 'export -yup closed_y'
@@ -71,6 +72,17 @@ kpath = [tuple(float(x) for x in line.split()) for line in open("p")]
 got = [tuple(v.dxf.location) for v in curve[0].vertices]
 assert len(got) == len(kpath) == 90, (len(got), len(kpath))
 assert all(max(abs(a - b) for a, b in zip(p, q)) < 1e-5 for p, q in zip(got, kpath)), "pdxf and kpath agree"
+# A path is one column of the grid: position 0 (or 13 mod 12 = 1) around every ring.
+grid = [tuple(v.dxf.location) for v in list(ezdxf.readfile("pipe.dxf").modelspace())[0].vertices]
+def same(a, b):
+    return len(a) == len(b) and all(max(abs(x - y) for x, y in zip(p, q)) < 1e-5 for p, q in zip(a, b))
+def column(u):
+    return [grid[u + 12 * m] for m in range(90)]
+def path(name):
+    return [tuple(float(x) for x in line.split()) for line in open(name)]
+assert same(path("p"), column(0)), "kpath takes ring position 0 of every band"
+assert same(path("pn"), column(0)[::3]), "kpath ncur takes every third band"
+assert same(path("p13"), column(1)), "START 13 is ring position 1"
 faces = list(ezdxf.readfile("faces.dxf").modelspace())
 assert faces and all(f.dxftype() == "3DFACE" for f in faces), "cylinders give 3DFACEs"
 PY
