@@ -51,6 +51,8 @@
 #include "export/image_files.h"
 #include "export/jvx_output.h"
 #include "export/obj_output.h"
+#include "export/nurbs_grid.h"
+#include "export/obj_mesh_export.h"
 #include "export/postscript_options.h"
 #include "export/postscript_output.h"
 #include "export/sdl_output.h"
@@ -331,7 +333,7 @@ void register_all_commands() {
   register_keyboard_commands();  // 32: fullscreen and bindkey of the time commands
   // register_time_commands();  // 32
   register_exhibit_commands();  // 33
-  // register_export_commands();  // 34
+  register_export_commands();  // 34: export and slout
   register_bead_stick_commands();  // 35: bssdl of the extras commands
   register_fog_commands();  // 35: fog of the extras commands
   // register_field_commands();  // 36
@@ -379,7 +381,7 @@ void register_all_commands() {
   // register_delaunay_commands();  // 63
   register_zoo_commands();  // 64
   // register_notify_commands();  // 65
-  // register_nurbs_commands();  // 66
+  register_nurbs_commands();  // 66: dxf, sdxf, sdl, povray, pdxf and kpath
   // register_oal_commands();  // 67
   register_satellite_commands();  // 68
   // register_osc_commands();  // 69
