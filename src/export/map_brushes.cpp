@@ -8,6 +8,7 @@
 #include "core/random_numbers.h"
 #include "core/utility_helpers.h"
 #include "export/icosahedron.h"
+#include "render/output_functions.h"
 
 QmapSettings qmap_settings;
 std::string* qmap_file = nullptr;
@@ -99,6 +100,20 @@ void write_edge_ends(int i, int component, const Vec3& a, const Vec3& b, const V
   else
     write_bead_miter_plane(i, false, d);
 }
+// One long face of a slab: the quad on the plane through M + offset n, half along d and
+// extent across it along `across` (d x across = n, so the corners run counter-clockwise seen
+// from outside).
+void draw_slab_face(const Vec3& m, const Vec3& d, const Vec3& across, const Vec3& n, double offset, double half,
+                    double extent) {
+  const Vec3 centre = plus(m, times(n, offset)), a = times(d, half), b = times(across, extent);
+  const Vec3 corners[4] = {minus(minus(centre, a), b), minus(plus(centre, a), b), plus(plus(centre, a), b),
+                           plus(minus(centre, a), b)};
+  for (int k = 0; k < 4; ++k) {
+    surface_quad.corners[k] = corners[k];
+    surface_quad.normals[k] = n;
+  }
+  emit_surface_quad();
+}
 }  // namespace
 
 void write_map_face(const Vec3& point, const Vec3& a, const Vec3& b, const Vec3& n, bool flip, double offset) {
@@ -175,7 +190,16 @@ void write_slab_brush(int i, int component) {
   if (!unit(s, cross(d, qmap_settings.up))) make_frame_from_direction(s, u, d);
   u = cross(d, s);
   const Vec3 m = mid(i, j);
-  if (qmap_preview || !qmap_file) return;  // the view draws the slabs itself
+  if (qmap_preview) {
+    // The four long faces as quads of the scene; the ends are left open.
+    const double half = compute_length(minus(pj, pi)) / 2;
+    draw_slab_face(m, d, s, u, h, half, w);
+    draw_slab_face(m, d, times(s, -1), times(u, -1), h, half, w);
+    draw_slab_face(m, d, times(u, -1), s, w, half, h);
+    draw_slab_face(m, d, u, times(s, -1), w, half, h);
+    return;
+  }
+  if (!qmap_file) return;
   *qmap_file += format_text("{ // Brush %d (cylinder %d)\n", brush_count, i);
   write_edge_ends(i, component, s, u, d);
   const Vec3 minus_u = times(u, -1), minus_s = times(s, -1);

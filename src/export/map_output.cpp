@@ -14,6 +14,8 @@
 #include "core/utility_helpers.h"
 #include "core/view_state.h"
 #include "export/map_brushes.h"
+#include "render/knot_scene.h"
+#include "render/materials.h"
 #include "knotio/knot_bytes.h"
 
 namespace {
@@ -236,10 +238,23 @@ void qmop_command(CommandArgs& a) {
     complain_with_string("!unknown option `%s'", w.c_str());
   }
 }
+
+// The scene's previews: every edge's slab drawn in material 12; the angle preview only
+// selects the material.
+void draw_qmap_slab_preview() {
+  set_defaults_once();
+  call_material(12);
+  qmap_preview = true;
+  for_each_edge([](int i, int c) { write_slab_brush(i, c); });
+  qmap_preview = false;
+}
+void draw_qmap_angle_preview() { call_material(12); }
 }  // namespace
 
 void register_qmap_commands() {
   register_command("qmap", qmap_command);
   register_command("qmop", qmop_command);
+  scene_hooks.draw_qmap_slab_preview = draw_qmap_slab_preview;
+  scene_hooks.draw_qmap_angle_preview = draw_qmap_angle_preview;
   add_reset_step(ResetPlace::kViewBasics, reset_qmap_options);
 }

@@ -157,6 +157,31 @@ TEST_F(TiledImages, OneTileIsTheWindowAndFourTilesShrinkToIt) {
   EXPECT_LT(mean_difference(picture("windoworthographic.ppm"), picture("after.ppm")), 0.05);
 }
 
+TEST_F(TiledImages, TextObjectsOfTheViewStayOutOfTiles) {
+  says("imgout plain.ppm", "image written to file `plain.ppm'");
+  run->type_line(command, "txt on; txt fill on; txt font 4; txt 100 300 WWWWWWWW");
+  says("imgout texted.ppm", "image written to file `texted.ppm'");
+  says("imtile tiled.ppm 1 1", "image written to file `tiled.ppm', size 500x400 pixels.\n");
+  const RgbPicture plain = picture("plain.ppm"), texted = picture("texted.ppm"), tiled = picture("tiled.ppm");
+  EXPECT_GT(mean_difference(plain, texted), 0.05) << "the text is in the window's picture";
+  EXPECT_LT(mean_difference(plain, tiled), 0.05) << "and not in the tile";
+}
+
+// The map writer's slab preview (drawing-mode letter q) is drawn in the scene, and tiles too.
+TEST_F(TiledImages, TheSlabPreviewIsDrawnAndTiled) {
+  run->type_line(command, "mode q");
+  says("imgout slabs.ppm", "image written to file `slabs.ppm'");
+  run->type_line(command, "qmop slaspect 1");
+  says("imgout thick.ppm", "image written to file `thick.ppm'");
+  says("imtile slabtiles.ppm 1 1", "image written to file `slabtiles.ppm', size 500x400 pixels.\n");
+  const RgbPicture slabs = picture("slabs.ppm"), thick = picture("thick.ppm");
+  EXPECT_GT(tube_pixels(slabs), 500);
+  // Seen from above, a square section (w = r / sqrt 2) is narrower than the flat one
+  // (w = r / sqrt(1 + 1/64)): the aspect reaches the drawing.
+  EXPECT_LT(tube_pixels(thick), tube_pixels(slabs));
+  EXPECT_LT(mean_difference(thick, picture("slabtiles.ppm")), 0.05);
+}
+
 TEST_F(TiledImages, RefusalsComeInTheirOrder) {
   // The size before the tile against the window; the larger dimension is suggested.
   says("imtile pic 10 10 2000 2000",
