@@ -105,7 +105,6 @@ void perform_reset(const std::string& word) {
   // absent: allocate_crossing_arrays (0)
   function_keys_silent = 0;
   // absent: xing_projection = 4 (z, index 2); Dowker codes shown numerically
-  // absent: reset_qmap_options ()
   if (deletes_link) {
     delete_component(0, "all", 1);
     clear_temporary_search_location();

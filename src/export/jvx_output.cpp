@@ -17,6 +17,7 @@
 #include "core/view_state.h"
 #include "export/obj_output.h"
 #include "export/twist_fixing.h"
+#include "export/icosahedron.h"
 #include "physics/geometric_measures.h"
 #include "render/bead_primitives.h"
 #include "render/output_functions.h"
@@ -24,11 +25,6 @@
 std::string jvx_dtd_address = "http://www.javaview.de/rsrc/jvx.dtd";
 
 namespace {
-constexpr double kIcosahedron[12][3] = {
-    {-0.975677, 0.177816, 0.128204},  {-0.623196, -0.436643, -0.648822}, {-0.550563, -0.758025, 0.349683},
-    {-0.437594, 0.598061, -0.671442}, {-0.320072, 0.078054, 0.944172},   {-0.250253, 0.916162, 0.313083},
-    {0.250254, -0.916162, -0.313082}, {0.320073, -0.078055, -0.944172},  {0.437594, -0.598061, 0.671442},
-    {0.550564, 0.758025, -0.349683},  {0.623196, 0.436643, 0.648822},    {0.975677, -0.177816, -0.128204}};
 constexpr int kIcosahedronFaces[20][3] = {{9, 10, 11}, {10, 4, 8}, {9, 11, 7}, {11, 8, 6}, {9, 7, 3},
                                           {7, 6, 1},   {9, 3, 5},  {3, 1, 0},  {9, 5, 10}, {5, 0, 4},
                                           {8, 11, 10}, {2, 8, 4},  {6, 7, 11}, {2, 6, 8},  {1, 3, 7},
@@ -146,7 +142,7 @@ void write_jvx_beads(std::FILE* f, const Vec3& min, const Vec3& max) {
     const Vec3& p = bead_positions[b];
     std::fprintf(f, "    <geometry name=\"Bead #%d\">\n", b);
     write_point_set_head(f, 12);
-    for (const auto& d : kIcosahedron)
+    for (const auto& d : kIcosahedronVertices)
       std::fprintf(f, "<p>%f %f %f</p>\n", p.x + r * d[0], p.y + r * d[1], p.z + r * d[2]);
     write_points_tail(f);
     write_face_set_head(f, 20);

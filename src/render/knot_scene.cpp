@@ -232,6 +232,8 @@ void draw_knot_scene() {
     for (int c = 0; c < component_count; ++c)
       if (!hidden(component_table[static_cast<std::size_t>(c)])) draw_component_beads(c);
   }
+  if ((m & kQmapPreview) && scene_hooks.draw_qmap_slab_preview) scene_hooks.draw_qmap_slab_preview();
+  if ((m & kQmapPreview2) && scene_hooks.draw_qmap_angle_preview) scene_hooks.draw_qmap_angle_preview();
   draw_extras();
   if ((special_mode & kSpecialSpinPlane) && scene_hooks.draw_spin_plane) scene_hooks.draw_spin_plane();
   // The rotors' own show flags decide which are drawn.

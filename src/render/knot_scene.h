@@ -15,10 +15,13 @@ extern int shadow_component;
 extern double open_component_hue_max;
 
 // The 4-D workspace draws its surface in the knot's place, and the spin plane over the knot,
-// through these; it installs them when its commands are registered.
+// through these; it installs them when its commands are registered. The map writer previews
+// its slabs (drawing-mode letter q) and its angle preview (letter u) through the last two.
 struct SceneHooks {
   void (*draw_4d_scene)() = nullptr;
   void (*draw_spin_plane)() = nullptr;
+  void (*draw_qmap_slab_preview)() = nullptr;
+  void (*draw_qmap_angle_preview)() = nullptr;
 };
 extern SceneHooks scene_hooks;
 

@@ -50,12 +50,16 @@
 #include "export/dxf_output.h"
 #include "export/image_files.h"
 #include "export/jvx_output.h"
+#include "export/map_output.h"
+#include "export/mrc_volumes.h"
 #include "export/obj_output.h"
 #include "export/nurbs_grid.h"
 #include "export/obj_mesh_export.h"
 #include "export/postscript_options.h"
 #include "export/postscript_output.h"
 #include "export/sdl_output.h"
+#include "export/text_view.h"
+#include "export/tiled_images.h"
 #include "export/stl_output.h"
 #include "export/voxel_volumes.h"
 #include "export/twist_fixing.h"
@@ -355,6 +359,8 @@ void register_all_commands() {
   register_coordinate_transform_commands();  // 46: trform of the homeomorphisms
   register_identify_commands();  // 47
   register_image_file_commands();  // 48
+  register_tiled_image_commands();  // 48: imtile of the image files
+  register_text_view_commands();  // 48: ascii and lximgout of the image files
   register_main_commands();  // 49
   register_link_report_commands();  // 50: info, coords and ca of the io commands
   register_save_commands();  // 50: save, osave
@@ -377,7 +383,7 @@ void register_all_commands() {
   // register_modify_commands();  // 59
   register_idle_commands();  // 60
   register_movie_commands();  // 61
-  // register_mrcout_commands();  // 62
+  register_mrcout_commands();  // 62
   // register_delaunay_commands();  // 63
   register_zoo_commands();  // 64
   // register_notify_commands();  // 65
@@ -401,7 +407,7 @@ void register_all_commands() {
   // register_pc_commands();  // 77
   register_profile_commands();  // 78
   register_python_commands();  // 79
-  // register_qmap_commands();  // 80
+  register_qmap_commands();  // 80
   register_relaxation_commands();  // 81
   register_relaxation_utility_commands();  // 81: bswap and fmax of the relaxation commands
   register_rotor_commands();  // 82

@@ -1,0 +1,4 @@
+-- Run by every new Lua VM after the host functions are in place.
+-- The globals skhome_path (the home folder) and package.path (modules in the current
+-- folder first, then in the Lua folder of the resources) are already set.
+-- Put definitions here that every script should see.
