@@ -121,13 +121,13 @@ void perform_reset(const std::string& word) {
   until_reset();
   // absent: set_rotation_senses ("reset"); reset_stl_options ()
   // absent: mouse_edit_on = 0; data_averaging = 0; per-bead reciprocal masses off
-  // The display functions' symmetry count goes to 0 with the shapes.
+  // The display functions' symmetry count goes to 0 with the shapes, and the utility sphere
+  // and the filled faces' settings go back with them.
   run_reset_steps(ResetPlace::kShapes);
-  // absent: reset_utility_sphere ()
   if (graphics_on) {
     // Blinking, mouse tracking and the accumulation buffer are window-callback steps, and so is
     // the help window's hand-off.
-    // absent: silhouette, DNA bases, tessellation, cursor mode, DLA,
+    // absent: silhouette, DNA bases, cursor mode, DLA,
     // absent: radius cache, field lines, plot, movies, radius function,
     // absent: map marker, zoos, dna_draw_mode, selection overlay, the
     // absent: display frame-rate limit, selection, hover bead
@@ -138,7 +138,7 @@ void perform_reset(const std::string& word) {
     // absent: lighting on, scissor test off, clip_plane_on = 0, texture alpha 1.0 (view state)
     // absent: the command line "vport map 1 0"
     if (!keep_view_on_reset) {
-      // absent: reshape_viewport and compute_stereo_camera with the view window's size
+      // absent: reshape_viewport with the view window's size (the stereo camera follows at kView)
     }
     // absent: set_draw_method ("normal")
     run_reset_steps(ResetPlace::kGlState);
