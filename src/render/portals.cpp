@@ -11,6 +11,7 @@
 #include "core/parameters.h"
 #include "core/program_mode.h"
 #include "core/view_state.h"
+#include "render/grids_frames.h"
 #include "render/view_display.h"
 #include "render/window_table.h"
 
@@ -19,9 +20,9 @@ float portal_light_levels[2] = {1.0f, 1.0f};
 int (*current_portal_page)() = [] { return 0; };
 
 namespace {
-bool portal_light_set = false;
 double portal_scale = 1;
 
+// Light 0 of the portals: from the viewer, the grey levels of `portal ds`.
 void portal_light() {
   const float d = portal_light_levels[0], s = portal_light_levels[1];
   const GLfloat diffuse[4] = {d, d, d, 1}, specular[4] = {s, s, s, 1}, ambient[4] = {0, 0, 0, 1};
@@ -31,7 +32,6 @@ void portal_light() {
   glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
   glLightfv(GL_LIGHT0, GL_POSITION, position);
   glEnable(GL_LIGHT0);
-  portal_light_set = true;
 }
 
 void draw_arena() {
@@ -50,25 +50,76 @@ void draw_arena() {
   check_gl_error("drawArena b");
 }
 
-void draw_portal(const Portal& p, int page) {
-  if (p.page != page) return;
-  check_gl_error("start drawPortal");
-  const int width = glutGet(GLUT_WINDOW_WIDTH), height = glutGet(GLUT_WINDOW_HEIGHT);
-  int v[4];
-  portal_viewport(p, width, v);
-  glViewport(v[0], v[1], v[2], v[3]);
-  glScissor(v[0], v[1], v[2], v[3]);
+// The scene's display lists, materials and buffers live in the view's GL context, and
+// drawing a material switches to the view: so the portal is drawn there, into the view's
+// back buffer (which every view frame clears and draws afresh before it is shown), read
+// back, and put into the panel. False when the view cannot lend its buffer.
+bool render_portal_in_view(const Portal& p, int width, int height, std::vector<unsigned char>& pixels) {
+  if (!double_buffered || !make_view_current()) return false;
+  const WindowRecord& v = window_table[0];
+  if (width > v.width || height > v.height) return false;
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glDrawBuffer(GL_BACK);
+  glReadBuffer(GL_BACK);
+  glViewport(0, 0, width, height);
+  glScissor(0, 0, width, height);
   glEnable(GL_SCISSOR_TEST);
-  check_gl_error("drawPortal a");
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  check_gl_error("drawPortal b");
+  glEnable(GL_LIGHTING);
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_RESCALE_NORMAL);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glShadeModel(GL_SMOOTH);
+  glMatrixMode(GL_PROJECTION);
   glPushMatrix();
+  glLoadIdentity();
+  gluPerspective(60, 1, 1, 28);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  gluLookAt(0, 0, 8, 0, 0, 0, 0, 1, 0);
+  // The light is the view's own again when the attributes come back.
+  portal_light();
+  check_gl_error("drawPortal a");
   portal_scale = p.follow_view_scale ? par::vscale : p.vscale;
   draw_arena();
+  check_gl_error("drawPortal b");
+  pixels.resize(static_cast<std::size_t>(4 * width * height));
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glMatrixMode(GL_MODELVIEW);
   glPopMatrix();
-  check_gl_error("drawPortal c");
-  glDisable(GL_SCISSOR_TEST);
+  check_gl_error("after pop 1");
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  check_gl_error("after pop 2");
+  glPopAttrib();
+  glMatrixMode(GL_MODELVIEW);
+  return true;
+}
+
+void draw_portal(const Portal& p, int page, int panel_slot) {
+  if (p.page != page) return;
+  const WindowRecord& panel = window_table[static_cast<std::size_t>(panel_slot)];
+  const int width = panel.width, height = panel.height;
+  int v[4];
+  portal_viewport(p, width, v);
+  if (v[2] <= 0 || v[3] <= 0) return;
+  std::vector<unsigned char> pixels;
+  const bool drawn = render_portal_in_view(p, v[2], v[3], pixels);
+  if (!make_window_current(panel_slot) || !drawn) return;
+  check_gl_error("start drawPortal");
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_TEXTURE_2D);
   glViewport(0, 0, width, height);
+  push_identity_frame();
+  glRasterPos2d(-1 + 2.0 * v[0] / width, -1 + 2.0 * v[1] / height);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glDrawPixels(v[2], v[3], GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  pop_identity_frame();
+  glPopAttrib();
+  glMatrixMode(GL_MODELVIEW);
   check_gl_error("end drawPortal");
 }
 
@@ -84,10 +135,11 @@ void portal_command(CommandArgs& a) {
   const std::string& w = a.words[1];
   if (w == "init") {
     portals.clear();
+    redisplay_window(1);
   } else if (w == "ds") {
     portal_light_levels[0] = static_cast<float>(a.doubles[1]);
     portal_light_levels[1] = static_cast<float>(a.doubles[2]);
-    post_redisplay();
+    redisplay_window(1);
   } else if (w == "add") {
     if (a.argc != 2) {
       print_message("portal add p\nor\nportal add AB\nwhere ");
@@ -97,7 +149,7 @@ void portal_command(CommandArgs& a) {
     // Three portals side by side along the foot of the page in view.
     const char* names[3] = {"Pluto", "Mars", "Venus"};
     for (int k = 0; k < 3; ++k) add_arena_portal(names[k], k, current_portal_page(), 5 + 52 * k, 4, 48, 48);
-    post_redisplay();
+    redisplay_window(1);
   } else if (w == "draw") {
     if (graphics_on) glDisable(GL_LIGHTING);
   } else if (w == "set") {
@@ -115,17 +167,8 @@ void portal_command(CommandArgs& a) {
 }  // namespace
 
 void add_arena_portal(const std::string& name, int window, int page, int x, int y, int w, int h) {
-  Portal p;
-  p.name = name;
-  p.window = window;
-  p.page = page;
-  p.x = x;
-  p.y = y;
-  p.w = w;
-  p.h = h;
-  p.vscale = par::vscale;
-  p.follow_view_scale = true;
-  portals.push_back(p);
+  portals.push_back({name, window, page, static_cast<double>(x), static_cast<double>(y), static_cast<double>(w),
+                     static_cast<double>(h), par::vscale, true});
 }
 
 void set_portal_vscale(const std::string& name, double vscale) {
@@ -148,30 +191,13 @@ void portal_viewport(const Portal& p, int panel_width, int out[4]) {
 
 void display_portals(int page) {
   if (portals.empty() || !graphics_on) return;
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
-  glEnable(GL_LIGHTING);
-  glEnable(GL_DEPTH_TEST);
-  glEnable(GL_LIGHT0);
-  glEnable(GL_RESCALE_NORMAL);
-  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  glShadeModel(GL_SMOOTH);
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  gluPerspective(60, 1, 1, 28);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-  gluLookAt(0, 0, 8, 0, 0, 0, 0, 1, 0);
-  if (!portal_light_set) portal_light();
-  for (const Portal& p : portals) draw_portal(p, page);
-  glPopAttrib();
-  glPopMatrix();
-  check_gl_error("after pop 1");
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  check_gl_error("after pop 2");
-  glMatrixMode(GL_MODELVIEW);
+  // The panel is the window being drawn; it is current again afterwards.
+  int panel_slot = 1;
+  for (int k = 0; k < static_cast<int>(window_table.size()); ++k)
+    if (window_table[static_cast<std::size_t>(k)].open && window_table[static_cast<std::size_t>(k)].id == glutGetWindow())
+      panel_slot = k;
+  for (const Portal& p : portals) draw_portal(p, page, panel_slot);
+  make_window_current(panel_slot);
 }
 
 void register_portal_commands() { register_command("portal", portal_command); }
