@@ -4,6 +4,7 @@
 // with what the window shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -144,7 +145,7 @@ TEST(ViewVariants, ComponentStylesDrawOnlyTheComponentsGivenLetters) {
 TEST(ViewVariants, TheUtilitySphereGridIsDrawnInItsColour) {
   ScriptRun s(
       "lua run flat.lua\nimgout plain.png\nshow sphere\nimgout grid.png\nsphere colour #f00\nimgout red.png\n"
-      "sphere luxo 3\nimgout solid.png\n");
+      "sphere luxo 3\nimgout solid.png\nsphere icos 1\nsphere eobj\nimgout icos.png\nimgout again.png\n");
   ASSERT_TRUE(s.done()) << s.run.output();
   const RgbPicture plain = s.png("plain.png"), grid = s.png("grid.png"), red = s.png("red.png");
   EXPECT_EQ(pixels_like(plain, 255, 255, 255, 8), 0);
@@ -155,7 +156,16 @@ TEST(ViewVariants, TheUtilitySphereGridIsDrawnInItsColour) {
   // The solid ball covers the middle of the view.
   const RgbPicture solid = s.png("solid.png");
   EXPECT_GT(e2e::drawn_pixels(solid), 3 * e2e::drawn_pixels(grid));
-  EXPECT_LE(e2e::settle_and_compare(s.run, s.run.window(kArena), solid), 1);
+  // eobj: the next build of the icosahedral wire writes its 80 triangles, once.
+  const std::string out = s.run.output();
+  EXPECT_NE(out.find("will write vertices"), std::string::npos) << out;
+  const auto first = out.find("vertices written to file `__icos-tmp.txt'");
+  ASSERT_NE(first, std::string::npos) << out;
+  EXPECT_EQ(out.find("vertices written to file", first + 1), std::string::npos) << out;
+  const std::string lines = e2e::read_text(s.run.work() / "__icos-tmp.txt");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 80);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '|'), 160);
+  EXPECT_LE(e2e::settle_and_compare(s.run, s.run.window(kArena), s.png("again.png")), 1);
 }
 
 TEST(ViewVariants, FilledFacesFillTheOutlineBehindTheRing) {
