@@ -122,14 +122,14 @@ void perform_reset(const std::string& word) {
   // absent: set_rotation_senses ("reset"); reset_stl_options ()
   data_averaging = 0;
   // Mouse editing, the selection and the movies are reset among the shape steps, and the
-  // display functions' symmetry count goes to 0 with them.
+  // display functions' symmetry count goes to 0 with them; the utility sphere and the filled
+  // faces' settings go back with them too.
   // absent: per-bead reciprocal masses off
   run_reset_steps(ResetPlace::kShapes);
-  // absent: reset_utility_sphere ()
   if (graphics_on) {
     // Blinking, mouse tracking and the accumulation buffer are window-callback steps, and so is
     // the help window's hand-off.
-    // absent: silhouette, DNA bases, tessellation, cursor mode, DLA,
+    // absent: silhouette, DNA bases, cursor mode, DLA,
     // absent: radius cache, field lines, plot, radius function,
     // absent: map marker, zoos, dna_draw_mode, the
     // absent: display frame-rate limit
@@ -140,7 +140,7 @@ void perform_reset(const std::string& word) {
     // absent: lighting on, scissor test off, clip_plane_on = 0, texture alpha 1.0 (view state)
     // absent: the command line "vport map 1 0"
     if (!keep_view_on_reset) {
-      // absent: reshape_viewport and compute_stereo_camera with the view window's size
+      // absent: reshape_viewport with the view window's size (the stereo camera follows at kView)
     }
     // absent: set_draw_method ("normal")
     run_reset_steps(ResetPlace::kGlState);

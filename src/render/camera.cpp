@@ -37,7 +37,8 @@ double nonprop_scale[3] = {1, 1, 1};
 double pixel_aspect[2] = {1, 1};
 
 namespace {
-bool stereo_projection_active() { return quad_stereo || anaglyph_on; }
+// The stereo displays load each eye's frustum themselves.
+bool stereo_projection_active() { return quad_stereo || anaglyph_on || sidebyside_stereo; }
 
 // Loads the camera as GL's modelview: the display callback pushes its transform on it.
 void load_camera(const Mat4& m) {

@@ -16,6 +16,7 @@
 #include "core/program_mode.h"
 #include "physics/relaxation_step.h"
 #include "render/camera.h"
+#include "render/stereo_display.h"
 #include "render/view_display.h"
 #include "render/window_table.h"
 
@@ -128,7 +129,9 @@ void fly_step() {
   }
   if (quad_stereo || anaglyph_on || sidebyside_stereo) {
     par::vscale = par::aastereo;
-    // absent: set_stereo_camera (eye x aastereo, direction, up) of the stereo display
+    Vec3 eye;
+    mult_vector(eye, cam.eye, par::aastereo);
+    set_stereo_camera(eye, cam.direction, cam.up);
     return;
   }
   if (fly_lmethod == 1) {

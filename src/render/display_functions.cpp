@@ -14,6 +14,7 @@
 #include "core/program_mode.h"
 #include "core/vectors.h"
 #include "render/camera.h"
+#include "render/component_styles.h"
 #include "render/knot_scene.h"
 #include "render/marker_drawings.h"
 #include "render/view_display.h"
@@ -50,6 +51,7 @@ void install_display_function() {
       view_frame_drawer = draw_glowing_frame;
       break;
     case 2: scene_draw_function = draw_symmetric_scene; break;
+    case 3: scene_draw_function = draw_components_by_style; break;
     case 4: scene_draw_function = draw_flattened_scene; break;
     default: break;
   }
@@ -91,7 +93,9 @@ void set_display_function(const std::string& word, int n, int m, int argc) {
     install_display_function();
     post_view_redraw();
   } else if (match_option(word, "new")) {
-    complain("!per-component drawing styles are not available in this build");
+    display_function_mode = 3;
+    install_display_function();
+    post_view_redraw();
   } else if (match_option(word, "affine")) {
     apply_affine_square_map(argc >= 2 ? n : 0);
     post_view_redraw();

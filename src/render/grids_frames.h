@@ -35,3 +35,7 @@ void apply_frame_matrix(const Vec3& u, const Vec3& v, const Vec3& w);
 // The view's right, up and towards-the-viewer directions in world coordinates; any may be null.
 void get_view_axes(Vec3* x, Vec3* y, Vec3* z);
 void emit_view_facing_normal();
+// Both GL matrices pushed and loaded with the identity (the modelview current afterwards), and
+// popped again: the frame of drawing in clip coordinates.
+void push_identity_frame();
+void pop_identity_frame();

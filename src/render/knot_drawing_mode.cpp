@@ -9,6 +9,7 @@
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "render/display_functions.h"
 
 
 namespace {
@@ -133,7 +134,7 @@ void mode_command(CommandArgs& a) {
   print_message(format_text("%d %d\n", first, last));
   for (int c = first; c <= last; ++c)
     set_record_text(component_table[static_cast<std::size_t>(c)].styles, a.words[1], kStyleLettersMax);
-  // The per-component display function that reads these letters is installed by `dfunc new`.
+  set_display_function("new", 0, 0, 1);
   par::dirty = 1;
 }
 

@@ -13,6 +13,7 @@
 #include "render/arrow_glyph.h"
 #include "render/bead_primitives.h"
 #include "render/colour_modes.h"
+#include "render/filled_faces.h"
 #include "render/knot_drawing_mode.h"
 #include "render/marker_drawings.h"
 #include "render/materials.h"
@@ -164,6 +165,7 @@ void draw_extras() {
     colour_components_by_hue(0);
     draw_component_lines();
   }
+  if (m & kFaces) draw_tess_faces();
   if (m & kOpenEnds) draw_open_ends();
   if (m & (kVelocities | kVelocities2)) {
     flush_quad_batch();

@@ -12,13 +12,13 @@
 #include "core/parameters.h"
 #include "core/program_mode.h"
 #include "render/colour_modes.h"
+#include "render/filled_faces.h"
 #include "render/window_table.h"
 
 std::vector<Light> lights;
 int light_count = 0;
 int current_light = 0;
 int twosided_workaround = 0;
-int tessellation_winding_rule = 0;
 
 namespace {
 bool preferences_read = false;
@@ -262,7 +262,7 @@ void set_gl_option(const std::string& option, const std::string& word2, int int2
       complain("!Out of range error for parameter.");
       return;
     }
-    tessellation_winding_rule = int2;
+    set_tess_winding_rule(int2);
   } else {
     complain("!Unknown option, choose from: polygonmode  shademodel  backface\nsilhouette  tess  reset");
     return;

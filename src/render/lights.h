@@ -17,7 +17,6 @@ extern int light_count;
 extern int current_light;
 extern int twosided_workaround;
 // The winding rule of the filled faces' tessellator (0 to 4), set by `glop tess'.
-extern int tessellation_winding_rule;
 
 void init_lights();
 void switch_light(int index, int on);

@@ -20,6 +20,7 @@
 #include "render/motion_trails.h"
 #include "render/output_functions.h"
 #include "render/redraw_check.h"
+#include "render/stereo_display.h"
 #include "render/view_rotation.h"
 #include "render/viewport_overlay.h"
 #include "render/window_table.h"
@@ -90,19 +91,7 @@ bool begin_view_frame() {
   return make_view_current();
 }
 
-bool draw_composed_view_frame() {
-  // Stereo pairs come with the stereo display; until then a stereo visual draws one view
-  // into both back buffers.
-  if (!begin_view_frame()) return false;
-  set_clear_colour_packed(par::background | 0xFF000000u);
-  if (force_full_clear) {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    force_full_clear = 0;
-  } else if (clear_mask) {
-    glClear(clear_mask);
-  }
-  // Kept until the monitor line has seen it (the scene clears locdirty).
-  frame_locdirty |= par::locdirty;
+void draw_view_scene_pass() {
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   if (!fly_active) {
@@ -118,6 +107,23 @@ bool draw_composed_view_frame() {
   glPopMatrix();
   if (view_decoration_hooks.draw_monitor) view_decoration_hooks.draw_monitor(lighting_pushed);
   if (view_overlay_function) view_overlay_function();
+}
+
+bool draw_composed_view_frame() {
+  // The stereo modes draw the scene once for each eye.
+  if (sidebyside_stereo) return draw_side_by_side_frame();
+  if (quad_stereo || anaglyph_on) return draw_stereo_view_frame();
+  if (!begin_view_frame()) return false;
+  set_clear_colour_packed(par::background | 0xFF000000u);
+  if (force_full_clear) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    force_full_clear = 0;
+  } else if (clear_mask) {
+    glClear(clear_mask);
+  }
+  // Kept until the monitor line has seen it (the scene clears locdirty).
+  frame_locdirty |= par::locdirty;
+  draw_view_scene_pass();
   // The trails blend the finished frame, overlays included, before it is shown.
   if (trails_on) accumulate_view_frame();
   return true;

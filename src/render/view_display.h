@@ -38,6 +38,9 @@ bool begin_view_frame();
 // The composed frame: clear, model transform, scene, decorations, overlays; false when
 // nothing was drawn (drawing is off, no graphics, the view is not open).
 bool draw_composed_view_frame();
+// One pass of the scene inside the model transform, with its decorations, then the monitor
+// and the overlays: the mono frame draws it once, the stereo frames once for each eye.
+void draw_view_scene_pass();
 // Shows the frame just drawn: swapped in, or flushed in a single-buffered view.
 void show_drawn_view_frame();
 // Draws the view's frame into its back buffer (the only buffer of a single-buffered view)

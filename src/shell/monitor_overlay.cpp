@@ -22,6 +22,7 @@
 #include "physics/energies.h"
 #include "physics/geometric_measures.h"
 #include "render/camera.h"
+#include "render/grids_frames.h"
 #include "render/marker_drawings.h"
 #include "render/special_modes.h"
 #include "render/view_display.h"
@@ -259,23 +260,11 @@ void draw_monitor_overlay(bool lighting_pushed) {
   if (graphics_on && special_mode != 0) {
     // The stereo pairs place the monitor in the home frame of an identity projection.
     const bool stereo = anaglyph_on || quad_stereo || sidebyside_stereo;
-    if (stereo) {
-      glMatrixMode(GL_PROJECTION);
-      glPushMatrix();
-      glLoadIdentity();
-      glMatrixMode(GL_MODELVIEW);
-      glPushMatrix();
-      glLoadIdentity();
-    }
+    if (stereo) push_identity_frame();
     set_colour_packed(three_d_options.cole);
     monitor_first_item = true;
     draw_monitor_items();
-    if (stereo) {
-      glMatrixMode(GL_PROJECTION);
-      glPopMatrix();
-      glMatrixMode(GL_MODELVIEW);
-      glPopMatrix();
-    }
+    if (stereo) pop_identity_frame();
   }
   if (lighting_pushed && graphics_on) glPopAttrib();
 }

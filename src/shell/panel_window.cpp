@@ -11,6 +11,7 @@
 #include "core/parameters.h"
 #include "core/program_exit.h"
 #include "core/program_mode.h"
+#include "render/portals.h"
 #include "render/window_table.h"
 #include "shell/panel_input.h"
 #include "shell/text_drawing.h"
@@ -397,6 +398,7 @@ bool draw_cpanel_frame() {
   }
   draw_cpanel_widgets();
   glPopMatrix();
+  display_portals(current_cpanel_page);
   return true;
 }
 

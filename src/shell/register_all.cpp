@@ -105,9 +105,11 @@
 #include "render/bead_primitives.h"
 #include "render/camera.h"
 #include "render/colour_modes.h"
+#include "render/component_styles.h"
 #include "render/draw_method_hooks.h"
 #include "render/drawing_commands.h"
 #include "render/fog_colour_mask.h"
+#include "render/filled_faces.h"
 #include "render/key_frame_animation.h"
 #include "render/knot_drawing_mode.h"
 #include "render/knot_scene.h"
@@ -117,14 +119,17 @@
 #include "render/motion_trails.h"
 #include "render/mouse_view.h"
 #include "render/output_functions.h"
+#include "render/portals.h"
 #include "render/redraw_check.h"
 #include "render/render_reset.h"
+#include "render/stereo_display.h"
 #include "render/tube_radius.h"
 #include "render/display_functions.h"
 #include "render/view_display.h"
 #include "render/view_rotation.h"
 #include "render/viewport_overlay.h"
 #include "render/window_table.h"
+#include "shell/anaglyph_command.h"
 #include "shell/console.h"
 #include "shell/cpanel_in_view.h"
 #include "shell/edit_overlay.h"
@@ -142,6 +147,7 @@
 #include "shell/preferences.h"
 #include "shell/profiling.h"
 #include "shell/special_displays.h"
+#include "shell/sphere_command.h"
 #include "shell/text_drawing.h"
 #include "shell/txt_command.h"
 #include "shell/txt_objects.h"
@@ -277,6 +283,7 @@ void install_floor_hooks() {
   sketch_window_hooks.drag_panel = drag_view_cpanel;
   sketch_window_hooks.refresh_panel = refresh_cpanel;
   data_knot_name_hook = [] { return knot_name; };
+  current_portal_page = [] { return current_cpanel_page; };
 }
 }  // namespace
 
@@ -287,14 +294,14 @@ void register_all_commands() {
   register_copy_commands();  // 2
   register_file_commands();  // 3
   // register_news_commands();  // 4
-  // register_portal_commands();  // 5
+  register_portal_commands();  // 5
   register_accbuffer_commands();  // 6
   register_preference_commands();  // 7
   // register_preference_commands();  // 8
-  // register_anaglyph_commands();  // 9
+  register_anaglyph_commands();  // 9
   // register_star_commands();  // 10
   // register_star_commands();  // 11
-  // register_trough_commands();  // 12
+  register_trough_commands();  // 12
   register_constructor_commands();  // 13
   register_lsystem_commands();  // 13: lsystem, news and turtle (the legacy L-system behind `lsystem old')
   register_component_commands();  // 14
@@ -326,6 +333,7 @@ void register_all_commands() {
   register_arrow_commands();  // 26: arrow of the draw commands
   register_animate_commands();  // 26: animate of the draw commands
   register_draw_commands();  // 26: sbuffer, dbuffer, disp, dfunc, clrfun, parsave, parrestore, mcyl, head, nonprop
+  register_tess_commands();  // 26: tess of the drawing commands
   register_edge_commands();  // 27
   // register_edit_commands();  // 28
   register_mouse_edit_commands();  // 28: mouse editing in the view
@@ -418,10 +426,11 @@ void register_all_commands() {
   // register_sketch_commands();  // 87
   register_sketch_mouse_commands();  // 87: the sketch mouse's gestures and strokes
   // register_sound_commands();  // 88
+  register_sphere_commands();  // 89: sphere of the special displays
   register_specials_commands();  // 89
   // register_spline_commands();  // 90
   register_stats_commands();  // 91
-  // register_stereo_commands();  // 92
+  register_stereo_commands();  // 92
   register_surface_commands();  // 93: surface of the stuff commands
   register_cmask_commands();  // 93: cmask of the stuff commands
   register_sdl_commands();  // 93: psdl and vertex of the stuff commands

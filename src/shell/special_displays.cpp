@@ -13,6 +13,7 @@
 #include "render/materials.h"
 #include "render/output_functions.h"
 #include "render/special_modes.h"
+#include "render/utility_sphere.h"
 #include "render/window_table.h"
 #include "shell/monitor_overlay.h"
 #include "shell/panel_window.h"
@@ -50,9 +51,10 @@ void draw_attitude_arrow(int c) {
 bool draw_specials() {
   if (!graphics_on || special_mode == 0) return false;
   const std::uint32_t m = special_mode;
-  // The spin plane (0x20000) is drawn with the scene; the utility sphere, the background
-  // image, the splines, worms, tangle holders, clip plane and rotors wait for their
-  // subsystems.
+  // The spin plane (0x20000) is drawn with the scene; the background image, the splines,
+  // worms, tangle holders, clip plane and rotors wait for their subsystems.
+  // The solid sphere is lit, so it comes before lighting goes off.
+  if (m & kSphere) draw_utility_sphere_solid();
   if (m & kCofmass) draw_centre_of_mass_marker();
   if (m & kFrameAxes) {
     flush_quad_batch();
@@ -72,6 +74,7 @@ bool draw_specials() {
   glDisable(GL_LIGHTING);
   if (m & kLabels) draw_bead_labels();
   if (m & kAxes) draw_axes();
+  if (m & kSphere) draw_utility_sphere_wire(anaglyph_on ? 0xff999999u : three_d_options.colus);
   if (m & kGrid) draw_grid();
   if (m & kCpanel) draw_cpanel_in_scene();
   if (m & kOrientation) draw_orientation_arrows();

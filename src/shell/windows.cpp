@@ -13,6 +13,7 @@
 #include "core/program_mode.h"
 #include "render/camera.h"
 #include "render/display_functions.h"
+#include "render/stereo_display.h"
 #include "render/view_display.h"
 #include "render/window_table.h"
 #include "shell/console.h"
@@ -101,6 +102,7 @@ void open_view_window(int) {
   store_geometry(v);
   v.viewport_width = v.width;
   v.viewport_height = v.height;
+  compute_stereo_camera(v.width, v.height);
   glViewport(0, 0, v.width, v.height);
   v.xmax = view_aspect;
   v.xmin = -view_aspect;
@@ -146,8 +148,10 @@ void reshape_view_window(int width, int height) {
   v.height = height;
   v.x = glutGet(GLUT_WINDOW_X);
   v.y = glutGet(GLUT_WINDOW_Y);
-  v.viewport_width = width;
+  // Side by side, the overlays and the mouse see one half.
+  v.viewport_width = sidebyside_stereo ? width / 2 : width;
   v.viewport_height = height;
+  if (stereo_view_active()) compute_stereo_camera(width, height);
   reapply_projection();
   pick_matrices_stale = 1;
 }

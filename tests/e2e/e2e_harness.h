@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "../export/image_decoders.h"
 #include "export/image_encoders.h"  // RgbPicture
 
@@ -297,6 +299,32 @@ class Skeinora {
   bool last_mark_seen_ = false;
 };
 
+// A fresh program that runs the start-up script "case.sks" (the script, then a last line
+// that done() waits for) with the given files and extra arguments before "-start".
+struct ScriptRun {
+  ScriptRun(const std::string& script, std::map<std::string, std::string> given, std::vector<std::string> args = {})
+      : run(with_start(std::move(args)), with_script(std::move(given), script)) {}
+  bool done() { return run.wait_for_output("e2e done", 30); }
+  // A picture the script wrote, read back.
+  RgbPicture png(const std::string& name) {
+    RgbPicture pic;
+    EXPECT_TRUE(test_images::read_png((run.work() / name).string(), pic)) << name;
+    return pic;
+  }
+  Skeinora run;
+
+ private:
+  static std::vector<std::string> with_start(std::vector<std::string> args) {
+    args.insert(args.end(), {"-start", "<case.sks"});
+    return args;
+  }
+  static std::map<std::string, std::string> with_script(std::map<std::string, std::string> given,
+                                                        const std::string& script) {
+    given["case.sks"] = script + "echo e2e done\n";
+    return given;
+  }
+};
+
 // Waits until the window shows the picture (a frame may still be on its way); the closest
 // difference seen.
 inline int settle_and_compare(Skeinora& run, Window w, const RgbPicture& file) {
@@ -315,6 +343,14 @@ inline int settle_and_compare(Skeinora& run, Window w, const RgbPicture& file) {
 // loop runs.
 inline std::map<std::string, std::string> started_script() {
   return {{"started.sks", "tfunction 1.1 \"echo e2e started\"\n"}};
+}
+
+// Pixels whose red, green and blue pass the test.
+template <class Test>
+long count_pixels(const RgbPicture& pic, Test test) {
+  long n = 0;
+  for (std::size_t i = 0; i < pic.rgb.size(); i += 3) n += test(pic.rgb[i], pic.rgb[i + 1], pic.rgb[i + 2]);
+  return n;
 }
 
 // Pixels unlike the default background (0x44 grey) of a window capture.
