@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -29,12 +30,20 @@ EobjTextureHooks eobj_texture_hooks{create_mipmapped_texture, delete_texture};
 namespace {
 
 int default_name_counter = 1;
-// The last texture loaded, keyed by its whole name: a hash could match a different image.
-std::string cached_texture_name;
-unsigned cached_texture = 0;
-// Uses of each live texture by entities, so that a texture shared by several entities (or
-// objects) is deleted once, when its last entity goes.
-std::map<unsigned, int> texture_uses;
+// The texture state outlives every mesh (it is never destroyed): meshes held by the scenery
+// list are freed by its destructor at exit, after this file's objects may have gone.
+struct TextureState {
+  // The last texture loaded, keyed by its whole name: a hash could match a different image.
+  std::string cached_name;
+  unsigned cached = 0;
+  // Uses of each live texture by entities, so that a texture shared by several entities (or
+  // objects) is deleted once, when its last entity goes.
+  std::map<unsigned, int> uses;
+};
+TextureState& textures() {
+  static TextureState* state = new TextureState;
+  return *state;
+}
 
 constexpr const char* kBlanks = " \t\r\n\v\f";
 
@@ -76,25 +85,32 @@ std::string name_from_first_line(const std::string& line) {
 
 // Loads (or reuses) the texture of a textured face; false when the image does not load.
 bool texture_for(const std::string& name, int alt, unsigned& texture, bool& shared) {
-  if (!cached_texture_name.empty() && name == cached_texture_name) {
-    texture = cached_texture;
+  TextureState& ts = textures();
+  if (!ts.cached_name.empty() && name == ts.cached_name) {
+    texture = ts.cached;
     shared = true;
     if (par::Debug) std::fputs("reusing texture... ", stderr);
     return true;
   }
-  std::string path = name;
+  // Found along the read path, else as named; only a regular file is opened (a FIFO or a
+  // device could hold the reader forever).
   FILE* f = nullptr;
-  if (open_on_path_quietly(name, "rb", &f)) {
+  complain_if_not_found = 0;
+  std::string path = name;
+  if (open_regular_file_on_path(name, "rb", &f)) {
     std::fclose(f);
     path = last_opened_path();
+  } else if (!std::filesystem::is_regular_file(name)) {
+    complain_with_string("!can't open image `%s'", name.c_str());
+    return false;
   }
   int w = 0, h = 0;
   std::vector<std::uint8_t> pixels = load_pam(path, &w, &h, alt, 1.0);
   if (pixels.empty()) return false;
   texture = eobj_texture_hooks.create ? eobj_texture_hooks.create(pixels, w, h) : 0;
   shared = false;
-  cached_texture_name = name;
-  cached_texture = texture;
+  ts.cached_name = name;
+  ts.cached = texture;
   return true;
 }
 
@@ -103,8 +119,8 @@ bool texture_for(const std::string& name, int alt, unsigned& texture, bool& shar
 eOBJ::~eOBJ() { free_entities(*this); }
 
 void forget_eobj_texture_cache() {
-  cached_texture_name.clear();
-  cached_texture = 0;
+  textures().cached_name.clear();
+  textures().cached = 0;
 }
 
 bool parse_entity_line(eOBJ& object, char letter, const std::string& text_in, bool own_alpha, int cull, double red,
@@ -189,7 +205,7 @@ bool parse_entity_line(eOBJ& object, char letter, const std::string& text_in, bo
   e.line_width = line_width;
   if (cull) e.flags |= kEntityCull;
   if (own_alpha) e.flags |= kEntityOwnAlpha;
-  if (e.texture) ++texture_uses[e.texture];
+  if (e.texture) ++textures().uses[e.texture];
   object.entities.push_back(std::move(e));
   return true;
 }
@@ -318,16 +334,33 @@ std::unique_ptr<eOBJ> read_eobj(const std::string& source, unsigned eobj_flags, 
   return object;
 }
 
-std::unique_ptr<eOBJ> read_eobj_file(const std::string& path, const std::string& name, unsigned eobj_flags,
-                                     double alpha) {
+bool read_eobj_text(const std::string& path, const std::string& name, std::string& text) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) {
+    complain_with_string("!couldn't load `%s'", name.c_str());
+    return false;
+  }
+  if (size > kMaxEobjFileBytes) {
+    complain_with_string("!`%s' is too large for a scenery object", name.c_str());
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     complain_with_string("!couldn't load `%s'", name.c_str());
-    return nullptr;
+    return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return read_eobj(text.str(), eobj_flags, alpha);
+  std::ostringstream all;
+  all << in.rdbuf();
+  text = all.str();
+  return true;
+}
+
+std::unique_ptr<eOBJ> read_eobj_file(const std::string& path, const std::string& name, unsigned eobj_flags,
+                                     double alpha) {
+  std::string text;
+  if (!read_eobj_text(path, name, text)) return nullptr;
+  return read_eobj(text, eobj_flags, alpha);
 }
 
 void write_eobj_part(std::FILE* out, const eOBJ& object, int faces, int offset) {
@@ -476,12 +509,13 @@ bool release_eobj(eOBJ* object) {
 void free_entities(eOBJ& object) {
   for (const eOBJEntity& e : object.entities) {
     if (!e.texture) continue;
-    auto it = texture_uses.find(e.texture);
-    if (it != texture_uses.end() && --it->second > 0) {
+    std::map<unsigned, int>& uses = textures().uses;
+    auto it = uses.find(e.texture);
+    if (it != uses.end() && --it->second > 0) {
       if (par::Debug) std::fputs("not deleting texture instance... ", stderr);
       continue;
     }
-    if (it != texture_uses.end()) texture_uses.erase(it);
+    if (it != uses.end()) uses.erase(it);
     if (eobj_texture_hooks.remove) eobj_texture_hooks.remove(e.texture);
   }
   object.entities.clear();

@@ -19,6 +19,8 @@ constexpr unsigned kEntityFace = 1, kEntityFancy = 2, kEntityCull = 4, kEntityOw
 constexpr int kPrimPoints = 0, kPrimLineLoop = 2, kPrimLineStrip = 3, kPrimPolygon = 9;
 // The largest vertex count a mesh read from text may give.
 constexpr int kMaxEobjVertices = 10000000;
+// The largest EOBJ file read (ten million vertex lines fit well inside).
+constexpr std::uintmax_t kMaxEobjFileBytes = 1024u * 1024u * 1024u;
 
 struct eOBJEntity {
   int primitive = kPrimPolygon;
@@ -57,6 +59,9 @@ extern EobjTextureHooks eobj_texture_hooks;
 
 // Reads one object from EOBJ text; none (after a complaint) when the text does not read.
 std::unique_ptr<eOBJ> read_eobj(const std::string& text, unsigned eobj_flags, double alpha);
+// The whole text of the file at path; false after "!couldn't load `NAME'" or a refusal of a
+// file larger than kMaxEobjFileBytes.
+bool read_eobj_text(const std::string& path, const std::string& name, std::string& text);
 // Reads the file at path as EOBJ text; "!couldn't load `NAME'" when it cannot be opened.
 std::unique_ptr<eOBJ> read_eobj_file(const std::string& path, const std::string& name, unsigned eobj_flags,
                                      double alpha);

@@ -16,7 +16,8 @@
 #include "render/pam_images.h"
 #include "render/view_rotation.h"
 
-std::vector<std::unique_ptr<SceneryEntity>> scenery_list;
+// Never destroyed: freeing its objects at exit would reach GL and the loader after they ended.
+std::vector<std::unique_ptr<SceneryEntity>>& scenery_list = *new std::vector<std::unique_ptr<SceneryEntity>>;
 ScenerySettings scenery_settings;
 bool scenery_visible = false;
 bool scenery_has_active = false;

@@ -48,7 +48,7 @@ struct SceneryEntity {
 };
 
 // The object list in drawing order (the depth sort reorders it).
-extern std::vector<std::unique_ptr<SceneryEntity>> scenery_list;
+extern std::vector<std::unique_ptr<SceneryEntity>>& scenery_list;
 
 // Settings new objects copy, and the global flags.
 struct ScenerySettings {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "command/lua_host_functions.h"
 #include "command/reset.h"
@@ -67,7 +68,9 @@ std::unique_ptr<eOBJ> eobj_from_tube_mesh(unsigned eobj_flags) {
 }
 
 void release_resident() {
-  if (resident_mesh) release_eobj(resident_mesh);
+  if (!resident_mesh) return;
+  if (resident_mesh->use_count == 1 && cached_mesh == resident_mesh) forget_scenery_cache();
+  release_eobj(resident_mesh);
   resident_mesh = nullptr;
 }
 
@@ -221,14 +224,13 @@ int add_scenery_at_point(const std::string& name, const Vec3& point) {
 }
 
 void load_scenery_list_file(const std::string& name) {
-  FILE* f = nullptr;
-  if (!open_regular_file_on_path(name, "rb", &f)) return;
+  // Opened directly, as named (no search path, no extension), and only a regular file.
+  if (!std::filesystem::is_regular_file(name)) {
+    complain_with_string("!can't open file %s", name.c_str());
+    return;
+  }
   std::string text;
-  char buffer[65536];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  std::fclose(f);
-  add_scenery_object_from_string(text, kEobjTranslucent);
+  if (read_eobj_text(name, name, text)) add_scenery_object_from_string(text, kEobjTranslucent);
 }
 
 bool save_scenery_eobj(const std::string& file_word, const std::string& name_word, int count) {

@@ -25,6 +25,7 @@
 #include "extras/scenery.h"
 #include "extras/scenery_command.h"
 #include "physics/average_crossing_number.h"
+#include "physics/geometric_measures.h"
 #include "render/drawing_commands.h"
 #include "render/grids_frames.h"
 #include "render/icosahedron_subdivision.h"
@@ -310,16 +311,30 @@ void make_snapshot_object(const std::string& word, int n1, int n2, int count) {
     index = n1;
   }
   save_restore_draw_parameters(0);
+  // The saved drawing settings leave out the tube radius: it is kept here.
+  const double tube_radius = par::cyl_rad;
   knot_drawing_mode = 1;
-  par::cyl_rad = snapshot_settings.tube_radius;
-  execute_command_line("fitto 9");
+  // The knot is fitted into the square by the matrix, as "fitto 9" would fit it, so that taking
+  // a snapshot leaves the link itself where and as large as it was. The tube radius shrinks by
+  // the same factor, so that the picture shows the tube the snapshot radius asks for.
+  Vec3 hi, lo;
+  knot_bounding_box(hi, lo);
+  Vec3 centre;
+  double extent = 0;
+  for (int k = 0; k < 3; ++k) {
+    centre[k] = (hi[k] + lo[k]) / 2;
+    extent = std::max(extent, hi[k] - centre[k]);
+  }
+  const double fit = extent > 0 ? 9.0 / extent : 1.0;
+  par::cyl_rad = snapshot_settings.tube_radius / fit;
   if (snapshot_settings.extra_lighting) execute_command_line("luxo");
   const int size = snapshot_settings.size;
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
   glLoadIdentity();
   glOrtho(-10, 10, -10, 10, -10, 10);
-  glPushAttrib(GL_VIEWPORT_BIT | GL_COLOR_BUFFER_BIT);
+  glPushAttrib(GL_VIEWPORT_BIT | GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT);
+  glEnable(GL_NORMALIZE);
   glViewport(0, 0, size, size);
   glClearColor(0, 0, 0, 0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -327,6 +342,8 @@ void make_snapshot_object(const std::string& word, int n1, int n2, int count) {
   glPushMatrix();
   glLoadIdentity();
   gluLookAt(0, 0, 5, 0, 0, 0, 0, 1, 0);
+  glScaled(fit, fit, fit);
+  glTranslated(-centre.x, -centre.y, -centre.z);
   draw_knot_scene();
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
@@ -346,4 +363,5 @@ void make_snapshot_object(const std::string& word, int n1, int n2, int count) {
   }
   glPopAttrib();
   save_restore_draw_parameters(1);
+  par::cyl_rad = tube_radius;
 }

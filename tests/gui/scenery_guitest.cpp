@@ -36,7 +36,13 @@ class SceneryView : public testing::Test {
 TEST_F(SceneryView, SnapshotOfAWhiteKnotKeepsOnlyTheKnotOpaque) {
   quiet("colour 0 white");
   quiet("matrgb s 1 1 1");
+  const Vec3 before = bead_positions[7];
+  const double radius = par::cyl_rad;
   quiet("scenery snapshot");
+  // The knot is fitted into the snapshot by the matrix: the link itself stays as it was.
+  EXPECT_EQ(bead_positions[7].x, before.x);
+  EXPECT_EQ(bead_positions[7].z, before.z);
+  EXPECT_EQ(par::cyl_rad, radius);
   ASSERT_EQ(scenery_list.size(), 1u);
   const SceneryEntity& quad = *scenery_list[0];
   EXPECT_EQ(quad.kind, kSceneryQuad);
