@@ -328,6 +328,8 @@ void scenery_set_command(const CommandArgs& a) {
         p->flags = (p->flags & ~kSceneryOrientationMask) | scenery_settings.orientation_mode;
     } else if (match_option(w, "offset")) {
       for (auto& p : scenery_list) p->offset = scenery_settings.offset;
+    } else if (match_option(w, "scale")) {
+      // Accepted; it has no effect.
     } else if (match_option(w, "alpha")) {
       for (auto& p : scenery_list)
         if (p->kind == kSceneryMesh) set_eobj_alpha(p->mesh, scenery_alpha);
@@ -557,6 +559,8 @@ void scenery_command(CommandArgs& a) {
     }
     load_scenery_object("viewport", a.words[2], a.words[3], a.ints[2], a.argc, a.doubles[2], a.doubles[3],
                         a.doubles[4], a.doubles[5], a.doubles[3], a.doubles[4]);
+  } else if (option("transform") || option("tritri")) {
+    // Accepted; neither has an effect.
   } else {
     complain_with_string("!scenery: unknown option `%s'", w.c_str());
     return;
