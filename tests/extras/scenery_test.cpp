@@ -15,6 +15,9 @@
 #include "core/complain.h"
 #include "core/component_commands.h"
 #include "core/home_paths.h"
+#include "core/parameters.h"
+#include "physics/force_terms.h"
+#include "physics/relaxation_step.h"
 #include "extras/groups.h"
 #include "extras/scenery_command.h"
 #include "extras/scenery_drawing.h"
@@ -205,6 +208,47 @@ TEST(ComponentGroups, TwoStatesMorphOverTheTransformAndTurnAtTheRate) {
   group_table.clear();
   group_table_allocated = false;
   group_count = 0;
+  clear_link();
+}
+
+}  // namespace
+
+namespace {
+using scenery_fixtures::captured;
+using scenery_fixtures::kCube;
+
+// The relaxation step reaches the scenery through its hooks, which the scenery fills when its
+// command is registered.
+TEST(SceneryInRelaxation, BeadsBounceOffActiveMeshesOnlyAndStillDynamicsMoveNothing) {
+  using namespace link_builders;
+  if (!command_is_registered("scenery")) register_scenery_commands();
+  captured([] { scenery_init(); });
+  build_link({{circle(8, 0.5), true}, {circle(8, 5.0), true}});
+  for (int i = 0; i < bead_count; ++i) bead_velocities[i] = Vec3{1, 0, 0};
+  ASSERT_TRUE(add_scenery_object_from_string(kCube, 0));
+  ASSERT_TRUE(relax_hooks.scenery_bounce_on);
+  EXPECT_FALSE(relax_hooks.scenery_bounce_on());
+  apply_scenery_bounce();
+  EXPECT_EQ(bead_velocities[0].x, 1);
+  ASSERT_TRUE(add_scenery_object_from_string(kCube, kEobjActive));
+  EXPECT_TRUE(relax_hooks.scenery_bounce_on());
+  apply_scenery_bounce();
+  EXPECT_EQ(bead_velocities[0].x, -1);  // inside the active cube
+  EXPECT_EQ(bead_velocities[8].x, 1);   // outside it
+  // Dynamic objects with par0 and par1 at 0 stay where they are.
+  scenery_settings.dynamics = true;
+  SceneryEntity* o = new_scenery_entity(kSceneryGroup, 0);
+  o->position = Vec3{1, 2, 3};
+  const double p0 = par::par0, p1 = par::par1;
+  par::par0 = par::par1 = 0;
+  ASSERT_TRUE(relax_hooks.scenery_motion_on && relax_hooks.scenery_motion_on());
+  relax_hooks.move_scenery();
+  EXPECT_EQ(o->position.x, 1);
+  EXPECT_EQ(o->position.z, 3);
+  par::par0 = p0;
+  par::par1 = p1;
+  captured([] { scenery_init(); });
+  EXPECT_FALSE(relax_hooks.scenery_bounce_on());
   clear_link();
 }
 
