@@ -1,6 +1,7 @@
 #include "export/obj_output.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/plane_geometry.h"
+#include "core/string_utilities.h"
 #include "core/view_state.h"
 #include "export/twist_fixing.h"
 #include "knotio/knot_objects.h"
@@ -210,6 +212,33 @@ class TubeRange {
   std::uint32_t mode_;
 };
 }  // namespace
+
+bool write_obj_mesh(std::string& out, bool zero_based) {
+  const ObjLineFormat saved_format = obj_line_format;
+  const int saved_normals = obj_normals;
+  obj_line_format = ObjLineFormat{"", "", "f ", ""};
+  obj_normals = 0;
+  ObjSurface surface;
+  const bool made = component_count > 0 && make_obj_surface(0, component_count - 1, false, surface);
+  obj_line_format = saved_format;
+  obj_normals = saved_normals;
+  if (!made || surface.vertex_count < 1) {
+    if (made) complain("!no tube mesh to write");
+    return false;
+  }
+  out = format_text("%ld\n", surface.vertex_count) + surface.vertices;
+  if (!zero_based) {
+    out += surface.faces;
+    return true;
+  }
+  for (const std::string& line : split_string("\n", surface.faces, true)) {
+    out += 'f';
+    for (const std::string& word : split_string(" ", line.substr(1), true))
+      out += format_text(" %ld", std::strtol(word.c_str(), nullptr, 10) - 1);
+    out += '\n';
+  }
+  return true;
+}
 
 bool make_obj_surface(int first, int last, bool broken, ObjSurface& out, void (*between_passes)()) {
   out = ObjSurface{};

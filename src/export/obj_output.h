@@ -37,6 +37,11 @@ struct ObjSurface {
 // vertices of their own per quad.
 bool make_obj_surface(int first, int last, bool broken, ObjSurface& out, void (*between_passes)() = nullptr);
 
+// The tube mesh of the whole link as text: the vertex count, the vertex lines "x y z" and the
+// quads as "f a b c d", with zero-based indices when asked (the form the EOBJ reader takes)
+// or OBJ's one-based ones. False after a complaint when no mesh could be made.
+bool write_obj_mesh(std::string& out, bool zero_based);
+
 // objout's body: word 1, word 2 and the argument count.
 void export_obj_components(const std::string& word1, const std::string& word2, int word2_int, int n);
 // One file of the current knot's tubes (components first .. last); 1 written, 0 not.

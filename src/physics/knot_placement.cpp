@@ -37,6 +37,8 @@ Vec3 knot_box_centre() {
   return Vec3{(hi.x + lo.x) / 2, (hi.y + lo.y) / 2, (hi.z + lo.z) / 2};
 }
 
+void (*shift_attached_scenery_hook)(const Vec3& offset) = nullptr;
+
 bool centre_knot_by(const char* option, Vec3* max, Vec3* min) {
   if (!option) {
     complain("!how is NULL");
@@ -74,6 +76,7 @@ bool centre_knot_by(const char* option, Vec3* max, Vec3* min) {
     for (int k = 0; k < 3; ++k) q[k] = axes->keep[k] ? (hi[k] + lo[k]) / 2 : 0.0;
   }
   translate_knot_by(Vec3{-q.x, -q.y, -q.z});
+  if (shift_attached_scenery_hook) shift_attached_scenery_hook(q);
   if (max) subtract_vector(*max, hi, q);
   if (min) subtract_vector(*min, lo, q);
   if (print_centre_offset) {

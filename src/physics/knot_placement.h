@@ -5,6 +5,9 @@
 
 #include "core/vectors.h"
 
+// Told the vector every centring subtracted from the beads, so that scenery placed by
+// coordinates follows the link; the scenery installs it.
+extern void (*shift_attached_scenery_hook)(const Vec3& offset);
 // Set by `centre -offset`: the next centring prints the vector it subtracted, once.
 extern bool print_centre_offset;
 

@@ -153,6 +153,12 @@
 #include "shell/txt_objects.h"
 #include "shell/window_commands.h"
 #include "render/dna_drawing.h"
+#include "extras/groups.h"
+#include "extras/scenery.h"
+#include "extras/scenery_command.h"
+#include "export/obj_output.h"
+#include "shell/txt_objects.h"
+#include "workspace/four_d_projection.h"
 #include "shell/windows.h"
 #include "tangle/braid_constructor.h"
 #include "tangle/tangle_calculator.h"
@@ -190,6 +196,12 @@ void run_companion_frame() {
 }
 
 void install_floor_hooks() {
+  scenery_hooks.txt_position = get_txt_position;
+  scenery_hooks.project_4d = project_4d_point;
+  scenery_tube_mesh_text_hook = [] {
+    std::string text;
+    return write_obj_mesh(text, true) ? "# tube\n" + text : std::string();
+  };
   run_companion_frame_hook = run_companion_frame;
   ps_spin_plane_hook = [](Vec3& centre, Vec3& a, Vec3& b) {
     if (!spin_plane_positioned) return;
@@ -360,7 +372,7 @@ void register_all_commands() {
   register_user_button_commands();  // 41: button of the session commands
   // register_session_commands();  // 41
   // register_graph_commands();  // 42
-  // register_group_commands();  // 43
+  register_group_commands();  // 43
   register_help_commands();  // 44
   register_history_commands();  // 45
   register_homeomorphism_commands();  // 46
@@ -419,7 +431,7 @@ void register_all_commands() {
   register_relaxation_commands();  // 81
   register_relaxation_utility_commands();  // 81: bswap and fmax of the relaxation commands
   register_rotor_commands();  // 82
-  // register_scenery_commands();  // 83
+  register_scenery_commands();  // 83
   register_select_commands();  // 84
   register_sequence_commands();  // 85
   // register_showpnm_commands();  // 86
