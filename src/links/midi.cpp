@@ -34,7 +34,6 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_exit.h"
-#include "core/program_mode.h"
 #include "links/sonify.h"
 #include "physics/average_crossing_number.h"
 #include "physics/dowker_codes.h"

@@ -205,6 +205,23 @@ TEST_F(Sound, GainIsClampedAndAFadeStartsSilent) {
   EXPECT_FLOAT_EQ(sound_source_gain(0), 1.0f);
   oal({"start", "2", "fadein", "3", "source", "0", "on"});
   EXPECT_FLOAT_EQ(sound_source_gain(0), 0.0f);
+  // Attached bead numbers wrap into the knot: bead 25 of a 20-bead ring is bead 5, -1 the last.
+  std::vector<Vec3> ring;
+  for (int k = 0; k < 20; ++k) ring.push_back(Vec3{std::cos(k * 0.314), std::sin(k * 0.314), 0.0});
+  add_component(ring, true);
+  EXPECT_NE(oal({"start", "0", "fadein", "0", "source", "1", "wav", hum, "attach", "bead", "25", "on"})
+                .find("source 1 attached to bead 5 turned on"),
+            std::string::npos);
+  EXPECT_NE(oal({"source", "2", "wav", hum, "attach", "bead", "-1", "on"}).find("source 2 attached to bead 19 turned on"),
+            std::string::npos);
+  EXPECT_NE(oal({"source", "3", "wav", hum, "attach", "ecomp", "0", "on"}).find("source 3 attached to bead 19 turned on"),
+            std::string::npos);
+  // A sample the reader refuses leaves the source off instead of playing an empty buffer.
+  write("broken.wav", "RIFFsizeWAVEjunk");
+  const std::string refused = oal({"source", "4", "wav", "broken", "on"});
+  EXPECT_NE(refused.find("is missing fmt tag"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("operation `on' failed for some reason"), std::string::npos) << refused;
+  EXPECT_FLOAT_EQ(sound_source_gain(4), -1.0f);
   EXPECT_NE(oal({"persistent", "on"}).find("OpenAL will remain on"), std::string::npos);
   EXPECT_NE(oal({"close"}).find("persistent is on"), std::string::npos);
   EXPECT_EQ(openal_on, 1);
