@@ -192,6 +192,8 @@ TEST_F(Sound, GainIsClampedAndAFadeStartsSilent) {
   EXPECT_NE(oal({"source", "0", "wav", hum, "on"}).find("source 0 at position (0.000, 0.000, 0.000) turned on"),
             std::string::npos);
   EXPECT_FLOAT_EQ(sound_source_gain(0), 1.0f);
+  EXPECT_NE(oal({"listener", "off"}).find("listener is always on!"), std::string::npos);
+  EXPECT_EQ(oal({"error"}), "checkin' fer errors....\nseems ok\n");
   oal({"gain", "0", "2"});
   EXPECT_FLOAT_EQ(sound_source_gain(0), 1.0f);
   oal({"gain", "0", "-1"});
