@@ -126,7 +126,7 @@ ConditionRow kNamedConditions[] = {
     {"idling", 4, nullptr},
     {"composed", 4, always},
     {"accbuffon", 4, never},  // the accumulation trail is not built yet, so it is never on
-    {"oal", 3, never},        // no OpenAL sound in this build
+    {"oal", 3, nullptr},      // the sound sources install it: OpenAL is on
 };
 }  // namespace
 

@@ -152,6 +152,10 @@
 #include "shell/txt_command.h"
 #include "shell/txt_objects.h"
 #include "shell/window_commands.h"
+#include "links/midi.h"
+#include "links/openal.h"
+#include "links/sonify.h"
+#include "links/speech.h"
 #include "render/dna_drawing.h"
 #include "extras/groups.h"
 #include "extras/scenery.h"
@@ -408,13 +412,14 @@ void register_all_commands() {
   register_zoo_commands();  // 64
   // register_notify_commands();  // 65
   register_nurbs_commands();  // 66: dxf, sdxf, sdl, povray, pdxf and kpath
-  // register_oal_commands();  // 67
+  register_oal_commands();  // 67
   register_satellite_commands();  // 68
   // register_osc_commands();  // 69
   register_panel_commands();  // 70
   register_parameter_commands();  // 71
   // register_particles_commands();  // 72
-  // register_play_commands();  // 73
+  register_play_commands();  // 73
+  register_say_commands();  // 73: say beside play
   // register_plot_commands();  // 74
   register_plugin_commands();  // 75
   register_postscript_commands();  // 76
@@ -437,7 +442,7 @@ void register_all_commands() {
   // register_showpnm_commands();  // 86
   // register_sketch_commands();  // 87
   register_sketch_mouse_commands();  // 87: the sketch mouse's gestures and strokes
-  // register_sound_commands();  // 88
+  register_sound_commands();  // 88
   register_sphere_commands();  // 89: sphere of the special displays
   register_specials_commands();  // 89
   // register_spline_commands();  // 90
