@@ -13,6 +13,7 @@
 #include "render/arrow_glyph.h"
 #include "render/bead_primitives.h"
 #include "render/colour_modes.h"
+#include "render/glsl_programs.h"
 #include "render/knot_drawing_mode.h"
 #include "render/marker_drawings.h"
 #include "render/materials.h"
@@ -21,6 +22,7 @@
 #include "render/redraw_check.h"
 #include "render/rotor_drawing.h"
 #include "render/solid_shapes.h"
+#include "render/textures.h"
 #include "render/tube_cache.h"
 #include "render/tube_generator.h"
 
@@ -213,6 +215,9 @@ void draw_knot_scene() {
   trim_tube_cache();
   if (bead_count == 0) return;
   par::npoly = 0;
+  // The texture and the shading program cover the knot's geometry only.
+  begin_scene_texture();
+  use_shader_program(1);
   if (m & kSmoothTubes) {
     draw_smooth_tubes();
   } else if (m & (kBezierTubes | kMeshTubes)) {
@@ -232,6 +237,9 @@ void draw_knot_scene() {
     for (int c = 0; c < component_count; ++c)
       if (!hidden(component_table[static_cast<std::size_t>(c)])) draw_component_beads(c);
   }
+  flush_quad_batch();
+  use_shader_program(0);
+  end_scene_texture();
   draw_extras();
   if ((special_mode & kSpecialSpinPlane) && scene_hooks.draw_spin_plane) scene_hooks.draw_spin_plane();
   // The rotors' own show flags decide which are drawn.

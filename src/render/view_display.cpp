@@ -10,7 +10,9 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
+#include "render/backgrounds.h"
 #include "render/camera.h"
+#include "render/clip_plane.h"
 #include "render/colour_modes.h"
 #include "render/knot_scene.h"
 #include "render/lights.h"
@@ -89,14 +91,17 @@ bool draw_composed_view_frame() {
   }
   // Kept until the monitor line has seen it (the scene clears locdirty).
   frame_locdirty |= par::locdirty;
+  draw_background_image();
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   if (!fly_active) {
     Mat4 m = model_transform();
     glMultMatrixd(m.data());
   }
+  begin_scene_clipping();
   scene_draw_function();
   if (silhouette_on) draw_silhouette_pass();
+  end_scene_clipping();
   const bool lighting_pushed = view_decoration_hooks.draw_specials && view_decoration_hooks.draw_specials();
   if (viewport_mode != 0) draw_viewport_objects();
   glMatrixMode(GL_MODELVIEW);
@@ -147,6 +152,7 @@ void init_graphics() {
   fill_gl_primitives();
   set_draw_method("normal");
   set_clear_colour_packed(par::background | 0xFF000000u);
+  reset_line_style();
   check_gl_error("init_graphics i");
   glEnable(GL_CULL_FACE);
 }
