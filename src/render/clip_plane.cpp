@@ -115,7 +115,8 @@ int set_clip_plane(const std::string& option, int count, double x, double y, dou
     clip_plane_point = {0, 0, 0};
     clip_plane_normal = {0, 0, 1};
   } else if (match_option(option, "flip")) {
-    clip_plane_normal = {-clip_plane_normal.x, -clip_plane_normal.y, -clip_plane_normal.z};
+    // 0 - x, so that a zero component stays 0 instead of printing as -0.
+    clip_plane_normal = {0.0 - clip_plane_normal.x, 0.0 - clip_plane_normal.y, 0.0 - clip_plane_normal.z};
   } else if (match_option(option, "normal")) {
     const Vec3 n{x, y, z};
     const double l = std::sqrt(dotv(n, n));
@@ -219,7 +220,11 @@ void draw_clip_plane_marker() {
 }
 
 void begin_scene_clipping() {
-  if (clip_plane_on && graphics_on) glEnable(GL_CLIP_PLANE0);
+  if (!clip_plane_on || !graphics_on) return;
+  // The frame's model transform is in force here: handing the plane over again keeps it on
+  // the object whatever changed the view since (a command, a preset, a camera flight).
+  glClipPlane(GL_CLIP_PLANE0, clip_plane_equation);
+  glEnable(GL_CLIP_PLANE0);
 }
 
 void end_scene_clipping() {
