@@ -13,6 +13,7 @@
 #include "core/parameters.h"
 #include "core/program_mode.h"
 #include "core/utility_helpers.h"
+#include "render/view_display.h"
 #include "render/window_table.h"
 
 bool (*anaglyph_textures_wanted)() = nullptr;
@@ -402,7 +403,12 @@ void draw_pnm_image(const std::string& path, int count) {
   if (!graphics_on || !make_view_current()) return;
   int win_w = 0, win_h = 0;
   view_window_size(&win_w, &win_h);
-  glDrawBuffer(GL_FRONT);
+  // Over the view as it stands: a double-buffered view draws its frame afresh into the back
+  // buffer, the picture goes on top and the two are shown together; drawing into the front
+  // of a double-buffered window (and leaving the draw buffer there) would leave the frames
+  // that follow unseen. A single-buffered view has only the buffer it shows.
+  if (double_buffered) draw_view_frame();
+  glDrawBuffer(double_buffered ? GL_BACK : GL_FRONT);
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
   glLoadIdentity();
@@ -438,11 +444,11 @@ void draw_pnm_image(const std::string& path, int count) {
     glRasterPos3d(-(w / 2), y, 0.0);
     glDrawPixels(w, 1, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
   }
-  glFlush();
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();
+  show_drawn_view_frame();
 }
 
 namespace {

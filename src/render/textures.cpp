@@ -182,36 +182,43 @@ bool copy_view_into_pending() {
 }
 }  // namespace
 
+namespace {
+struct ModeWord {
+  const char* name;
+  int mode;
+};
+// The mode of the first word the given word is a prefix of; otherwise the two-line report
+// (the kind of mode, then the choices) and -1.
+template <std::size_t N>
+int find_mode_word(const std::string& word, const ModeWord (&modes)[N], const char* kind) {
+  for (const ModeWord& m : modes)
+    if (match_option(word, m.name)) return m.mode;
+  complain(format_text("!unknown texture %s `%s'", kind, word.c_str()));
+  std::string choices = "choose from:";
+  for (const ModeWord& m : modes) choices += std::string(" ") + m.name;
+  print_message(choices + "\n");
+  return -1;
+}
+}  // namespace
+
 bool set_texture_application_mode(const std::string& word) {
-  static constexpr struct {
-    const char* name;
-    GLint mode;
-  } kModes[] = {{"decal", GL_DECAL}, {"modulate", GL_MODULATE}, {"blend", GL_BLEND}, {"replace", GL_REPLACE}};
-  for (const auto& m : kModes)
-    if (match_option(word, m.name)) {
-      application_mode = m.mode;
-      if (graphics_on) glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(m.mode));
-      return true;
-    }
-  complain_with_string("!unknown texture application mode `%s'", word.c_str());
-  print_message("choose from: decal modulate blend replace\n");
-  return false;
+  static constexpr ModeWord kModes[] = {
+      {"decal", GL_DECAL}, {"modulate", GL_MODULATE}, {"blend", GL_BLEND}, {"replace", GL_REPLACE}};
+  const int mode = find_mode_word(word, kModes, "application mode");
+  if (mode < 0) return false;
+  application_mode = mode;
+  if (graphics_on) glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(mode));
+  return true;
 }
 
 bool set_texture_generation_mode(const std::string& word) {
-  static constexpr struct {
-    const char* name;
-    int mode;
-  } kModes[] = {{"environment", kEnvironment}, {"normal", kNormal}, {"eye", kEye}, {"object", kObject}};
-  for (const auto& m : kModes)
-    if (match_option(word, m.name)) {
-      texture_generation_mode = m.mode;
-      apply_texture_modes();
-      return true;
-    }
-  complain_with_string("!unknown texture mode `%s'", word.c_str());
-  print_message("choose from: environment normal eye object\n");
-  return false;
+  static constexpr ModeWord kModes[] = {
+      {"environment", kEnvironment}, {"normal", kNormal}, {"eye", kEye}, {"object", kObject}};
+  const int mode = find_mode_word(word, kModes, "mode");
+  if (mode < 0) return false;
+  texture_generation_mode = mode;
+  apply_texture_modes();
+  return true;
 }
 
 void set_texture_repeats(int u, int v, int count) {

@@ -88,7 +88,7 @@ TEST(BackgroundsAndShaders, BackdropIsAVerticalGradientAndDropColoursACorner) {
 
 TEST(BackgroundsAndShaders, CheckerTextureLaysDarkSquaresOnTheTube) {
   ScriptRun s("torus 2 3\nimgout plain.png\ntexture checker\ntexture on\nimgout tex.png\ntexture checker 0\n"
-              "texture off\nimgout off.png\n");
+              "texture mode sideways\ntexture appmode x\ntexture off\nimgout off.png\n");
   ASSERT_TRUE(s.done()) << s.run.output();
   const RgbPicture plain = s.png("plain.png"), tex = s.png("tex.png"), off = s.png("off.png");
   const long tube = e2e::drawn_pixels(plain);
@@ -98,6 +98,10 @@ TEST(BackgroundsAndShaders, CheckerTextureLaysDarkSquaresOnTheTube) {
   EXPECT_GT(dark_pixels(tex, 40), 3 * dark_pixels(plain, 40));
   EXPECT_GT(dark_pixels(tex, 40), tube / 5);
   EXPECT_NE(s.run.output().find("Values of 0 for width and/or 0 for height are absurd."), std::string::npos);
+  EXPECT_NE(s.run.output().find("unknown texture mode `sideways'\nchoose from: environment normal eye object\n"),
+            std::string::npos) << s.run.output();
+  EXPECT_NE(s.run.output().find("unknown texture application mode `x'\nchoose from: decal modulate blend replace\n"),
+            std::string::npos) << s.run.output();
   EXPECT_EQ(test_images::max_channel_difference(plain, off), 0);
   EXPECT_EQ(s.run.output().find("OpenGL Error"), std::string::npos) << s.run.output();
   EXPECT_LE(e2e::settle_and_compare(s.run, s.run.window(kArena), off), 1);
@@ -157,6 +161,22 @@ TEST(BackgroundsAndShaders, GoochChangesThePictureAndGlslOffRestoresIt) {
   EXPECT_EQ(s.run.output().find("OpenGL Error"), std::string::npos) << s.run.output();
   EXPECT_EQ(s.run.output().find("***"), std::string::npos) << s.run.output();
   EXPECT_LE(e2e::settle_and_compare(s.run, s.run.window(kArena), off), 1);
+}
+
+TEST(BackgroundsAndShaders, ShowpnmTakesOneToThreeWordsAndReadsBitmaps) {
+  // 16 x 2 pixels, one bit a pixel: a bitmap the texture reader refuses and showpnm draws.
+  const std::string pbm = std::string("P4\n16 2\n") + "\xff" + '\0' + "\xff" + '\0';
+  ScriptRun s("showpnm half.pbm a b c\nshowpnm half.pbm\nshowpnm short.ppm\ntexture bits.ppm\nimgout after.png\n",
+              {{"half.pbm", pbm}, {"bits.ppm", pbm}, {"short.ppm", "P6\n4 4\n255\nabc"}});
+  ASSERT_TRUE(s.done()) << s.run.output();
+  const std::string out = s.run.output();
+  EXPECT_NE(out.find("Wrong number of arguments."), std::string::npos) << out;
+  EXPECT_NE(out.find("end of file before end of data"), std::string::npos) << out;
+  EXPECT_NE(out.find("Can handle only raw (binary) PPM or PGM files."), std::string::npos) << out;
+  EXPECT_EQ(out.find("OpenGL Error"), std::string::npos) << out;
+  // The view goes on drawing and showing its frames afterwards.
+  const RgbPicture after = s.png("after.png");
+  EXPECT_LE(e2e::settle_and_compare(s.run, s.run.window(kArena), after), 1);
 }
 
 TEST(BackgroundsAndShaders, OrbAndOrbitRefusalsAreLogged) {
