@@ -24,22 +24,7 @@ std::string solid_ppm(int w, int h, unsigned char r, unsigned char g, unsigned c
   return s;
 }
 
-struct ScriptRun {
-  explicit ScriptRun(const std::string& script, std::map<std::string, std::string> files = {})
-      : run({"-start", "<case.sks"}, with_script(std::move(files), script)) {}
-  static std::map<std::string, std::string> with_script(std::map<std::string, std::string> files,
-                                                        const std::string& script) {
-    files["case.sks"] = script + "echo e2e done\n";
-    return files;
-  }
-  bool done() { return run.wait_for_output("e2e done", 40); }
-  RgbPicture png(const std::string& name) {
-    RgbPicture pic;
-    EXPECT_TRUE(test_images::read_png((run.work() / name).string(), pic)) << name;
-    return pic;
-  }
-  Skeinora run;
-};
+using e2e::ScriptRun;
 
 const unsigned char* at(const RgbPicture& pic, int x, int y) {
   return &pic.rgb[static_cast<std::size_t>(3 * (y * pic.width + x))];
@@ -68,6 +53,22 @@ TEST(BackgroundsAndShaders, RedPictureLoadedAsBackgroundFillsTheView) {
     for (int x = 0; x < bg.width; ++x) red += near(at(bg, x, y), 255, 0, 0, 2);
   EXPECT_EQ(red, static_cast<long>(bg.width) * bg.height);
   EXPECT_LE(e2e::settle_and_compare(s.run, s.run.window(kArena), bg), 1);
+}
+
+TEST(BackgroundsAndShaders, CopyOfTheViewAsAnImageInTheScene) {
+  // "*" copies 256 x 256 pixels of the view as drawn afresh; scale 0 takes the default 54.
+  ScriptRun s("torus 2 3\nimgout plain.png\n3dop bgimage * 0 256\nshow bgimage\nimgout copy.png\n"
+              "3dop bgimage depth 30\n3dop bgimage alpha ox\n");
+  ASSERT_TRUE(s.done()) << s.run.output();
+  const std::string out = s.run.output();
+  EXPECT_NE(out.find("bgimage_scale set to 54.000000\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Background texture image of size 256 x 256 loaded from file `*'"), std::string::npos) << out;
+  EXPECT_NE(out.find("image depth is 30.000000"), std::string::npos) << out;
+  EXPECT_NE(out.find("odious use of command"), std::string::npos) << out;
+  const RgbPicture plain = s.png("plain.png"), copy = s.png("copy.png");
+  // The copy stands as a rectangle behind the knot: more of the view is drawn.
+  EXPECT_GT(e2e::drawn_pixels(copy), e2e::drawn_pixels(plain) + 5000);
+  EXPECT_EQ(out.find("OpenGL Error"), std::string::npos) << out;
 }
 
 TEST(BackgroundsAndShaders, BackdropIsAVerticalGradientAndDropColoursACorner) {

@@ -23,17 +23,9 @@ constexpr const char* kRingScript =
     "end\n"
     "addComponentSK(points)\n";
 
-// Runs the start-up script on a fresh program and waits for its last line.
-struct ScriptRun {
-  explicit ScriptRun(const std::string& script)
-      : run({"-start", "<case.sks"}, {{"ring.lua", kRingScript}, {"case.sks", script + "echo e2e done\n"}}) {}
-  bool done() { return run.wait_for_output("e2e done", 30); }
-  RgbPicture png(const std::string& name) {
-    RgbPicture pic;
-    EXPECT_TRUE(test_images::read_png((run.work() / name).string(), pic)) << name;
-    return pic;
-  }
-  Skeinora run;
+// Runs the start-up script on a fresh program, with the ring beside it.
+struct ScriptRun : e2e::ScriptRun {
+  explicit ScriptRun(const std::string& script) : e2e::ScriptRun(script, {{"ring.lua", kRingScript}}) {}
 };
 
 // Pixels unlike the grey background inside a box of the picture (rows from the top).
