@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/home_paths.h"
+#include "core/parameters.h"
 #include "render/image_readers.h"
 #include "render/noise_texture.h"
 
@@ -30,6 +31,7 @@ void BM_ReadPpm(benchmark::State& state) {
     state.SkipWithError("no Skeinora home (set SKEINORA_HOME)");
     return;
   }
+  par::verbose = 0;  // no "file of size ... read" line for every read
   const int side = static_cast<int>(state.range(0));
   const std::string path = (std::filesystem::temp_directory_path() / "skeinora_bench.ppm").string();
   {
