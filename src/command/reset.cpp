@@ -101,7 +101,8 @@ void perform_reset(const std::string& word) {
   // absent: the swirl axis to (0, 1, 0)
   // Screen-string blanking goes off with the view basics.
   run_reset_steps(ResetPlace::kViewBasics);
-  // absent: the tincr factor of spin 1.0; the background-image alpha flag cleared
+  // absent: the tincr factor of spin 1.0
+  // The background image's alpha flag is cleared with the line style (kSpecials).
   // absent: allocate_crossing_arrays (0)
   function_keys_silent = 0;
   // absent: xing_projection = 4 (z, index 2); Dowker codes shown numerically
@@ -137,7 +138,8 @@ void perform_reset(const std::string& word) {
     // absent: reset_procomp (); reset_wavefront (); split after sketch on
     // The display function back to normal and no frame-rate limit are window-callback steps.
     run_reset_steps(ResetPlace::kWindowCallbacks);
-    // absent: lighting on, scissor test off, clip_plane_on = 0, texture alpha 1.0 (view state)
+    // absent: lighting on, scissor test off (view state)
+    // The clip plane off, texture alpha 1.0 and texturing off are GL-state steps.
     // absent: the command line "vport map 1 0"
     if (!keep_view_on_reset) {
       // absent: reshape_viewport with the view window's size (the stereo camera follows at kView)
@@ -151,7 +153,8 @@ void perform_reset(const std::string& word) {
   script_input_enabled = 1;
   // absent: select_quad_transform (1)
   run_reset_steps(ResetPlace::kSpecials);
-  // absent: reset_line_style (); init_psout_options ()
+  // The line style (backdrop colours, line width) is a step of the specials.
+  // absent: init_psout_options ()
   run_reset_steps(ResetPlace::kIdleCommand);
   run_reset_steps(ResetPlace::kDynamics);
   run_reset_steps(ResetPlace::kFourD);
@@ -175,8 +178,8 @@ void perform_reset(const std::string& word) {
   // absent: the scene's thin and fat radii from cthin and cfat
   if (graphics_on) {
     run_reset_steps(ResetPlace::kView);
-    // absent: set_hue_increment_from_components (); reset_shaders (); lighting on; texturing
-    // absent: off; fog off
+    // The shading program goes with the view steps.
+    // absent: set_hue_increment_from_components (); lighting on; fog off
   }
   if (cleans) {
     // absent: check_for_dirt ()

@@ -14,6 +14,7 @@
 #include "render/bead_primitives.h"
 #include "render/colour_modes.h"
 #include "render/filled_faces.h"
+#include "render/glsl_programs.h"
 #include "render/knot_drawing_mode.h"
 #include "render/marker_drawings.h"
 #include "render/materials.h"
@@ -22,6 +23,7 @@
 #include "render/redraw_check.h"
 #include "render/rotor_drawing.h"
 #include "render/solid_shapes.h"
+#include "render/textures.h"
 #include "render/tube_cache.h"
 #include "render/tube_generator.h"
 
@@ -215,6 +217,9 @@ void draw_knot_scene() {
   trim_tube_cache();
   if (bead_count == 0) return;
   par::npoly = 0;
+  // The texture and the shading program cover the knot's geometry only.
+  begin_scene_texture();
+  use_shader_program(1);
   if (m & kSmoothTubes) {
     draw_smooth_tubes();
   } else if (m & (kBezierTubes | kMeshTubes)) {
@@ -234,6 +239,9 @@ void draw_knot_scene() {
     for (int c = 0; c < component_count; ++c)
       if (!hidden(component_table[static_cast<std::size_t>(c)])) draw_component_beads(c);
   }
+  flush_quad_batch();
+  use_shader_program(0);
+  end_scene_texture();
   if ((m & kQmapPreview) && scene_hooks.draw_qmap_slab_preview) scene_hooks.draw_qmap_slab_preview();
   if ((m & kQmapPreview2) && scene_hooks.draw_qmap_angle_preview) scene_hooks.draw_qmap_angle_preview();
   draw_extras();

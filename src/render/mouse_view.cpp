@@ -19,6 +19,7 @@
 #include "knotio/history.h"
 #include "physics/force_terms.h"
 #include "render/camera.h"
+#include "render/clip_plane.h"
 #include "render/view_display.h"
 #include "render/window_table.h"
 
@@ -71,6 +72,8 @@ void set_cursor(int cursor) {
 }
 
 void after_view_drag() {
+  // GL keeps the clip plane in eye coordinates: it follows the object only when handed over again.
+  if (clip_plane_on) apply_clip_plane();
   pick_matrices_stale = 1;
   fps_frame_count = 0;
   force_full_clear = clear_on_view_drag;

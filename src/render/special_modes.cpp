@@ -7,6 +7,7 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/string_utilities.h"
+#include "render/backgrounds.h"
 #include "render/grids_frames.h"
 
 std::uint32_t special_mode = 0;
@@ -95,15 +96,15 @@ void set_special_mode(const std::string& word, int trace) {
   }
   const bool prefixed = c == '+' || c == '-' || c == '!' || c == '~';
   if (!prefixed) special_mode = 0;
-  const std::uint32_t bit = find_mode_bit(prefixed ? word.substr(1) : word);
+  std::uint32_t bit = find_mode_bit(prefixed ? word.substr(1) : word);
   if (bit == kRemovedWord) {
     print_message("option `command' has been removed\n");
     return;
   }
   if (bit == kSkyboxWord) {
-    // The skybox's bit says its six images are loaded; this build has no skybox to load.
-    complain("!the skybox is not available in this build");
-    return;
+    // The skybox's bit says its six images are loaded: a missing one leaves the mask.
+    if (!load_skybox_textures()) return;
+    bit = kSkybox;
   }
   switch (prefixed ? c : '\0') {
     case '+': special_mode |= bit; break;

@@ -12,7 +12,9 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
+#include "render/backgrounds.h"
 #include "render/camera.h"
+#include "render/clip_plane.h"
 #include "render/colour_modes.h"
 #include "render/knot_scene.h"
 #include "render/lights.h"
@@ -98,9 +100,11 @@ void draw_view_scene_pass() {
     Mat4 m = model_transform();
     glMultMatrixd(m.data());
   }
+  begin_scene_clipping();
   scene_draw_function();
   for (auto drawer : view_scene_drawers()) drawer();
   if (silhouette_on) draw_silhouette_pass();
+  end_scene_clipping();
   const bool lighting_pushed = view_decoration_hooks.draw_specials && view_decoration_hooks.draw_specials();
   if (viewport_mode != 0) draw_viewport_objects();
   glMatrixMode(GL_MODELVIEW);
@@ -123,6 +127,7 @@ bool draw_composed_view_frame() {
   }
   // Kept until the monitor line has seen it (the scene clears locdirty).
   frame_locdirty |= par::locdirty;
+  draw_background_image();
   draw_view_scene_pass();
   // The trails blend the finished frame, overlays included, before it is shown.
   if (trails_on) accumulate_view_frame();
@@ -168,6 +173,7 @@ void init_graphics() {
   fill_gl_primitives();
   set_draw_method("normal");
   set_clear_colour_packed(par::background | 0xFF000000u);
+  reset_line_style();
   check_gl_error("init_graphics i");
   glEnable(GL_CULL_FACE);
 }

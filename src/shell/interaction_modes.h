@@ -44,10 +44,11 @@ void set_idle_callback(void (*fn)());
 // The Lua passive-motion hook: the handler sees y growing upwards.
 void set_passive_motion_handler(void (*fn)(int x, int y));
 void call_passive_motion_handler(int x, int y);
-// The view's passive-motion callback is shared: Lua's hook, autohide of the texts and the
-// exhibit's interrupt each have a slot, and GLUT's callback is installed while any is set.
+// The view's passive-motion callback is shared: Lua's hook, autohide of the texts, the
+// exhibit's interrupt and the clip plane's hover each have a slot, and GLUT's callback is
+// installed while any is set.
 // These listeners see GLUT's window coordinates.
-enum PassiveMotionSlot { kPassiveAutohide = 0, kPassiveExhibit = 1, kPassiveSlots = 2 };
+enum PassiveMotionSlot { kPassiveAutohide = 0, kPassiveExhibit = 1, kPassiveClipPlane = 2, kPassiveSlots = 3 };
 void set_passive_motion_listener(PassiveMotionSlot slot, void (*fn)(int x, int y));
 // Mode 0's mouse: every event goes to the text buttons (and the panel in the view) first.
 void default_view_mouse(int button, int state, int x, int y);

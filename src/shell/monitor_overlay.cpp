@@ -21,6 +21,7 @@
 #include "physics/average_crossing_number.h"
 #include "physics/energies.h"
 #include "physics/geometric_measures.h"
+#include "render/backgrounds.h"
 #include "render/camera.h"
 #include "render/grids_frames.h"
 #include "render/marker_drawings.h"
@@ -175,7 +176,7 @@ void draw_monitor_items() {
     compute_euler_angles(&x, &y, &z, view_matrix);
     monitor_item(format_text("%.1f %.1f %.1f", z, y, x), true);
   }
-  // absent: the backdrop (0x800), drawn with its `drop` settings
+  if (m & kBackdrop) draw_backdrop();
   if (m & kTextLines) {
     for (const auto& line : monitor_text_lines)
       if (line) monitor_item(*line, false);

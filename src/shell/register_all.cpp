@@ -118,8 +118,13 @@
 #include "render/mesh_tubes.h"
 #include "render/motion_trails.h"
 #include "render/mouse_view.h"
+#include "render/backgrounds.h"
+#include "render/clip_plane.h"
+#include "render/glsl_programs.h"
+#include "render/image_readers.h"
 #include "render/output_functions.h"
 #include "render/portals.h"
+#include "render/textures.h"
 #include "render/redraw_check.h"
 #include "render/render_reset.h"
 #include "render/stereo_display.h"
@@ -148,6 +153,7 @@
 #include "shell/profiling.h"
 #include "shell/special_displays.h"
 #include "shell/sphere_command.h"
+#include "shell/three_d_options.h"
 #include "shell/text_drawing.h"
 #include "shell/txt_command.h"
 #include "shell/txt_objects.h"
@@ -252,6 +258,13 @@ void install_floor_hooks() {
     draw_selection_overlay();
     txt_render_all();
   };
+  // The clip plane's drags start only on its point; every other event of the view goes to
+  // the view's own mouse handling, and its hover test shares the passive-motion callback.
+  clip_plane_hooks.mouse = default_view_mouse;
+  clip_plane_hooks.motion = default_view_motion;
+  clip_plane_hooks.set_passive_motion = [](void (*fn)(int, int)) { set_passive_motion_listener(kPassiveClipPlane, fn); };
+  // RGB PAM pixels stay in colour under the anaglyph display when `3dop anagtex` asks.
+  anaglyph_textures_wanted = [] { return three_d_options.anaglyph_textures != 0; };
   crossing_label_hooks.labels_on = [] { return txt_settings.xing_labels; };
   crossing_label_hooks.bracket = bracket_xing_labels;
   crossing_label_hooks.label = txt_label_xing;
@@ -368,7 +381,7 @@ void register_all_commands() {
   register_forces_commands();  // 37
   register_frame_commands();  // 38
   register_geometry_commands();  // 39
-  // register_glsl_orb_commands();  // 40
+  register_glsl_orb_commands();  // 40
   register_echo_commands();  // 41: echo, read and record of the session commands
   register_reset_commands();  // 41: reset of the session commands
   register_undo_commands();  // 41: undo of the session commands
@@ -439,12 +452,14 @@ void register_all_commands() {
   register_scenery_commands();  // 83
   register_select_commands();  // 84
   register_sequence_commands();  // 85
-  // register_showpnm_commands();  // 86
+  register_showpnm_commands();  // 86
   // register_sketch_commands();  // 87
   register_sketch_mouse_commands();  // 87: the sketch mouse's gestures and strokes
   register_sound_commands();  // 88
   register_sphere_commands();  // 89: sphere of the special displays
   register_specials_commands();  // 89
+  register_backdrop_commands();  // 89: drop of the special displays
+  register_clip_plane_commands();  // 89: clipplane of the special displays
   // register_spline_commands();  // 90
   register_stats_commands();  // 91
   register_stereo_commands();  // 92
@@ -462,7 +477,7 @@ void register_all_commands() {
   register_template_commands();  // 97
   register_tangle_commands();  // 98
   // register_test_commands();  // 99
-  // register_texture_commands();  // 100
+  register_texture_commands();  // 100
   register_tholder_commands();  // 101
   register_tsolver_commands();  // 102
   register_gentrace_commands();  // 103

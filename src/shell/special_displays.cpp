@@ -7,6 +7,8 @@
 #include "core/program_mode.h"
 #include "physics/principal_axes.h"
 #include "render/arrow_glyph.h"
+#include "render/backgrounds.h"
+#include "render/clip_plane.h"
 #include "render/grids_frames.h"
 #include "render/lattice_sites.h"
 #include "render/marker_drawings.h"
@@ -51,9 +53,9 @@ void draw_attitude_arrow(int c) {
 bool draw_specials() {
   if (!graphics_on || special_mode == 0) return false;
   const std::uint32_t m = special_mode;
-  // The spin plane (0x20000) is drawn with the scene; the background image, the splines,
-  // worms, tangle holders, clip plane and rotors wait for their subsystems.
-  // The solid sphere is lit, so it comes before lighting goes off.
+  // The spin plane (0x20000) is drawn with the scene; the splines, worms, tangle holders and
+  // rotors wait for their subsystems. The solid sphere is lit, so it comes before lighting
+  // goes off.
   if (m & kSphere) draw_utility_sphere_solid();
   if (m & kCofmass) draw_centre_of_mass_marker();
   if (m & kFrameAxes) {
@@ -76,9 +78,11 @@ bool draw_specials() {
   if (m & kAxes) draw_axes();
   if (m & kSphere) draw_utility_sphere_wire(anaglyph_on ? 0xff999999u : three_d_options.colus);
   if (m & kGrid) draw_grid();
+  if (m & kBgimage) draw_bgimage_quad();
   if (m & kCpanel) draw_cpanel_in_scene();
   if (m & kOrientation) draw_orientation_arrows();
   if (m & kBfacf) draw_lattice_sites();
+  if (m & kClipplane) draw_clip_plane_marker();
   flush_quad_batch();
   return true;
 }

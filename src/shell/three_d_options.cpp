@@ -15,6 +15,7 @@
 #include "core/messages.h"
 #include "core/program_mode.h"
 #include "physics/force_terms.h"
+#include "render/backgrounds.h"
 #include "render/bead_primitives.h"
 #include "render/camera.h"
 #include "render/colour_modes.h"
@@ -195,10 +196,7 @@ void set_3d_option(const std::string& option, const std::string& w2, const std::
   } else if (option == "point" || option == "line") {
     if (!set_point_or_line_option(option == "line", w2, w3, count - 1)) return;
   } else if (match_option(option, "bgimage")) {
-    if (graphics_on) {
-      complain("!the background image is not available in this build");
-      return;
-    }
+    if (graphics_on) set_bgimage_option(w2, w3, w4, count - 1);
   } else if (option == "bead") {
     if (graphics_on) set_bead_sphere_resolution(integer(w2), integer(w3));
   } else if (option == "maxnseg") {

@@ -1,0 +1,14 @@
+// A surface eaten away where the noise is low: those fragments are discarded.
+#version 120
+uniform vec3 LightPosition;
+uniform float Scale;
+uniform vec3 Offset;
+varying float LightIntensity;
+varying vec3 MCposition;
+void main() {
+  vec3 ecPos = vec3(gl_ModelViewMatrix * gl_Vertex);
+  vec3 tnorm = normalize(gl_NormalMatrix * gl_Normal);
+  LightIntensity = abs(dot(normalize(LightPosition - ecPos), tnorm)) * 1.5;
+  MCposition = vec3(gl_Vertex) * Scale + Offset;
+  gl_Position = ftransform();
+}

@@ -1,0 +1,13 @@
+// Wood with noisy rings and light grains from the noise volume.
+#version 120
+uniform vec3 LightPos;
+uniform float Scale;
+varying float LightIntensity;
+varying vec3 MCposition;
+void main() {
+  vec3 ecPos = vec3(gl_ModelViewMatrix * gl_Vertex);
+  vec3 tnorm = normalize(gl_NormalMatrix * gl_Normal);
+  LightIntensity = max(dot(normalize(LightPos - ecPos), tnorm), 0.0) * 0.7 + 0.3;
+  MCposition = vec3(gl_Vertex) * Scale * 0.1;
+  gl_Position = ftransform();
+}
