@@ -303,9 +303,10 @@ class Skeinora {
 // A fresh program that runs the start-up script "case.sks" (the script, then a last line
 // that done() waits for) with the given files and extra arguments before "-start".
 struct ScriptRun {
-  ScriptRun(const std::string& script, std::map<std::string, std::string> given, std::vector<std::string> args = {})
+  explicit ScriptRun(const std::string& script, std::map<std::string, std::string> given = {},
+                     std::vector<std::string> args = {})
       : run(with_start(std::move(args)), with_script(std::move(given), script)) {}
-  bool done() { return run.wait_for_output("e2e done", 30); }
+  bool done() { return run.wait_for_output("e2e done", 40); }
   // A picture the script wrote, read back.
   RgbPicture png(const std::string& name) {
     RgbPicture pic;
@@ -328,27 +329,6 @@ struct ScriptRun {
 
 // Waits until the window shows the picture (a frame may still be on its way); the closest
 // difference seen.
-// A fresh program that runs the start-up script "case.sks" (the given files beside it) and
-// prints "e2e done" after its last line; its PNG files are read back with libpng.
-struct ScriptRun {
-  explicit ScriptRun(const std::string& script, std::map<std::string, std::string> given = {})
-      : run({"-start", "<case.sks"}, with_script(std::move(given), script)) {}
-  bool done() { return run.wait_for_output("e2e done", 40); }
-  RgbPicture png(const std::string& name) {
-    RgbPicture pic;
-    EXPECT_TRUE(test_images::read_png((run.work() / name).string(), pic)) << name;
-    return pic;
-  }
-  Skeinora run;
-
- private:
-  static std::map<std::string, std::string> with_script(std::map<std::string, std::string> given,
-                                                        const std::string& script) {
-    given["case.sks"] = script + "echo e2e done\n";
-    return given;
-  }
-};
-
 inline int settle_and_compare(Skeinora& run, Window w, const RgbPicture& file) {
   int best = 256;
   Skeinora::wait_until(
