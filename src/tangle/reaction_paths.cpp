@@ -78,34 +78,16 @@ int distance_flags(int base, int debug_extra) {
   return flags;
 }
 
-// The built-in answer to a children query: the knots one crossing change from p/q with
-// fewer crossings than limit, written as the outside program writes them, and the line that
-// attaches them.
+// The built-in answer to a children query, in a temporary file of this run.
 bool builtin_children_line(int p, int q, int limit, std::string& line) {
-  int qq = q;
-  bool ok = false;
-  const int slot = find_rational_knot(p, qq, ok);
-  if (!ok) return false;
-  std::vector<std::int32_t> pairs;
-  for (int k = 0; k < kRationalKnotSlots; ++k) {
-    if (k == slot || rational_knot_p[k] <= 0 || rational_knot_q[k] <= 0 || !knot_distance_flag(slot, k)) continue;
-    if (Nxings(rational_knot_p[k], rational_knot_q[k]) >= limit) continue;
-    pairs.push_back(rational_knot_p[k]);
-    pairs.push_back(rational_knot_q[k]);
-  }
   const std::string file = make_temporary_file_name();
-  std::FILE* f = file.empty() ? nullptr : std::fopen(file.c_str(), "wb");
-  if (!f) {
+  if (file.empty()) {
     complain("!Can't open temporary file.");
     return false;
   }
-  const bool written = std::fwrite(pairs.data(), sizeof(std::int32_t), pairs.size(), f) == pairs.size();
-  if (std::fclose(f) != 0 || !written) {
-    complain("!Can't open temporary file.");
-    return false;
-  }
-  line = format_text("tsolver rpdata %d %d %d %s", p, q, static_cast<int>(pairs.size() / 2), file.c_str());
-  return true;
+  if (write_reaction_children(p, q, limit, file, line)) return true;
+  complain("!" + hopmeter_error_text);
+  return false;
 }
 
 void debug_print_tree() {

@@ -1,6 +1,9 @@
 #include "tangle/ravelix/hopmeter.h"
 
+#include <cstdio>
+
 #include "core/complain.h"
+#include "core/plane_geometry.h"
 #include "core/messages.h"
 #include "tangle/lzw/lzwe_container.h"
 #include "tangle/ravelix/reaction_path_script.h"
@@ -169,4 +172,30 @@ std::vector<DistanceNode> build_distance_graph(int& distance, int& count, int a,
   for (const DistanceNode& n : nodes) count += n.visited ? 1 : 0;
   distance = static_cast<int>(d);
   return nodes;
+}
+
+bool write_reaction_children(int p, int q, int limit, const std::string& file, std::string& line) {
+  if (!distance_table_loaded()) {
+    set_hopmeter_error("the knot distances are not loaded");
+    return false;
+  }
+  bool ok = false;
+  const int slot = find_rational_knot(p, q, ok);
+  if (!ok) return false;
+  std::vector<std::int32_t> pairs;
+  for (int k = 0; k < kSlots; ++k) {
+    if (k == slot || rational_knot_p[k] <= 0 || rational_knot_q[k] <= 0 || !knot_distance_flag(slot, k)) continue;
+    if (Nxings(rational_knot_p[k], rational_knot_q[k]) >= limit) continue;
+    pairs.push_back(rational_knot_p[k]);
+    pairs.push_back(rational_knot_q[k]);
+  }
+  std::FILE* f = std::fopen(file.c_str(), "wb");
+  const bool written = f && std::fwrite(pairs.data(), sizeof(std::int32_t), pairs.size(), f) == pairs.size();
+  if (f && std::fclose(f) != 0) return false;
+  if (!written) {
+    set_hopmeter_error(format_text("can't write the knot pairs to `%s'", file.c_str()));
+    return false;
+  }
+  line = format_text("tsolver rpdata %d %d %d %s", p, q, static_cast<int>(pairs.size() / 2), file.c_str());
+  return true;
 }

@@ -35,6 +35,10 @@ bool knot_distance_flag(int a, int b);
 // The knots on shortest paths from a to b and the single steps between consecutive levels,
 // in adjacency (n x n); the nodes, or empty after an error.
 std::vector<DistanceNode> build_distance_graph(int& distance, int& count, int a, int b, std::vector<int>& adjacency);
+// The answer to a children query: the knots one crossing change from p/q with fewer crossings
+// than limit, written to file as the records (p, q: int32, host order) that an rpdata line
+// reads, and that line. False after an error (in hopmeter_error_text; the table must be loaded).
+bool write_reaction_children(int p, int q, int limit, const std::string& file, std::string& line);
 // Appends text (lines ending in "\n") to the output lines of the current run.
 void write_hopmeter_text(const std::string& text);
 // The scratch folder of the companion scripts (the folder "&" names resolve in).

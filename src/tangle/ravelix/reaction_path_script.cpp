@@ -96,7 +96,7 @@ int write_reaction_path_script(int a0, int a1, const std::int32_t* P, const std:
     mark[static_cast<std::size_t>(a0)] = 0;
     for (int k = 0; k < kSlots; ++k)
       if (k != a0 && knot_distance_flag(a0, k)) mark[static_cast<std::size_t>(k)] = 1;
-    const int W = std::min(a0 + a1, kSlots);
+    const int W = static_cast<int>(std::min<long long>(static_cast<long long>(a0) + a1, kSlots));
     if (W < 1) {
       set_hopmeter_error("Graph has no edges!");
       return 0;

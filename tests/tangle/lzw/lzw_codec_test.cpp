@@ -65,7 +65,7 @@ TEST(LzwCodec, WidthsGrowThenResetAndLongInputRoundTrips) {
 
 TEST(LzwCodec, RepetitiveInputRoundTripsAcrossResets) {
   std::vector<std::uint8_t> input;
-  for (int k = 0; k < 300000; ++k) input.push_back(static_cast<std::uint8_t>((k * k / 7) % 13));
+  for (long long k = 0; k < 300000; ++k) input.push_back(static_cast<std::uint8_t>((k * k / 7) % 13));
   std::vector<std::uint8_t> stream;
   long bytes = 0, bits = 0;
   ASSERT_TRUE(lzw::easyEncode(input.data(), static_cast<long>(input.size()), stream, bytes, bits));

@@ -132,6 +132,10 @@ TEST_F(Hopmeter, RandomPairsAgreeWithTheSolver) {
     set += solver;
   }
   EXPECT_GT(set, 50);
+  // The solver's state is shared with the other tests of this binary.
+  ravelix_error_text.clear();
+  ravelix_output_lines.clear();
+  free_ravelix_solutions();
 }
 
 TEST_F(Hopmeter, ShortestPathGraphs) {
@@ -258,6 +262,10 @@ TEST_F(Hopmeter, FirstKnotsAndNeighbourhoods) {
   run_hopmeter({1, 3, 8 + 16, 0, 0, 0}, kTable);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "1/1:1 3/1:0 ");
   EXPECT_TRUE(has_line("txt bcomp 0 \"1/1  0.1\""));
+  // A distance far beyond the table takes the whole table as the neighbourhood.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run_hopmeter({1, 2147483647, 8 + 16, 0, 0, 0}, kTable), 1);
+  testing::internal::GetCapturedStderr();
   EXPECT_EQ(run({1504, 3, 8 + 16}), 0);
   EXPECT_EQ(hopmeter_error_text, "bad value of 1504 for knot index");
   ASSERT_EQ(run({0, 0}), 1);
