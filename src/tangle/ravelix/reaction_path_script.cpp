@@ -220,7 +220,8 @@ int write_reaction_path_script(int a0, int a1, const std::int32_t* P, const std:
   out(format_text("new=f\nline num %d\n", K));
   if (relax) {
     out("mode sk\nline\n");
-    if (E >= 2) out(format_text("#%d dupl\n", E - 1));
+    // `dupl` wants to be told what to copy: the one line made just before, E - 1 times.
+    if (E >= 2) out(format_text("#%d dupl last\n", E - 1));
     out("jitter 999999\nfitto 12\n");
   } else {
     out("mode ck\n");

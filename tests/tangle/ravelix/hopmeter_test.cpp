@@ -205,6 +205,8 @@ TEST_F(Hopmeter, ShortestPathScript) {
   // 3/1 to its mirror: distance 2, every edge class 3, so red for edge 0 and grey for all.
   ASSERT_EQ(run({3, 1, 8 + 32 + 256, 3, 2, 0}), 1);
   EXPECT_TRUE(has_line("txt c -50 \"Distance is 2\""));
+  // One line is made and copied, so that there is a component for every edge.
+  EXPECT_TRUE(has_line("#11 dupl last"));
   const std::vector<std::string> colours = lines_starting("colour ");
   ASSERT_EQ(colours.size(), 3u);
   EXPECT_EQ(colours[0], "colour 0 0 red");
