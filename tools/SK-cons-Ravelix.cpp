@@ -6,7 +6,6 @@
 // CHECK must be the caller check of the solver command. The answer is the handshake line,
 // then exactly the command lines of the built-in solve; a failed solve adds its error text as
 // echo lines (the built-in method prints the same text).
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,13 +13,12 @@
 
 #include "../src/tangle/ravelix/solver_core.h"
 #include "../src/tangle/ravelix/solver_solutions.h"
+#include "constructor_answers.h"
 
 namespace {
 bool parse_integer(const char* text, RavInt& out) {
-  errno = 0;
-  char* end = nullptr;
-  const long long v = std::strtoll(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0') return false;
+  long long v = 0;
+  if (!parse_constructor_integer(text, v)) return false;
   out = v;
   return true;
 }
@@ -44,14 +42,6 @@ int main(int argc, char** argv) {
   std::printf("%% Skeinora constructor Ravelix\n");
   const int ok = ravelix_solve(args);
   for (const std::string& line : ravelix_output_lines) std::printf("%s\n", line.c_str());
-  if (!ok) {
-    std::size_t start = 0;
-    while (start < ravelix_error_text.size()) {
-      std::size_t end = ravelix_error_text.find('\n', start);
-      if (end == std::string::npos) end = ravelix_error_text.size();
-      std::printf("echo %s\n", ravelix_error_text.substr(start, end - start).c_str());
-      start = end + 1;
-    }
-  }
+  if (!ok) print_echo_lines(ravelix_error_text);
   return 0;
 }

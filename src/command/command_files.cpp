@@ -218,6 +218,17 @@ bool open_preferences_folder() {
   return true;
 }
 
+std::string escape_path_chars(const std::string& path) {
+  std::string out;
+  for (char c : path) {
+    if (c == ' ' || c == '#' || c == '%')
+      out += format_text("#%02x", static_cast<unsigned char>(c));
+    else
+      out += c;
+  }
+  return out;
+}
+
 int run_user_rc_files() {
   if (par::Debug) {
     std::printf("\nLooking for `%s' files...\n", kResourceFileName);

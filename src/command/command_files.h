@@ -39,3 +39,6 @@ int run_user_rc_files();
 void read_script_with_parameters(const CommandArgs& args);
 // The folder $HOME/.Skeinora, created when missing; false when it cannot be had.
 bool open_preferences_folder();
+// The path with every blank, "#" and "%" written as "#" and two hexadecimal digits, so that it
+// stays one word of a command line.
+std::string escape_path_chars(const std::string& path);

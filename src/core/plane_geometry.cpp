@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/complain.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/vectors.h"
@@ -338,6 +339,27 @@ int compute_gcd(int a, int b) {
     b = r;
   }
   return a;
+}
+
+int Nxings(int p, int q) {
+  if (p == 0 && q == 0) {
+    complain("!Nxings (0, 0) called");
+    return 0;
+  }
+  long long a = p < 0 ? -static_cast<long long>(p) : p, b = q < 0 ? -static_cast<long long>(q) : q;
+  if (a == 0 || b == 0) return 0;
+  if (b == 1) return a == 1 ? 0 : static_cast<int>(a);
+  long long s = a / b, r = a % b;
+  for (int round = 0; round < 1024; ++round) {
+    if (r == 0) return static_cast<int>(s);
+    const long long t = b / r;
+    s += t;
+    const long long next = b - t * r;
+    b = r;
+    r = next;
+  }
+  complain("!something is wrong in Nxings()");
+  return 0;
 }
 
 void print_progress_percent(int i, int n) {

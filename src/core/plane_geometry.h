@@ -38,6 +38,9 @@ void copy_matrix4(double* dst, const double* src);
 
 // Euclid's remainder loop; signs follow the inputs.
 int compute_gcd(int a, int b);
+// The crossing number of the rational knot or tangle p/q: the sum of the partial quotients of
+// the continued fraction of |p|/|q| (0 for the unknot 1/1 and for p or q zero).
+int Nxings(int p, int q);
 // Prints "- P% \t" for 100 i / n when n >= 1.
 void print_progress_percent(int i, int n);
 // Stored in function slots to switch them off: do_nothing<int, double> fits a slot of

@@ -63,17 +63,6 @@ void run_opener(const std::string& target) {
 }
 }  // namespace
 
-std::string escape_path_chars(const std::string& path) {
-  std::string out;
-  for (char c : path) {
-    if (c == ' ' || c == '#' || c == '%')
-      out += format_text("#%02x", static_cast<unsigned char>(c));
-    else
-      out += c;
-  }
-  return out;
-}
-
 void load_startup_preferences() {
   trace_preferences("open_preferences_folder ():\n");
   if (!open_preferences_folder()) {

@@ -17,7 +17,6 @@ extern int zoo_show_labels, zoo_clip_cells;
 extern int edit_switch_draw_mode;  // edit_show_flags lives with the picking (construct/select.h)
 extern int www_warning_off;
 
-std::string escape_path_chars(const std::string& path);
 // The window-layout memo of this build and screen ("winlayout_SUFFIX_WxH.sks").
 std::string startup_layout_name();
 // At start-up, after the home and before the resource files: pref.sks (at once without

@@ -21,6 +21,7 @@
 #include "physics/force_terms.h"
 #include "tangle/ravelix/solver_core.h"
 #include "tangle/ravelix/solver_solutions.h"
+#include "tangle/reaction_paths.h"
 #include "tangle/tangle_calculator.h"
 #include "tangle/tangle_geometry.h"
 #include "tangle/tangle_holders.h"
@@ -216,12 +217,18 @@ void tsolver_command(CommandArgs& a) {
     request_view_redisplay();
   } else if (match_option(w, "eqbox")) {
     eqbox_subcommand(a);
-  } else if (match_option(w, "distances") || match_option(w, "rpdata") || match_option(w, "rpath") ||
-             (w.rfind("3d", 0) == 0 && match_option(w, "3drpath")) || match_option(w, "tzoo")) {
+  } else if (match_option(w, "rpdata")) {
+    if (argc >= 4) add_reaction_path_children(a.ints[3], a.words[5]);
+  } else if (match_option(w, "rpath")) {
+    build_reaction_path(a.ints[1], a.ints[2], a.ints[3], argc - 1);
+  } else if (w.rfind("3d", 0) == 0 && match_option(w, "3drpath")) {
+    three_d_reaction_path(a, argc - 1);
+  } else if (match_option(w, "distances") || match_option(w, "tzoo")) {
     complain(format_text("!tsolver %s: knot distances and tangle lists are not available in this build", w.c_str()));
   } else if (match_option(w, "get")) {
     get_subcommand(a);
   } else if (match_option(w, "tdist")) {
+    release_legacy_distance_file();
     if (argc >= 2 && match_option(a.words[2], "comp")) {
       s.distance_file_mode = 4;
     } else if (argc >= 2 && match_option(a.words[2], "uncomp")) {
@@ -249,7 +256,8 @@ void tsolver_command(CommandArgs& a) {
       if (a.words[k] == "copy") {
         copy_reaction_path_files();
       } else if (a.words[k] == "memo") {
-        complain("!tsolver action memo: reaction paths are not available in this build");
+        if (argc >= k + 4) memo_reaction_pair(a.ints[k], a.ints[k + 1], a.ints[k + 2], a.ints[k + 3]);
+        k += 4;
       }
     }
   } else if (match_option(w, "last")) {
@@ -265,6 +273,8 @@ void tsolver_command(CommandArgs& a) {
   }
 }
 }  // namespace
+
+const std::string& solver_distance_table_path() { return distance_table_path; }
 
 const EqboxCorner& equation_box_corner(int k) { return corners[k & 3]; }
 

@@ -36,6 +36,8 @@ const EqboxCorner& equation_box_corner(int k);
 // Uniform scale of each quarter's scene (dragged with the mouse in the box).
 extern double eqbox_scale;
 
+// The compressed distance table found on the first solver command (empty until then).
+const std::string& solver_distance_table_path();
 void run_tangle_solver();
 void update_solvable_flag();
 void step_solution(int step);
