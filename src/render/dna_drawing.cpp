@@ -197,7 +197,7 @@ void draw_model_labels(const DnaLoopModel& m) {
 }  // namespace
 
 void draw_fan(const Vec3& point, const Vec3& a, const Vec3& b, double radius) {
-  if (!graphics_on) return;
+  if (!graphics_on || compute_length(a) <= 0 || compute_length(b) <= 0) return;
   Vec3 ua, ub, n;
   normalize_vector(ua, a);
   normalize_vector(ub, b);

@@ -11,6 +11,7 @@
 #include "construct/select.h"
 #include "core/knot_store.h"
 #include "core/program_mode.h"
+#include "render/dna_drawing.h"
 #include "render/window_table.h"
 #include "shell/text_drawing.h"
 
@@ -174,30 +175,6 @@ void text_lines(int width) {
   }
 }
 }  // namespace
-
-void draw_fan(const Vec3& point, const Vec3& a, const Vec3& b, double radius) {
-  if (!graphics_on || compute_length(a) <= 0 || compute_length(b) <= 0) return;
-  Vec3 u, w, perp;
-  normalize_vector(u, a);
-  normalize_vector(w, b);
-  const double c = std::clamp(compute_dot_product(u, w), -1.0, 1.0), angle = std::acos(c);
-  // The unit direction in the plane of a and b, at right angles to a, towards b.
-  Vec3 along;
-  mult_vector(along, u, c);
-  subtract_vector(perp, w, along);
-  if (compute_length(perp) <= 1e-12) return;
-  normalize_vector(perp, perp);
-  const int n = std::max(2, static_cast<int>(std::floor(10.2 * angle)));
-  glBegin(GL_TRIANGLE_FAN);
-  vertex(point);
-  for (int k = 0; k <= n; ++k) {
-    const double t = angle * k / n;
-    vertex(Vec3{point.x + radius * (std::cos(t) * u.x + std::sin(t) * perp.x),
-                point.y + radius * (std::cos(t) * u.y + std::sin(t) * perp.y),
-                point.z + radius * (std::cos(t) * u.z + std::sin(t) * perp.z)});
-  }
-  glEnd();
-}
 
 void draw_selection_overlay() {
   if (!graphics_on) return;
