@@ -68,6 +68,7 @@
 #include "construct/joining.h"
 #include "construct/deformation.h"
 #include "construct/edit.h"
+#include "construct/edit_page.h"
 #include "construct/select.h"
 #include "construct/sketch_mouse.h"
 #include "tangle/placed_tangles.h"
@@ -127,6 +128,7 @@
 #include "shell/exit.h"
 #include "shell/help_window.h"
 #include "shell/interaction_modes.h"
+#include "shell/panel_edit_page.h"
 #include "shell/keyboard_input.h"
 #include "shell/monitor_overlay.h"
 #include "shell/menus.h"
@@ -261,6 +263,9 @@ void install_floor_hooks() {
   view_projection.unproject = unproject_from_window;
   // Picking, mouse editing and sketching reach the view window through these.
   install_edit_window_hooks();
+  edit_window_hooks.edit_page_current = edit_page_is_current;
+  edit_page_hooks.beads_and_cylinders = [] { cpanel_button_callback(101); };
+  edit_page_hooks.current_mode = [] { return static_cast<int>(interaction_mode); };
   history_panel_hooks.current_page = [](int* page, int* subpanel) {
     *page = current_cpanel_page;
     *subpanel = current_cpanel_subpanel;
@@ -323,7 +328,7 @@ void register_all_commands() {
   register_animate_commands();  // 26: animate of the draw commands
   register_draw_commands();  // 26: sbuffer, dbuffer, disp, dfunc, clrfun, parsave, parrestore, mcyl, head, nonprop
   register_edge_commands();  // 27
-  // register_edit_commands();  // 28
+  register_edit_page_commands();  // 28: edit and mouse of the bead editor
   register_mouse_edit_commands();  // 28: mouse editing in the view
   register_energy_commands();  // 29
   // register_entangling_commands();  // 30
