@@ -60,7 +60,9 @@ bool outside_limits() {
   return mangle_limits.outside && near < mangle_limits.outside_radius && bead_count > 0;
 }
 
-void mangle_passes(int passes, double degrees, int draw_every, int centre_every, int safe) {
+}  // namespace
+
+int mangle_passes(int passes, double degrees, int draw_every, int centre_every, int safe) {
   const double a = degrees * kPi / 180.0;
   int successes = 0;
   for (int i = 0; i < passes; ++i) {
@@ -82,8 +84,8 @@ void mangle_passes(int passes, double degrees, int draw_every, int centre_every,
   }
   if (centre_every < 0) centre_knot();
   if (safe && par::verbose) print_message(format_text("%d of %d succeeded.\n", successes, passes));
+  return successes;
 }
-}  // namespace
 
 void mangle_knot_once(double angle) {
   if (bead_count < 1) return;

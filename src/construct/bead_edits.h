@@ -20,6 +20,9 @@ extern int addbead_new_component;
 // One crankshaft rotation of at most angle radians: the arc between two random beads of one
 // component turns about the line through them.
 void mangle_knot_once(double angle);
+// The plain form of `mangle`: passes rotations of at most degrees, drawing and centring every
+// so many passes, keeping only safe ones when safe is set; gives the count kept.
+int mangle_passes(int passes, double degrees, int draw_every, int centre_every, int safe);
 // Crankshaft moves kept only when they lower md_energy.
 void mangle_minimise_energy(int passes, int mode, double angle_degrees);
 // jitter_beads with amount, or with close / 3 when given is 0.
