@@ -153,16 +153,16 @@ TEST_F(WorkingInTheView, ATweenedMovieEndsInItsAtEndCommand) {
 }  // namespace
 
 namespace {
-// Every bead's position from the last `coords` listing.
-std::vector<Vec3> all_beads(e2e::Skeinora& run) {
+// The bead positions from the last `coords` listing, from the component header on.
+std::vector<Vec3> all_beads(e2e::Skeinora& run, const char* from_header = "Component 0:") {
   const std::string out = run.output();
-  const std::size_t from = out.rfind("Component 0:");
+  const std::size_t from = out.rfind(from_header);
   std::vector<Vec3> beads;
   if (from == std::string::npos) return beads;
-  static const std::regex line(R"(<-- +([0-9]+) --> +[0-9]+ +loc = \((-?[0-9.]+), (-?[0-9.]+), (-?[0-9.]+)\))");
+  static const std::regex line(R"(loc = \((-?[0-9.]+), (-?[0-9.]+), (-?[0-9.]+)\))");
   const std::string tail = out.substr(from);
   for (std::sregex_iterator it(tail.begin(), tail.end(), line), end; it != end; ++it)
-    beads.push_back(Vec3{std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
+    beads.push_back(Vec3{std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3])});
   return beads;
 }
 
@@ -220,5 +220,28 @@ TEST_F(WorkingInTheView, SketchArrowKeysDrawLatticeStepsFromTheOrigin) {
     EXPECT_NEAR(beads[static_cast<std::size_t>(b)].x, b, 1e-9);
     EXPECT_NEAR(beads[static_cast<std::size_t>(b)].y, 0, 1e-9);
   }
+}
+}  // namespace
+
+namespace {
+TEST_F(WorkingInTheView, ASketchStrokeUnderAFlatStrandSinksBothBeadsToMinusAlpha) {
+  type("delete all");
+  for (int k = 0; k < 7; ++k) type("addbead 0 " + std::to_string(k - 2.75) + " 0");
+  type("sketch");
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  window_point("-2 0.5 -0.4", x0, y0);
+  window_point("2 0.5 -0.4", x1, y1);
+  const std::string id = std::to_string(view);
+  // Two clicks of the left button (under), far enough apart to be two beads.
+  xdo({"mousemove", "--window", id, std::to_string(x0), std::to_string(y0), "sleep", "0.2", "click", "1", "sleep",
+       "0.3", "mousemove", "--window", id, std::to_string(x1), std::to_string(y1), "sleep", "0.2", "click", "1",
+       "sleep", "0.3"});
+  type("coords");
+  const std::string out = run->output();
+  const std::vector<Vec3> beads = all_beads(*run, "Component 1:");
+  ASSERT_EQ(beads.size(), 2u) << out;
+  for (const Vec3& b : beads) EXPECT_NEAR(b.z, -0.4, 0.0015) << out;
+  EXPECT_LT(beads[0].x, -1.5);
+  EXPECT_GT(beads[1].x, 1.5);
 }
 }  // namespace
