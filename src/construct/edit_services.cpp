@@ -7,6 +7,7 @@
 #include "construct/lines_circles_hopf.h"
 #include "construct/select.h"
 #include "core/complain.h"
+#include "core/display_requests.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -21,8 +22,9 @@ namespace {
 // window point and depth of the reference.
 struct MoverGrab {
   bool active = false;
-  std::vector<int> beads;
-  std::vector<Vec3> start;
+  int bead = -1;  // the grabbed bead, or the first bead of the grabbed cylinder
+  bool cylinder = false;
+  int component = -1;
   Vec3 window_start;
   int x0 = 0, y0 = 0;
 } grab;
@@ -36,6 +38,10 @@ bool can_flex_bead(int n) {
 }
 
 bool flex_bead(int n) {
+  if (n < 0 || n >= bead_count) {
+    complain_with_int("!bad bead number %d", n);
+    return false;
+  }
   if (!can_flex_bead(n)) {
     complain_with_int("!bead %d cannot be flexed", n);
     return false;
@@ -98,11 +104,11 @@ void edit_move_press(int state, int kind, int index, int x, int y) {
   }
   grab = MoverGrab{};
   if (index < 0 || index >= bead_count || (kind != kHoverBead && kind != kHoverCylinder)) return;
-  grab.beads.push_back(index);
-  if (kind == kHoverCylinder) grab.beads.push_back(bead_next[index]);
-  for (int b : grab.beads) grab.start.push_back(bead_positions[b]);
+  grab.bead = index;
+  grab.cylinder = kind == kHoverCylinder;
+  grab.component = component_of_bead(index);
   Vec3 ref = bead_positions[index];
-  if (kind == kHoverCylinder) average_vectors(ref, bead_positions[index], bead_positions[bead_next[index]]);
+  if (grab.cylinder) average_vectors(ref, bead_positions[index], bead_positions[bead_next[index]]);
   edit_reference_point = ref;
   edit_reference_on = 1;
   grab.window_start = window_point(ref);
@@ -111,15 +117,68 @@ void edit_move_press(int state, int kind, int index, int x, int y) {
   grab.active = true;
 }
 
+void constrain_displacement(Vec3& d, int constraint) {
+  if (constraint == kConstraintNone) return;
+  if (constraint & 0xA2) d.x = 0;
+  if (constraint & 0x64) d.y = 0;
+  if (constraint & 0xC8) d.z = 0;
+}
+
+void move_with_influence(int bead, bool cylinder, Vec3 d) {
+  if (bead < 0 || bead >= bead_count) return;
+  const int c = component_of_bead(bead);
+  const ComponentRecord& r = component_table[c];
+  const int n = r.last - r.first + 1;
+  const bool whole = edit_settings.move_mode == 1;
+  const int rings = whole ? n + 1 : par::roisize + 1;
+  const double f = whole ? 1.0 : par::roidecay;
+  const int constraint = edit_settings.movement_constraint;
+  constrain_displacement(d, constraint);
+  int back = bead, forth = cylinder ? bead_next[bead] : bead;
+  int budget = cylinder ? n : n + 1;
+  const double r0 = compute_length(bead_positions[bead]);
+  // The grabbed bead is met by both walkers at the first ring: take one share off first.
+  if (!cylinder) subtract_vector(bead_positions[bead], bead_positions[bead], d);
+  bool back_on = true, forth_on = true, done = false;
+  for (int k = 0; k < rings && !done; ++k) {
+    if (back_on) {
+      add_vector(bead_positions[back], bead_positions[back], d);
+      if (!r.closed && back == r.first) back_on = false;
+      else back = bead_prev[back];
+      if (budget < 2) done = true;
+      else --budget;
+    }
+    if (forth_on && !done) {
+      add_vector(bead_positions[forth], bead_positions[forth], d);
+      if (!r.closed && forth == r.last) forth_on = false;
+      else forth = bead_next[forth];
+      if (budget < 2) done = true;
+      else --budget;
+    }
+    mult_vector(d, d, f);
+  }
+  // Only the grabbed bead is held on its sphere about the origin.
+  if (!cylinder && (constraint & kConstraintRadius) && constraint != kConstraintNone) {
+    Vec3& p = bead_positions[bead];
+    const double l = compute_length(p);
+    if (l > 0) mult_vector(p, p, r0 / l);
+  }
+  par::locdirty = 1;
+  par::dirty = 1;
+}
+
 void edit_move_motion(int x, int y) {
-  if (!grab.active) return;
-  // The reference keeps its depth: it moves in the plane of the screen through it.
+  if (!grab.active || grab.bead >= bead_count) return;
+  // The reference keeps its depth: it moves in the plane of the screen through it, to where
+  // the pointer now is, so each event moves it by what is left against the present positions.
   const Vec3 w{grab.window_start.x + (x - grab.x0), grab.window_start.y - (y - grab.y0), grab.window_start.z};
   const Vec3 to = object_point(w);
-  Vec3 delta;
-  subtract_vector(delta, to, edit_reference_point);
-  for (std::size_t k = 0; k < grab.beads.size(); ++k) add_vector(bead_positions[grab.beads[k]], grab.start[k], delta);
-  knot_changed();
+  Vec3 now = bead_positions[grab.bead];
+  if (grab.cylinder) average_vectors(now, bead_positions[grab.bead], bead_positions[bead_next[grab.bead]]);
+  Vec3 d;
+  subtract_vector(d, to, now);
+  move_with_influence(grab.bead, grab.cylinder, d);
+  request_view_redisplay();
 }
 
 void reset_edit_settings() {

@@ -13,6 +13,20 @@ struct EditSettings {
   double loop_edge = 1.0;
   int loop_offset_mode = 2;  // 1 absolute, 2 a fraction of the ring radius
   double loop_offset = 0.0;
+  int move_mode = 2;            // 1 the whole component follows, 2 the region of influence
+  int movement_constraint = 1;  // a MovementConstraint value
+  int switch_to_bc = 1;         // entering the Edit page draws beads and cylinders
+};
+// Directions a dragged bead may not move in; one value at a time.
+enum MovementConstraint {
+  kConstraintNone = 1,
+  kConstraintX = 2,
+  kConstraintY = 4,
+  kConstraintZ = 8,
+  kConstraintRadius = 16,
+  kConstraintXY = 32,
+  kConstraintYZ = 64,
+  kConstraintZX = 128,
 };
 extern EditSettings edit_settings;
 // The mover's reference point, shown beside the position line while it is on.
@@ -38,7 +52,14 @@ int pick_bead_nearest_ray(const Vec3& point, const Vec3& direction);
 void set_pull_from_mouse(int x, int y);
 // Press (state 0) grabs the hovered bead or cylinder at the window point; release stops.
 void edit_move_press(int state, int kind, int index, int x, int y);
-// Moves the grabbed element by the mouse offset from the press, in the plane of the screen.
+// Moves the grabbed element to the mouse offset from the press, in the plane of the screen,
+// with its region of influence and under the movement constraint.
 void edit_move_motion(int x, int y);
+// Zeroes the parts of d the constraint blocks (x, y, z; the radius rule is the mover's).
+void constrain_displacement(Vec3& d, int constraint);
+// One drag step by d of the bead (or the cylinder from it): in "move beads" mode the rings of
+// neighbours up to roisize follow by roidecay per ring, in "move components" mode the whole
+// component moves by d once per bead.
+void move_with_influence(int bead, bool cylinder, Vec3 d);
 // The restart values of the settings.
 void reset_edit_settings();

@@ -7,6 +7,8 @@
 
 #include "command/line_executor.h"
 #include "command/lua_engine.h"
+#include "command/reset.h"
+#include "construct/bead_edits.h"
 #include "construct/diagram_check_number.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
@@ -243,6 +245,19 @@ void make_alternating(const std::string& sequence) {
 void run_alternate_command() { run_command_line("alter"); }
 
 void register_modify_commands() {
+  register_command("addbead", addbead_command);
   register_command("alternate,alter", alternate_command);
+  register_command("bend", bend_command);
   register_command("diagram,diag", diagram_command);
+  register_command("flex", flex_command);
+  register_command("mbead", mbead_command);
+  register_command("moebius,moeb", moebius_command);
+  register_command("mangle,mang", mangle_command);
+  register_command("snap", snap_command);
+  register_command("jitter,jit,jitt", jitter_command);
+  register_command("embed", embed_command);
+  add_reset_step(ResetPlace::kShapes, [] {
+    reset_mangle();
+    addbead_new_component = 0;
+  });
 }

@@ -6,6 +6,7 @@
 #include "command/reset.h"
 #include "construct/edit_services.h"
 #include "construct/select.h"
+#include "construct/sketching.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/construction_protocol.h"
@@ -18,7 +19,6 @@
 
 int sketch_over = 0;
 int sketch_threshold = 42;
-double sketch_alpha = 0.5;
 SketchWindowHooks sketch_window_hooks;
 
 namespace {
@@ -28,10 +28,8 @@ struct Gestures {
 Vec3 p0;
 int press_x0 = 0, press_y0 = 0;
 double trx0 = 0, try0 = 0, scale0 = 1;
-bool stroke_active = false, new_stroke = false, panel_drag = false;
+bool stroke_active = false, panel_drag = false;
 int stroke_x = 0, stroke_y = 0;
-int last_bead_x = 0, last_bead_y = 0;
-bool have_last_bead = false;
 
 // A gesture that moves the beads, and every stroke, is one user action: one undo snapshot.
 void arm_undo() {
@@ -56,37 +54,6 @@ Vec3 unproject_to_sketch_depth(int x, int y, double z) {
   if (std::fabs(d.z) < 1e-12) return Vec3{p.x, p.y, z};
   const double t = (z - p.z) / d.z;
   return Vec3{p.x + t * d.x, p.y + t * d.y, z};
-}
-
-int add_sketch_bead(int level, int x, int y) {
-  if (!new_stroke && have_last_bead && std::hypot(x - last_bead_x, y - last_bead_y) < 10.2) return level;
-  Vec3 p = unproject_to_sketch_depth(x, y, 0.0);
-  p.z = level ? sketch_alpha : -sketch_alpha;
-  const bool start = new_stroke || component_count == 0 || component_table[component_count - 1].closed;
-  if (bead_count + 1 >= bead_capacity) {
-    complain("!too many beads");
-    return level;
-  }
-  if (start) {
-    if (!make_room_for_construction(1, 1, 0)) return level;
-    bead_positions[bead_count] = p;
-    bead_rmass[bead_count] = 1.0;
-    finish_new_component(1, 0);
-  } else {
-    const int c = component_count - 1;
-    bead_positions[bead_count] = p;
-    bead_rmass[bead_count] = 1.0;
-    ++bead_count;
-    ++component_table[c].last;
-    link_all_components();
-    knot_changed();
-  }
-  new_stroke = false;
-  have_last_bead = true;
-  last_bead_x = x;
-  last_bead_y = y;
-  if (par::verbose >= 1) print_message(format_text("Bead #%d at (%.3f, %.3f, %.3f)\n", bead_count - 1, p.x, p.y, p.z));
-  return level;
 }
 
 void sketch_pan_press(int x, int y) {
@@ -169,7 +136,6 @@ void sketch_mouse(int button, int state, int x, int y) {
   }
   arm_undo();
   stroke_active = true;
-  new_stroke = true;
   stroke_x = x;
   stroke_y = y;
   sketch_over = button == 0 ? 0 : 1;
@@ -196,7 +162,7 @@ void sketch_motion(int x, int y) {
 
 void reset_sketch_mouse() {
   gesture = Gestures{};
-  stroke_active = new_stroke = panel_drag = have_last_bead = false;
+  stroke_active = panel_drag = false;
   sketch_over = 0;
   sketch_threshold = 42;
 }

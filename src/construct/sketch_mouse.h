@@ -6,7 +6,6 @@
 
 extern int sketch_over;       // the level flag handed to the bead placer
 extern int sketch_threshold;  // pixels between the points of a stroke
-extern double sketch_alpha;   // height of sketched beads over or under the plane
 
 // What sketching needs of the shell: the texts and the panel in the view see a press first.
 struct SketchWindowHooks {
@@ -18,9 +17,7 @@ extern SketchWindowHooks sketch_window_hooks;
 
 // The point of the mouse ray through the window point at depth z.
 Vec3 unproject_to_sketch_depth(int x, int y, double z);
-// Places a bead when the mouse is at least 10.2 pixels from the last one, starting a new open
-// component at the first bead of a stroke; returns the level flag.
-int add_sketch_bead(int level, int x, int y);
+// The beads themselves are placed by add_sketch_bead (sketching.h).
 
 // Buttons 0 left, 1 middle, 2 right; state 0 press, 1 release; modifiers from edit_modifiers.
 void sketch_mouse(int button, int state, int x, int y);

@@ -9,6 +9,7 @@
 #include "core/parameters.h"
 #include "core/random_numbers.h"
 #include "physics/geometric_measures.h"
+#include "physics/relaxation_step.h"
 
 bool print_centre_offset = false;
 
@@ -93,8 +94,15 @@ void centre_knot() {
 }
 
 void jitter_beads(double amount) {
-  for (int i = 0; i < bead_count; ++i)
-    for (int k = 0; k < 3; ++k) bead_positions[i][k] += rand_real(-amount, amount);
+  // A random direction and a uniform length below amount, scaled by the bead's reciprocal
+  // mass while per-bead masses are in use (a held bead, 0, then stays put).
+  for (int i = 0; i < bead_count; ++i) {
+    Vec3 u;
+    random_unit_vector(u);
+    const double s = rand_uniform() * amount * (bead_rmass_on ? bead_rmass[i] : 1.0);
+    Vec3& p = bead_positions[i];
+    p = Vec3{p.x + u.x * s, p.y + u.y * s, p.z + u.z * s};
+  }
   knot_changed();
 }
 

@@ -25,7 +25,8 @@ Vec3 knot_box_centre();
 bool centre_knot_by(const char* option, Vec3* max = nullptr, Vec3* min = nullptr);
 // centre_knot_by with the bounding-box centre, announced as a change of the link.
 void centre_knot();
-// Adds to every coordinate of every bead a uniform random offset of at most amount.
+// Moves every bead by u U amount (u a random unit vector, U uniform in [0, 1)), times its
+// reciprocal mass while per-bead masses are on.
 void jitter_beads(double amount);
 // The whole link moves so that bead 0 lies on integer coordinates (halves away from zero);
 // only locdirty and dirty are set, and only when it moved.

@@ -7,3 +7,4 @@
 #include "core/vectors.h"
 
 void draw_selection_overlay();
+// The angle fans are the DNA drawing's draw_fan (render/dna_drawing.h).

@@ -11,6 +11,7 @@
 #include "construct/edit.h"
 #include "construct/select.h"
 #include "construct/sketch_mouse.h"
+#include "construct/sketching.h"
 #include "command/lua_command.h"
 #include "core/argument_values.h"
 #include "core/command_registry.h"
@@ -164,7 +165,8 @@ void install_mode_callbacks(InteractionMode mode) {
       glutSpecialFunc(nullptr);
       leave_edit_callbacks();
       install_edit_callbacks(kCallbacksSketch);
-      // absent: sketch key and special-key release callbacks (sketching)
+      glutKeyboardUpFunc(sketch_key);
+      glutSpecialUpFunc(sketch_nudge);
       break;
     case kModeTangleCalculator:
       glutMouseFunc(nullptr);

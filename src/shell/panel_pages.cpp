@@ -15,6 +15,8 @@
 #include "core/parameters.h"
 #include "core/program_mode.h"
 #include "render/window_table.h"
+#include "construct/sketching.h"
+#include "shell/panel_edit_page.h"
 #include "shell/panel_main_pages.h"
 #include "shell/panel_tool_pages.h"
 #include "shell/panel_widgets.h"
@@ -126,8 +128,12 @@ void enter_cpanel_page(int page, int subpanel) {
     case 1 << 0:
     case 1 << 12: build_dynamics_panel(); break;
     case 1 << 1: build_4d_panel(); break;
-    case 1 << 2: build_sketch_panel(); break;
+    case 1 << 2:
+      build_sketch_panel();
+      start_sketch_mode();
+      break;
     case 1 << 3: build_surface_panel(); break;
+    case 1 << 7: enter_edit_page(); break;
     case 1 << 9: build_tangle_calculator_panel(); break;
     case 1 << 14:
       enter_tangle_calculator_page();
@@ -159,6 +165,8 @@ void enter_cpanel_page(int page, int subpanel) {
 void leave_cpanel_page(int page, int subpanel) {
   if (par::Debug) debug_line(format_text("Leaving cp #%d/%d.\n", page, subpanel));
   if (page == 1 << 14) leave_tangle_calculator_page(subpanel);
+  if (page == 1 << 7) leave_edit_page();
+  if (page == 1 << 2) finish_sketch();
 }
 
 void cpanel_page_draw_hook(int) {}

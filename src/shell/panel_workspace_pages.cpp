@@ -1,6 +1,8 @@
 #include "shell/panel_workspace_pages.h"
 
 #include "command/line_executor.h"
+#include "construct/sketch_mouse.h"
+#include "construct/sketching.h"
 #include "core/complain.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -31,17 +33,19 @@ void slider(int page, int sub, unsigned flags, double* d, int* i, const char* te
   add_page_slider(page, sub, flags, d, i, text, cb, y, min, max);
 }
 
-// The sketcher is not part of this build, so sketch mode is never on and its actions say so.
-void sketch_action(int) {
-  panel_alert("Not sketching, press `Draw' to sketch.", "OK", "");
-  execute_command_line("panel set 0");
+// Delete all, Delete last, Finish, open, closed.
+void sketch_action(int k) {
+  switch (k) {
+    case 0: sketch_delete_all(); break;
+    case 1: sketch_delete_last(); break;
+    case 2: finish_sketch(); break;
+    case 3: complete_sketch_component(0); break;
+    case 4: complete_sketch_component(1); break;
+    default: break;
+  }
 }
 
-void hide_toggle(int) {
-  execute_command_line("hide toggle");
-  redisplay_view();
-  print_message("\n\n *** click button again to toggle hidden components\n");
-}
+void hide_toggle(int) { sketch_hide_toggle(); }
 
 void tutorial(int) { complain("!The sketching tutorial is not available in this build"); }
 
@@ -98,7 +102,7 @@ void build_sketch_panel() {
   slider(kSketchPage, 1, kLinear, &par::trx, nullptr, " trx", redisplay_if_dirty, y, -14, 14);
   slider(kSketchPage, 1, kLinear, &par::try_, nullptr, " try", redisplay_if_dirty, y, -14, 14);
   slider(kSketchPage, 1, kLog, &par::alpha, nullptr, " alpha", nullptr, y, 0.3, 2);
-  // The sketcher's distance threshold joins with the sketcher.
+  slider(kSketchPage, 1, kLinear, nullptr, &sketch_threshold, " threshold", nullptr, y, 4, 80);
   label(kSketchPage, 1, "Complete this component as...", y);
   y -= kRow;
   button(kSketchPage, 1, sketch_action, 3, "open", 0.5, y, 52);
@@ -111,7 +115,8 @@ void build_sketch_panel() {
   label(kSketchPage, 1, "After sketching...", y);
   y -= kRow;
   add_radio_in_subpanel(kRadioCheckBoxes, &par::clas, " centre link", nullptr, kSketchPage, 1, 2, y, 76, 6);
-  // " enable auto splitting" binds the sketcher's flag and joins with it.
+  add_radio_in_subpanel(kRadioCheckBoxes, &sketch_auto_split, " enable auto splitting", nullptr, kSketchPage, 1, 82, y,
+                        76, 6);
   y -= kRow;
   label(kSketchPage, 1, "YouTube Tutorials", y);
   y -= kRow;

@@ -72,6 +72,8 @@
 #include "construct/joining.h"
 #include "construct/deformation.h"
 #include "construct/edit.h"
+#include "construct/edit_page.h"
+#include "construct/sketching.h"
 #include "construct/select.h"
 #include "construct/sketch_mouse.h"
 #include "tangle/placed_tangles.h"
@@ -113,6 +115,7 @@
 #include "render/key_frame_animation.h"
 #include "render/knot_drawing_mode.h"
 #include "render/knot_scene.h"
+#include "render/special_modes.h"
 #include "render/gl_reports.h"
 #include "render/lights.h"
 #include "render/mesh_tubes.h"
@@ -141,6 +144,7 @@
 #include "shell/exit.h"
 #include "shell/help_window.h"
 #include "shell/interaction_modes.h"
+#include "shell/panel_edit_page.h"
 #include "shell/keyboard_input.h"
 #include "shell/monitor_overlay.h"
 #include "shell/menus.h"
@@ -300,6 +304,22 @@ void install_floor_hooks() {
   view_projection.unproject = unproject_from_window;
   // Picking, mouse editing and sketching reach the view window through these.
   install_edit_window_hooks();
+  edit_window_hooks.edit_page_current = edit_page_is_current;
+  edit_page_hooks.beads_and_cylinders = [] { cpanel_button_callback(101); };
+  edit_page_hooks.current_mode = [] { return static_cast<int>(interaction_mode); };
+  sketch_mode_hooks.current_mode = edit_page_hooks.current_mode;
+  sketch_mode_hooks.enter_view = [] {
+    save_restore_draw_parameters(0);
+    saved_special_mode = special_mode;
+    special_mode &= 4;  // only the grid
+    refresh_cpanel();
+  };
+  sketch_mode_hooks.leave_view = [](int) {
+    save_restore_draw_parameters(1);
+    special_mode = saved_special_mode;
+  };
+  sketch_mode_hooks.alert = [](const char* message) { panel_alert(message, "OK", ""); };
+  sketch_mode_hooks.recolour = [] { colour_components_by_hue(0); };
   history_panel_hooks.current_page = [](int* page, int* subpanel) {
     *page = current_cpanel_page;
     *subpanel = current_cpanel_subpanel;
@@ -364,7 +384,7 @@ void register_all_commands() {
   register_draw_commands();  // 26: sbuffer, dbuffer, disp, dfunc, clrfun, parsave, parrestore, mcyl, head, nonprop
   register_tess_commands();  // 26: tess of the drawing commands
   register_edge_commands();  // 27
-  // register_edit_commands();  // 28
+  register_edit_page_commands();  // 28: edit and mouse of the bead editor
   register_mouse_edit_commands();  // 28: mouse editing in the view
   register_energy_commands();  // 29
   // register_entangling_commands();  // 30
@@ -453,7 +473,7 @@ void register_all_commands() {
   register_select_commands();  // 84
   register_sequence_commands();  // 85
   register_showpnm_commands();  // 86
-  // register_sketch_commands();  // 87
+  register_sketch_commands();  // 87: sketch mode, its keys and the Sketch page's operations
   register_sketch_mouse_commands();  // 87: the sketch mouse's gestures and strokes
   register_sound_commands();  // 88
   register_sphere_commands();  // 89: sphere of the special displays

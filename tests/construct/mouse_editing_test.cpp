@@ -12,6 +12,7 @@
 #include "construct/edit_services.h"
 #include "construct/select.h"
 #include "construct/sketch_mouse.h"
+#include "construct/sketching.h"
 #include "core/command_registry.h"
 #include "core/construction_protocol.h"
 #include "core/knot_store.h"
@@ -329,25 +330,27 @@ TEST_F(MouseEditing, SketchGestures) {
 }
 
 TEST_F(MouseEditing, SketchStrokesPlaceBeadsAtTheThreshold) {
-  sketch_alpha = 0.5;
+  par::alpha = 0.5;
+  sketch_state = SketchState{};
   sketch_mouse(0, 0, 100, 200);
   for (int x = 101; x <= 200; ++x) sketch_motion(x, 200);
   sketch_mouse(0, 1, 200, 200);
   ASSERT_EQ(component_count, 1);
   EXPECT_EQ(bead_count, 3);  // at 0, 42 and 84 pixels
   EXPECT_NEAR(bead_positions[0].z, -0.5, 1e-9);
-  // The right button draws over the plane, as does Shift with the left.
+  // The right button draws over the plane, as does Shift with the left; the beads go on
+  // the component being drawn (jittered by at most a thousandth of close).
   sketch_mouse(2, 0, 100, 300);
   sketch_mouse(2, 1, 100, 300);
-  EXPECT_NEAR(bead_positions[bead_count - 1].z, 0.5, 1e-9);
+  EXPECT_NEAR(bead_positions[bead_count - 1].z, 0.5, 1e-3);
   held_modifiers = kModShift;
   sketch_mouse(0, 0, 100, 350);
   held_modifiers = 0;
   sketch_mouse(0, 1, 100, 350);
-  EXPECT_NEAR(bead_positions[bead_count - 1].z, 0.5, 1e-9);
-  EXPECT_EQ(component_count, 3);
-}
-}  // namespace
+  EXPECT_NEAR(bead_positions[bead_count - 1].z, 0.5, 1e-3);
+  EXPECT_EQ(component_count, 1);
+  EXPECT_EQ(bead_count, 5);
+}}  // namespace
 
 namespace {
 TEST_F(MouseEditing, FeedbackLinesFollowTheActionAndTheButton) {
@@ -395,5 +398,85 @@ TEST_F(MouseEditing, ThePullTakesTheBeadNearestTheMouseRay) {
   par::pupmode = 2;
   bead_pull_state = 0;
   pulled_bead = -1;
+}
+}  // namespace
+
+namespace {
+// Strands of the sketch tests: beads a quarter off the whole numbers, so that strokes along
+// whole numbers cross edges, never beads.
+std::vector<Vec3> strand(Vec3 from, Vec3 step, int n) {
+  std::vector<Vec3> p;
+  for (int k = 0; k < n; ++k) p.push_back(Vec3{from.x + k * step.x, from.y + k * step.y, from.z + k * step.z});
+  return p;
+}
+
+class Sketching : public MouseEditing {
+ protected:
+  void SetUp() override {
+    MouseEditing::SetUp();
+    sketch_state = SketchState{};
+    sketch_state.active = 1;
+    par::alpha = 0.4;
+    par::close = 0.12;
+  }
+};
+
+TEST_F(Sketching, AnUnderStrokeAcrossAFlatStrandPutsBothBeadsAtMinusAlpha) {
+  add_component(strand({0, -4.75, 0}, {0, 1, 0}, 10), false);
+  EXPECT_EQ(add_sketch_bead(0, mx(-2), my(0)), 0);
+  EXPECT_EQ(add_sketch_bead(0, mx(2), my(0)), 1);  // a crossing was made: the next goes over
+  ASSERT_EQ(bead_count, 12);
+  for (int b : {10, 11}) EXPECT_NEAR(bead_positions[b].z, -0.4, 1e-3) << b;
+  EXPECT_NEAR(bead_positions[11].x, 2.0, 1e-3);
+  // Two clicks closer than 10.2 pixels add one bead.
+  add_sketch_bead(1, mx(2) + 5, my(0) + 5);
+  EXPECT_EQ(bead_count, 12);
+}
+
+TEST_F(Sketching, AClickWhoseTwoSegmentsBothCrossAddsTwoBeads) {
+  add_component(strand({0, -4.75, 0}, {0, 1, 0}, 10), false);
+  add_component(strand({1.25, 2.5, 0}, {0.5, 0, 0}, 4), false);
+  add_sketch_bead(0, mx(-2), my(0.5));
+  add_sketch_bead(0, mx(2), my(0.5));
+  ASSERT_EQ(bead_count, 16);
+  add_sketch_bead(0, mx(2), my(4.5));
+  ASSERT_EQ(bead_count, 18);
+  EXPECT_EQ(component_table[2].last, 17);
+  // The copy of the previous bead and the new bead sink 1.1 close below it.
+  for (int b : {16, 17}) EXPECT_NEAR(bead_positions[b].z, -0.4 - 0.132, 1e-3) << b;
+  EXPECT_NEAR(bead_positions[16].y, 0.5, 1e-3);
+  EXPECT_NEAR(bead_positions[17].y, 4.5, 1e-3);
+}
+
+TEST_F(Sketching, TheFirstBeadOverAStrandClearsItsBeads) {
+  add_component(strand({0, -1.25, 0.3}, {0, 0.5, 0}, 6), false);
+  add_sketch_bead(1, mx(0), my(0.25));  // over bead 3 at z 0.3
+  EXPECT_NEAR(bead_positions[6].z, 0.3 + 0.132, 1e-9);
+}
+
+TEST_F(Sketching, ArrowKeysDrawUnitStepsFromTheOrigin) {
+  for (int k = 0; k < 3; ++k) sketch_nudge(102, 0, 0);
+  ASSERT_EQ(bead_count, 4);
+  for (int b = 0; b < 4; ++b) EXPECT_NEAR(bead_positions[b].x, b, 1e-12);
+  EXPECT_EQ(component_count, 1);
+}
+
+TEST_F(Sketching, FinishDropsAThreeBeadComponentAndClosesAFourBeadOne) {
+  for (int n : {3, 4}) {
+    delete_component(0, "all", 1);
+    sketch_state = SketchState{};
+    sketch_state.active = 1;
+    for (int k = 0; k < n; ++k) add_sketch_bead(0, mx(3 * std::cos(k * 2.0)), my(3 * std::sin(k * 2.0)));
+    ASSERT_EQ(bead_count, n);
+    finish_sketch();
+    EXPECT_EQ(sketch_state.active, 0);
+    if (n == 3) {
+      EXPECT_EQ(component_count, 0);
+      EXPECT_EQ(bead_count, 0);
+    } else {
+      ASSERT_EQ(component_count, 1);
+      EXPECT_EQ(component_table[0].closed, 1);
+    }
+  }
 }
 }  // namespace

@@ -5,11 +5,13 @@
 
 #include <X11/Xlib.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/vectors.h"
 #include "export/image_encoders.h"
@@ -147,5 +149,99 @@ TEST_F(WorkingInTheView, ATweenedMovieEndsInItsAtEndCommand) {
   const Vec3 last = bead0();
   EXPECT_GE(last.x, 1.5 * first.x - 1e-3) << run->output();
   EXPECT_LE(last.x, 2.25 * first.x + 1e-3) << run->output();
+}
+}  // namespace
+
+namespace {
+// The bead positions from the last `coords` listing, from the component header on.
+std::vector<Vec3> all_beads(e2e::Skeinora& run, const char* from_header = "Component 0:") {
+  const std::string out = run.output();
+  const std::size_t from = out.rfind(from_header);
+  std::vector<Vec3> beads;
+  if (from == std::string::npos) return beads;
+  static const std::regex line(R"(loc = \((-?[0-9.]+), (-?[0-9.]+), (-?[0-9.]+)\))");
+  const std::string tail = out.substr(from);
+  for (std::sregex_iterator it(tail.begin(), tail.end(), line), end; it != end; ++it)
+    beads.push_back(Vec3{std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3])});
+  return beads;
+}
+
+TEST_F(WorkingInTheView, TheEditPageDragsABeadWithItsRegionOfInfluence) {
+  // The first entry reports no constraint; a later one does.
+  std::string out = type("panel set 7");
+  EXPECT_EQ(out.find("movement constraints"), std::string::npos) << out;
+  type("panel set 0");
+  out = type("panel set 7");
+  EXPECT_NE(out.find("movement constraints off"), std::string::npos) << out;
+  type("roisize = 2");
+  type("roidecay = 0.5");
+  type("coords");
+  const std::vector<Vec3> before = all_beads(*run);
+  ASSERT_EQ(before.size(), 12u) << run->output();
+  int x = 0, y = 0;
+  window_point(std::to_string(before[0].x) + " " + std::to_string(before[0].y) + " " + std::to_string(before[0].z), x,
+               y);
+  const std::string id = std::to_string(view);
+  xdo({"mousemove", "--window", id, std::to_string(x), std::to_string(y), "sleep", "0.3", "mousedown", "1", "sleep",
+       "0.2"});
+  for (int k = 1; k <= 4; ++k)
+    xdo({"mousemove", "--window", id, std::to_string(x + 6 * k), std::to_string(y - 5 * k), "sleep", "0.1"});
+  xdo({"mouseup", "1", "sleep", "0.3"});
+  type("coords");
+  const std::vector<Vec3> after = all_beads(*run);
+  ASSERT_EQ(after.size(), 12u) << run->output();
+  auto moved = [&](int b) {
+    const Vec3& p = after[static_cast<std::size_t>(b)];
+    const Vec3& q = before[static_cast<std::size_t>(b)];
+    return Vec3{p.x - q.x, p.y - q.y, p.z - q.z};
+  };
+  const Vec3 d = moved(0);
+  ASSERT_GT(std::hypot(d.x, d.y), 0.3) << run->output();
+  const double share[12] = {1, 0.5, 0.25, 0, 0, 0, 0, 0, 0, 0, 0.25, 0.5};
+  for (int b = 0; b < 12; ++b) {
+    const Vec3 m = moved(b);
+    EXPECT_NEAR(m.x, d.x * share[b], 0.004) << b;
+    EXPECT_NEAR(m.y, d.y * share[b], 0.004) << b;
+    EXPECT_NEAR(m.z, d.z * share[b], 0.004) << b;
+  }
+  type("panel set 0");
+}
+
+TEST_F(WorkingInTheView, SketchArrowKeysDrawLatticeStepsFromTheOrigin) {
+  type("delete all");
+  type("sketch");
+  const std::string id = std::to_string(view);
+  xdo({"mousemove", "--window", id, "100", "100", "windowfocus", "--sync", id, "sleep", "0.2", "key", "Right", "sleep",
+       "0.2", "key", "Right", "sleep", "0.2", "key", "Right", "sleep", "0.3"});
+  type("coords");
+  const std::vector<Vec3> beads = all_beads(*run);
+  ASSERT_EQ(beads.size(), 4u) << run->output();
+  for (int b = 0; b < 4; ++b) {
+    EXPECT_NEAR(beads[static_cast<std::size_t>(b)].x, b, 1e-9);
+    EXPECT_NEAR(beads[static_cast<std::size_t>(b)].y, 0, 1e-9);
+  }
+}
+}  // namespace
+
+namespace {
+TEST_F(WorkingInTheView, ASketchStrokeUnderAFlatStrandSinksBothBeadsToMinusAlpha) {
+  type("delete all");
+  for (int k = 0; k < 7; ++k) type("addbead 0 " + std::to_string(k - 2.75) + " 0");
+  type("sketch");
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  window_point("-2 0.5 -0.4", x0, y0);
+  window_point("2 0.5 -0.4", x1, y1);
+  const std::string id = std::to_string(view);
+  // Two clicks of the left button (under), far enough apart to be two beads.
+  xdo({"mousemove", "--window", id, std::to_string(x0), std::to_string(y0), "sleep", "0.2", "click", "1", "sleep",
+       "0.3", "mousemove", "--window", id, std::to_string(x1), std::to_string(y1), "sleep", "0.2", "click", "1",
+       "sleep", "0.3"});
+  type("coords");
+  const std::string out = run->output();
+  const std::vector<Vec3> beads = all_beads(*run, "Component 1:");
+  ASSERT_EQ(beads.size(), 2u) << out;
+  for (const Vec3& b : beads) EXPECT_NEAR(b.z, -0.4, 0.0015) << out;
+  EXPECT_LT(beads[0].x, -1.5);
+  EXPECT_GT(beads[1].x, 1.5);
 }
 }  // namespace

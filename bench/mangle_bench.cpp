@@ -1,0 +1,19 @@
+// Safe crankshaft passes of `mangle` on a relaxed trefoil: one rotation, the grid-based safe
+// test of the whole link, and the restore of a refused pass.
+#include <benchmark/benchmark.h>
+
+#include "bench_links.h"
+#include "construct/bead_edits.h"
+#include "core/random_numbers.h"
+
+namespace {
+void BM_MangleSafePass(benchmark::State& state) {
+  place_bench_trefoil(static_cast<int>(state.range(0)));
+  seed_rand(11);
+  long long kept = 0;
+  for (auto _ : state) kept += mangle_passes(1, 20.0, 0, 0, 1);
+  state.counters["kept"] = benchmark::Counter(static_cast<double>(kept), benchmark::Counter::kAvgIterations);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MangleSafePass)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+}  // namespace

@@ -1,0 +1,378 @@
+#include "construct/bead_edits.h"
+
+#include <cmath>
+#include <string>
+
+#include "command/reset.h"
+#include "construct/edit_services.h"
+#include "core/argument_values.h"
+#include "core/complain.h"
+#include "core/construction_protocol.h"
+#include "core/display_requests.h"
+#include "core/knot_store.h"
+#include "core/messages.h"
+#include "core/parameters.h"
+#include "core/random_numbers.h"
+#include "core/utility_helpers.h"
+#include "knotio/knot_memory.h"
+#include "physics/energies.h"
+#include "physics/force_terms.h"
+#include "physics/geometric_measures.h"
+#include "physics/knot_placement.h"
+#include "physics/safe_move.h"
+
+MangleLimits mangle_limits;
+int addbead_new_component = 0;
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+
+void mark_moved() {
+  par::locdirty = 1;
+  par::dirty = 1;
+}
+
+void save_positions() { copy_positions_to_scratch(); }
+void restore_positions() {
+  for (int i = 0; i < bead_count; ++i) bead_positions[i] = bead_scratch[i];
+  mark_moved();
+}
+
+bool limits_set() { return mangle_limits.inside || mangle_limits.outside; }
+
+void report_mangle_limits() {
+  if (!limits_set()) {
+    print_message("mangling freely\n");
+    return;
+  }
+  std::string s = "mangling ";
+  if (mangle_limits.inside) s += format_text("inside a sphere of radius %f ", mangle_limits.inside_radius);
+  if (mangle_limits.inside && mangle_limits.outside) s += "and ";
+  if (mangle_limits.outside) s += format_text("outside a sphere of radius %f ", mangle_limits.outside_radius);
+  print_message(s + "\n");
+}
+
+// True when the sphere limits refuse the present positions.
+bool outside_limits() {
+  double far = 0, near = 0;
+  distance_range_from_origin(far, near);
+  if (mangle_limits.inside && far > mangle_limits.inside_radius) return true;
+  return mangle_limits.outside && near < mangle_limits.outside_radius && bead_count > 0;
+}
+
+}  // namespace
+
+int mangle_passes(int passes, double degrees, int draw_every, int centre_every, int safe) {
+  const double a = degrees * kPi / 180.0;
+  int successes = 0;
+  for (int i = 0; i < passes; ++i) {
+    // One scratch copy serves both undoings: it holds the positions before this pass, and a
+    // refused safe rotation only puts them back.
+    const bool limited = limits_set();
+    if (limited || safe) save_positions();
+    mangle_knot_once(a);
+    if (safe) {
+      if (is_position_safe()) {
+        ++successes;
+      } else {
+        restore_positions();
+      }
+    }
+    if (centre_every >= 1 && i % centre_every == centre_every - 1) centre_knot();
+    if (limited && outside_limits()) restore_positions();
+    if (draw_every >= 1 && i % draw_every == draw_every - 1) draw_view_now();
+  }
+  if (centre_every < 0) centre_knot();
+  if (safe && par::verbose) print_message(format_text("%d of %d succeeded.\n", successes, passes));
+  return successes;
+}
+
+void mangle_knot_once(double angle) {
+  if (bead_count < 1) return;
+  const int b1 = rand_integer(0, bead_count);
+  const ComponentRecord& r = component_table[component_of_bead(b1)];
+  const int f = r.first, l = r.last;
+  if (l - f < 3) return;
+  int b2 = b1;
+  do {
+    b2 = rand_integer(f, l + 1);
+  } while (b2 == b1 || bead_next[b2] == b1 || bead_prev[b2] == b1);
+  const Vec3 p = bead_positions[b1];
+  const Vec3 q = bead_positions[b2];
+  if (p.x == q.x && p.y == q.y && p.z == q.z) {
+    complain("!beads too close to do mangling");
+    return;
+  }
+  Vec3 axis, e1, e2;
+  subtract_vector(axis, q, p);
+  normalize_vector(axis, axis);
+  make_perpendicular(e1, axis);
+  normalize_vector(e1, e1);
+  compute_cross_product(e2, e1, axis);
+  int start = b1, end = b2;
+  bool backward = false;
+  if (r.closed) {
+    backward = rand_uniform() < 0.5;
+  } else {
+    start = b1 < b2 ? b1 : b2;
+    end = b1 < b2 ? b2 : b1;
+  }
+  const double theta = rand_real(-angle, angle);
+  // The walk is bounded by the component's length, so broken ring links cannot loop it.
+  const int n = l - f + 1;
+  int s = backward ? bead_prev[start] : bead_next[start];
+  for (int steps = 0; s != end && steps < n; ++steps) {
+    Vec3 d;
+    subtract_vector(d, bead_positions[s], p);
+    const double x = compute_dot_product(d, e1), y = compute_dot_product(d, e2), z = compute_dot_product(d, axis);
+    const double phi = theta + std::atan2(y, x), rho = std::sqrt(x * x + y * y);
+    Vec3& b = bead_positions[s];
+    b.x = p.x + e1.x * rho * std::cos(phi) + e2.x * rho * std::sin(phi) + axis.x * z;
+    b.y = p.y + e1.y * rho * std::cos(phi) + e2.y * rho * std::sin(phi) + axis.y * z;
+    b.z = p.z + e1.z * rho * std::cos(phi) + e2.z * rho * std::sin(phi) + axis.z * z;
+    s = backward ? bead_prev[s] : bead_next[s];
+  }
+  mark_moved();
+}
+
+void mangle_minimise_energy(int passes, int mode, double angle_degrees) {
+  const int rounds = mode ? passes : 100;
+  const double a = (mode == 1 ? 1.0 : angle_degrees) * kPi / 180.0;
+  double e = md_energy();
+  save_positions();
+  for (int i = 0; i < rounds; ++i) {
+    if ((i + 1) % 5000 == 0) print_message("*");
+    mangle_knot_once(a);
+    const double e2 = md_energy();
+    if (e2 < e) {
+      e = e2;
+    } else {
+      restore_positions();
+    }
+    save_positions();
+  }
+}
+
+void jitter_beads_default(int given, double amount) { jitter_beads(given ? amount : par::close / 3.0); }
+
+void reset_mangle() {
+  mangle_limits.inside = 0;
+  mangle_limits.outside = 0;
+}
+
+void mangle_command(CommandArgs& a) {
+  const std::string w = a.argc >= 1 ? a.words[1] : std::string();
+  if (!w.empty() && (match_option(w, "inside") || match_option(w, "outside"))) {
+    const double r = a.argc >= 2 ? a.doubles[1] : 0.0;
+    int& flag = w[0] == 'i' ? mangle_limits.inside : mangle_limits.outside;
+    double& radius = w[0] == 'i' ? mangle_limits.inside_radius : mangle_limits.outside_radius;
+    if (r > 0) {
+      flag = 1;
+      radius = r;
+    } else {
+      flag = 0;
+    }
+    report_mangle_limits();
+    return;
+  }
+  if (component_count == 0) {
+    complain("!nothing to mangle");
+    return;
+  }
+  make_undo_snapshot();
+  if (!w.empty() && match_option(w, "minemd")) {
+    mangle_minimise_energy(a.argc >= 2 ? a.ints[1] : 0, a.argc - 1, a.argc >= 3 ? a.doubles[2] : 0.0);
+    return;
+  }
+  const int passes = a.argc >= 1 ? a.ints[0] : 1;
+  const double degrees = a.argc >= 2 ? a.doubles[1] : 180.0;
+  mangle_passes(passes, degrees, a.argc >= 3 ? a.ints[2] : 0, a.argc >= 4 ? a.ints[3] : 0, a.argc >= 5 ? a.ints[4] : 0);
+}
+
+void jitter_command(CommandArgs& a) {
+  if (a.argc == 2) {
+    const int b = a.ints[0];
+    if (b < 0 || b >= bead_count) {
+      complain_with_int("!bad bead number %d", b);
+      return;
+    }
+    make_undo_snapshot();
+    Vec3 u;
+    random_unit_vector(u);
+    const double s = rand_uniform() * a.doubles[1];
+    Vec3& p = bead_positions[b];
+    p = Vec3{p.x + u.x * s, p.y + u.y * s, p.z + u.z * s};
+  } else {
+    make_undo_snapshot();
+    jitter_beads_default(a.argc >= 1, a.argc >= 1 ? a.doubles[0] : 0.0);
+  }
+  mark_moved();
+}
+
+bool add_bead_at(const Vec3& p) {
+  if (!is_storable_point(p)) {
+    complain_with_double("!bad coordinate (%g)", std::isfinite(p.x) && std::isfinite(p.y) ? p.z : p.x);
+    return false;
+  }
+  if (!make_room_for_construction(1, 1, 0)) return false;
+  bead_positions[bead_count] = p;
+  if (addbead_new_component || component_count == 0) {
+    addbead_new_component = 0;
+    // A fresh record: nothing of whatever component held this slot before survives.
+    component_table[component_count] = ComponentRecord{};
+    component_table[component_count].first = bead_count;
+    ++component_count;
+  }
+  component_table[component_count - 1].last = bead_count;
+  ++bead_count;
+  link_component(component_count - 1);
+  mark_moved();
+  return true;
+}
+
+void addbead_command(CommandArgs& a) {
+  if (a.argc > 3) {
+    complain("!Expecting three numeric arguments");
+    return;
+  }
+  if (a.argc < 3) {
+    if (a.argc >= 1 && match_option(a.words[1], "newcomp")) {
+      addbead_new_component = 1;
+    } else {
+      complain("!Unknown option, try: newcomp | x y z");
+    }
+    return;
+  }
+  add_bead_at(Vec3{a.doubles[0], a.doubles[1], a.doubles[2]});
+}
+
+void mbead_command(CommandArgs& a) {
+  auto usage = [] {
+    print_message("Usage:\n");
+    print_message("  mbead BEAD           -- to query location\n");
+    print_message("  mbead BEAD to X Y Z  -- absolute move\n");
+    print_message("  mbead BEAD DX DY DZ  -- relative move\n");
+  };
+  if (a.argc == 0) return usage();
+  const int b = a.ints[0];
+  if (b < 0 || b >= bead_count) {
+    complain_with_int("!bad value (%d) for bead number", b);
+    return;
+  }
+  Vec3& p = bead_positions[b];
+  if (a.argc == 1) {
+    print_message(format_text("bead %d at %f %f %f\n", b, p.x, p.y, p.z));
+    return;
+  }
+  Vec3 to;
+  if (a.argc == 5 && a.words[2] == "to") {
+    to = Vec3{a.doubles[2], a.doubles[3], a.doubles[4]};
+  } else if (a.argc == 4) {
+    to = Vec3{p.x + a.doubles[1], p.y + a.doubles[2], p.z + a.doubles[3]};
+  } else {
+    return usage();
+  }
+  if (!check_storable_points(&to, 1, "mbead")) return;
+  make_undo_snapshot();
+  p = to;
+  mark_moved();
+}
+
+void flex_command(CommandArgs& a) {
+  if (a.argc == 0) {
+    complain("!needs an argument (bead number or command)");
+    return;
+  }
+  flex_bead(a.ints[0]);
+}
+
+void snap_command(CommandArgs& a) {
+  const double s = a.argc >= 1 ? a.doubles[0] : 1.0;
+  // Every coordinate over the spacing must be a whole number the rounding can hold.
+  bool fits = s > 0 && std::isfinite(s);
+  for (int i = 0; fits && i < bead_count; ++i)
+    for (int k = 0; k < 3; ++k)
+      if (!(std::fabs(bead_positions[i][k] / s) < 2147483647.0)) fits = false;
+  if (!fits) {
+    complain_with_double("!bad parameter value (%f)", s);
+    return;
+  }
+  make_undo_snapshot();
+  for (int i = 0; i < bead_count; ++i)
+    for (int k = 0; k < 3; ++k) bead_positions[i][k] = s * round_to_int(bead_positions[i][k] / s);
+  mark_moved();
+}
+
+void bend_command(CommandArgs& a) {
+  Vec3& c = utility_sphere_centre;
+  if (std::fabs(c.x) < 1e-5 && std::fabs(c.y) < 1e-5 && std::fabs(c.z) < 1e-5) {
+    print_message("Utility sphere moved away from origin to 0,0,15\n");
+    c = Vec3{0, 0, 15};
+  }
+  Vec3 ax{-c.x, -c.y, -c.z}, e1, e2;
+  normalize_vector(ax, ax);
+  make_perpendicular(e1, ax);
+  normalize_vector(e1, e1);
+  compute_cross_product(e2, ax, e1);
+  make_undo_snapshot();
+  const double factor = a.argc >= 1 ? a.doubles[0] : 1.1;
+  for (int i = 0; i < bead_count; ++i) {
+    Vec3 d;
+    subtract_vector(d, bead_positions[i], c);
+    const double x = compute_dot_product(d, e1), y = compute_dot_product(d, e2), z = compute_dot_product(d, ax);
+    const double r = compute_length(d);
+    double theta = r > 0 ? std::acos(std::fmax(-1.0, std::fmin(1.0, z / r))) : 0.0;
+    double phi = std::atan2(y, x);
+    theta *= factor;
+    if (theta > kPi) {
+      theta = 2 * kPi - theta;
+      phi += kPi;
+    }
+    const double lx = r * std::sin(theta) * std::cos(phi), ly = r * std::sin(theta) * std::sin(phi), lz = r * std::cos(theta);
+    bead_positions[i] = Vec3{c.x + e1.x * lx + e2.x * ly + ax.x * lz, c.y + e1.y * lx + e2.y * ly + ax.y * lz,
+                             c.z + e1.z * lx + e2.z * ly + ax.z * lz};
+  }
+  mark_moved();
+}
+
+void moebius_command(CommandArgs&) {
+  if (component_count == 0) return;
+  const Vec3& c = utility_sphere_centre;
+  const double r2 = utility_sphere_radius * utility_sphere_radius;
+  // A bead at the centre has no image in the finite space: refuse before anything moves.
+  for (int i = 0; i < bead_count; ++i) {
+    Vec3 d;
+    subtract_vector(d, bead_positions[i], c);
+    const double l2 = compute_dot_product(d, d);
+    if (!(l2 > 0) || !is_storable_point(Vec3{d.x * r2 / l2, d.y * r2 / l2, d.z * r2 / l2})) {
+      complain("!a bead lies at the centre of the utility sphere");
+      return;
+    }
+  }
+  make_undo_snapshot();
+  for (int i = 0; i < bead_count; ++i) {
+    Vec3 d;
+    subtract_vector(d, bead_positions[i], c);
+    const double s = r2 / compute_dot_product(d, d);
+    bead_positions[i] = Vec3{c.x + d.x * s, c.y + d.y * s, c.z + d.z * s};
+  }
+  knot_changed();
+}
+
+void embed_command(CommandArgs& a) {
+  if (bead_count == 0) return;
+  const std::string w = a.argc >= 1 ? a.words[1] : std::string();
+  if (w == "circle") {
+    const double r = a.argc >= 2 ? a.doubles[1] : 10.0;
+    for (int i = 0; i < bead_count; ++i) {
+      const double t = 2 * kPi * i / bead_count;
+      bead_positions[i] = Vec3{r * std::cos(t), r * std::sin(t), 0.0};
+    }
+  } else if (w == "clk") {
+    translate_knot_to_lattice();
+  } else {
+    complain("!unknown option, choose from: circle [radius]    clk");
+    return;
+  }
+  mark_moved();
+}
