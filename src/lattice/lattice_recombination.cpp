@@ -58,9 +58,25 @@ int find_recombination_sites(LatticeKnot* engine, RecombinationSiteCallback call
   if (!engine) return 0;
   allocate_site_id_grid(engine);
   if (!engine->first_component) return 0;
-  for_each_closed_edge(engine, [engine](LatticeEdge* e) {
-    engine->site_ids[static_cast<std::size_t>(engine->site_index(e->start))] = e->pool_index + 1;
-  });
+  // Ring positions by pool slot give arc distances without walking the ring for every pair;
+  // the storage is kept for the next search.
+  static std::vector<int32_t> ring_position;
+  if (ring_position.size() < static_cast<std::size_t>(engine->pool_size))
+    ring_position.resize(static_cast<std::size_t>(engine->pool_size));
+  for (LatticeComponent* c = engine->first_component; c; c = c->next) {
+    if (c->is_open()) continue;
+    LatticeEdge* e = c->first;
+    for (int k = 0; k < c->edge_count; ++k, e = e->next) {
+      engine->site_ids[static_cast<std::size_t>(engine->site_index(e->start))] = e->pool_index + 1;
+      ring_position[static_cast<std::size_t>(e->pool_index)] = k;
+    }
+  }
+  const auto distance_of = [](const LatticeEdge* a, const LatticeEdge* b) {
+    if (a->component != b->component) return kAcrossComponents;
+    const int d = std::abs(ring_position[static_cast<std::size_t>(a->pool_index)] -
+                           ring_position[static_cast<std::size_t>(b->pool_index)]);
+    return std::min(d, a->component->edge_count - d);
+  };
   const RecombinationSettings& s = recombination_settings;
   const int max_distance = s.max_distance == 0 ? kAcrossComponents : s.max_distance;
   const bool in_link = engine->component_count > 1;
@@ -86,7 +102,7 @@ int find_recombination_sites(LatticeKnot* engine, RecombinationSiteCallback call
         g = f;
         if (g->direction != e->direction || e->id <= g->id) continue;
       }
-      const int distance = arc_distance(e, g);
+      const int distance = distance_of(e, g);
       if (distance < s.min_distance || distance > max_distance) continue;
       if (e->next == g->prev || e->prev == g->next) continue;
       ++count;
