@@ -144,38 +144,43 @@ LatticeEdge* find_parallel_site_partner(LatticeKnot* k, LatticeEdge* e) {
   return f;
 }
 
-int for_each_clasp(LatticeKnot* k, ClaspCallback callback) {
+namespace {
+// Every edge with a partner that counts passes to found (with the site ids in the grid);
+// the number of them.
+template <typename Find, typename Counts, typename Found>
+int for_each_partnered_edge(LatticeKnot* k, Find find, Counts counts, Found found) {
   if (!k) return 0;
   int n = 0;
   with_site_ids(k, [&] {
     for (LatticeComponent* c = k->first_component; c; c = c->next) {
       LatticeEdge* e = c->first;
       for (int m = 0; m < c->edge_count; ++m, e = e->next) {
-        LatticeEdge* f = find_clasp_partner(k, e);
-        if (!f || f->id >= e->id) continue;
+        LatticeEdge* f = find(k, e);
+        if (!f || !counts(e, f)) continue;
         ++n;
-        if (callback) callback(e->start, f->start);
+        found(e, f);
       }
     }
   });
   return n;
 }
+}  // namespace
+
+int for_each_clasp(LatticeKnot* k, ClaspCallback callback) {
+  // Both edges of a clasp have the other as partner: the one with the higher id counts it.
+  return for_each_partnered_edge(
+      k, find_clasp_partner, [](LatticeEdge* e, LatticeEdge* f) { return f->id < e->id; },
+      [callback](LatticeEdge* e, LatticeEdge* f) {
+        if (callback) callback(e->start, f->start);
+      });
+}
 
 int for_each_parallel_site(LatticeKnot* k, ParallelSiteCallback callback) {
-  if (!k) return 0;
-  int n = 0;
-  with_site_ids(k, [&] {
-    for (LatticeComponent* c = k->first_component; c; c = c->next) {
-      LatticeEdge* e = c->first;
-      for (int m = 0; m < c->edge_count; ++m, e = e->next) {
-        LatticeEdge* f = find_parallel_site_partner(k, e);
-        if (!f) continue;
-        ++n;
+  return for_each_partnered_edge(
+      k, find_parallel_site_partner, [](LatticeEdge*, LatticeEdge*) { return true; },
+      [callback](LatticeEdge* e, LatticeEdge* f) {
         if (callback) callback(e, f);
-      }
-    }
-  });
-  return n;
+      });
 }
 
 int random_clasp_pass(LatticeKnot* k) {
