@@ -15,6 +15,7 @@
 #include "core/program_exit.h"
 #include "core/utility_helpers.h"
 #include "lattice/bfacf_front_end.h"
+#include "lattice/bfacf_moves.h"
 #include "lattice/bfacf_transfer.h"
 #include "lattice/lattice_recombination.h"
 #include "lattice/strand_passage.h"
@@ -184,6 +185,12 @@ bool room_for_one_more_component() {
   return make_room_for_construction(bfacf_engine->edges_in_use + 2, bfacf_engine->component_count + 1, 1) != 0;
 }
 
+// A recombination or passage moves edges: the xBFACF bond table follows them, then the store.
+void show_changed_engine() {
+  if (!bfacf_engine->projected_bonds.empty()) build_projected_bond_table(bfacf_engine);
+  install_bfacf_knot(bfacf_engine);
+}
+
 // mark [N], whenfound CMD, strpass, or a count.
 template <typename Count, typename Pass>
 void passage_option(CommandArgs& a, std::optional<std::string>& whenfound, Count count, Pass pass) {
@@ -206,7 +213,7 @@ void passage_option(CommandArgs& a, std::optional<std::string>& whenfound, Count
   } else if (a.argc >= 2 && match_option(w, "strpass")) {
     if (!bfacf_engine || !room_for_one_more_component()) return;
     if (pass(bfacf_engine)) {
-      install_bfacf_knot(bfacf_engine);
+      show_changed_engine();
       if (par::verbose) print_message("strand passage made\n");
     }
     return;
@@ -266,7 +273,7 @@ void lattice_recombo_option(CommandArgs& a) {
     if (!bfacf_engine || !room_for_one_more_component()) return;
     const int n = perform_random_recombination(bfacf_engine);
     if (par::verbose) print_message(format_text("number of sites is: %d\n", n));
-    install_bfacf_knot(bfacf_engine);
+    show_changed_engine();
     return;
   }
   const std::string& w = a.words[2];
