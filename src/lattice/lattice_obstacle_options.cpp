@@ -20,6 +20,9 @@
 #include "physics/geometric_measures.h"
 #include "physics/knot_placement.h"
 
+void (*lattice_tube_rasteriser)(std::vector<std::uint8_t>& grid, int n, int samples, int radius, std::uint8_t value,
+                                double scale) = nullptr;
+
 namespace {
 BfacfSettings& settings() { return bfacf_settings; }
 
@@ -81,8 +84,14 @@ void fill_or_clear(CommandArgs& a, int value) {
     return;
   }
   if (a.argc == 2 && match_option(w, "tube")) {
-    if (!cubic_lattice()) return;
-    complain("!filling a tube around the knot is not available in this build");
+    if (!cubic_lattice() || !bfacf_engine) return;
+    if (!lattice_tube_rasteriser) {
+      complain("!filling a tube around the knot is not available in this build");
+      return;
+    }
+    lattice_tube_rasteriser(bfacf_engine->occupancy, lattice_size.x, 10, round_to_int(par::sradius), value ? 1 : 0,
+                            1.0);
+    obstacles_changed(value == 0);
     return;
   }
   if (a.argc >= 2 && match_option(w, "sphere")) {

@@ -2,10 +2,20 @@
 // pictures extruded into columns, the wall that follows the knot, curbs, inversion and dilation.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "core/command_args.h"
 #include "lattice/lattice_engine.h"
 
 inline constexpr int kCurbUnset = 1123123;
+
+// The tube rasteriser of the voxel volumes (filled in at start-up; null: fill tube and clear
+// tube are not available): sets to value every site within radius of samples along each edge
+// of the store's knot, in a cubic grid of n^3 bytes indexed (z n + y) n + x.
+extern void (*lattice_tube_rasteriser)(std::vector<std::uint8_t>& grid, int n, int samples, int radius,
+                                       std::uint8_t value, double scale);
 
 // The box of a box option: 1 with the corners set, 0 after printing the usage.
 int parse_lattice_box(const CommandArgs& a, const char* word, LatticeIVec3* min, LatticeIVec3* max);
