@@ -78,10 +78,10 @@ void dilate_lattice(LatticeKnot* engine) {
     if (b == 2) b = 1;
 }
 
-int move_lattice_wall(LatticeKnot* engine, const char* spec, int limit, int32_t walls[6], int* changed) {
+int move_lattice_wall(LatticeKnot* engine, const char* side, int limit, int32_t walls[6], int* changed) {
   *changed = 0;
-  if (!engine || !spec || !spec[0] || !spec[1]) return 0;
-  const char sign = spec[0], letter = spec[1];
+  if (!engine || !side || !side[0] || !side[1]) return 0;
+  const char sign = side[0], letter = side[1];
   if (sign != '-' && sign != '+') return 0;
   int axis = -1;
   bool beside = false;

@@ -20,6 +20,6 @@ void set_lattice_sphere(LatticeKnot* engine, int value, std::string* message, do
 void invert_lattice(LatticeKnot* engine);
 // Every interior site holding 1 fills its empty neighbours (sites holding other values do not spread).
 void dilate_lattice(LatticeKnot* engine);
-// spec is a sign and an axis letter ("+x", "-Z", ...): a one-site slab just outside the knot
-// (lower case, recorded in walls) or on its extreme (upper case). 0 when spec is not understood.
-int move_lattice_wall(LatticeKnot* engine, const char* spec, int limit, int32_t walls[6], int* changed);
+// side is a sign and an axis letter ("+x", "-Z", ...): a one-site slab just outside the knot
+// (lower case, recorded in walls) or on its extreme (upper case). 0 when side is not understood.
+int move_lattice_wall(LatticeKnot* engine, const char* side, int limit, int32_t walls[6], int* changed);
