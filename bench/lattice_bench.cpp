@@ -4,12 +4,16 @@
 // length), then held within 10% of that length by its edge limits while it is timed.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
 #include "lattice/bfacf_methods.h"
 #include "lattice/bfacf_moves.h"
 #include "lattice/lattice_engine.h"
+#include "lattice/lattice_obstacles.h"
+#include "lattice/lattice_recombination.h"
+#include "lattice/strand_passage.h"
 #include "lattice/lattice_random.h"
 #include "lattice/news_words.h"
 
@@ -84,4 +88,64 @@ void BM_DrawAndPickOnly(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBatch);
 }
 BENCHMARK(BM_DrawAndPickOnly);
+}  // namespace
+
+namespace {
+// The searches of the recombination and strand-passage options over the whole knot: the
+// site-id grid is written and cleared once per search, each edge looks at its four sides.
+void BM_RecombinationSiteSearch(benchmark::State& state) {
+  LatticeKnot* k = knot_of_length(static_cast<int>(state.range(0)));
+  int64_t found = 0;
+  for (auto _ : state) {
+    found += find_recombination_sites(k, nullptr);
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(state.iterations() * k->edges_in_use);
+  state.counters["edges"] = k->edges_in_use;
+  state.counters["sites"] = benchmark::Counter(static_cast<double>(found) / state.iterations());
+}
+BENCHMARK(BM_RecombinationSiteSearch)->Arg(1000)->Arg(10000);
+
+void BM_ClaspSearch(benchmark::State& state) {
+  LatticeKnot* k = knot_of_length(static_cast<int>(state.range(0)));
+  int64_t found = 0;
+  for (auto _ : state) {
+    found += for_each_clasp(k, nullptr);
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(state.iterations() * k->edges_in_use);
+  state.counters["edges"] = k->edges_in_use;
+}
+BENCHMARK(BM_ClaspSearch)->Arg(1000)->Arg(10000);
+
+// Whole-grid obstacle edits on the front end's 256^3 lattice (16.8 million sites).
+void BM_InvertLattice(benchmark::State& state) {
+  LatticeKnot* k = knot_of_length(1000);
+  for (auto _ : state) {
+    invert_lattice(k);
+    benchmark::ClobberMemory();
+  }
+  // An even number of inversions leaves the knot's grid as it was.
+  if (state.iterations() % 2) invert_lattice(k);
+  state.SetItemsProcessed(state.iterations() * lattice_size.xyz);
+}
+BENCHMARK(BM_InvertLattice)->Unit(benchmark::kMillisecond);
+
+void BM_DilateLattice(benchmark::State& state) {
+  static std::unique_ptr<LatticeKnot> own;
+  set_lattice_size(256, 256, 256);
+  std::vector<LatticeIVec3> square;
+  news_word_points("NESW", square);
+  own = make_lattice_knot({square}, 1000);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::fill(own->occupancy.begin(), own->occupancy.end(), uint8_t{0});
+    fill_lattice_box(own.get(), {-20, -20, -20}, {20, 20, 20});
+    state.ResumeTiming();
+    dilate_lattice(own.get());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * lattice_size.xyz);
+}
+BENCHMARK(BM_DilateLattice)->Unit(benchmark::kMillisecond);
 }  // namespace

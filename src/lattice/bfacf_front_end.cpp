@@ -22,6 +22,9 @@
 #include "core/view_state.h"
 #include "lattice/bfacf_probabilities.h"
 #include "lattice/bfacf_transfer.h"
+#include "lattice/lattice_obstacle_options.h"
+#include "lattice/lattice_recombination.h"
+#include "lattice/recombination_options.h"
 #include "physics/knot_placement.h"
 #include "physics/safe_move.h"
 
@@ -118,7 +121,8 @@ void init_option(CommandArgs& a) {
   s.run_flag = 0;
   s.energy_filtering = 0;
   s.nap = -0.1;
-  s.recombination_min = s.recombination_max = 0;
+  recombination_settings.min_distance = recombination_settings.max_distance = 0;
+  s.fill_offset = {};
   if (graphics_on) {
     run_bfacf_line_if_available("idle");
     run_bfacf_line_if_available(s.show_bits & 8 ? "special +energy" : "special -energy");
@@ -430,21 +434,21 @@ const BfacfOption kOptions[] = {
     {"search", nullptr},
     {"fill", fill_option, false, bare},
     {"news", bfacf_news_option},
-    {"fill", nullptr},   // marks, tubes, spheres and boxes
-    {"clear", nullptr},  // the same
+    {"fill", lattice_fill_option},
+    {"clear", lattice_clear_option},
     {"object", nullptr},
-    {"image", nullptr},
-    {"ldslab", nullptr},
-    {"fitslab", nullptr},
+    {"image", lattice_image_option},
+    {"ldslab", lattice_ldslab_option},
+    {"fitslab", lattice_fitslab_option},
     {"info", bfacf_info_option},
-    {"sphere", nullptr},
-    {"box", nullptr},
-    {"invert", nullptr},
-    {"dilate", nullptr},
-    {"wall", nullptr},
-    {"smbox", nullptr},
-    {"squish", nullptr},
-    {"curb", nullptr},
+    {"sphere", lattice_sphere_option},
+    {"box", lattice_box_option},
+    {"invert", lattice_invert_option},
+    {"dilate", lattice_dilate_option},
+    {"wall", lattice_wall_option},
+    {"smbox", lattice_smbox_option},
+    {"squish", lattice_squish_option},
+    {"curb", lattice_curb_option},
     {"latshow", latshow_option},
     {"show", latshow_option},
     {"statistics", nullptr},
@@ -463,11 +467,11 @@ const BfacfOption kOptions[] = {
     {"stop", stop_option},
     {"setstep", setstep_option},
     {"test", test_option},
-    {"tclasp", nullptr},
-    {"parsites", nullptr},
+    {"tclasp", lattice_tclasp_option},
+    {"parsites", lattice_parsites_option},
     {"mfunction", bfacf_mfunction_option},
-    {"recombo", nullptr},
-    {"fcoffset", nullptr},
+    {"recombo", lattice_recombo_option},
+    {"fcoffset", lattice_fcoffset_option},
     {"ereport", bfacf_ereport_option},
     {"hash", hash_option},
     {"stick", nullptr},

@@ -35,9 +35,12 @@ struct BfacfSettings {
   double p_minus2 = 0.0, p_zero = 0.0, p_plus2 = 0.0;  // the probability sliders
   int energy_filtering = 0;
   int default_min_edges = 0, default_max_edges = 2000000000;
-  int recombination_min = 0, recombination_max = 0;
+  // Obstacles: boxes given to fill, clear and box are moved by this offset; the wall follows
+  // the knot from +x; curbs (lower x, y, z, upper x, y, z) are unset at kCurbUnset.
+  LatticeIVec3 fill_offset{};
   int wall_position = 16008;
   std::optional<std::string> wall_action;
+  int32_t curbs[6] = {1123123, 1123123, 1123123, 1123123, 1123123, 1123123};
   bool quiet = false;  // no probability report
   std::optional<std::string> last_knot_name;  // the knot type `zlen` looks up
   int target_edges = 0;

@@ -91,6 +91,7 @@
 #include "knotio/text_knot_readers.h"
 #include "knotio/zoos.h"
 #include "lattice/bfacf_front_end.h"
+#include "lattice/lattice_obstacle_options.h"
 #include "physics/alexander.h"
 #include "physics/catalogue.h"
 #include "physics/crossing_engine.h"
@@ -217,6 +218,7 @@ void install_floor_hooks() {
     return write_obj_mesh(text, true) ? "# tube\n" + text : std::string();
   };
   run_companion_frame_hook = run_companion_frame;
+  lattice_tube_rasteriser = rasterise_knot_into_grid;
   ps_spin_plane_hook = [](Vec3& centre, Vec3& a, Vec3& b) {
     if (!spin_plane_positioned) return;
     centre = spin_origin;
