@@ -10,6 +10,8 @@
 #include <fstream>
 #include <functional>
 
+#include <unistd.h>
+
 #include "core/complain.h"
 #include "../link_builders.h"
 #include "scenery_fixtures.h"
@@ -116,7 +118,7 @@ int textures_made = 0;
 std::vector<unsigned> textures_removed;
 
 TEST(EobjReader, TwoFacesNamingOneImageShareATextureFreedOnce) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "eobj_texture_test";
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("eobj_texture_test." + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::string pam = (dir / "tile.pam").string();
   {

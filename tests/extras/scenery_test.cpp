@@ -8,6 +8,8 @@
 #include <fstream>
 #include <functional>
 
+#include <unistd.h>
+
 #include "../link_builders.h"
 #include "scenery_fixtures.h"
 #include "core/clock.h"
@@ -30,7 +32,7 @@ class Scenery : public ::testing::Test {
  protected:
   void SetUp() override {
     captured([] { scenery_init(); });
-    dir_ = std::filesystem::temp_directory_path() / "scenery_test";
+    dir_ = std::filesystem::temp_directory_path() / ("scenery_test." + std::to_string(getpid()));
     std::filesystem::create_directories(dir_);
     std::ofstream(dir_ / "cube.eobj") << kCube;
     temporary_search_location = dir_.string();
