@@ -206,5 +206,5 @@ void register_nurbs_commands() {
   register_command("sdxf", sdxf_command);
   register_knot_path_commands();
   register_povray_commands();
-  register_sdl_commands();
+  register_sdl_patch_commands();
 }

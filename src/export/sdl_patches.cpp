@@ -99,4 +99,4 @@ void write_sdl_file(const std::string& file, const std::string& patch_word, cons
   print_message_string(format_text("Data written to file `%s'.\n", name.c_str()));
 }
 
-void register_sdl_commands() { register_command("sdl", sdl_command); }
+void register_sdl_patch_commands() { register_command("sdl", sdl_command); }

@@ -13,4 +13,4 @@ bool write_sdl_patch_cvs(const std::string& patch);
 // `sdl` [FILE [PATCH [SHADER]]].
 void write_sdl_file(const std::string& file, const std::string& patch, const std::string& shader, int argc);
 
-void register_sdl_commands();
+void register_sdl_patch_commands();

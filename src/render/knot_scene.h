@@ -19,6 +19,8 @@ extern double open_component_hue_max;
 struct SceneHooks {
   void (*draw_4d_scene)() = nullptr;
   void (*draw_spin_plane)() = nullptr;
+  // Input that steers the look (the biofeedback channels) is read here, before each frame.
+  void (*before_frame)() = nullptr;
 };
 extern SceneHooks scene_hooks;
 

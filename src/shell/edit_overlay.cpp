@@ -81,12 +81,12 @@ void angle_marks(int i) {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   if (edit_show_flags & 16) {
     glColor4d(1, 0.8, 0.6, 0.5);
-    draw_fan(b, to_prev, to_next, r);
+    draw_edit_fan(b, to_prev, to_next, r);
   }
   if (edit_show_flags & 32) {
     negate_vector(ahead, to_prev);
     glColor4d(0.6, 0.8, 1, 0.5);
-    draw_fan(b, ahead, to_next, 0.7 * r);
+    draw_edit_fan(b, ahead, to_next, 0.7 * r);
   }
   glDisable(GL_BLEND);
 }
@@ -175,7 +175,7 @@ void text_lines(int width) {
 }
 }  // namespace
 
-void draw_fan(const Vec3& point, const Vec3& a, const Vec3& b, double radius) {
+void draw_edit_fan(const Vec3& point, const Vec3& a, const Vec3& b, double radius) {
   if (!graphics_on || compute_length(a) <= 0 || compute_length(b) <= 0) return;
   Vec3 u, w, perp;
   normalize_vector(u, a);

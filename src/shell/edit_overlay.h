@@ -10,4 +10,4 @@ void draw_selection_overlay();
 // A flat fan at the point between the directions a and b (object space), of the radius, in
 // max(2, floor(10.2 x angle)) segments for the angle in radians between them; drawn in window
 // pixels like the rest of the overlay (the caller sets up the window projection).
-void draw_fan(const Vec3& point, const Vec3& a, const Vec3& b, double radius);
+void draw_edit_fan(const Vec3& point, const Vec3& a, const Vec3& b, double radius);

@@ -63,6 +63,9 @@
 #include "workspace/four_d.h"
 #include "workspace/four_d_projection.h"
 #include "workspace/spin_plane.h"
+#include "links/devices.h"
+#include "links/notify.h"
+#include "links/procomp.h"
 #include "construct/bead_order.h"
 #include "construct/cutting.h"
 #include "construct/joining.h"
@@ -363,7 +366,7 @@ void register_all_commands() {
   register_text_knot_readers();  // 50: the coordinate, VECT and sequence-walk readers of load
   register_direct_sum();  // 50: load sum
   register_bfacf_commands();  // 51
-  // register_leap_commands();  // 52
+  register_leap_commands();  // 52
   register_light_commands();  // 53
   register_lua_commands();  // 54
   register_lua_commands();  // 54
@@ -380,7 +383,7 @@ void register_all_commands() {
   // register_mrcout_commands();  // 62
   // register_delaunay_commands();  // 63
   register_zoo_commands();  // 64
-  // register_notify_commands();  // 65
+  register_notify_commands();  // 65
   register_nurbs_commands();  // 66: dxf, sdxf, sdl, povray, pdxf and kpath
   // register_oal_commands();  // 67
   register_satellite_commands();  // 68
@@ -398,7 +401,7 @@ void register_all_commands() {
   register_psoption_commands();  // 76: psoption of the PostScript commands
   register_pdf_commands();
   register_placed_tangle_commands();  // the fixture of placed tangle discs (tests only)
-  // register_pc_commands();  // 77
+  register_procomp_commands();  // 77
   register_profile_commands();  // 78
   register_python_commands();  // 79
   // register_qmap_commands();  // 80
@@ -442,7 +445,7 @@ void register_all_commands() {
   register_if_until_commands();  // 108: until and if of the utility commands
   register_utility_commands();  // 108
   register_version_commands();  // 109
-  // register_video_commands();  // 110
+  register_video_commands();  // 110
   register_view_commands();  // 111
   register_vpshow_commands();  // 112
   register_voxel_commands();  // 113

@@ -1,0 +1,242 @@
+// Instances linked to each other: the real program started with a pipe on its standard input,
+// headless or on the test's X display, its output kept in a file.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "links/notify.h"
+
+namespace {
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+template <class Condition>
+bool wait_until(Condition done, double seconds) {
+  auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  while (Clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
+class PipedRun {
+ public:
+  PipedRun(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    char pattern[] = "/tmp/skeinora-links-XXXXXX";
+    root_ = ::mkdtemp(pattern);
+    fs::create_directories(root_ / "work");
+    fs::create_directories(root_ / "home");
+    int p[2];
+    if (::pipe(p) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(p[0], 0);
+      ::close(p[0]);
+      ::close(p[1]);
+      int out = ::open((root_ / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      int err = ::open((root_ / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(out, 1);
+      ::dup2(err, 2);
+      if (::chdir((root_ / "work").c_str()) != 0) _exit(127);
+      ::setenv("HOME", (root_ / "home").c_str(), 1);
+      ::setenv("SKEINORA_HOME", SKEINORA_RESOURCES, 1);
+      for (const auto& e : env) {
+        auto eq = e.find('=');
+        ::setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+      }
+      std::vector<std::string> words = {SKEINORA_BINARY};
+      words.insert(words.end(), args.begin(), args.end());
+      std::vector<char*> av;
+      for (auto& w : words) av.push_back(w.data());
+      av.push_back(nullptr);
+      ::execv(SKEINORA_BINARY, av.data());
+      _exit(127);
+    }
+    ::close(p[0]);
+    input_ = p[1];
+  }
+  ~PipedRun() {
+    close_input();
+    if (pid_ > 0 && !ended_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  PipedRun(const PipedRun&) = delete;
+  PipedRun& operator=(const PipedRun&) = delete;
+
+  void send(const std::string& line) {
+    std::string text = line + "\n";
+    if (input_ >= 0) {
+      EXPECT_EQ(::write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+  }
+  void close_input() {
+    if (input_ >= 0) ::close(input_);
+    input_ = -1;
+  }
+  std::string output() const { return read_text(root_ / "stdout.txt"); }
+  bool wait_for(const std::string& text, double seconds = 10) {
+    return wait_until([&] { return output().find(text) != std::string::npos; }, seconds);
+  }
+  // Sends an echo of a fresh mark and waits for it: every line sent before has run.
+  bool settle() {
+    std::string mark = "mark-" + std::to_string(++marks_);
+    send("echo " + mark);
+    return wait_for(mark);
+  }
+  // The exit status once the program has ended within the time, else -1.
+  int wait_exit(double seconds = 10) {
+    int status = -1;
+    wait_until(
+        [&] {
+          int st = 0;
+          if (::waitpid(pid_, &st, WNOHANG) == pid_) {
+            ended_ = true;
+            status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+          }
+          return ended_;
+        },
+        seconds);
+    return status;
+  }
+  fs::path work() const { return root_ / "work"; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  fs::path root_;
+  pid_t pid_ = -1;
+  int input_ = -1;
+  bool ended_ = false;
+  int marks_ = 0;
+};
+
+// A private notification folder for one test.
+struct NotifyFolder {
+  fs::path dir;
+  NotifyFolder() {
+    char pattern[] = "/tmp/skeinora-notify-XXXXXX";
+    dir = ::mkdtemp(pattern);
+  }
+  ~NotifyFolder() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  std::string env() const { return "SKEINORA_NOTIFY_DIR=" + dir.string(); }
+};
+
+TEST(Notifications, BroadcastsRecipientsCwdAndListeningBetweenTwoHeadlessInstances) {
+  NotifyFolder folder;
+  // An observer of our own in the folder: it sees every post, the working-directory answer too.
+  int observer = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+  int on = 1;
+  ASSERT_EQ(::setsockopt(observer, SOL_SOCKET, SO_PASSCRED, &on, sizeof on), 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::string path = (folder.dir / "observer.sock").string();
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  ASSERT_EQ(::bind(observer, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+
+  PipedRun listener({"-nographics"}, {folder.env()});
+  PipedRun sender({"-nographics"}, {folder.env()});
+  listener.send("notify name aye");
+  listener.send("notify listen 1");
+  ASSERT_TRUE(listener.settle());
+  sender.send("notify listen 1");
+  ASSERT_TRUE(sender.settle());
+
+  sender.send("notify all echo broadcast-ran");
+  EXPECT_TRUE(listener.wait_for("broadcast-ran"));
+  ASSERT_TRUE(sender.settle());
+  EXPECT_EQ(sender.output().find("broadcast-ran"), std::string::npos) << "the sender ran its own broadcast";
+
+  sender.send("notify bee echo for-bee");
+  sender.send("notify aye echo for-aye");
+  EXPECT_TRUE(listener.wait_for("for-aye"));
+  EXPECT_EQ(listener.output().find("for-bee"), std::string::npos);
+
+  sender.send("notify aye @CWD");
+  bool answered = wait_until(
+      [&] {
+        std::string bytes;
+        bool from_us = false;
+        while (receive_checked_datagram(observer, &bytes, &from_us)) {
+          Notification n;
+          if (from_us && decode_notification(bytes, &n) && n.name == "SkeinoraSend")
+            return n.values["CWD"] == fs::canonical(listener.work()).string();
+        }
+        return false;
+      },
+      10);
+  EXPECT_TRUE(answered);
+  ASSERT_TRUE(listener.settle());
+  EXPECT_EQ(listener.output().find("@CWD"), std::string::npos) << "the request ran as a command";
+
+  listener.send("notify listen 0");
+  ASSERT_TRUE(listener.settle());
+  sender.send("notify all echo while-deaf");
+  ASSERT_TRUE(sender.settle());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  listener.send("notify listen 1");
+  ASSERT_TRUE(listener.settle());
+  sender.send("notify all echo heard-again");
+  EXPECT_TRUE(listener.wait_for("heard-again"));
+  EXPECT_EQ(listener.output().find("while-deaf"), std::string::npos);
+
+  listener.close_input();
+  sender.close_input();
+  EXPECT_EQ(listener.wait_exit(), 0);
+  EXPECT_EQ(sender.wait_exit(), 0);
+  // Both removed their sockets at exit: only the observer's is left.
+  int left = 0;
+  for (const auto& e : fs::directory_iterator(folder.dir)) left += e.path().filename() != "observer.sock";
+  EXPECT_EQ(left, 0);
+  ::close(observer);
+}
+
+TEST(Notifications, StartupNamesTakeEffectAndStaleSocketsAreRemoved) {
+  NotifyFolder folder;
+  // A socket file nobody is bound to any more, as a crashed instance leaves it.
+  {
+    int s = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::string path = (folder.dir / "99999999.sock").string();
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(s);
+  }
+  PipedRun bee({"-nographics", "-notify", "bee", "aye"}, {folder.env()});
+  bee.send("notify listen 1");
+  EXPECT_TRUE(bee.wait_for("bee listening to aye"));
+  PipedRun other({"-nographics"}, {folder.env()});
+  other.send("notify bee echo to-bee");
+  EXPECT_TRUE(bee.wait_for("to-bee"));
+  EXPECT_FALSE(fs::exists(folder.dir / "99999999.sock"));
+}
+
+}  // namespace
