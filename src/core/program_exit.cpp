@@ -98,6 +98,41 @@ int start_program_in_background(const std::vector<std::string>& args) {
   return static_cast<int>(pid);
 }
 
+int start_program_with_pipes(const std::vector<std::string>& args, int* to_child, int* from_child) {
+  if (secure_mode || running_untrusted() || args.empty()) {
+    complain("!outside programs are not allowed here");
+    return -1;
+  }
+  int in[2], out[2];
+  if (::pipe2(in, O_CLOEXEC) != 0) return -1;
+  if (::pipe2(out, O_CLOEXEC) != 0) {
+    ::close(in[0]);
+    ::close(in[1]);
+    return -1;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  std::vector<char*> argv;
+  for (const auto& w : args) argv.push_back(const_cast<char*>(w.c_str()));
+  argv.push_back(nullptr);
+  std::fflush(stdout);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(in[0]);
+  ::close(out[1]);
+  if (spawned != 0) {
+    ::close(in[1]);
+    ::close(out[0]);
+    return -1;
+  }
+  *to_child = in[1];
+  *from_child = out[0];
+  return static_cast<int>(pid);
+}
+
 int run_program_with_files(const std::vector<std::string>& args, const std::string& input, const std::string& output) {
   if (secure_mode || running_untrusted() || args.empty()) {
     complain("!system() returned error code");

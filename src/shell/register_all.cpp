@@ -65,6 +65,7 @@
 #include "workspace/spin_plane.h"
 #include "links/devices.h"
 #include "links/notify.h"
+#include "links/osc.h"
 #include "links/procomp.h"
 #include "construct/bead_order.h"
 #include "construct/cutting.h"
@@ -387,7 +388,7 @@ void register_all_commands() {
   register_nurbs_commands();  // 66: dxf, sdxf, sdl, povray, pdxf and kpath
   // register_oal_commands();  // 67
   register_satellite_commands();  // 68
-  // register_osc_commands();  // 69
+  register_osc_commands();  // 69
   register_panel_commands();  // 70
   register_parameter_commands();  // 71
   // register_particles_commands();  // 72

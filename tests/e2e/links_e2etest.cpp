@@ -18,6 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <lo/lo.h>
+#include <netinet/in.h>
+
 #include "links/notify.h"
 
 namespace {
@@ -43,11 +47,13 @@ bool wait_until(Condition done, double seconds) {
 
 class PipedRun {
  public:
-  PipedRun(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  PipedRun(const std::vector<std::string>& args, const std::vector<std::string>& env,
+           const std::vector<std::pair<std::string, std::string>>& given = {}) {
     char pattern[] = "/tmp/skeinora-links-XXXXXX";
     root_ = ::mkdtemp(pattern);
     fs::create_directories(root_ / "work");
     fs::create_directories(root_ / "home");
+    for (const auto& [name, text] : given) std::ofstream(root_ / "work" / name) << text;
     int p[2];
     if (::pipe(p) != 0) return;
     pid_ = ::fork();
@@ -99,7 +105,9 @@ class PipedRun {
     if (input_ >= 0) ::close(input_);
     input_ = -1;
   }
-  std::string output() const { return read_text(root_ / "stdout.txt"); }
+  // With windows the messages go to the Command Window: -log keeps them in SKput.log too.
+  std::string output() const { return read_text(root_ / "work" / "SKput.log") + read_text(root_ / "stdout.txt"); }
+  std::string standard_output() const { return read_text(root_ / "stdout.txt"); }
   bool wait_for(const std::string& text, double seconds = 10) {
     return wait_until([&] { return output().find(text) != std::string::npos; }, seconds);
   }
@@ -237,6 +245,86 @@ TEST(Notifications, StartupNamesTakeEffectAndStaleSocketsAreRemoved) {
   other.send("notify bee echo to-bee");
   EXPECT_TRUE(bee.wait_for("to-bee"));
   EXPECT_FALSE(fs::exists(folder.dir / "99999999.sock"));
+}
+
+// Sends one OSC message to port of 127.0.0.1, as a controller on this machine does.
+void send_osc(int port, const char* path, const std::vector<std::string>& words, const std::vector<int>& ints = {}) {
+  lo_message m = lo_message_new();
+  for (const auto& w : words) lo_message_add_string(m, w.c_str());
+  for (int v : ints) lo_message_add_int32(m, v);
+  std::size_t n = 0;
+  void* data = lo_message_serialise(m, path, nullptr, &n);
+  int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<std::uint16_t>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(::sendto(s, data, n, 0, reinterpret_cast<sockaddr*>(&to), sizeof to), static_cast<ssize_t>(n));
+  ::close(s);
+  std::free(data);
+  lo_message_free(m);
+}
+
+// The local address of a bound UDP port, as /proc/net/udp shows it ("0100007F" is 127.0.0.1).
+std::string udp_local_address(int port) {
+  std::ifstream in("/proc/net/udp");
+  std::string line;
+  char hex[8];
+  std::snprintf(hex, sizeof hex, ":%04X", port);
+  while (std::getline(in, line)) {
+    std::istringstream ws(line);
+    std::string slot, local;
+    ws >> slot >> local;
+    if (local.size() > 5 && local.substr(local.size() - 5) == hex) return local.substr(0, local.size() - 5);
+  }
+  return "";
+}
+
+bool alive(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+TEST(OscInput, MessagesFromThisMachineRunInSecureModeAndStopEndsOnlyOurTool) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "osc needs the graphics road (run under xvfb-run)";
+  const int port = 20000 + static_cast<int>(::getpid() % 20000);
+  // A decoy under the tool's very name: `osc stop' must leave it alone.
+  char pattern[] = "/tmp/skeinora-decoy-XXXXXX";
+  const fs::path decoy_dir = ::mkdtemp(pattern);
+  const fs::path decoy = decoy_dir / fs::path(SKEINORA_DUMPOSC).filename();
+  fs::copy_file("/bin/sleep", decoy);
+  pid_t decoy_pid = ::fork();
+  if (decoy_pid == 0) {
+    ::execl(decoy.c_str(), decoy.c_str(), "300", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+
+  PipedRun run({"-stdin", "-nopanel", "-log"}, {});
+  run.send("osc port 2047");
+  run.send("osc port " + std::to_string(port));
+  run.send("osc start");
+  ASSERT_TRUE(run.wait_for("listening for OSC messages on port " + std::to_string(port), 20)) << run.output();
+  EXPECT_NE(run.output().find("bad value of 2047 for OSC port"), std::string::npos);
+  EXPECT_EQ(udp_local_address(port), "0100007F");
+
+  send_osc(port, "/torus", {}, {2, 3});
+  EXPECT_TRUE(run.wait_for("`torus 2 3'"));
+  send_osc(port, "/ab", {});
+  send_osc(port, "/save", {"osc.skn"});
+  EXPECT_TRUE(run.wait_for("`save osc.skn'"));
+  ASSERT_TRUE(run.settle());
+  run.send("save typed.skn");
+  ASSERT_TRUE(run.settle());
+  EXPECT_FALSE(fs::exists(run.work() / "osc.skn")) << "a line from the network wrote a file";
+  EXPECT_NE(read_text(run.work() / "typed.skn").find("torus knot (2, 3)"), std::string::npos);
+  EXPECT_EQ(run.output().find("`ab'"), std::string::npos) << "a two-character line ran";
+
+  run.send("osc stop");
+  EXPECT_TRUE(run.wait_for("stopOSC: terminated task"));
+  EXPECT_EQ(udp_local_address(port), "") << "the tool still holds its port";
+  EXPECT_TRUE(alive(decoy_pid)) << "osc stop ended a process that was not its own";
+  run.close_input();
+  EXPECT_EQ(run.wait_exit(20), 0);
+  ::kill(decoy_pid, SIGKILL);
+  ::waitpid(decoy_pid, nullptr, 0);
+  fs::remove_all(decoy_dir);
 }
 
 }  // namespace
