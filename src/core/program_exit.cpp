@@ -86,6 +86,19 @@ pid_t spawn_with_files(const std::vector<std::string>& args, const char* input, 
   posix_spawn_file_actions_destroy(&actions);
   return started == 0 ? pid : -1;
 }
+
+// Starts the program from its path as given (no lookup) with the file actions, which it then
+// destroys; the child's id, or -1.
+pid_t spawn_path(const std::vector<std::string>& args, posix_spawn_file_actions_t* actions) {
+  std::vector<char*> argv;
+  for (const auto& w : args) argv.push_back(const_cast<char*>(w.c_str()));
+  argv.push_back(nullptr);
+  std::fflush(stdout);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(actions);
+  return spawned == 0 ? pid : -1;
+}
 }  // namespace
 
 int start_program_in_background(const std::vector<std::string>& args) {
@@ -114,16 +127,10 @@ int start_program_with_pipes(const std::vector<std::string>& args, int* to_child
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  std::vector<char*> argv;
-  for (const auto& w : args) argv.push_back(const_cast<char*>(w.c_str()));
-  argv.push_back(nullptr);
-  std::fflush(stdout);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = spawn_path(args, &actions);
   ::close(in[0]);
   ::close(out[1]);
-  if (spawned != 0) {
+  if (pid < 0) {
     ::close(in[1]);
     ::close(out[0]);
     return -1;
@@ -158,15 +165,9 @@ ProgramOutcome run_program_reading_lines(const std::vector<std::string>& args, s
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  std::vector<char*> argv;
-  for (const auto& w : args) argv.push_back(const_cast<char*>(w.c_str()));
-  argv.push_back(nullptr);
-  std::fflush(stdout);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = spawn_path(args, &actions);
   ::close(fds[1]);
-  if (spawned != 0) {
+  if (pid < 0) {
     ::close(fds[0]);
     return outcome;
   }

@@ -67,6 +67,7 @@
 #include "links/notify.h"
 #include "links/osc.h"
 #include "links/procomp.h"
+#include "links/shm.h"
 #include "construct/bead_order.h"
 #include "construct/cutting.h"
 #include "construct/joining.h"
@@ -417,6 +418,7 @@ void register_all_commands() {
   register_sketch_mouse_commands();  // 87: the sketch mouse's gestures and strokes
   // register_sound_commands();  // 88
   register_specials_commands();  // 89
+  register_shm_commands();  // 89: shm of the special display commands
   // register_spline_commands();  // 90
   register_stats_commands();  // 91
   // register_stereo_commands();  // 92

@@ -35,6 +35,7 @@
 #include "render/view_display.h"
 #include "render/window_table.h"
 #include "links/notify.h"
+#include "links/shm.h"
 #include "shell/keyboard_input.h"
 #include "shell/monitor_overlay.h"
 #include "shell/menus.h"
@@ -325,6 +326,14 @@ int program_main(int argc, char** argv) {
   // Without a display there can be no windows: run on standard input instead of ending.
   if (graphics_on && !display_reachable()) graphics_on = 0;
   seed_rand_from_clock(par::Debug);
+  // The pair forks before any window: the parent relays lines to a child that has windows.
+  if (shm_mode) {
+    if (!graphics_on) {
+      std::fprintf(stderr, "-shm needs graphics: the child of the pair is the graphical program\n");
+      std::exit(1);
+    }
+    start_shared_memory_mode();
+  }
   prompt_string = format_text(shm_mode ? "%s-shm> " : "%s> ", "Skeinora");
   if (par::Debug) {
     std::printf(graphics_on ? "Running with graphics.\n" : "Running without graphics.\n");

@@ -327,4 +327,49 @@ TEST(OscInput, MessagesFromThisMachineRunInSecureModeAndStopEndsOnlyOurTool) {
   fs::remove_all(decoy_dir);
 }
 
+// The child of a -shm pair runs `shm update' from its idle command; its messages are logged.
+std::vector<std::pair<std::string, std::string>> shm_child_script() {
+  return {{"go.sks", "idle \"shm update\"\necho child-started\n"}};
+}
+
+TEST(SharedMemoryPair, LinesReachTheChildAndQuitEndsBoth) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "-shm needs the graphics road (run under xvfb-run)";
+  PipedRun run({"-shm", "-nopanel", "-log", "-start", "<go.sks"}, {}, shm_child_script());
+  ASSERT_TRUE(run.wait_for("parent Skeinora (without graphics) reporting", 20)) << run.output();
+  ASSERT_TRUE(run.wait_for("child-started", 30)) << run.output();
+  // Two lines for one slot back to back: the second waits until the child took the first.
+  run.send("/echo first-line");
+  run.send("/echo second-line");
+  run.send("par3 1.5");
+  run.send("scale = 2.5");
+  run.send("|torus 2 3");
+  EXPECT_TRUE(run.wait_for("second-line", 20)) << run.output();
+  EXPECT_NE(run.output().find("first-line"), std::string::npos);
+  run.send("/save pair.skn");
+  EXPECT_TRUE(wait_until([&] { return read_text(run.work() / "pair.skn").find("torus knot (2, 3)") != std::string::npos; }, 20));
+  run.send(std::string(97, 'x'));
+  run.send("/quit");
+  EXPECT_EQ(run.wait_exit(20), 102);
+  EXPECT_NE(run.standard_output().find("line too long (more than 96 characters)"), std::string::npos);
+  EXPECT_NE(run.standard_output().find("parent Skeinora notifying child Skeinora to quit"), std::string::npos);
+  EXPECT_TRUE(wait_until([&] { return run.standard_output().find("child Skeinora closing") != std::string::npos; }, 20))
+      << run.output();
+}
+
+TEST(SharedMemoryPair, AChildThatQuitsFirstIsNoticedAndNoPairWithoutGraphics) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "-shm needs the graphics road (run under xvfb-run)";
+  PipedRun run({"-shm", "-nopanel", "-log", "-start", "<go.sks"}, {}, shm_child_script());
+  ASSERT_TRUE(run.wait_for("child-started", 30)) << run.output();
+  run.send("#exit force");
+  ASSERT_TRUE(wait_until([&] { return run.standard_output().find("child Skeinora closing") != std::string::npos; }, 20));
+  EXPECT_NE(run.output().find("child Skeinora notifying parent Skeinora to quit"), std::string::npos);
+  run.send("par1 2");
+  EXPECT_EQ(run.wait_exit(20), 102);
+  EXPECT_EQ(run.standard_output().find("parent Skeinora notifying"), std::string::npos);
+  EXPECT_NE(run.standard_output().find("parent Skeinora closing"), std::string::npos);
+
+  PipedRun headless({"-shm", "-nographics"}, {});
+  EXPECT_EQ(headless.wait_exit(20), 1);
+}
+
 }  // namespace
