@@ -25,31 +25,41 @@ inline std::string format_message(const char* path, lo_message m) {
   const int argc = lo_message_get_argc(m);
   char number[64];
   for (int k = 0; k < argc && types && types[k]; ++k) {
-    const lo_arg* a = argv[k];
+    // liblo's argument pointers need not be aligned for their types: values are copied out.
+    const unsigned char* a = reinterpret_cast<const unsigned char*>(argv[k]);
+    std::int32_t i32 = 0;
+    std::int64_t i64 = 0;
+    float f = 0;
+    double d = 0;
     std::string word;
     switch (types[k]) {
       case LO_INT32:
-        std::snprintf(number, sizeof number, "%d", static_cast<int>(a->i));
+        std::memcpy(&i32, a, sizeof i32);
+        std::snprintf(number, sizeof number, "%d", static_cast<int>(i32));
         word = number;
         break;
       case LO_INT64:
-        std::snprintf(number, sizeof number, "%" PRId64, static_cast<std::int64_t>(a->h));
+        std::memcpy(&i64, a, sizeof i64);
+        std::snprintf(number, sizeof number, "%" PRId64, i64);
         word = number;
         break;
       case LO_FLOAT:
-        std::snprintf(number, sizeof number, "%g", static_cast<double>(a->f));
+        std::memcpy(&f, a, sizeof f);
+        std::snprintf(number, sizeof number, "%g", static_cast<double>(f));
         word = number;
         break;
       case LO_DOUBLE:
-        std::snprintf(number, sizeof number, "%g", a->d);
+        std::memcpy(&d, a, sizeof d);
+        std::snprintf(number, sizeof number, "%g", d);
         word = number;
         break;
       case LO_STRING:
       case LO_SYMBOL:
-        word = &a->s;
+        word = reinterpret_cast<const char*>(a);
         break;
       case LO_CHAR:
-        word = std::string(1, static_cast<char>(a->c));
+        std::memcpy(&i32, a, sizeof i32);
+        word = std::string(1, static_cast<char>(i32));
         break;
       case LO_TRUE:
         word = "1";
