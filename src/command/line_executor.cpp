@@ -13,6 +13,7 @@
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/file_access.h"
+#include "core/input_sources.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
@@ -336,12 +337,24 @@ int execute_silently(const std::string& line) {
 int execute_formatted(const char* format, const char* value) { return execute_command_line(format_text(format, value)); }
 int execute_formatted(const char* format, long long value) { return execute_command_line(format_text(format, value)); }
 
+namespace {
+// Waits until standard input has a line to give, running the watched sources (notifications,
+// OSC lines) meanwhile. Input that the C library has buffered already is not seen by poll, so
+// it is taken first.
+void wait_for_standard_input() {
+  while (have_input_sources() && stdin->_IO_read_ptr >= stdin->_IO_read_end) {
+    if (poll_input_sources(-1, 0)) return;
+  }
+}
+}  // namespace
+
 int read_commands_from_stdin() {
   int result = 1;
   bool nop_given = false;
   std::string line;
   for (;;) {
     print_message(prompt_string.c_str());
+    wait_for_standard_input();
     if (!std::getline(std::cin, line)) {
       // End of input: "stop", or once "nop" and then "stop" with -Dnop.
       if (eof_gives_nop && !nop_given) {

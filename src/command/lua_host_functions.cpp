@@ -31,6 +31,7 @@ int lua_keyboard_enabled = 0;
 Stopwatch lua_stopwatch;
 void (*scenery_from_text_hook)(const std::string& text) = nullptr;
 void (*passive_motion_handler_hook)(void (*handler)(int x, int y)) = nullptr;
+int (*fingertip_source_hook)(int hand, double* xyz) = nullptr;
 
 namespace {
 int capture_table_mode = 0;
@@ -554,11 +555,24 @@ int keyboardSK(lua_State* L) {
   return 0;
 }
 
-// This system has no hand tracker: it reports no fingertips, so the table is empty.
+// The fingertips of the hand tracker as a table of {x, y, z} tables, first hand; without a
+// tracker (this build has none) the table is empty.
 int fingerTipsSK(lua_State* L) {
   if (!count_ok(L, "fingerTipsSK", 0, 0)) return 0;
   lua_settop(L, 0);
-  lua_newtable(L);
+  double xyz[15] = {0};
+  int n = fingertip_source_hook ? fingertip_source_hook(0, xyz) : 0;
+  if (n < 0) n = 0;
+  if (n > 5) n = 5;
+  lua_createtable(L, n, 0);
+  for (int k = 0; k < n; ++k) {
+    lua_createtable(L, 3, 0);
+    for (int c = 0; c < 3; ++c) {
+      lua_pushnumber(L, xyz[3 * k + c]);
+      lua_rawseti(L, -2, c + 1);
+    }
+    lua_rawseti(L, -2, k + 1);
+  }
   return 1;
 }
 

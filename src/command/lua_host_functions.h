@@ -20,5 +20,9 @@ extern void (*scenery_from_text_hook)(const std::string& text);
 // (a null handler removes it).
 extern void (*passive_motion_handler_hook)(void (*handler)(int x, int y));
 
+// Installed by the hand-tracker entry points: writes up to five fingertips of a hand (x, y, z
+// each) into xyz and returns how many; unset, there are none.
+extern int (*fingertip_source_hook)(int hand, double* xyz);
+
 // Registers the 20 host functions as globals of the state, in their fixed order.
 void register_lua_host_functions(lua_State* L);

@@ -41,13 +41,6 @@ bool directory_exists(const std::string& p) {
   return !p.empty() && ::stat(p.c_str(), &st) == 0;
 }
 
-// The folder that holds the running program, from /proc/self/exe.
-std::string executable_directory() {
-  std::error_code ec;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec || exe.empty()) return std::string();
-  return exe.parent_path().string();
-}
 
 std::string normal_path(const std::string& p) {
   std::string s = std::filesystem::path(p).lexically_normal().string();
@@ -82,6 +75,13 @@ void path_command(CommandArgs& a) { run_path_command(a.words[1], a.words[2], a.a
 
 void home_command(CommandArgs&) { print_message_string(home_directory + "\n"); }
 }  // namespace
+
+std::string executable_directory() {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || exe.empty()) return std::string();
+  return exe.parent_path().string();
+}
 
 SearchPathList* search_path_list_for(char mode) {
   switch (mode) {

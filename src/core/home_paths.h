@@ -30,6 +30,9 @@ extern const char* const platform_folder;
 // The folder, inside the user's home, that holds the user's own files and plug-ins.
 extern const char* const user_folder_name;
 
+// The folder that holds the running program (from /proc/self/exe); empty when unknown.
+std::string executable_directory();
+
 // Finds the home or ends the program, then builds the search paths. Returns 1.
 int find_Skeinora_home();
 // 1 when DIR holds a good versions file (and becomes the home); ends the program when

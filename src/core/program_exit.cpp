@@ -86,6 +86,19 @@ pid_t spawn_with_files(const std::vector<std::string>& args, const char* input, 
   posix_spawn_file_actions_destroy(&actions);
   return started == 0 ? pid : -1;
 }
+
+// Starts the program from its path as given (no lookup) with the file actions, which it then
+// destroys; the child's id, or -1.
+pid_t spawn_path(const std::vector<std::string>& args, posix_spawn_file_actions_t* actions) {
+  std::vector<char*> argv;
+  for (const auto& w : args) argv.push_back(const_cast<char*>(w.c_str()));
+  argv.push_back(nullptr);
+  std::fflush(stdout);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(actions);
+  return spawned == 0 ? pid : -1;
+}
 }  // namespace
 
 int start_program_in_background(const std::vector<std::string>& args) {
@@ -95,6 +108,35 @@ int start_program_in_background(const std::vector<std::string>& args) {
   }
   const pid_t pid = spawn_with_files(args, "/dev/null", "/dev/null", false);
   if (pid < 0) complain_with_string("!can't start `%s'", args[0].c_str());
+  return static_cast<int>(pid);
+}
+
+int start_program_with_pipes(const std::vector<std::string>& args, int* to_child, int* from_child) {
+  if (secure_mode || running_untrusted() || args.empty()) {
+    complain("!outside programs are not allowed here");
+    return -1;
+  }
+  int in[2], out[2];
+  if (::pipe2(in, O_CLOEXEC) != 0) return -1;
+  if (::pipe2(out, O_CLOEXEC) != 0) {
+    ::close(in[0]);
+    ::close(in[1]);
+    return -1;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  const pid_t pid = spawn_path(args, &actions);
+  ::close(in[0]);
+  ::close(out[1]);
+  if (pid < 0) {
+    ::close(in[1]);
+    ::close(out[0]);
+    return -1;
+  }
+  *to_child = in[1];
+  *from_child = out[0];
   return static_cast<int>(pid);
 }
 
@@ -123,15 +165,9 @@ ProgramOutcome run_program_reading_lines(const std::vector<std::string>& args, s
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  std::vector<char*> argv;
-  for (const auto& w : args) argv.push_back(const_cast<char*>(w.c_str()));
-  argv.push_back(nullptr);
-  std::fflush(stdout);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = spawn_path(args, &actions);
   ::close(fds[1]);
-  if (spawned != 0) {
+  if (pid < 0) {
     ::close(fds[0]);
     return outcome;
   }

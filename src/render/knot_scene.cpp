@@ -202,6 +202,7 @@ void colour_components_by_hue(int force) {
 }
 
 void draw_knot_scene() {
+  if (scene_hooks.before_frame) scene_hooks.before_frame();
   scene_time = scene_clock();
   if (!per_component_resolution) validate_tube_resolution();
   const std::uint32_t m = knot_drawing_mode;

@@ -22,6 +22,8 @@ struct SceneHooks {
   void (*draw_spin_plane)() = nullptr;
   void (*draw_qmap_slab_preview)() = nullptr;
   void (*draw_qmap_angle_preview)() = nullptr;
+  // Input that steers the look (the biofeedback channels) is read here, before each frame.
+  void (*before_frame)() = nullptr;
 };
 extern SceneHooks scene_hooks;
 

@@ -67,6 +67,11 @@
 #include "workspace/four_d.h"
 #include "workspace/four_d_projection.h"
 #include "workspace/spin_plane.h"
+#include "links/devices.h"
+#include "links/notify.h"
+#include "links/osc.h"
+#include "links/procomp.h"
+#include "links/shm.h"
 #include "construct/bead_order.h"
 #include "construct/cutting.h"
 #include "construct/joining.h"
@@ -428,7 +433,7 @@ void register_all_commands() {
   register_text_knot_readers();  // 50: the coordinate, VECT and sequence-walk readers of load
   register_direct_sum();  // 50: load sum
   register_bfacf_commands();  // 51
-  // register_leap_commands();  // 52
+  register_leap_commands();  // 52
   register_light_commands();  // 53
   register_lua_commands();  // 54
   register_lua_commands();  // 54
@@ -445,11 +450,11 @@ void register_all_commands() {
   register_mrcout_commands();  // 62
   // register_delaunay_commands();  // 63
   register_zoo_commands();  // 64
-  // register_notify_commands();  // 65
+  register_notify_commands();  // 65
   register_nurbs_commands();  // 66: dxf, sdxf, sdl, povray, pdxf and kpath
   register_oal_commands();  // 67
   register_satellite_commands();  // 68
-  // register_osc_commands();  // 69
+  register_osc_commands();  // 69
   register_panel_commands();  // 70
   register_parameter_commands();  // 71
   // register_particles_commands();  // 72
@@ -464,7 +469,7 @@ void register_all_commands() {
   register_psoption_commands();  // 76: psoption of the PostScript commands
   register_pdf_commands();
   register_placed_tangle_commands();  // the fixture of placed tangle discs (tests only)
-  // register_pc_commands();  // 77
+  register_procomp_commands();  // 77
   register_profile_commands();  // 78
   register_python_commands();  // 79
   register_qmap_commands();  // 80
@@ -482,6 +487,7 @@ void register_all_commands() {
   register_specials_commands();  // 89
   register_backdrop_commands();  // 89: drop of the special displays
   register_clip_plane_commands();  // 89: clipplane of the special displays
+  register_shm_commands();  // 89: shm of the special display commands
   // register_spline_commands();  // 90
   register_stats_commands();  // 91
   register_stereo_commands();  // 92
@@ -511,7 +517,7 @@ void register_all_commands() {
   register_if_until_commands();  // 108: until and if of the utility commands
   register_utility_commands();  // 108
   register_version_commands();  // 109
-  // register_video_commands();  // 110
+  register_video_commands();  // 110
   register_view_commands();  // 111
   register_vpshow_commands();  // 112
   register_voxel_commands();  // 113

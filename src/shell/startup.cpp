@@ -18,6 +18,7 @@
 #include "core/complain.h"
 #include "core/file_access.h"
 #include "core/home_paths.h"
+#include "core/input_sources.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -33,6 +34,8 @@
 #include "render/tube_generator.h"
 #include "render/view_display.h"
 #include "render/window_table.h"
+#include "links/notify.h"
+#include "links/shm.h"
 #include "shell/keyboard_input.h"
 #include "shell/monitor_overlay.h"
 #include "shell/menus.h"
@@ -226,6 +229,13 @@ void start_graphics(int* argc, char** argv) {
   init_graphics();
 }
 
+// The watched sources (notifications, OSC lines) are drained on the main thread every 20 ms,
+// so what they run comes between other callbacks like a typed line.
+void drain_input_sources(int) {
+  if (have_input_sources()) poll_input_sources(0);
+  glutTimerFunc(20, drain_input_sources, 0);
+}
+
 // The screen shown when the resources are missing: most features will not work.
 void show_home_not_found() {
   for (const char* line :
@@ -262,7 +272,8 @@ void scan_startup_options(int argc, char** argv) {
         continue;
       }
       if (match_option(w, "-notify")) {
-        // Names for notifications between instances; kept until that feature exists.
+        // This instance's name and its partner's, taken when the first `notify' makes the manager.
+        setNotifyNames(argv[a + 1], argv[a + 2]);
         a += 2;
         continue;
       }
@@ -315,6 +326,14 @@ int program_main(int argc, char** argv) {
   // Without a display there can be no windows: run on standard input instead of ending.
   if (graphics_on && !display_reachable()) graphics_on = 0;
   seed_rand_from_clock(par::Debug);
+  // The pair forks before any window: the parent relays lines to a child that has windows.
+  if (shm_mode) {
+    if (!graphics_on) {
+      std::fprintf(stderr, "-shm needs graphics: the child of the pair is the graphical program\n");
+      std::exit(1);
+    }
+    start_shared_memory_mode();
+  }
   prompt_string = format_text(shm_mode ? "%s-shm> " : "%s> ", "Skeinora");
   if (par::Debug) {
     std::printf(graphics_on ? "Running with graphics.\n" : "Running without graphics.\n");
@@ -395,6 +414,7 @@ int program_main(int argc, char** argv) {
   if (!home_found && command_is_registered("txt")) show_home_not_found();
   // Closing a window ends the loop, and the program leaves through its orderly exit.
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
+  glutTimerFunc(20, drain_input_sources, 0);
   glutMainLoop();
   program_running = 0;
   exit_program(0);
