@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <vector>
+#include <cctype>
 
 #include "command/aliases.h"
 #include "command/command_files.h"
@@ -271,6 +273,59 @@ bool split_command_words(const std::string& line, CommandArgs& args) {
   return true;
 }
 
+namespace {
+struct SecretOption {
+  std::string command, option;
+  std::size_t min_length;
+};
+std::vector<SecretOption> secret_options;
+
+bool abbreviates(const std::string& word, const std::string& full, std::size_t min_length) {
+  return word.size() >= min_length && word.size() <= full.size() && full.compare(0, word.size(), word) == 0;
+}
+}  // namespace
+
+void add_secret_option(const char* command, const char* option, std::size_t min_length) {
+  secret_options.push_back({command, option, min_length});
+}
+
+std::string masked_command_line(const std::string& line) {
+  if (secret_options.empty()) return line;
+  std::string out = line;
+  // Word boundaries of the line; a ';' also starts a new command.
+  std::vector<std::pair<std::size_t, std::size_t>> words;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    if (i >= line.size()) break;
+    const std::size_t b = i;
+    if (line[i] == ';') {
+      words.emplace_back(b, ++i);
+      continue;
+    }
+    while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])) && line[i] != ';') ++i;
+    words.emplace_back(b, i);
+  }
+  std::string command;
+  for (std::size_t k = 0; k < words.size(); ++k) {
+    const std::string w = line.substr(words[k].first, words[k].second - words[k].first);
+    if (w == ";") {
+      command.clear();
+      continue;
+    }
+    if (command.empty()) {
+      command = w;
+      continue;
+    }
+    for (const SecretOption& s : secret_options) {
+      if (!abbreviates(command, s.command, 5) || !abbreviates(w, s.option, s.min_length)) continue;
+      if (k + 1 < words.size() && out[words[k + 1].first] != ';')
+        for (std::size_t c = words[k + 1].first; c < words[k + 1].second; ++c) out[c] = '*';
+    }
+  }
+  return out;
+}
+
 int execute_command_line(const std::string& input) {
   if (lua_prompt_mode && execute_lua_line) {
     execute_lua_line(input);
@@ -297,7 +352,7 @@ int execute_command_line(const std::string& input) {
     read_file_line(line);
     return 1;
   }
-  if (echo_commands) print_message(format_text("%s\n", line.c_str()));
+  if (echo_commands) print_message(format_text("%s\n", masked_command_line(line).c_str()));
   // Comments, quotes and semicolons.
   bool quoted = false, content = false;
   for (std::size_t q = 0; q < line.size(); ++q) {

@@ -16,6 +16,12 @@ extern void (*check_if_redraw_needed)();
 // The longest line the standard-input loop accepts.
 constexpr std::size_t kMaxInputLine = 547;
 
+// A word that must never be shown: after a word that abbreviates option (at least
+// min_length characters) on a line whose command abbreviates command, the next word is echoed
+// (and so recorded and logged) as stars. Registered by the command that keeps the secret.
+void add_secret_option(const char* command, const char* option, std::size_t min_length);
+std::string masked_command_line(const std::string& line);
+
 // Returns 1 to go on, 0 when a single command asked to stop the current input loop.
 // The line is copied: commands it runs can never change the caller's text.
 int execute_command_line(const std::string& line);

@@ -8,6 +8,7 @@
 #include "command/reset.h"
 #include "core/argument_values.h"
 #include "core/command_registry.h"
+#include "core/entangling_password.h"
 #include "core/complain.h"
 #include "core/data_recording.h"
 #include "core/file_access.h"
@@ -173,7 +174,11 @@ void compute_one(bool info_mode, bool pinfo, const std::string& info_name) {
     if (!open_on_path(info_name, "w", &info)) return;
     if (dt_mode == 1) {
       std::fprintf(info, "%d %d\n", bead_count, component_count);
-      if (pinfo) std::fputs("a\n", info);  // the entangling experiment has no password here
+      if (pinfo) {
+        // The experiment's password for its outside constructor; "a" when none is set.
+        const std::string& pw = entangling_password;
+        std::fprintf(info, "%s\n", pw.empty() ? "a" : pw.c_str());
+      }
     }
   }
   const unsigned n = find_crossings();

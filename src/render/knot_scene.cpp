@@ -246,6 +246,7 @@ void draw_knot_scene() {
   if ((m & kQmapPreview) && scene_hooks.draw_qmap_slab_preview) scene_hooks.draw_qmap_slab_preview();
   if ((m & kQmapPreview2) && scene_hooks.draw_qmap_angle_preview) scene_hooks.draw_qmap_angle_preview();
   draw_extras();
+  if ((m & kDelaunay) && scene_hooks.draw_delaunay_wireframe) scene_hooks.draw_delaunay_wireframe();
   if ((special_mode & kSpecialSpinPlane) && scene_hooks.draw_spin_plane) scene_hooks.draw_spin_plane();
   // The rotors' own show flags decide which are drawn.
   if (rotors_on) draw_rotors();

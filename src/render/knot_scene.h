@@ -16,7 +16,8 @@ extern double open_component_hue_max;
 
 // The 4-D workspace draws its surface in the knot's place, and the spin plane over the knot,
 // through these; it installs them when its commands are registered. The map writer previews
-// its slabs (drawing-mode letter q) and its angle preview (letter u) through the last two.
+// its slabs (drawing-mode letter q) and its angle preview (letter u) through the next two; the
+// beads' Delaunay wire net (letter D) comes from the extras, coloured by the 3-D options.
 struct SceneHooks {
   void (*draw_4d_scene)() = nullptr;
   void (*draw_spin_plane)() = nullptr;
@@ -24,6 +25,7 @@ struct SceneHooks {
   void (*draw_qmap_angle_preview)() = nullptr;
   // Input that steers the look (the biofeedback channels) is read here, before each frame.
   void (*before_frame)() = nullptr;
+  void (*draw_delaunay_wireframe)() = nullptr;
 };
 extern SceneHooks scene_hooks;
 

@@ -173,7 +173,10 @@
 #include "links/sonify.h"
 #include "links/speech.h"
 #include "render/dna_drawing.h"
+#include "extras/delaunay.h"
+#include "extras/entangling.h"
 #include "extras/groups.h"
+#include "extras/stars.h"
 #include "extras/scenery.h"
 #include "extras/scenery_command.h"
 #include "export/obj_output.h"
@@ -216,6 +219,7 @@ void run_companion_frame() {
 }
 
 void install_floor_hooks() {
+  scene_hooks.draw_delaunay_wireframe = [] { draw_delaunay_wireframe(three_d_options.colD); };
   scenery_hooks.txt_position = get_txt_position;
   scenery_hooks.project_4d = project_4d_point;
   scenery_tube_mesh_text_hook = [] {
@@ -355,7 +359,7 @@ void register_all_commands() {
   register_preference_commands();  // 7
   // register_preference_commands();  // 8
   register_anaglyph_commands();  // 9
-  // register_star_commands();  // 10
+  register_star_commands();  // 10
   // register_star_commands();  // 11
   register_trough_commands();  // 12
   register_constructor_commands();  // 13
@@ -394,7 +398,7 @@ void register_all_commands() {
   register_edit_page_commands();  // 28: edit and mouse of the bead editor
   register_mouse_edit_commands();  // 28: mouse editing in the view
   register_energy_commands();  // 29
-  // register_entangling_commands();  // 30
+  register_entangling_commands();  // 30
   // register_eqclass_commands();  // 31
   register_timer_commands();  // 32: timer and tmax of the time commands
   register_tfunction_commands();  // 32: tfunction of the time commands
@@ -448,7 +452,7 @@ void register_all_commands() {
   register_idle_commands();  // 60
   register_movie_commands();  // 61
   register_mrcout_commands();  // 62
-  // register_delaunay_commands();  // 63
+  register_delaunay_commands();  // 63
   register_zoo_commands();  // 64
   register_notify_commands();  // 65
   register_nurbs_commands();  // 66: dxf, sdxf, sdl, povray, pdxf and kpath

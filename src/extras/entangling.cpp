@@ -1,0 +1,183 @@
+#include "extras/entangling.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+
+#include "command/line_executor.h"
+#include "core/argument_values.h"
+#include "core/command_registry.h"
+#include "core/complain.h"
+#include "core/entangling_password.h"
+#include "core/file_access.h"
+#include "core/messages.h"
+#include "core/parameters.h"
+#include "core/random_numbers.h"
+
+EntanglingState entangling;
+
+namespace {
+
+// Beyond this a random unknot is not worth asking `unknot' for.
+constexpr long long kMaxRandomUnknotBeads = 1000000;
+
+// The password file is private: created 0600 and never written through a symbolic link.
+void write_password_file(const std::string& name) {
+  if (running_untrusted()) return;
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fchmod(fd, 0600) != 0) {
+    ::close(fd);
+    return;
+  }
+  const std::string text = "0 0\n" + entangling_password + "\n";
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+}
+
+void print_strength() {
+  print_message(format_text("Default entangling strength set to `%s'.\n", entangling.strength.c_str()));
+}
+
+void run_random(double x) {
+  const long long n = entangling_random_size(x);
+  if (n < 3 || n > kMaxRandomUnknotBeads) {
+    complain(format_text("!absurd size %lld for a random unknot", n));
+    return;
+  }
+  execute_command_line(format_text("unknot %lld", n));
+  execute_command_line("<ent-randomize.sks");
+  print_message(format_text(
+      "\n\n\nEquivalent to entering the command: entang -random %f\nchange %f to some other value for different "
+      "size knots.\n",
+      x, x));
+  print_message("Values from -3 to about 9 are reasonable, doesn't have to be an integer.\n");
+}
+
+void entangling_option(CommandArgs& a) {
+  const std::string& w = a.words[1];
+  const bool one = a.argc == 2;  // an option takes its value only with exactly one word after it
+  EntanglingState& e = entangling;
+  if (match_option(w, "-password")) {
+    if (one) entangling_password = a.words[2];
+    print_message(format_text("Password is `%s'\n", masked_password(entangling_password).c_str()));
+  } else if (match_option(w, "-tmax")) {
+    if (one) e.tmax = a.doubles[1];
+    print_message(format_text("tmax is %f\n", e.tmax));
+  } else if (match_option(w, "-nvalid")) {
+    if (one) e.nvalid = a.ints[1];
+    print_message(format_text("Number of valid segmentations is %d\n", e.nvalid));
+    ++e.trials;
+    e.total += e.nvalid;
+  } else if (match_option(w, "-pinfo")) {
+    if (one) write_password_file(a.words[2]);
+  } else if (match_option(w, "-average")) {
+    if (e.trials == 0) {
+      complain("!No trials have been run.");
+      return;
+    }
+    print_message(format_text("Average is %f after %d trials\n", static_cast<double>(e.total) / e.trials, e.trials));
+  } else if (match_option(w, "-init")) {
+    print_message("Starting new trial run.\n");
+    e.trials = e.total = 0;
+  } else if (match_option(w, "-thin")) {
+    if (one) e.thin = a.doubles[1];
+    print_message(format_text("Entangling `thin' value set to %.2f\n", e.thin));
+  } else if (match_option(w, "-setthin")) {
+    par::cyl_rad = e.thin;
+    print_message(format_text("\nTo change the `thin' value used for this session, enter the command\nentang -thin "
+                              "%.2f\nreplacing %.2f with your preferred value.\n",
+                              e.thin, e.thin));
+  } else if (match_option(w, "-entstrength")) {
+    if (one) {
+      const char c = a.words[2].empty() ? '\0' : a.words[2][0];
+      if (c == 's')
+        e.strength = "strong";
+      else if (c == 'w')
+        e.strength = "weak";
+      else if (c == 'v')
+        e.strength = "very strong";
+      else {
+        complain(format_text("!Unknown entangling strength `%s'", a.words[2].c_str()));
+        return;
+      }
+    }
+    print_strength();
+  } else if (match_option(w, "-random")) {
+    run_random(a.argc >= 2 ? a.doubles[1] : 0.0);
+  } else {
+    complain(format_text("!Unknown option `%s'", w.c_str()));
+  }
+}
+
+}  // namespace
+
+long long entangling_random_size(double x) { return std::llround(std::pow(1.23, x - 1) * 102.2); }
+
+std::string entangling_constructor_line(const CommandArgs& a, int first) {
+  EntanglingState& e = entangling;
+  std::string line = format_text("construct carc %d", kCarcCallerNumber);
+  for (int k = first; k <= a.argc; ++k) {
+    const std::string& w = a.words[static_cast<std::size_t>(k)];
+    line += ' ';
+    if (w == ".rand") {
+      e.segmentation_index = e.nvalid > 0 ? rand_integer(0, e.nvalid) : 0;
+      line += std::to_string(e.segmentation_index + 1);
+    } else if (w == ".first") {
+      e.segmentation_index = 0;
+      line += "1";
+    } else if (w == ".tmax") {
+      line += format_text("tmax %.0f", e.tmax);
+    } else if (w == ".nvalid") {
+      line += format_text("nvalid %d", e.nvalid);
+    } else if (w == ".step") {
+      const int s = k < a.argc ? a.ints[static_cast<std::size_t>(k)] : 0;
+      ++k;
+      if (e.nvalid < 1) {
+        complain(format_text("!Absurd value of `%d' for number of valid segmentations.", e.nvalid));
+        return {};
+      }
+      // The floored modulo keeps the index in range for any step, however negative.
+      const long long m = e.nvalid;
+      long long idx = (static_cast<long long>(e.segmentation_index) + m + s) % m;
+      if (idx < 0) idx += m;
+      e.segmentation_index = static_cast<int>(idx);
+      line += std::to_string(idx + 1);
+    } else if (w == ".buttons") {
+      line += format_text("buttons %f", e.thin);
+    } else if (!w.empty() && w[0] == '.') {
+      complain(format_text("!Unknown option `%s'", w.c_str()));
+      return {};
+    } else {
+      line += w;
+    }
+  }
+  return line;
+}
+
+void entangling_command(CommandArgs& a) {
+  if (a.argc >= 1 && !a.words[1].empty() && a.words[1][0] == '-') {
+    entangling_option(a);
+    return;
+  }
+  const std::string line = entangling_constructor_line(a, 1);
+  if (line.empty()) return;
+  if (par::Debug) print_message(line + "\n");
+  execute_command_line(line);
+}
+
+void register_entangling_commands() {
+  // A typed password is echoed, recorded and logged as stars.
+  add_secret_option("entangling", "-password", 3);
+  register_command("entangling", entangling_command);
+}

@@ -1,0 +1,88 @@
+#include "extras/entangling.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "command/line_executor.h"
+#include "core/entangling_password.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+CommandArgs words(std::initializer_list<const char*> list) {
+  CommandArgs a;
+  for (const char* w : list) {
+    ++a.argc;
+    a.words[static_cast<std::size_t>(a.argc)] = w;
+    a.ints[static_cast<std::size_t>(a.argc - 1)] = std::atoi(w);
+    a.doubles[static_cast<std::size_t>(a.argc - 1)] = std::atof(w);
+  }
+  return a;
+}
+
+class EntanglingFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("entangling_test_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    saved_ = entangling_password;
+  }
+  void TearDown() override {
+    entangling_password = saved_;
+    fs::remove_all(dir_);
+  }
+  fs::path dir_;
+  std::string saved_;
+};
+
+TEST_F(EntanglingFiles, PinfoFileIsPrivateAndNeverFollowsALink) {
+  entangling_password = "Wolfsbane";
+  const fs::path file = dir_ / "pinfo";
+  {
+    std::ofstream(file) << "old text that is longer than the new\n";
+    ::chmod(file.c_str(), 0644);
+  }
+  CommandArgs a = words({"-pinfo", file.c_str()});
+  entangling_command(a);
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::stringstream text;
+  text << std::ifstream(file).rdbuf();
+  EXPECT_EQ(text.str(), "0 0\nWolfsbane\n");
+
+  const fs::path target = dir_ / "target", link = dir_ / "link";
+  std::ofstream(target) << "keep\n";
+  fs::create_symlink(target, link);
+  CommandArgs b = words({"-pinfo", link.c_str()});
+  entangling_command(b);
+  std::stringstream kept;
+  kept << std::ifstream(target).rdbuf();
+  EXPECT_EQ(kept.str(), "keep\n");
+}
+
+TEST(EntanglingLine, StepUsesTheFlooredModuloAndRandomSizesRound) {
+  entangling.nvalid = 5;
+  entangling.segmentation_index = 4;
+  EXPECT_EQ(entangling_constructor_line(words({".step", "7"}), 1), "construct carc 4711 2");
+  EXPECT_EQ(entangling_constructor_line(words({".step", "-23"}), 1), "construct carc 4711 4");
+  EXPECT_EQ(entangling_random_size(1), 102);
+  EXPECT_EQ(entangling_random_size(0), 83);
+  entangling.nvalid = 0;
+  entangling.segmentation_index = 0;
+}
+
+TEST(SecretWords, MaskedOnlyAfterTheOptionOfTheirCommand) {
+  register_entangling_commands();
+  EXPECT_EQ(masked_command_line("entangling -password Secret"), "entangling -password ******");
+  EXPECT_EQ(masked_command_line("entan -pas x;entangling -p y"), "entan -pas *;entangling -p y");
+  EXPECT_EQ(masked_command_line("echo -password Secret"), "echo -password Secret");
+}
+
+}  // namespace
