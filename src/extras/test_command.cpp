@@ -27,6 +27,7 @@
 #include "core/vectors.h"
 #include "export/mrc_volumes.h"
 #include "extras/segment_components.h"
+#include "extras/test_runs.h"
 #include "knotio/internal_files.h"
 #include "physics/knot_placement.h"
 #include "render/filled_faces.h"
@@ -266,6 +267,11 @@ void fan_test(const CommandArgs& a) { fan_segment_test(real_at(a, 1)); }
 void cone_test(const CommandArgs& a) { cone_segment_test(real_at(a, 1)); }
 void nxings_command_test(const CommandArgs& a) { nxings_test(int_at(a, 1), int_at(a, 2)); }
 
+void format_test(const CommandArgs&) { format_table_test(); }
+void yikes_test(const CommandArgs&) { script_guard_test(); }
+void separation_test(const CommandArgs&) { separation_recorder_test(); }
+void waste_test(const CommandArgs& a) { spending_counter_test(a.argc >= 2 ? word(a, 1) : std::string(), int_at(a, 2)); }
+
 void inert(const CommandArgs&) {}
 
 // A keyword whose service this build lacks says so rather than doing nothing.
@@ -292,14 +298,14 @@ const Keyword kKeywords[] = {
     {"tess", false, tess_test},     {"glut", false, glut_test},      {"explode3", false, explode3_test},
     {"ackermann", true, ackermann_test}, {"fs", false, fs_test},     {"sbd", false, inert},
     {"eee", false, eee_test},       {"pmech", false, unavailable},   {"amech", false, unavailable},
-    {"format", false, unavailable}, {"time", false, unavailable},    {"bezier", false, unavailable},
+    {"format", false, format_test}, {"time", false, unavailable},    {"bezier", false, unavailable},
     {"fan", false, fan_test},       {"cone", false, cone_test},      {"ravelix", true, unavailable},
     {"temp", false, temp_test},     {"nxings", false, nxings_command_test}, {"depth", false, unavailable},
     {"diagram", false, unavailable}, {"luis", true, unavailable},    {"env", false, env_test},
     {"sphere", false, unavailable}, {"md5", true, md5_test},         {"xing", true, unavailable},
     {"lfl", true, inert},           {"file", true, file_test},       {"scale", false, unavailable},
-    {"link", true, unavailable},    {"tanmag", false, tanmag_test},  {"yikes", true, unavailable},
-    {"9.48", false, unavailable},   {"par3", true, par3_test},       {"openal", true, unavailable},
+    {"link", true, unavailable},    {"tanmag", false, tanmag_test},  {"yikes", true, yikes_test},
+    {"9.48", false, separation_test},   {"par3", true, par3_test},       {"openal", true, unavailable},
     {"intfex", true, intfex_test},  {"if2", false, if2_test},        {"local", false, local_test},
     {"lnknum", false, unavailable}, {"midpoint", false, midpoint_test}, {"icos", false, unavailable},
     {"clkembed", false, clkembed_test}, {"unproject", false, unavailable}, {"project", false, unavailable},
@@ -309,7 +315,7 @@ const Keyword kKeywords[] = {
     {"bug", false, unavailable},    {"pam", false, pam_test},        {"ken", false, unavailable},
     {"mrc", false, mrc_test},       {"gpos", false, unavailable},    {"rrr", false, rrr_test},
     {"psize", false, psize_test},   {"osc", false, inert},           {"dir", false, dir_test},
-    {"waste", false, unavailable},  {"load", false, unavailable},    {"tp", true, tp_test},
+    {"waste", false, waste_test},  {"load", false, unavailable},    {"tp", true, tp_test},
 };
 
 bool keyword_matches(const Keyword& k, const std::string& w) {
