@@ -3,6 +3,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <vector>
 
 #include "core/argument_values.h"
 #include "core/clock.h"
@@ -111,6 +113,35 @@ int compute_ackermann(int m, int n) {
     --m;
   }
   return n + 1;
+}
+
+bool compute_ackermann_bounded(int m, int n, long long max_steps, int* out) {
+  if (m < 0 || n < 0) {
+    *out = 0;
+    return true;
+  }
+  // The stack holds the pending first arguments: A(m, n) with m on top.
+  std::vector<int> pending{m};
+  long long value = n;
+  long long steps = 0;
+  while (!pending.empty()) {
+    if (++steps > max_steps) return false;
+    const int top = pending.back();
+    pending.pop_back();
+    if (top == 0) {
+      ++value;
+    } else if (value == 0) {
+      pending.push_back(top - 1);
+      value = 1;
+    } else {
+      pending.push_back(top - 1);
+      pending.push_back(top);
+      --value;
+    }
+    if (value > std::numeric_limits<int>::max()) return false;
+  }
+  *out = static_cast<int>(value);
+  return true;
 }
 
 bool contains_char(const std::string& text, char c) { return text.find(c) != std::string::npos; }

@@ -34,6 +34,9 @@ double compute_floor_mod(double x, double y);
 int find_bit_index(int v);
 // Ackermann's function (the `test` benchmark); 0 for negative arguments.
 int compute_ackermann(int m, int n);
+// The same on an explicit stack: false when the value would pass the range of int or the
+// evaluation would take more than max_steps steps (the plain recursion runs out of stack first).
+bool compute_ackermann_bounded(int m, int n, long long max_steps, int* out);
 
 bool contains_char(const std::string& text, char c);
 bool contains_dot(const std::string& text);

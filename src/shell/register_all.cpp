@@ -179,6 +179,7 @@
 #include "extras/stars.h"
 #include "extras/scenery.h"
 #include "extras/scenery_command.h"
+#include "extras/test_command.h"
 #include "export/obj_output.h"
 #include "shell/txt_objects.h"
 #include "workspace/four_d_projection.h"
@@ -508,7 +509,7 @@ void register_all_commands() {
   register_knot_catalogue_commands();  // 96
   register_template_commands();  // 97
   register_tangle_commands();  // 98
-  // register_test_commands();  // 99
+  register_test_commands();  // 99
   register_texture_commands();  // 100
   register_tholder_commands();  // 101
   register_tsolver_commands();  // 102

@@ -1,0 +1,339 @@
+#include "extras/test_command.h"
+
+#include <dirent.h>
+#include <sys/utsname.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "command/line_executor.h"
+#include "core/argument_values.h"
+#include "core/colours.h"
+#include "core/command_registry.h"
+#include "core/complain.h"
+#include "core/digests.h"
+#include "core/knot_store.h"
+#include "core/messages.h"
+#include "core/parameters.h"
+#include "core/program_mode.h"
+#include "core/random_numbers.h"
+#include "core/string_utilities.h"
+#include "core/time_specs.h"
+#include "core/utility_helpers.h"
+#include "core/vectors.h"
+#include "export/mrc_volumes.h"
+#include "extras/segment_components.h"
+#include "extras/test_runs.h"
+#include "knotio/internal_files.h"
+#include "physics/knot_placement.h"
+#include "render/filled_faces.h"
+#include "render/image_readers.h"
+
+extern char** environ;
+
+namespace {
+
+using SubTest = void (*)(const CommandArgs& a);
+
+// Ackermann grows so fast that a few arguments beyond (3, n) would run for hours.
+constexpr long long kAckermannStepLimit = 100000000;
+
+// Each argument of a sub-test is words[k + 1]; absent ones read as the empty word and zero.
+const std::string& word(const CommandArgs& a, int k) { return a.words[static_cast<std::size_t>(k + 1)]; }
+int int_at(const CommandArgs& a, int k) { return a.ints[static_cast<std::size_t>(k)]; }
+double real_at(const CommandArgs& a, int k) { return a.doubles[static_cast<std::size_t>(k)]; }
+
+void print_split(const std::string& delimiter, const std::string& text) {
+  std::string line = text + " :";
+  for (const std::string& piece : split_string(delimiter, text)) line += " >" + piece + "<";
+  print_message_string(line + "\n");
+}
+
+void explode_test(const CommandArgs& a) {
+  if (a.argc == 3) {
+    print_split(word(a, 1), word(a, 2));
+    return;
+  }
+  for (const char* text : {"|", "a1+b1+|b2+a2+", "a1+b1+|", "b1-a2-b3-a4-b5+a6+|b2-a3-b7+a5+b6+a8+|a1-b8+a7+b4-"})
+    print_split("|", text);
+}
+
+void temp_test(const CommandArgs&) {
+  for (int k = 0; k <= 180; k += 10) {
+    const double angle = std::acos((1 + std::cos(k * M_PI / 180)) / 2) * 180 / M_PI;
+    std::printf("%d  %f %f\n", k, static_cast<double>(k), angle);
+  }
+  std::fflush(stdout);
+}
+
+// The ring distance of the crossing code's locality test: beads within 4 steps on a ring of 14.
+bool near_on_ring(int i, int j, int n) {
+  int d = std::abs(i - j);
+  if (n - d < d) d = n - d;
+  return d <= 4;
+}
+
+void local_test(const CommandArgs&) {
+  for (int k = -5; k <= 4; ++k) std::printf("%d:%d ", k, k % 2);
+  std::printf("\n");
+  for (int i = 0; i < 14; ++i) {
+    std::printf("%d: ", i);
+    for (int j = 0; j < 14; ++j)
+      if (near_on_ring(i, j, 14)) std::printf("%d ", j);
+    std::printf("\n");
+  }
+  std::fflush(stdout);
+}
+
+void ackermann_test(const CommandArgs& a) {
+  const int m = int_at(a, 1), n = int_at(a, 2);
+  int value = 0;
+  if (!compute_ackermann_bounded(m, n, kAckermannStepLimit, &value)) {
+    complain(format_text("!Ackermann (%d, %d) is too large to compute", m, n));
+    return;
+  }
+  print_message(format_text("Ackermann (%d, %d) is %d\n", m, n, value));
+}
+
+void rgb_test(const CommandArgs& a) {
+  double h = 0, s = 0, v = 0, r = 0, g = 0, b = 0;
+  convert_rgb_to_hsv(&h, &s, &v, real_at(a, 1), real_at(a, 2), real_at(a, 3));
+  print_message(format_text("%f %f %f\n", h, s, v));
+  convert_hsv_to_rgb(&r, &g, &b, h, s, v);
+  print_message(format_text("%f %f %f\n", r, g, b));
+}
+
+void eee_test(const CommandArgs& a) { print_message(has_file_extension(word(a, 1)) ? "YES\n" : "NO\n"); }
+
+void md5_test(const CommandArgs& a) {
+  const std::string& text = word(a, 1);
+  char hex[33] = {};
+  md5_hex(hex, text.c_str());
+  unsigned first = 0, second = 0;
+  md5_fold(&first, &second, text.c_str());
+  print_message_string(format_text("%s %s x%0x x%0x %d %d\n", text.c_str(), hex, first, second,
+                                   static_cast<int>(first), static_cast<int>(second)));
+}
+
+void tp_test(const CommandArgs& a) { print_date_fields(word(a, 1)); }
+
+void cofm_test(const CommandArgs&) {
+  for (int k = 0; k < 2; ++k) {
+    print_labelled_vector4("va", 0, 0, 0, 0);
+    print_labelled_vector4("vb", 0, 0, 0, 0);
+  }
+}
+
+double& numbered_parameter(int k) {
+  static double* const slots[] = {&par::par0, &par::par1, &par::par2, &par::par3, &par::par4,
+                                  &par::par5, &par::par6, &par::par7, &par::par8, &par::par9};
+  return *slots[k >= 1 && k <= 9 ? k : 0];
+}
+
+// "parmod" and "paradjust" share their first three letters; the fourth tells them apart, so
+// "par" alone adjusts.
+void parameter_test(const CommandArgs& a) {
+  double& slot = numbered_parameter(int_at(a, 1));
+  if (word(a, 0).size() > 3 && word(a, 0)[3] == 'm') {
+    const int m = int_at(a, 3);
+    const long long n = std::llround(slot) + int_at(a, 2);
+    slot = static_cast<double>(m == 0 ? n : ((n + m) % m));
+    return;
+  }
+  slot = real_at(a, 3) + real_at(a, 2) * slot;
+  if (a.argc >= 5) slot /= real_at(a, 4);
+}
+
+void par3_test(const CommandArgs& a) { par::par3 *= real_at(a, 1); }
+void tanmag_test(const CommandArgs& a) { par::tanmag *= real_at(a, 1); }
+void tess_test(const CommandArgs& a) { set_tess_winding_rule(int_at(a, 1)); }
+void cursor_test(const CommandArgs&) { print_message("0 0\n"); }
+void glut_test(const CommandArgs&) { print_message("this version of Skeinora uses GLUT\n"); }
+void freeglut_test(const CommandArgs&) { print_message("oldglut\n"); }
+
+void psize_test(const CommandArgs&) {
+  print_message(format_text("pointer size is %d bits\n", static_cast<int>(8 * sizeof(void*))));
+  print_message(format_text("sizeof FilamentC is %d bytes\n", static_cast<int>(sizeof(ComponentRecord))));
+}
+
+void mac_test(const CommandArgs&) {
+  print_message("started from command line: ");
+  print_message(started_from_command_line ? "yes\n" : "no\n");
+  print_message_string(format_text("start directory: %s\n", start_folder.c_str()));
+}
+
+// Names only: values can hold secrets, and nothing goes to the system log.
+void env_test(const CommandArgs&) {
+  for (char** e = environ; e && *e; ++e) {
+    const char* equals = std::strchr(*e, '=');
+    const std::string name = equals ? std::string(*e, static_cast<std::size_t>(equals - *e)) : std::string(*e);
+    print_message_string(name + "\n");
+  }
+  utsname system{};
+  int major = 0, minor = 0;
+  if (uname(&system) == 0) std::sscanf(system.release, "%d.%d", &major, &minor);
+  print_message(format_text("%d.%d\n", major, minor));
+}
+
+void fs_test(const CommandArgs&) { test_list_directory(); }
+void explode3_test(const CommandArgs&) { test_string_utilities(); }
+
+void dir_test(const CommandArgs& a) {
+  const std::string path = a.argc >= 2 ? word(a, 1) : std::string(".");
+  DIR* d = opendir(path.c_str());
+  if (!d) {
+    std::perror(path.c_str());
+    return;
+  }
+  std::printf("Directory stream is now open");
+  int count = 0;
+  while (const dirent* entry = readdir(d)) {
+    std::printf(" %s", entry->d_name);
+    ++count;
+  }
+  std::printf("\n\nreaddir() found a total of %i files\n", count);
+  if (closedir(d) == 0)
+    std::printf("\nDirectory stream is now closed\n");
+  else
+    std::perror("closedir");
+  std::fflush(stdout);
+}
+
+void midpoint_test(const CommandArgs& a) {
+  Vec3 p, q;
+  point_at_bead_parameter(p, real_at(a, 1));
+  point_at_bead_parameter(q, real_at(a, 2));
+  print_message(format_text("%f %f %f\n", (p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2));
+}
+
+void rrr_test(const CommandArgs&) {
+  for (int b = 0; b < bead_count; ++b) {
+    const double x = rand_normal(), y = rand_normal(), z = rand_normal();
+    bead_positions[b] = {x, y, z};
+  }
+  par::dirty = 1;
+}
+
+void clkembed_test(const CommandArgs&) {
+  complain("!obsolete test, use `embed clk' command instead\n");
+  translate_knot_to_lattice();
+}
+
+void pam_test(const CommandArgs& a) {
+  const ImagePixels image = load_pam_image(word(a, 1));
+  if (image.empty()) {
+    complain("!test failed");
+    return;
+  }
+  print_message(format_text("good load of PAM of size %dx%d\n", image.width, image.height));
+}
+
+// The default volume of the original experiment is outside data that is not shipped, so a
+// file must be named.
+void mrc_test(const CommandArgs& a) {
+  int nx = 0, ny = 0, nz = 0;
+  if (a.argc < 2 || !read_mrc_file(word(a, 1), &nx, &ny, &nz)) {
+    complain("!test failed");
+    return;
+  }
+  print_message(format_text("good load of MRC of size %dx%dx%d\n", nx, ny, nz));
+}
+
+void file_test(const CommandArgs& a) {
+  const std::string& name = word(a, 2);
+  switch (word(a, 1).empty() ? '\0' : word(a, 1)[0]) {
+    case 'c': close_internal_file_by_name(name); break;
+    case 'e': run_internal_file(name); break;
+    case 'o': open_internal_file(name); break;
+    case 'p': write_internal_line_by_name(name, word(a, 3)); break;
+    default: break;
+  }
+}
+
+void intfex_test(const CommandArgs&) {
+  const std::int32_t handle = open_internal_file("gumby");
+  for (const char* line : {"knot", "cut span x 0", "cut span y 0", "sradius = 0.3"}) write_internal_line(handle, line);
+  close_internal_file(handle);
+  run_internal_file("gumby");
+}
+
+void if2_test(const CommandArgs&) { run_internal_file("gumby"); }
+
+void fan_test(const CommandArgs& a) { fan_segment_test(real_at(a, 1)); }
+void cone_test(const CommandArgs& a) { cone_segment_test(real_at(a, 1)); }
+void nxings_command_test(const CommandArgs& a) { nxings_test(int_at(a, 1), int_at(a, 2)); }
+
+void format_test(const CommandArgs&) { format_table_test(); }
+void yikes_test(const CommandArgs&) { script_guard_test(); }
+void separation_test(const CommandArgs&) { separation_recorder_test(); }
+void waste_test(const CommandArgs& a) { spending_counter_test(a.argc >= 2 ? word(a, 1) : std::string(), int_at(a, 2)); }
+
+void inert(const CommandArgs&) {}
+
+// A keyword whose service this build lacks says so rather than doing nothing.
+void unavailable(const CommandArgs& a) {
+  complain_with_string("!test `%s' is not available in this build", word(a, 0).c_str());
+}
+
+struct Keyword {
+  const char* name;
+  bool exact;
+  SubTest run;
+};
+
+// In the order of comparison: an abbreviation selects the first prefix keyword it begins.
+const Keyword kKeywords[] = {
+    {"select", false, unavailable}, {"drag", true, unavailable},     {"reg", true, inert},
+    {"mdspan", true, unavailable},  {"triad", true, inert},          {"rgb", true, rgb_test},
+    {"grid", true, unavailable},    {"cofm", true, cofm_test},       {"int", true, inert},
+    {"tween", true, unavailable},   {"bknot", true, unavailable},    {"save", true, unavailable},
+    {"lzw", true, unavailable},     {"png", true, unavailable},      {"contour", true, unavailable},
+    {"explode", true, explode_test}, {"cell", false, unavailable},   {"rotate", false, unavailable},
+    {"data", false, unavailable},   {"elec", false, unavailable},    {"falloff", false, unavailable},
+    {"pelec", false, unavailable},  {"parmod", false, parameter_test}, {"paradjust", false, parameter_test},
+    {"tess", false, tess_test},     {"glut", false, glut_test},      {"explode3", false, explode3_test},
+    {"ackermann", true, ackermann_test}, {"fs", false, fs_test},     {"sbd", false, inert},
+    {"eee", false, eee_test},       {"pmech", false, unavailable},   {"amech", false, unavailable},
+    {"format", false, format_test}, {"time", false, unavailable},    {"bezier", false, unavailable},
+    {"fan", false, fan_test},       {"cone", false, cone_test},      {"ravelix", true, unavailable},
+    {"temp", false, temp_test},     {"nxings", false, nxings_command_test}, {"depth", false, unavailable},
+    {"diagram", false, unavailable}, {"luis", true, unavailable},    {"env", false, env_test},
+    {"sphere", false, unavailable}, {"md5", true, md5_test},         {"xing", true, unavailable},
+    {"lfl", true, inert},           {"file", true, file_test},       {"scale", false, unavailable},
+    {"link", true, unavailable},    {"tanmag", false, tanmag_test},  {"yikes", true, yikes_test},
+    {"9.48", false, separation_test},   {"par3", true, par3_test},       {"openal", true, unavailable},
+    {"intfex", true, intfex_test},  {"if2", false, if2_test},        {"local", false, local_test},
+    {"lnknum", false, unavailable}, {"midpoint", false, midpoint_test}, {"icos", false, unavailable},
+    {"clkembed", false, clkembed_test}, {"unproject", false, unavailable}, {"project", false, unavailable},
+    {"tetra", false, unavailable},  {"freeglut", false, freeglut_test}, {"pitch", false, unavailable},
+    {"rays", false, unavailable},   {"raw", false, unavailable},     {"view", false, unavailable},
+    {"cursor", false, cursor_test}, {"mac", false, mac_test},        {"incr", false, unavailable},
+    {"bug", false, unavailable},    {"pam", false, pam_test},        {"ken", false, unavailable},
+    {"mrc", false, mrc_test},       {"gpos", false, unavailable},    {"rrr", false, rrr_test},
+    {"psize", false, psize_test},   {"osc", false, inert},           {"dir", false, dir_test},
+    {"waste", false, waste_test},  {"load", false, unavailable},    {"tp", true, tp_test},
+};
+
+bool keyword_matches(const Keyword& k, const std::string& w) {
+  if (k.exact) return w == k.name;
+  return !w.empty() && match_option(w, k.name);
+}
+
+}  // namespace
+
+void test_command(CommandArgs& a) {
+  const std::string& w = a.words[1];
+  for (const Keyword& k : kKeywords) {
+    if (!keyword_matches(k, w)) continue;
+    if (std::strcmp(k.name, "md5") == 0 && !developer_mode) continue;
+    k.run(a);
+    return;
+  }
+  complain_with_string("!Unknown test `%s'", w.c_str());
+}
+
+void register_test_commands() { register_command("test", test_command); }
