@@ -19,6 +19,7 @@
 #include "shell/panel_tool_pages.h"
 #include "shell/panel_widgets.h"
 #include "shell/panel_workspace_pages.h"
+#include "workspace/celtic/celtic.h"
 
 namespace {
 struct PageKeyword {
@@ -150,6 +151,10 @@ void enter_cpanel_page(int page, int subpanel) {
       break;
     case 1 << 21: build_export_panel(); break;
     case 1 << 22: build_computations_panel(); break;
+    case 1 << 23:
+      build_celtic_panel();
+      enter_celtic_panel();
+      break;
     default: break;
   }
   refresh_cpanel();
@@ -159,6 +164,7 @@ void enter_cpanel_page(int page, int subpanel) {
 void leave_cpanel_page(int page, int subpanel) {
   if (par::Debug) debug_line(format_text("Leaving cp #%d/%d.\n", page, subpanel));
   if (page == 1 << 14) leave_tangle_calculator_page(subpanel);
+  if (page == 1 << 23) leave_celtic_panel();
 }
 
 void cpanel_page_draw_hook(int) {}

@@ -141,9 +141,31 @@ void build_celtic_box_mesh(int nargs, int nx, int ny, int nz, int mask);
 
 // ---- The designer's settings the command and the view share ----
 extern int celtic_show_mask;
+// The designer's colours by their words: p ph pb s sh sb t bg kp.
+const std::array<double, 3>& celtic_colour(const char* word);
 void reset_celtic();
-// Set by the control panel: whether the designer's page is showing (a mesh built then is not
-// copied to the arena at once).
-extern bool (*celtic_page_showing_hook)();
+// ---- The designer's view and pointer ----
+// Whether the designer's page is showing (a mesh built then is not copied to the arena at once).
+extern bool celtic_page_showing;
+// The designer's own zoom, kept between visits.
+extern double celtic_scale;
+// The grid point under window point (x, y) (y down the window) of a window w x h, in the
+// designer's centred view.
+Vec3 celtic_window_to_grid(double x, double y, double w, double h);
+// The side or half-line under grid point p becomes the hovered one.
+void celtic_hover_pick(const Vec3& p);
+// A left-button press at the hovered place.
+void celtic_press_at_hover();
+// The `click` option: through the designer's projection to window coordinates and back.
+void simulated_celtic_click(double x, double y, bool debug);
+void celtic_display_function();
+void celtic_reshape_function(int width, int height);
+void celtic_mouse_function(int button, int state, int x, int y);
+void celtic_motion_function(int x, int y);
+void celtic_passive_motion_function(int x, int y);
+void celtic_keyboard_function(unsigned char key, int x, int y);
+void celtic_keyboard_up_function(unsigned char key, int x, int y);
+void enter_celtic_panel();
+void leave_celtic_panel();
 void register_celtic_file_sections();
 void register_celtic_commands();

@@ -12,6 +12,7 @@
 #include "core/complain.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "render/drawing_commands.h"
 #include "workspace/celtic/celtic.h"
 
 int celtic_show_mask = 43;
@@ -37,8 +38,6 @@ CelticColour celtic_colours[] = {
 int regular_ncols = 4;
 int legacy_method = 0;
 int location_debug = 0;
-// The designer's own zoom; the view is centred and untranslated while it is open.
-double celtic_scale = 1.5;
 
 void set_celtic_colour(const CommandArgs& a) {
   if (a.argc > 2) {
@@ -79,57 +78,6 @@ void set_show(const CommandArgs& a) {
   }
   celtic_show_mask = mask;
   request_view_redisplay();
-}
-
-// The hover pick at grid point p: in the designer's flat view, the side or half-line under
-// the pointer, within each cell's pick tolerance.
-void hover_pick(const Vec3& p) {
-  clear_celtic_hover();
-  for (CelticCell& c : celtic_cells) {
-    c.hovered = 0;
-    for (int k = 0; k < 4; ++k) {
-      const bool primary = (celtic_show_mask & 1) && is_point_near_segment_2d(c.corner[k], c.corner[(k + 1) % 4], p, c.size);
-      const bool secondary = !primary && (celtic_show_mask & 2) && is_point_near_segment_2d(c.centre, c.mid[k], p, c.size);
-      if (!primary && !secondary) continue;
-      c.hovered = 1;
-      c.hover_side = k;
-      celtic_hovered_cell = c.index;
-      celtic_primary_hover = primary;
-      celtic_secondary_hover = secondary;
-      return;
-    }
-  }
-}
-
-// A left-button press at the hovered place: a breakline toggled, then the retrace.
-void press_at_hover() {
-  const int h = celtic_hovered_cell;
-  if (h < 0) return;
-  const CelticCell& c = celtic_cells[h];
-  const int k = c.hover_side;
-  if (celtic_secondary_hover && c.neighbour[k] >= 0 && !c.pbreak[k]) toggle_celtic_sbreak(h, k);
-  else if (celtic_primary_hover && !c.sbreak[k]) toggle_celtic_pbreak(h, k);
-  else return;
-  celtic_auto_retrace();
-  request_view_redisplay();
-}
-
-// The click goes through the designer's projection to window coordinates and back, so that
-// the point lands where a pointer over it would: with the designer's centred view that is the
-// grid point (x, y) at any zoom.
-void simulated_click(double x, double y) {
-  const double width = 500, height = 500, aspect = width / height;
-  const double half_w = aspect > 1 ? 10 * aspect : 10, half_h = aspect > 1 ? 10 : 10 / aspect;
-  const double wx = (x * celtic_scale + half_w) / (2 * half_w) * width;
-  const double wy = (-y * celtic_scale + half_h) / (2 * half_h) * height;
-  // The pick reads a pointer position whose y runs down the window.
-  const double gl_y = height - wy;
-  Vec3 p;
-  set_vector(p, (wx / width * 2 * half_w - half_w) / celtic_scale, (gl_y / height * 2 * half_h - half_h) / celtic_scale, 0);
-  if (location_debug) print_message(format_text("loc (%g, %g, %g)\n", p.x, p.y, p.z));
-  hover_pick(p);
-  press_at_hover();
-  celtic_secondary_hover = 0;
 }
 
 void region_command(const CommandArgs& a, const std::string& option) {
@@ -176,7 +124,7 @@ void mesh_command(const CommandArgs& a) {
                                      a.words[2].c_str(), a.doubles[1], a.doubles[2], a.doubles[3], a.doubles[4]));
   }
   par::verbose = saved;
-  if (!celtic_page_showing_hook || !celtic_page_showing_hook()) execute_command_line("celt copy");
+  if (!celtic_page_showing) execute_command_line("celt copy");
 }
 
 bool is_mesh_kind(const std::string& w) {
@@ -235,7 +183,7 @@ void celtic_command(CommandArgs& a) {
     if (n == 1) legacy_method = a.ints[1] != 0;
     print_message(legacy_method ? "using legacy method\n" : "using new method\n");
   } else if (p("click")) {
-    simulated_click(a.doubles[1], a.doubles[2]);
+    simulated_celtic_click(a.doubles[1], a.doubles[2], location_debug);
   } else if (p("debug")) {
     if (n == 1) location_debug = a.ints[1] != 0;
     print_message(location_debug ? "debug on\n" : "debug off\n");
@@ -248,7 +196,11 @@ void celtic_command(CommandArgs& a) {
 
 }  // namespace
 
-bool (*celtic_page_showing_hook)() = nullptr;
+const std::array<double, 3>& celtic_colour(const char* word) {
+  for (const CelticColour& c : celtic_colours)
+    if (std::string(word) == c.word) return c.rgb;
+  return celtic_colours[0].rgb;
+}
 
 void reset_celtic() {
   celtic_smallest_allowed = 0;
@@ -261,5 +213,6 @@ void reset_celtic() {
 void register_celtic_commands() {
   register_celtic_file_sections();
   add_reset_hook(reset_celtic, nullptr);
+  celtic_display_hook = celtic_display_function;
   register_command("celtic,celt,keltic", celtic_command);
 }
