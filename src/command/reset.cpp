@@ -84,7 +84,7 @@ void perform_reset(const std::string& word) {
 
   // The first group, also for sliders.
   run_reset_hooks();
-  // absent: reset_celtic ()
+  // reset_celtic is one of the hooks above: the designer adds it at start-up.
   // absent: the tangle template's padding flag cleared
   clear_named_timers();
   run_reset_steps(ResetPlace::kSession);

@@ -149,6 +149,8 @@ void set_double_buffering(int on) {
   if (par::Debug) std::fputs(on ? "Set to doublebuffering.\n" : "Set to singlebuffering.\n", stderr);
 }
 
+void (*celtic_display_hook)() = nullptr;
+
 void display_now(const std::string& word, int n, double x, int argc) {
   // The limit is a setting and is kept without graphics too; drawing needs a window.
   if (argc == 2 && match_option(word, "limit")) {
@@ -185,7 +187,7 @@ void display_now(const std::string& word, int n, double x, int argc) {
       print_message_string(text);
       draw_one_frame();
     } else if (match_option(word, "celtic")) {
-      complain("!the Celtic designer is not available in this build");
+      if (celtic_display_hook) celtic_display_hook();
     } else if (match_option(word, "aug6")) {
       print_message("august 6\n");
       par::locdirty = par::dirty = 1;

@@ -10,6 +10,9 @@ extern double frame_interval_limit;
 
 void set_double_buffering(int on);
 void display_now(const std::string& word, int n, double x, int argc);
+// The Celtic designer's display function, set by the designer (which stands beside this
+// floor, not below it); `disp celtic` draws one frame of it.
+extern void (*celtic_display_hook)();
 void set_clear_buffers(int n, const std::string& word, int argc);
 // 0 saves the drawing settings, 1 restores them (refused before anything was saved).
 void save_restore_draw_parameters(int which);

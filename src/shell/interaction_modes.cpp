@@ -21,6 +21,7 @@
 #include "physics/relaxation_driver.h"
 #include "core/view_state.h"
 #include "render/camera.h"
+#include "workspace/celtic/celtic.h"
 #include "render/equation_box_view.h"
 #include "render/knot_scene.h"
 #include "render/mouse_view.h"
@@ -196,7 +197,14 @@ void install_mode_callbacks(InteractionMode mode) {
       glutMotionFunc(default_view_motion);
       break;
     case kModeCeltic:
-      // absent: the Celtic designer's display, mouse, motion, passive-motion, reshape and key callbacks
+      glutDisplayFunc(celtic_display_function);
+      glutReshapeFunc(celtic_reshape_function);
+      glutMouseFunc(celtic_mouse_function);
+      glutMotionFunc(celtic_motion_function);
+      glutPassiveMotionFunc(celtic_passive_motion_function);
+      glutKeyboardFunc(celtic_keyboard_function);
+      glutKeyboardUpFunc(celtic_keyboard_up_function);
+      glutIdleFunc(nullptr);
       passive_motion_installed = 1;
       break;
     case kModeEquationBox:

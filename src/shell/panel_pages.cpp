@@ -21,6 +21,7 @@
 #include "shell/panel_tool_pages.h"
 #include "shell/panel_widgets.h"
 #include "shell/panel_workspace_pages.h"
+#include "workspace/celtic/celtic.h"
 
 namespace {
 struct PageKeyword {
@@ -156,6 +157,10 @@ void enter_cpanel_page(int page, int subpanel) {
       break;
     case 1 << 21: build_export_panel(); break;
     case 1 << 22: build_computations_panel(); break;
+    case 1 << 23:
+      build_celtic_panel();
+      enter_celtic_panel();
+      break;
     default: break;
   }
   refresh_cpanel();
@@ -167,6 +172,7 @@ void leave_cpanel_page(int page, int subpanel) {
   if (page == 1 << 14) leave_tangle_calculator_page(subpanel);
   if (page == 1 << 7) leave_edit_page();
   if (page == 1 << 2) finish_sketch();
+  if (page == 1 << 23) leave_celtic_panel();
 }
 
 void cpanel_page_draw_hook(int) {}

@@ -12,6 +12,9 @@
 #include "shell/panel_main_pages.h"
 #include "shell/panel_page_layout.h"
 #include "shell/panel_widgets.h"
+#include "command/command_files.h"
+#include "core/home_paths.h"
+#include "workspace/celtic/celtic.h"
 #include "workspace/four_d.h"
 #include "workspace/four_d_projection.h"
 
@@ -19,7 +22,7 @@ namespace {
 constexpr int k4dPage = 1 << 1, kSketchPage = 1 << 2, kSurfacePage = 1 << 3;
 constexpr unsigned kLog = kPageLogSlider, kLinear = kPageLinearSlider;
 constexpr double kRow = kPageRow;
-bool sketch_built = false, surface_built = false, four_d_built = false;
+bool sketch_built = false, surface_built = false, four_d_built = false, celtic_built = false;
 
 double page_top() { return cpanel_page_top(); }
 PanelWidget* button(int page, int sub, void (*action)(int), int id, const char* label, double x, double y, double w) {
@@ -211,4 +214,105 @@ void build_4d_panel() {
   slider(k4dPage, 1, kLinear, &par::p4dvdepth, nullptr, " w depth", view_4d_slider, y, -10, 10);
 }
 
-void forget_workspace_pages() { sketch_built = surface_built = four_d_built = false; }
+// ---- The "Celtic knotting" page ----
+namespace {
+constexpr int kCelticPage = 1 << 23;
+int celtic_ncols = 4, celtic_nrows = 2, celtic_ncircum = 12, celtic_nradial = 3;
+double celtic_inner_r = 3.0;
+int celtic_regular_auto = 1, celtic_circular_auto = 1, celtic_symmetry = 0;
+
+void redisplay_celtic(int, int*) { redisplay_view(); }
+
+void celtic_panel_button(int id) {
+  switch (id) {
+    case 1:
+    case 2:
+    case 3: clear_celtic_by_mask(id); break;
+    case 5:
+      celtic_show_mask = 32;
+      trace_celtic_knot(nullptr, nullptr);
+      break;
+    case 6:
+    case 9: copy_celtic_to_arena(); break;
+    case 7: trace_celtic_knot(nullptr, nullptr); break;
+    case 8: make_celtic_dual(); break;
+    default: return;
+  }
+  redisplay_view();
+}
+
+void create_regular(int) {
+  if (build_celtic_grid(std::max(celtic_ncols, 1), std::max(celtic_nrows, 1), kCelticRect, 4, 0.0, -1.0))
+    celtic_auto_retrace();
+  redisplay_view();
+}
+void create_circular(int) {
+  if (build_celtic_grid(celtic_ncircum, celtic_nradial, kCelticCirc, 4, celtic_inner_r, -1.0)) celtic_auto_retrace();
+  redisplay_view();
+}
+void regular_changed() {
+  if (celtic_regular_auto) create_regular(0);
+}
+void circular_changed() {
+  if (celtic_circular_auto) create_circular(0);
+}
+}  // namespace
+
+void build_celtic_panel() {
+  if (celtic_built) return;
+  celtic_built = true;
+  build_sketch_panel();
+  const int p = kCelticPage, sub = 1;
+  const PackedColour c = default_button_colour;
+  auto text = [&](const char* t, double x, double y, double w) { add_panel_label_in_subpanel(t, p, sub, x, y, w, 10); };
+  auto push = [&](int id, const char* t, double x, double y, double w, void (*cb)(int)) {
+    add_button_in_subpanel(nullptr, cb, id, t, t, c, c, p, sub, x, y, w, 10);
+  };
+  text("Celtic knotting", 4, 275, 40);
+  text("Show:", 4, 263, 20);
+  add_radio_in_subpanel(kRadioCheckBoxes, &celtic_show_mask,
+                        " primary grid| secondary grid| tertiary grid| breaklines| knot path centreline| knot interlace|"
+                        " nugatory xings",
+                        redisplay_celtic, p, sub, 4, 226.6, 5, 36.4);
+  push(7, "diagram", 59, 250.6, 25, celtic_panel_button);
+  add_radio_in_subpanel(kRadioCheckBoxes, &celtic_auto_trace, " auto", nullptr, p, sub, 88, 250.6, 7, 7);
+  text("Clear breaklines:", 59, 240.6, 50);
+  push(3, "all", 59, 230.6, 13, celtic_panel_button);
+  push(1, "prim", 76, 230.6, 13, celtic_panel_button);
+  push(2, "sec", 93, 230.6, 13, celtic_panel_button);
+  text("Apply symmetry:", 117, 259.6, 40);
+  add_radio_in_subpanel(kRadioExclusive, &celtic_symmetry, " left/right| top/bottom| C4| D4", redisplay_celtic, p, sub,
+                        117, 238.8, 5, 20.8);
+  struct Slider {
+    double* d;
+    int* i;
+    const char* label;
+    void (*changed)();
+    double x, y, min, max;
+  };
+  const Slider sliders[] = {
+      {nullptr, &celtic_ncols, " ncols", regular_changed, 4, 198.3, 1, 6},
+      {nullptr, &celtic_nrows, " nrows", regular_changed, 82, 198.3, 1, 6},
+      {nullptr, &celtic_ncircum, " ncircum", circular_changed, 4, 172.3, 3, 6},
+      {nullptr, &celtic_nradial, " nradial", circular_changed, 82, 172.3, 1, 6},
+      {&celtic_inner_r, nullptr, " innerR", circular_changed, 4, 160.3, 1, 2},
+      {&celtic_radius_increment, nullptr, " incrR", circular_changed, 82, 160.3, 1, 2},
+  };
+  for (const Slider& d : sliders)
+    add_slider_in_subpanel(kPageLinearSlider, d.d, d.i, d.label, d.changed, p, sub, d.x, d.y, kPageSliderHeight, 74,
+                           d.min, d.max);
+  text("Regular grid", 4, 210.3, 28);
+  add_radio_in_subpanel(kRadioCheckBoxes, &celtic_regular_auto, " auto create", nullptr, p, sub, 51.18, 210.3, 8, 8);
+  push(0, "create", 33, 210.3, 16.18, create_regular);
+  text("Circular grid", 4, 184.3, 28);
+  add_radio_in_subpanel(kRadioCheckBoxes, &celtic_circular_auto, " auto create", nullptr, p, sub, 51.18, 184.3, 8, 8);
+  push(0, "create", 33, 184.3, 16.18, create_circular);
+  push(9, "copy to arena", 4, 64.3, 48, celtic_panel_button);
+  text("After copying to arena:", 4, 52.5, 60);
+  add_radio_in_subpanel(kRadioCheckBoxes, &celtic_after_copy, " sradius = 0.3| scale 2| ago 15", nullptr, p, sub, 4,
+                        34.5, 30, 18);
+  // Our example grids, from the resource folder only.
+  execute_file_in_directory(resource_directory, "CelticGridExamples.sks");
+}
+
+void forget_workspace_pages() { sketch_built = surface_built = four_d_built = celtic_built = false; }

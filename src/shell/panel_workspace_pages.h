@@ -8,4 +8,5 @@ void build_surface_panel();
 void select_surface_subpanel(int k);
 void cpanel_no_action(int k);
 void build_4d_panel();
+void build_celtic_panel();
 void forget_workspace_pages();

@@ -64,6 +64,7 @@
 #include "export/voxel_volumes.h"
 #include "export/twist_fixing.h"
 #include "export/pdf_output.h"
+#include "workspace/celtic/celtic.h"
 #include "workspace/four_d.h"
 #include "workspace/four_d_projection.h"
 #include "workspace/spin_plane.h"
@@ -369,7 +370,7 @@ void register_all_commands() {
   // register_block_commands();  // 15
   register_hausdorff_commands();  // 16
   register_cat_commands();  // 17
-  // register_celtic_commands();  // 18
+  register_celtic_commands();  // 18
   // register_lattice_commands();  // 19
   register_cheapo_commands();  // 20
   register_torus_commands();  // 21: torus of the construction commands

@@ -17,6 +17,7 @@
 #include "knot_file_test_support.h"
 #include "knotio/knot_loading.h"
 #include "knotio/knot_saving.h"
+#include "workspace/celtic/celtic.h"
 
 void register_all_commands();
 
@@ -334,6 +335,17 @@ TEST_F(NativeKnotFile, MutatedFilesNeverBreakTheReader) {
   }
   seeds.push_back(knot_file("comp" + section("CUBE", be32(4) + be32(0) + be32(0) + be32(0) + "\x88\xfe") +
                             section("COMM", "par dstep 2") + section("THOL", std::string(16, '\x01'))));
+  // The designer's grid in its row-and-column and its free-cell layouts.
+  seeds.push_back(knot_file("comp" + locf({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) +
+                            section("CELT", "grid" + be32(2) + be32(4) + std::string("\x01\x10\xff\0\0\0\0\x80", 8))));
+  {
+    std::string mesh = "Mesh" + be32(2);
+    for (int c = 0; c < 2; ++c) {
+      for (int k = 0; k < 4; ++k) mesh += f32(float(k + c)) + f32(float(k)) + f32(0) + be32(k == 1 ? 1 - c : 0xffffffffu);
+      mesh += std::string("\3\3\3\3\x11", 5);
+    }
+    seeds.push_back(knot_file("comp" + locf({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) + section("CELT", mesh)));
+  }
   // A float payload read under the short encoding's tag, holding a NaN: once a crash.
   std::string floats;
   for (float v : {std::nanf(""), 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f}) floats += f32(v);
@@ -370,6 +382,16 @@ TEST_F(NativeKnotFile, MutatedFilesNeverBreakTheReader) {
       for (int i = 0; i < bead_count; ++i) ASSERT_TRUE(is_storable_point(bead_positions[i])) << round;
       if (component_count > 0) {
         ASSERT_EQ(component_table[static_cast<std::size_t>(component_count - 1)].last, bead_count - 1);
+      }
+      const int cells = static_cast<int>(celtic_cells.size());
+      for (const CelticCell& c : celtic_cells)
+        for (int k = 0; k < 4; ++k) {
+          ASSERT_LT(c.neighbour[k], cells) << round;
+          ASSERT_GE(c.iden[k], 0) << round;
+          ASSERT_LE(c.iden[k], 3) << round;
+        }
+      if (!celtic_cells.empty()) {
+        trace_celtic_knot(nullptr, nullptr);
       }
     }
   }
