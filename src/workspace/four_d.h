@@ -73,7 +73,14 @@ void build_suspension_4d();
 void fill_suspension_4d();
 void set_4d_rotation_planes(int plane, int axis_a, int axis_b, int argc);
 void spin_edge(const Vec3& p, const Vec3& q);
+// The same edge with both ends turned about the twist ball's axis as the spin goes round.
+void spin_edge_twisted(const Vec3& p, const Vec3& q);
 void reproject_spun_surface();
+// After the segments were replaced from elsewhere (a loaded file): the next spin from the knot
+// makes its storage and respins, whatever it spun before.
+void forget_spun_surface_inputs();
+// True while the shown spun surface is a loaded one or was spun from the present knot.
+bool spun_surface_current();
 // After rotation_theta changed: the degrees for the sliders, the rotation and the projection
 // of what is shown, and a redraw.
 void apply_4d_angles();
