@@ -19,6 +19,7 @@
 #include "render/redraw_check.h"
 #include "workspace/four_d_projection.h"
 #include "workspace/spin_plane.h"
+#include "workspace/spun_movie.h"
 #include "workspace/spun_slicing.h"
 #include "workspace/spun_surface_exports.h"
 #include "workspace/spun_surface_files.h"
@@ -481,6 +482,7 @@ void register_4d_commands() {
     spin_on = 0;
     spin_time_factor = 1.0;
   });
+  register_spun_movie_commands();
   register_spun_slicing_commands();
   register_command("smovie", [](CommandArgs&) {});
   register_spun_surface_file_commands();

@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "four_d_fixture.h"
 #include "../link_builders.h"
 #include "core/clock.h"
 #include "core/home_paths.h"
@@ -49,32 +50,13 @@ class SpunSurface : public testing::Test {
  protected:
   void SetUp() override {
     saved_graphics = graphics_on;
-    graphics_on = 0;
-    fill_gl_primitives();
-    set_draw_method("nothing");
-    add_knot_changed_hook(forget_spin_plane);
+    reset_4d_workspace_for_test();
     resource_directory = std::string(SKEINORA_SOURCE_DIR) + "/resources/resource";
     for (char mode : {'r', 'w'})
       if (!search_path_contains(".", mode)) add_search_paths(".", mode);
-    testing::internal::CaptureStdout();
-    set_4d_rotation_planes(0, 0, 3, 3);
-    set_4d_rotation_planes(1, 1, 2, 3);
-    set_4d_rotation_planes(2, 2, 3, 3);
-    set_4d_projection(2, "", 1);
-    testing::internal::GetCapturedStdout();
-    for (double& t : rotation_theta) t = 0;
-    make_rotation_4d();
-    par::p4deye = 40.0;
-    par::p4dss = 30;
-    par::p4dw = 10.0;
-    par::p4dspangle = 0;
-    par::p4dsm = 1;
-    par::p4dscm = 2;
     par::tsn = par::tsba = par::tsbb = 0;
     par::Debug = 0;
-    surface_loaded_from_file = 0;
     twist_check_clock = fake_clock;
-    link_builders::empty_store(2000);
     dir = fs::temp_directory_path() / ("skeinora-spun-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     old_cwd = fs::current_path();
