@@ -61,6 +61,7 @@
 #include "export/twist_fixing.h"
 #include "export/pdf_output.h"
 #include "workspace/four_d.h"
+#include "workspace/four_d_panel.h"
 #include "workspace/four_d_projection.h"
 #include "workspace/spin_plane.h"
 #include "construct/bead_order.h"
@@ -180,6 +181,7 @@ void run_companion_frame() {
 }
 
 void install_floor_hooks() {
+  set_idle_command_hook = [](const std::string& text) { set_idle_command(text, text.empty() ? 0 : 1); };
   run_companion_frame_hook = run_companion_frame;
   ps_spin_plane_hook = [](Vec3& centre, Vec3& a, Vec3& b) {
     if (!spin_plane_positioned) return;

@@ -480,6 +480,7 @@ void register_4d_commands() {
     set_4d_projection(0, "persp", 1);
     set_4d_options("axes", "x", "y", "z", "w", 5);
     spin_on = 0;
+    spin_movie_on = 0;
     spin_time_factor = 1.0;
   });
   register_spun_movie_commands();

@@ -51,8 +51,8 @@ extern int draw_style_4d;
 extern Vec3 axis_tips_4d[4];
 extern Vec3 poles_4d[2];  // north, south
 extern int spin_on;
-// The control panel's 4D page: the angle increments per frame of the spin movie (degrees), and
-// whether the movie runs (the movie itself is not part of this build, so it stays 0).
+// The control panel's 4D page: the angle increments of the spin movie (degrees per second), and
+// whether the movie runs (toggle_4d_spin, four_d_panel.h; a reset turns it off).
 extern double spin_increments_4d[3];
 extern int spin_movie_on;
 extern double spin_time_factor;

@@ -24,6 +24,7 @@
 #include "render/knot_drawing_mode.h"
 #include "render/output_functions.h"
 #include "workspace/four_d.h"
+#include "workspace/four_d_panel.h"
 #include "workspace/four_d_projection.h"
 #include "workspace/spin_plane.h"
 #include "workspace/spun_slicing.h"
@@ -449,5 +450,36 @@ TEST_F(SpunSurface, WireFrameSortsTwoLinesPerVisibleSegmentAndRendersInGhostscri
   said = capture_end();
   EXPECT_EQ(status, 0) << said;
   EXPECT_EQ(said.find("Error"), std::string::npos) << said;
+}
+std::string idle_installed = "unset";
+
+TEST_F(SpunSurface, PanelBandShowsTheLatitudesAroundItsCentreAndTheMovieInstallsTheIdleSpin) {
+  spin_circle(24);
+  latitude_band_centre_4d = 0;
+  latitude_band_range_4d = 45;
+  apply_4d_latitude_band();
+  for (int i = 0; i < 360; ++i) ASSERT_EQ(spin_segments[i].active, i >= 90 && i < 270 ? 1 : 0) << i;
+  latitude_band_range_4d = 90;
+  apply_4d_latitude_band();
+  for (int i = 0; i < 360; ++i) ASSERT_EQ(spin_segments[i].active, 1) << i;
+
+  set_idle_command_hook = [](const std::string& text) { idle_installed = text; };
+  for (double& inc : spin_increments_4d) inc = 0;
+  spin_movie_on = 1;
+  capture();
+  toggle_4d_spin();
+  said = capture_end();
+  EXPECT_NE(said.find("Adjust the three `inc' sliders to non-zero values."), std::string::npos);
+  EXPECT_EQ(idle_installed, "spin tincr 0.000000 0.000000 0.000000");
+  spin_increments_4d[1] = 12.5;
+  capture();
+  toggle_4d_spin();
+  capture_end();
+  EXPECT_EQ(idle_installed, "spin tincr 0.000000 12.500000 0.000000");
+  spin_movie_on = 0;
+  toggle_4d_spin();
+  EXPECT_EQ(idle_installed, "");
+  set_idle_command_hook = nullptr;
+  spin_increments_4d[1] = 0;
 }
 }  // namespace
