@@ -244,7 +244,7 @@ void spin_edge_twisted(const Vec3& p, const Vec3& q) { sweep_edge(p, q, true); }
 
 bool spun_surface_current() {
   if (shown_object_4d != 2 || !surface_shown) return false;
-  return surface_loaded_from_file || (memo.set && memo.bead_count == bead_count);
+  return surface_loaded_from_file || (memo.set && memo.bead_count == bead_count && memo.steps == par::p4dss);
 }
 
 void forget_spun_surface_inputs() {

@@ -79,7 +79,8 @@ void reproject_spun_surface();
 // After the segments were replaced from elsewhere (a loaded file): the next spin from the knot
 // makes its storage and respins, whatever it spun before.
 void forget_spun_surface_inputs();
-// True while the shown spun surface is a loaded one or was spun from the present knot.
+// True while the shown spun surface is a loaded one or was spun from the present bead count
+// with the present 4dss (the exports lay their grids out by 4dss).
 bool spun_surface_current();
 // After rotation_theta changed: the degrees for the sliders, the rotation and the projection
 // of what is shown, and a redraw.

@@ -352,6 +352,18 @@ TEST_F(SpunSurface, SdlPatchRowsRunAlongTheArcAtEachSpinStep) {
     ++at;
   }
   EXPECT_EQ(count, 13u * (30u + 3u)) << sdl.substr(0, 400);
+  // A changed step count spins again before the grid is laid out by it.
+  par::p4dss = 10;
+  capture();
+  ASSERT_EQ(write_spun_sdl_patch("ten", "", "", 1), 1);
+  capture_end();
+  const std::string ten = read_file("ten.sdl");
+  count = at = 0;
+  while ((at = ten.find("cv(", at)) != std::string::npos) {
+    ++count;
+    ++at;
+  }
+  EXPECT_EQ(count, 13u * (10u + 3u));
 }
 
 // DXF as group-code and value lines: the number of entities with the given name.
