@@ -248,10 +248,23 @@ void exhibit_interrupt_motion(int, int) {
   execute_command_line(exhibit_interrupt_action);
 }
 
+void read_abcd_values(int& a, int& b) {
+  // No outside input device is read here: both channels stay 0.
+  a = 0;
+  b = 0;
+}
+
+void print_abcd_values() {
+  int a = 0, b = 0;
+  read_abcd_values(a, b);
+  print_message(format_text("%d %d\n", a, b));
+}
+
 void register_exhibit_commands() {
   register_command("demo", demo_command);
   register_command("minterrupt", minterrupt_command);
-  register_command("abcd,exhibit", exhibit_command);
+  register_command("abcd", [](CommandArgs&) { print_abcd_values(); });
+  register_command("exhibit", exhibit_command);
   set_interrupt_file(false, "", 0, 0);
   add_exit_routine(exit_routine);
 }

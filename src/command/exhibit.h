@@ -44,4 +44,9 @@ void set_exhibit_restart_action(const std::string& action, int count, double del
 void set_interrupt_file(bool verbose, const std::string& name, long long number, int count);
 void exhibit_interrupt_motion(int x, int y);
 
+// The two channels of the outside input devices (A and B); no device is read, so both are 0.
+void read_abcd_values(int& a, int& b);
+// `abcd`: the two values as "A B".
+void print_abcd_values();
+
 void register_exhibit_commands();

@@ -31,6 +31,7 @@
 #include "shell/preferences.h"
 #include "shell/panel_widgets.h"
 #include "workspace/four_d.h"
+#include "workspace/four_d_panel.h"
 
 int last_cpanel_button = 0;
 int torus_zoo_start = 1;
@@ -305,7 +306,7 @@ void cpanel_button_callback(int id) {
       print_prompt();
       break;
     case 11:
-      not_available("The 4-D spin movie");
+      toggle_4d_spin();
       print_prompt();
       break;
     case 12:

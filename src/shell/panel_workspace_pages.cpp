@@ -16,6 +16,7 @@
 #include "core/home_paths.h"
 #include "workspace/celtic/celtic.h"
 #include "workspace/four_d.h"
+#include "workspace/four_d_panel.h"
 #include "workspace/four_d_projection.h"
 
 namespace {
@@ -65,9 +66,15 @@ void view_4d_changed(int, int*) {
   redisplay_view();
 }
 void view_4d_slider() {
-  refresh_4d_view();
+  refresh_4d_from_panel();
   redisplay_view();
 }
+void spin_4d_slider() { toggle_4d_spin(); }
+void latitude_4d_slider() {
+  apply_4d_latitude_band();
+  redisplay_view();
+}
+void update_4d_changed(int, int*) {}
 void angles_4d_slider() {
   apply_4d_angle_sliders();
   redisplay_view();
@@ -187,7 +194,8 @@ void build_4d_panel() {
   add_radio_in_subpanel(kRadioCheckBoxes, &drawing_mode_4d, " Surface| 4D cube| Axes", view_4d_changed, k4dPage, 1, 106,
                         y - 3 * 5.5 + kRow - 1, 52, 3 * 5.5);
   y -= 3 * 5.5 + 1;
-  // " Noupdate| Update" has no projection-follows setting to bind in this build.
+  add_radio_in_subpanel(kRadioExclusive, &update_switch_4d, " Noupdate| Update  ", update_4d_changed, k4dPage, 1, 54,
+                        y - 5, 50, 11);
   add_radio_in_subpanel(kRadioExclusive, &par::p4dscm, " Depth| Latitude", view_4d_changed, k4dPage, 1, 2, y - 5, 50, 11);
   y -= 12;
   slider(k4dPage, 1, kLog, &par::p4deye, nullptr, " 4D eye", view_4d_slider, y, 5, 65);
@@ -203,14 +211,15 @@ void build_4d_panel() {
   y -= kRow;
   static const char* const kIncrements[] = {" th0 inc", " th1 inc", " th2 inc"};
   for (int k = 0; k < 3; ++k)
-    slider(k4dPage, 1, kLinear, &spin_increments_4d[k], nullptr, kIncrements[k], nullptr, y, -102.2, 102.2);
+    slider(k4dPage, 1, kLinear, &spin_increments_4d[k], nullptr, kIncrements[k], spin_4d_slider, y, -102.2, 102.2);
   static const char* const kAngles[] = {" theta0", " theta1", " theta2"};
   for (int k = 0; k < 3; ++k)
     slider(k4dPage, 1, kLinear, &rotation_theta_degrees[k], nullptr, kAngles[k], angles_4d_slider, y, 0, 360);
   slider(k4dPage, 1, kLinear, &par::p4dhue, nullptr, " Hue", view_4d_slider, y, 0, 360);
   slider(k4dPage, 1, kLog, &par::p4dhmult, nullptr, " Hue Mult", view_4d_slider, y, 0.5, 5);
   slider(k4dPage, 1, kLinear, &par::p4dsat, nullptr, " Saturation", view_4d_slider, y, 0, 1);
-  // The latitude centre and range join with the latitude colouring's settings.
+  slider(k4dPage, 1, kLinear, &latitude_band_centre_4d, nullptr, " Lat Centre", latitude_4d_slider, y, -90, 90);
+  slider(k4dPage, 1, kLinear, &latitude_band_range_4d, nullptr, " Lat Range", latitude_4d_slider, y, 0, 180);
   slider(k4dPage, 1, kLinear, &par::p4dvdepth, nullptr, " w depth", view_4d_slider, y, -10, 10);
 }
 

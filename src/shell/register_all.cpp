@@ -66,6 +66,7 @@
 #include "export/pdf_output.h"
 #include "workspace/celtic/celtic.h"
 #include "workspace/four_d.h"
+#include "workspace/four_d_panel.h"
 #include "workspace/four_d_projection.h"
 #include "workspace/spin_plane.h"
 #include "links/devices.h"
@@ -228,6 +229,7 @@ void install_floor_hooks() {
     std::string text;
     return write_obj_mesh(text, true) ? "# tube\n" + text : std::string();
   };
+  set_idle_command_hook = [](const std::string& text) { set_idle_command(text, text.empty() ? 0 : 1); };
   run_companion_frame_hook = run_companion_frame;
   lattice_tube_rasteriser = rasterise_knot_into_grid;
   ps_spin_plane_hook = [](Vec3& centre, Vec3& a, Vec3& b) {

@@ -19,6 +19,11 @@
 #include "render/redraw_check.h"
 #include "workspace/four_d_projection.h"
 #include "workspace/spin_plane.h"
+#include "workspace/spun_movie.h"
+#include "workspace/spun_slicing.h"
+#include "workspace/spun_surface_exports.h"
+#include "workspace/spun_surface_files.h"
+#include "workspace/twist_spin.h"
 
 int rotation_planes[3][2] = {{8, 1}, {4, 2}, {2, 1}};
 double rotation_theta[3] = {0, 0, 0};
@@ -55,7 +60,7 @@ struct SpinMemo {
   int bead_count = -1;
   int steps = -1;
   Vec3 origin, normal;
-  int twist = 0;
+  int twist = 0, twist_a = 0, twist_b = 0;
   int style = -1;
 };
 SpinMemo memo;
@@ -153,9 +158,11 @@ void spin_arc() {
       current_segment_colour = opaque_colour(current_hue, 1.0, 1.0);
       current_hue += spin_hue_step;
     }
-    // Twisted spinning of the beads between tsba and tsbb comes with the twist spinner; until
-    // then every edge is spun plainly.
-    spin_edge(p, q);
+    // An edge with either end inside the ball is turned as a whole, so it stays straight.
+    if (bead_inside_twist(b) || bead_inside_twist(c))
+      spin_edge_twisted(p, q);
+    else
+      spin_edge(p, q);
     if (c == end) break;
     b = c;
     c = bead_next[c];
@@ -199,7 +206,10 @@ void update_draw_style_4d() {
     draw_style_4d = par::p4dsm;
 }
 
-void spin_edge(const Vec3& p, const Vec3& q) {
+namespace {
+// One edge swept around the spin, twisted by twist_point or not: the rings follow each other
+// and every segment starts where the one before it ended.
+void sweep_edge(const Vec3& p, const Vec3& q, bool twisted) {
   const int n = par::p4dss;
   if (n <= 0) return;
   const double dt = kTwoPi / n;
@@ -207,7 +217,12 @@ void spin_edge(const Vec3& p, const Vec3& q) {
   for (int k = 1; k <= n; ++k) {
     if (spin_segment_count >= spin_segment_capacity) return;
     const double t = k * dt, c = std::cos(t), s = std::sin(t);
-    const Vec4 a2{p.x, p.y, p.z * c, p.z * s}, b2{q.x, q.y, q.z * c, q.z * s};
+    Vec3 pt = p, qt = q;
+    if (twisted) {
+      twist_point(pt, p, t);
+      twist_point(qt, q, t);
+    }
+    const Vec4 a2{pt.x, pt.y, pt.z * c, pt.z * s}, b2{qt.x, qt.y, qt.z * c, qt.z * s};
     SpinSegment4d& g = spin_segments[spin_segment_count++];
     g.corners[0] = a;
     g.corners[1] = b;
@@ -221,6 +236,20 @@ void spin_edge(const Vec3& p, const Vec3& q) {
     a = a2;
     b = b2;
   }
+}
+}  // namespace
+
+void spin_edge(const Vec3& p, const Vec3& q) { sweep_edge(p, q, false); }
+void spin_edge_twisted(const Vec3& p, const Vec3& q) { sweep_edge(p, q, true); }
+
+bool spun_surface_current() {
+  if (shown_object_4d != 2 || !surface_shown) return false;
+  return surface_loaded_from_file || (memo.set && memo.bead_count == bead_count && memo.steps == par::p4dss);
+}
+
+void forget_spun_surface_inputs() {
+  memo.set = false;
+  storage_made = false;
 }
 
 void reproject_spun_surface() {
@@ -265,7 +294,8 @@ int build_spun_surface() {
   project_axis_tips();
   current_segment_colour = 0;
   const bool unchanged = memo.set && same_vector(spin_origin, memo.origin) && same_vector(spin_normal, memo.normal) &&
-                         par::tsn == memo.twist && draw_style_4d == memo.style;
+                         par::tsn == memo.twist && par::tsba == memo.twist_a && par::tsbb == memo.twist_b &&
+                         draw_style_4d == memo.style;
   bool respin = true;
   if (unchanged || surface_loaded_from_file) {
     respin = respin_needed != 0;
@@ -283,6 +313,10 @@ int build_spun_surface() {
     memo.normal = spin_normal;
     memo.style = draw_style_4d;
     memo.twist = par::tsn;
+    memo.twist_a = par::tsba;
+    memo.twist_b = par::tsbb;
+    twist_state.active = false;
+    if (par::tsn != 0 && component_count == 1) prepare_twist_spinning();
     if (par::Debug) print_message("\nRespinning ... ");
     current_hue = 0.0;
     if (component_count == 1) spin_arc();
@@ -446,11 +480,18 @@ void register_4d_commands() {
     set_4d_projection(0, "persp", 1);
     set_4d_options("axes", "x", "y", "z", "w", 5);
     spin_on = 0;
+    spin_movie_on = 0;
     spin_time_factor = 1.0;
   });
+  register_spun_movie_commands();
+  register_spun_slicing_commands();
+  register_command("smovie", [](CommandArgs&) {});
+  register_spun_surface_file_commands();
   register_command("suspend", suspend_command);
   register_command("spin", spin_command);
   register_spin_plane_commands();
+  register_spun_surface_export_commands();
   register_command("saxes,4dplane", saxes_command);
+  register_twist_spin_commands();
   register_4d_projection_commands();
 }

@@ -51,8 +51,8 @@ extern int draw_style_4d;
 extern Vec3 axis_tips_4d[4];
 extern Vec3 poles_4d[2];  // north, south
 extern int spin_on;
-// The control panel's 4D page: the angle increments per frame of the spin movie (degrees), and
-// whether the movie runs (the movie itself is not part of this build, so it stays 0).
+// The control panel's 4D page: the angle increments of the spin movie (degrees per second), and
+// whether the movie runs (toggle_4d_spin, four_d_panel.h; a reset turns it off).
 extern double spin_increments_4d[3];
 extern int spin_movie_on;
 extern double spin_time_factor;
@@ -73,7 +73,15 @@ void build_suspension_4d();
 void fill_suspension_4d();
 void set_4d_rotation_planes(int plane, int axis_a, int axis_b, int argc);
 void spin_edge(const Vec3& p, const Vec3& q);
+// The same edge with both ends turned about the twist ball's axis as the spin goes round.
+void spin_edge_twisted(const Vec3& p, const Vec3& q);
 void reproject_spun_surface();
+// After the segments were replaced from elsewhere (a loaded file): the next spin from the knot
+// makes its storage and respins, whatever it spun before.
+void forget_spun_surface_inputs();
+// True while the shown spun surface is a loaded one or was spun from the present bead count
+// with the present 4dss (the exports lay their grids out by 4dss).
+bool spun_surface_current();
 // After rotation_theta changed: the degrees for the sliders, the rotation and the projection
 // of what is shown, and a redraw.
 void apply_4d_angles();

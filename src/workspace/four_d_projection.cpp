@@ -20,6 +20,7 @@
 #include "render/tube_generator.h"
 #include "render/view_rotation.h"
 #include "workspace/four_d.h"
+#include "workspace/spun_surface_exports.h"
 
 int requested_projection_4d = 2;
 int polytope_number_4d = 4;
@@ -433,9 +434,13 @@ void draw_4d_cube() {
 
 void display_4d_scene() {
   update_draw_style_4d();
-  // The wire-frame PostScript export of style 102 comes with the spun-surface exports; until
-  // then that style draws as style 1.
-  if (draw_style_4d == 102) draw_style_4d = 1;
+  // Style 102 exports the wire frame of this frame once, then draws on as style 1.
+  if (draw_style_4d == 102) {
+    if (shown_object_4d == 2) write_spun_wire_frame();
+    par::p4dsm = 1;
+    draw_style_4d = 1;
+    respin_needed = 1;
+  }
   if (graphics_on) call_material(5);
   if (drawing_mode_4d & 1) {
     if (shown_object_4d == 2)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "four_d_fixture.h"
 #include "../link_builders.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
@@ -23,28 +24,7 @@ class FourD : public testing::Test {
  protected:
   void SetUp() override {
     saved_graphics = graphics_on;
-    graphics_on = 0;
-    fill_gl_primitives();
-    set_draw_method("nothing");
-    add_knot_changed_hook(forget_spin_plane);
-    testing::internal::CaptureStdout();
-    set_4d_rotation_planes(0, 0, 3, 3);
-    set_4d_rotation_planes(1, 1, 2, 3);
-    set_4d_rotation_planes(2, 2, 3, 3);
-    set_4d_projection(2, "", 1);
-    testing::internal::GetCapturedStdout();
-    for (double& t : rotation_theta) t = 0;
-    make_rotation_4d();
-    par::p4deye = 40.0;
-    par::p4dss = 30;
-    par::p4dw = 10.0;
-    par::p4dspangle = 0;
-    par::p4dsm = 1;
-    par::p4dscm = 2;
-    par::p4dvalue = 0;
-    par::p4dsl = 0;
-    surface_loaded_from_file = 0;
-    link_builders::empty_store(2000);
+    reset_4d_workspace_for_test();
   }
   void TearDown() override {
     graphics_on = saved_graphics;
