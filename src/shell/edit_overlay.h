@@ -4,7 +4,5 @@
 // help lines. Drawn in window pixels after the scene.
 #pragma once
 
-#include "core/vectors.h"
-
 void draw_selection_overlay();
 // The angle fans are the DNA drawing's draw_fan (render/dna_drawing.h).
