@@ -130,12 +130,13 @@ void perform_reset(const std::string& word) {
   if (graphics_on) {
     // Blinking, mouse tracking and the accumulation buffer are window-callback steps, and so is
     // the help window's hand-off.
-    // absent: silhouette, DNA bases, cursor mode, DLA,
-    // absent: radius cache, field lines, plot, radius function,
+    // absent: silhouette, DNA bases, cursor mode,
+    // absent: radius cache, plot, radius function,
     // absent: map marker, zoos, dna_draw_mode, the
     // absent: display frame-rate limit
+    // DLA, the field lines and the wavefronts are window-callback steps.
     cancel_tfunctions_below(0);
-    // absent: reset_procomp (); reset_wavefront (); split after sketch on
+    // absent: reset_procomp (); split after sketch on
     // The display function back to normal and no frame-rate limit are window-callback steps.
     run_reset_steps(ResetPlace::kWindowCallbacks);
     // absent: lighting on, scissor test off (view state)

@@ -247,6 +247,10 @@ void draw_knot_scene() {
   if ((m & kQmapPreview2) && scene_hooks.draw_qmap_angle_preview) scene_hooks.draw_qmap_angle_preview();
   draw_extras();
   if ((m & kDelaunay) && scene_hooks.draw_delaunay_wireframe) scene_hooks.draw_delaunay_wireframe();
+  if ((m & kFieldLines) && scene_hooks.draw_field_lines) scene_hooks.draw_field_lines();
+  if ((m & kWavefronts) && scene_hooks.draw_wavefronts) scene_hooks.draw_wavefronts();
+  if (scene_hooks.particles_shown && *scene_hooks.particles_shown && scene_hooks.draw_particles)
+    scene_hooks.draw_particles();
   if ((special_mode & kSpecialSpinPlane) && scene_hooks.draw_spin_plane) scene_hooks.draw_spin_plane();
   // The rotors' own show flags decide which are drawn.
   if (rotors_on) draw_rotors();

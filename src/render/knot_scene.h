@@ -26,6 +26,12 @@ struct SceneHooks {
   // Input that steers the look (the biofeedback channels) is read here, before each frame.
   void (*before_frame)() = nullptr;
   void (*draw_delaunay_wireframe)() = nullptr;
+  // The extras' effects: field lines (letter F), wavefront rings (letter w) and, while they
+  // are shown, the particles.
+  void (*draw_field_lines)() = nullptr;
+  void (*draw_wavefronts)() = nullptr;
+  void (*draw_particles)() = nullptr;
+  int* particles_shown = nullptr;
 };
 extern SceneHooks scene_hooks;
 

@@ -175,13 +175,18 @@
 #include "links/sonify.h"
 #include "links/speech.h"
 #include "render/dna_drawing.h"
+#include "extras/blocks.h"
 #include "extras/delaunay.h"
+#include "extras/dla.h"
 #include "extras/entangling.h"
+#include "extras/field.h"
 #include "extras/groups.h"
+#include "extras/particles.h"
 #include "extras/stars.h"
 #include "extras/scenery.h"
 #include "extras/scenery_command.h"
 #include "extras/test_command.h"
+#include "extras/wavefronts.h"
 #include "export/obj_output.h"
 #include "shell/txt_objects.h"
 #include "workspace/four_d_projection.h"
@@ -369,7 +374,7 @@ void register_all_commands() {
   register_constructor_commands();  // 13
   register_lsystem_commands();  // 13: lsystem, news and turtle (the legacy L-system behind `lsystem old')
   register_component_commands();  // 14
-  // register_block_commands();  // 15
+  register_block_commands();  // 15
   register_hausdorff_commands();  // 16
   register_cat_commands();  // 17
   register_celtic_commands();  // 18
@@ -390,7 +395,7 @@ void register_all_commands() {
   // register_construct_commands();  // 21
   register_while_commands();  // 22
   register_data_commands();  // 23
-  // register_dla_commands();  // 24
+  register_dla_commands();  // 24
   register_dna_commands();  // 25: ldna
   register_dna_drawing();  // 25: the pictures of ldna and of the base pairs
   register_colour_commands();  // 26: the colour command of the draw commands
@@ -412,7 +417,7 @@ void register_all_commands() {
   register_export_commands();  // 34: export and slout
   register_bead_stick_commands();  // 35: bssdl of the extras commands
   register_fog_commands();  // 35: fog of the extras commands
-  // register_field_commands();  // 36
+  register_field_commands();  // 36
   register_forces_commands();  // 37
   register_frame_commands();  // 38
   register_geometry_commands();  // 39
@@ -465,7 +470,7 @@ void register_all_commands() {
   register_osc_commands();  // 69
   register_panel_commands();  // 70
   register_parameter_commands();  // 71
-  // register_particles_commands();  // 72
+  register_particles_commands();  // 72
   register_play_commands();  // 73
   register_say_commands();  // 73: say beside play
   // register_plot_commands();  // 74
@@ -530,7 +535,7 @@ void register_all_commands() {
   register_vpshow_commands();  // 112
   register_voxel_commands();  // 113
   register_warp_commands();  // 114
-  // register_wavefront_commands();  // 115
+  register_wavefront_commands();  // 115
   register_text_drawing_commands();  // 116: font of the window commands
   register_console_commands();  // 116: wincom of the window commands
   register_window_commands();  // 116: resize of the window commands

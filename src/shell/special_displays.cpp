@@ -5,6 +5,7 @@
 #include "core/knot_store.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
+#include "extras/blocks.h"
 #include "physics/principal_axes.h"
 #include "render/arrow_glyph.h"
 #include "render/backgrounds.h"
@@ -19,6 +20,7 @@
 #include "render/window_table.h"
 #include "shell/monitor_overlay.h"
 #include "shell/panel_window.h"
+#include "shell/text_drawing.h"
 #include "shell/three_d_options.h"
 
 namespace {
@@ -74,7 +76,17 @@ bool draw_specials() {
   flush_quad_batch();
   glPushAttrib(GL_LIGHTING_BIT);
   glDisable(GL_LIGHTING);
-  if (m & kLabels) draw_bead_labels();
+  if (m & kLabels) {
+    draw_bead_labels();
+    if (blocks_visible) {
+      // The blocks' names in the label colour, their leaders up and to the right on screen.
+      Vec3 vx, vy, vz, offset;
+      get_view_axes(&vx, &vy, &vz);
+      add_vector(offset, vx, vy);
+      set_colour_packed(three_d_options.colc);
+      draw_block_labels(offset, draw_string_8x13);
+    }
+  }
   if (m & kAxes) draw_axes();
   if (m & kSphere) draw_utility_sphere_wire(anaglyph_on ? 0xff999999u : three_d_options.colus);
   if (m & kGrid) draw_grid();
