@@ -234,29 +234,22 @@ void field_command(CommandArgs& a) {
     const std::string value = has_value ? a.words[static_cast<std::size_t>(k + 1)] : std::string();
     const int iv = has_value ? a.ints[static_cast<std::size_t>(k)] : 0;
     const double dv = has_value ? a.doubles[static_cast<std::size_t>(k)] : 0.0;
-    if (match_option(w, "type")) {
+    const bool type = match_option(w, "type");
+    if (type || match_option(w, "tracer")) {
+      const auto& names = type ? kTypeNames : kMethodNames;
+      int& target = type ? S.field_type : S.tracer_method;
       if (has_value) {
         ++k;
-        const int t = choose(value, kTypeNames);
+        const int t = choose(value, names);
         if (t < 0) {
-          report_choice_error(value, kTypeNames);
+          report_choice_error(value, names);
           continue;
         }
-        S.field_type = t;
+        target = t;
       }
-      print_message(format_text("field type set to `%s'\n", kTypeNames[S.field_type]));
-    } else if (match_option(w, "tracer")) {
-      if (has_value) {
-        ++k;
-        const int t = choose(value, kMethodNames);
-        if (t < 0) {
-          report_choice_error(value, kMethodNames);
-          continue;
-        }
-        S.tracer_method = t;
-      }
-      print_message(format_text("tracer method set to `%s'\n", kMethodNames[S.tracer_method]));
-      if (S.tracer_method == kCustomSeeds && S.custom_locations.empty()) print_message("no custom locations installed\n");
+      print_message(format_text(type ? "field type set to `%s'\n" : "tracer method set to `%s'\n", names[target]));
+      if (!type && S.tracer_method == kCustomSeeds && S.custom_locations.empty())
+        print_message("no custom locations installed\n");
     } else if (match_option(w, "npoints") || match_option(w, "ncells")) {
       const bool points = match_option(w, "npoints");
       int& target = points ? S.npoints : S.ncells;

@@ -35,6 +35,15 @@ block init
 block
 load blocks.k
 block
+wave nsegments 2
+display
+wave info
+dla seed 1 2 3
+field type standardmap npoints 5
+reset
+dla info
+field
+wave info
 exit f
 CASE
 LIBGL_ALWAYS_SOFTWARE=1 timeout 120 "$exe" -log -start "<case.sks" >out 2>err
@@ -76,6 +85,10 @@ PY
 check "blocks listed after the load" grep -q '^b2 at (-2.00, 0.00, 0.00) size 1.00 x 1.00 x 1.00 colour (1.00, 0.00, 0.00)$' $log
 check "the load brought the tower back" test "$(grep -c '^added `tower' $log)" -eq 2
 check "one BLOK section per block" test "$(grep -a -o BLOK blocks.k | wc -l)" -eq 2
+check "an outline of two segments reported at the next frame" grep -q "hilarious choice of 2 for number of segments is being ignored" $log
+check "and replaced by 102" grep -q '^wavefront nsegments 102 90.000000$' $log
+check "reset clears the aggregate" grep -q '^0 segment, 0 point, 0.000000 radius$' $log
+check "reset puts the field lines back" test "$(grep -c "^Current field type is \`lorenz', traced using the \`beads' method.$" $log)" -eq 1
 if [ "$failed" -ne 0 ]; then
   echo "--- standard error"; cat err
   echo "--- SKput.log"; cat $log
