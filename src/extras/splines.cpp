@@ -144,10 +144,9 @@ bool feed_loader_words(const std::string& text, bool knots) {
       complain(format_text("bad data on line %d", reader.line_number));
       return false;
     }
-    if (knots)
-      add_loader_knot(word, value);
-    else
-      add_loader_curve_entry(integer, word, value);
+    // A file past the size limit stops at its first refused number: a curve cut short could
+    // still pass the checks as a different curve.
+    if (!(knots ? add_loader_knot(word, value) : add_loader_curve_entry(integer, word, value))) return false;
   }
   return true;
 }
@@ -393,22 +392,23 @@ void print_spline_info(const BSpline& c) {
   print_message(format_text("length = %f\n", spline_arc_length(c)));
 }
 
-void add_loader_knot(const std::string& word, double value) {
-  if (!word.empty() && word[0] == '\\') return;
+bool add_loader_knot(const std::string& word, double value) {
+  if (!word.empty() && word[0] == '\\') return true;
   fit_reader_tables();
   if (reader.knot_count > spline_max_size) {
     complain(format_text("!maximum number of bspline knots (%d) exceeded", spline_max_size));
-    return;
+    return false;
   }
   reader.knots[static_cast<std::size_t>(reader.knot_count++)] = value;
+  return true;
 }
 
-void add_loader_curve_entry(int integer, const std::string& word, double value) {
-  if (!word.empty() && word[0] == '\\') return;
+bool add_loader_curve_entry(int integer, const std::string& word, double value) {
+  if (!word.empty() && word[0] == '\\') return true;
   fit_reader_tables();
   if (reader.entry_count > spline_max_size) {
     complain(format_text("!maximum number of control points (%d) exceeded", spline_max_size));
-    return;
+    return false;
   }
   if (reader.entry_count == -2)
     reader.range_min = value;
@@ -417,6 +417,7 @@ void add_loader_curve_entry(int integer, const std::string& word, double value) 
   else
     reader.entries[static_cast<std::size_t>(reader.entry_count)] = integer;
   ++reader.entry_count;
+  return true;
 }
 
 void load_spline_file(const std::string& typed, const std::string* name, int name_words) {

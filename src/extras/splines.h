@@ -38,8 +38,9 @@ void free_all_splines();
 double spline_arc_length(const BSpline& curve);
 void print_spline_info(const BSpline& curve);
 // The file reader's loaders; a word beginning with '\' (a line continuation) is skipped.
-void add_loader_knot(const std::string& word, double value);
-void add_loader_curve_entry(int integer, const std::string& word, double value);
+// False when the table is full (after the complaint; nothing stored).
+bool add_loader_knot(const std::string& word, double value);
+bool add_loader_curve_entry(int integer, const std::string& word, double value);
 // Reads the curves of an OBJ file; name_words is the number of words after FILE.
 void load_spline_file(const std::string& file, const std::string* name, int name_words);
 // Samples every curve into one new component each, replacing the link: at equal parameter
