@@ -67,7 +67,8 @@ void repeat_command_line(const std::string& line) {
     while (p < line.size() && line[p] != ' ' && line[p] != '\n') ++p;
   }
   std::string text = p + 1 <= line.size() ? line.substr(p < line.size() ? p + 1 : p) : std::string();
-  if (par::verbose > 1) print_message(format_text("Repeating %ld times: >%s<\n", count, text.c_str()));
+  if (par::verbose > 1)
+    print_message(format_text("Repeating %ld times: >%s<\n", count, masked_command_line(text).c_str()));
   repeat_continue = 1;
   for (long r = 0; r < count; ++r) {
     execute_command_line(text);
@@ -364,9 +365,9 @@ int execute_command_line(const std::string& input) {
       break;
     } else if (c == ';' && !quoted) {
       std::string first = line.substr(0, q), rest = line.substr(q + 1);
-      if (par::Debug) print_message(format_text("Executing >%s<\n", first.c_str()));
+      if (par::Debug) print_message(format_text("Executing >%s<\n", masked_command_line(first).c_str()));
       execute_command_line(first);
-      if (par::Debug) print_message(format_text("Executing >%s<\n", rest.c_str()));
+      if (par::Debug) print_message(format_text("Executing >%s<\n", masked_command_line(rest).c_str()));
       execute_command_line(rest);
       return 1;
     } else if (c != ' ') {

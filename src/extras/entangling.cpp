@@ -45,6 +45,8 @@ void write_password_file(const std::string& name) {
   ::close(fd);
 }
 
+bool is_masked_word(const std::string& word) { return word.find_first_not_of('*') == std::string::npos; }
+
 void print_strength() {
   print_message(format_text("Default entangling strength set to `%s'.\n", entangling.strength.c_str()));
 }
@@ -69,7 +71,12 @@ void entangling_option(CommandArgs& a) {
   const bool one = a.argc == 2;  // an option takes its value only with exactly one word after it
   EntanglingState& e = entangling;
   if (match_option(w, "-password")) {
-    if (one) entangling_password = a.words[2];
+    // A recalled line shows the password as stars: running it again must not make the stars
+    // the password.
+    if (one && is_masked_word(a.words[2]))
+      complain("!a password of stars alone is a masked one: type the password itself");
+    else if (one)
+      entangling_password = a.words[2];
     print_message(format_text("Password is `%s'\n", masked_password(entangling_password).c_str()));
   } else if (match_option(w, "-tmax")) {
     if (one) e.tmax = a.doubles[1];

@@ -97,7 +97,9 @@ void redraw_after_line() {
 void enter_line() {
   // The line runs from a copy: the history and the editor stay as they are while it runs.
   const std::string line = editor.line;
-  print_message(format_text("%s%s\n", prompt_string.c_str(), line.c_str()));
+  // A secret word of the line (a password) is shown, and kept in the history, as stars.
+  const std::string shown = masked_command_line(line);
+  print_message(format_text("%s%s\n", prompt_string.c_str(), shown.c_str()));
   // A line entered with Return is one user action: its first change leaves an undo snapshot.
   undo_armed = 1;
   int result;
@@ -109,7 +111,7 @@ void enter_line() {
   if (result == 0) exit_program(0);
   editor.memory_line_offset = 0;
   if (!line.empty()) {
-    editor.history[static_cast<std::size_t>(editor.memory_line)] = line;
+    editor.history[static_cast<std::size_t>(editor.memory_line)] = shown;
     editor.memory_line = (editor.memory_line + 1) % kHistoryLines;
   }
   editor.line.clear();

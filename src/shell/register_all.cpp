@@ -182,6 +182,7 @@
 #include "extras/field.h"
 #include "extras/groups.h"
 #include "extras/particles.h"
+#include "extras/splines.h"
 #include "extras/stars.h"
 #include "extras/scenery.h"
 #include "extras/scenery_command.h"
@@ -501,7 +502,7 @@ void register_all_commands() {
   register_backdrop_commands();  // 89: drop of the special displays
   register_clip_plane_commands();  // 89: clipplane of the special displays
   register_shm_commands();  // 89: shm of the special display commands
-  // register_spline_commands();  // 90
+  register_spline_commands();  // 90
   register_stats_commands();  // 91
   register_stereo_commands();  // 92
   register_surface_commands();  // 93: surface of the stuff commands

@@ -6,6 +6,7 @@
 #include "core/parameters.h"
 #include "core/program_mode.h"
 #include "extras/blocks.h"
+#include "extras/splines.h"
 #include "physics/principal_axes.h"
 #include "render/arrow_glyph.h"
 #include "render/backgrounds.h"
@@ -55,8 +56,8 @@ void draw_attitude_arrow(int c) {
 bool draw_specials() {
   if (!graphics_on || special_mode == 0) return false;
   const std::uint32_t m = special_mode;
-  // The spin plane (0x20000) is drawn with the scene; the splines, worms, tangle holders and
-  // rotors wait for their subsystems. The solid sphere is lit, so it comes before lighting
+  // The spin plane (0x20000) is drawn with the scene; the worms, tangle holders and rotors
+  // wait for their subsystems. The solid sphere is lit, so it comes before lighting
   // goes off.
   if (m & kSphere) draw_utility_sphere_solid();
   if (m & kCofmass) draw_centre_of_mass_marker();
@@ -95,6 +96,7 @@ bool draw_specials() {
   if (m & kOrientation) draw_orientation_arrows();
   if (m & kBfacf) draw_lattice_sites();
   if (m & kClipplane) draw_clip_plane_marker();
+  if (m & kSplines) draw_splines();
   flush_quad_batch();
   return true;
 }

@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
+
+#include "../link_builders.h"
 
 namespace {
 
@@ -93,6 +97,53 @@ TEST(DelaunayTriangulation, RandomPointsAreDelaunay) {
     }
     EXPECT_NEAR(area, hull_area, 1e-9 * hull_area) << n;
   }
+}
+
+TEST(DelaunayTriangulation, ObjReadBackHasEveryTriangleTurningOneWay) {
+  // Beads in general position, read back from the OBJ text as a reader of the file sees them.
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> u(-5, 5);
+  std::vector<Vec3> beads(60);
+  for (Vec3& b : beads) b = {u(rng), u(rng), u(rng)};
+  link_builders::empty_store();
+  link_builders::place_component(beads, true);
+  double mult = 0;
+  int count = 0;
+  std::istringstream in(delaunay_obj_text(&mult, &count));
+  std::vector<double> xy;
+  std::vector<int> faces;
+  std::string tag;
+  while (in >> tag) {
+    if (tag == "v") {
+      double x, y, z;
+      in >> x >> y >> z;
+      xy.push_back(x);
+      xy.push_back(y);
+    } else if (tag == "f") {
+      for (int k = 0; k < 3; ++k) {
+        int v;
+        in >> v;
+        faces.push_back(v - 1);
+      }
+    }
+  }
+  ASSERT_EQ(xy.size(), 2 * beads.size());
+  std::size_t h = 0;
+  double hull_area = 0;
+  hull_of(xy, h, hull_area);
+  ASSERT_EQ(faces.size() % 3, 0u);
+  const std::size_t t = faces.size() / 3;
+  EXPECT_EQ(t, 2 * beads.size() - 2 - h);
+  EXPECT_EQ(static_cast<std::size_t>(count), t);
+  // With x negated where needed every face turns counterclockwise seen from +z.
+  double area = 0;
+  for (std::size_t k = 0; k < t; ++k) {
+    const double a = cross(xy, static_cast<std::uint32_t>(faces[3 * k]), static_cast<std::uint32_t>(faces[3 * k + 1]),
+                           static_cast<std::uint32_t>(faces[3 * k + 2])) / 2;
+    EXPECT_GT(a, 0) << "face " << k << ", mult " << mult;
+    area += a;
+  }
+  EXPECT_NEAR(area, hull_area, 1e-4 * hull_area);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/command_registry.h"
+#include "core/entangling_password.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
 #include "core/version.h"
@@ -122,6 +123,22 @@ TEST_F(LineEditor, ReturnEchoesRunsAndClearsTheLine) {
   EXPECT_EQ(cursor(), 0);
   EXPECT_EQ(history_line(0), "echo hi there");
   EXPECT_EQ(history_slot_in_use(), 1);
+}
+
+TEST_F(LineEditor, APasswordIsEchoedAndKeptInTheHistoryAsStars) {
+  const std::string saved = entangling_password;
+  EXPECT_EQ(enter("entangling -password Hemlock; echo set"),
+            prompt_string + "entangling -password *******; echo set\nPassword is `*******'\nset\n");
+  EXPECT_EQ(entangling_password, "Hemlock");
+  EXPECT_EQ(history_line(0), "entangling -password *******; echo set");
+  // The recalled line holds stars: running it again keeps the password.
+  press(kKeyUp);
+  EXPECT_EQ(line(), "entangling -password *******; echo set");
+  const std::string again = enter("");
+  EXPECT_EQ(again.find("Hemlock"), std::string::npos);
+  EXPECT_NE(again.find("masked"), std::string::npos) << again;
+  EXPECT_EQ(entangling_password, "Hemlock");
+  entangling_password = saved;
 }
 
 TEST_F(LineEditor, AnEmptyLineRunsButJoinsNoHistory) {
