@@ -319,7 +319,7 @@ void drag_test(const CommandArgs& a) {
     print_message("drag on\n");
   } else {
     set_passive_motion(nullptr);
-    execute_command_line("test select 0");
+    execute_command_line("select off");
     par::drag = 0;
     print_message("drag off\n");
   }
@@ -339,6 +339,16 @@ void time_test(const CommandArgs&) {
   const int glut = glut_ms();
   const double diff = milliseconds_since_start() - static_cast<double>(glut_ms());
   print_message(format_text("global %.0f, glut %d, diff %.0f\n", global, glut, diff));
+}
+
+// Lighting off in the Command Window's own GL context; the view is current again afterwards.
+void bug_test(const CommandArgs&) {
+  if (!graphics_on || !test_command_hooks.lighting_off) return;
+  if (make_window_current(2)) {
+    test_command_hooks.lighting_off();
+    redisplay_window(2);
+  }
+  make_view_current();
 }
 
 void contour_test(const CommandArgs&) { run_arena_action("from"); }
@@ -485,7 +495,7 @@ const Keyword kKeywords[] = {
     {"tetra", false, tetra_test},  {"freeglut", false, freeglut_test}, {"pitch", false, pitch_command_test},
     {"rays", false, unavailable},   {"raw", false, raw_test},     {"view", false, view_test},
     {"cursor", false, cursor_test}, {"mac", false, mac_test},        {"incr", false, incr_test},
-    {"bug", false, unavailable},    {"pam", false, pam_test},        {"ken", false, ken_test},
+    {"bug", false, bug_test},    {"pam", false, pam_test},        {"ken", false, ken_test},
     {"mrc", false, mrc_test},       {"gpos", false, gpos_test},    {"rrr", false, rrr_test},
     {"psize", false, psize_test},   {"osc", false, inert},           {"dir", false, dir_test},
     {"waste", false, waste_test},  {"load", false, unavailable},    {"tp", true, tp_test},

@@ -14,6 +14,8 @@ struct TestCommandHooks {
   void (*set_passive_motion)(void (*handler)(int x, int y)) = nullptr;
   void (*hand_tracker_stub)() = nullptr;
   int (*glut_elapsed_ms)() = nullptr;
+  // Turns lighting off in the current GL context.
+  void (*lighting_off)() = nullptr;
 };
 extern TestCommandHooks test_command_hooks;
 

@@ -237,6 +237,7 @@ void install_floor_hooks() {
   test_command_hooks.set_passive_motion = set_passive_motion_handler;
   test_command_hooks.hand_tracker_stub = mdspan_test_stub;
   test_command_hooks.glut_elapsed_ms = [] { return glutGet(GLUT_ELAPSED_TIME); };
+  test_command_hooks.lighting_off = [] { glDisable(GL_LIGHTING); };
   run_companion_frame_hook = run_companion_frame;
   lattice_tube_rasteriser = rasterise_knot_into_grid;
   ps_spin_plane_hook = [](Vec3& centre, Vec3& a, Vec3& b) {
