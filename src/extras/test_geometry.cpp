@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "command/line_executor.h"
 #include "core/angle_units.h"
 #include "core/atomic_output.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/construction_protocol.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -180,22 +182,18 @@ void depth_test() {
   int width = 0, height = 0;
   view_window_size(&width, &height);
   constexpr int kSamples = 201;
-  if (bead_capacity < kSamples || component_capacity < 1) {
-    complain_with_int("!the store has no room for %d beads", kSamples);
-    return;
-  }
+  std::vector<Vec3> points(kSamples);
   for (int i = 0; i < kSamples; ++i) {
     const double window[3] = {width / 2.0, height / 2.0, i / 200.0};
     double object[3];
     unproject_from_window(object, window);
-    bead_positions[i] = {(i - 100) / 10.0, object[2], 0};
+    points[static_cast<std::size_t>(i)] = {(i - 100) / 10.0, object[2], 0};
   }
-  bead_count = kSamples;
-  component_count = 1;
-  component_table[0].first = 0;
-  component_table[0].last = kSamples - 1;
+  const int closed = component_count > 0 ? component_table[0].closed : 0;
+  if (!make_room_for_construction(kSamples, 1, 1)) return;
+  if (component_count > 0) delete_component(0, "all", 1);
+  if (!append_new_component(points.data(), kSamples, closed)) return;
   link_all_components();
-  knot_changed();
   execute_command_line("fitto npy 10.0");
 }
 
@@ -349,8 +347,13 @@ void cell_lattice_test(const std::string& name, int per_slice) {
   print_message(format_text("number of slices is %d\n", slices));
   // The strands across components index beads by the stack's layout: unequal components
   // would send them past the store.
-  if (slices * per_slice != component_count || !is_equal_stack()) {
+  if (slices * per_slice != component_count) {
     complain("!does not computer, panicking1");
+    out.commit();
+    return;
+  }
+  if (!is_equal_stack()) {
+    complain("!the components are not a stack of equal rings");
     out.commit();
     return;
   }

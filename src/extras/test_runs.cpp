@@ -373,6 +373,8 @@ void start_diagram_check(const std::string& name) {
 void diagram_check_step() {
   char buffer[kDiagramLine + 1];
   if (!diagram_file || !std::fgets(buffer, sizeof buffer, diagram_file)) {
+    if (diagram_file) std::fclose(diagram_file);
+    diagram_file = nullptr;
     end_diagram_check();
     return;
   }
