@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/utsname.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -11,11 +12,17 @@
 #include <vector>
 
 #include "command/line_executor.h"
+#include "construct/edit.h"
+#include "construct/select.h"
 #include "core/argument_values.h"
+#include "core/atomic_output.h"
+#include "core/clock.h"
 #include "core/colours.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/digests.h"
+#include "core/file_access.h"
+#include "core/home_paths.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -27,13 +34,24 @@
 #include "core/vectors.h"
 #include "export/mrc_volumes.h"
 #include "extras/segment_components.h"
+#include "extras/test_geometry.h"
 #include "extras/test_runs.h"
 #include "knotio/internal_files.h"
+#include "knotio/knot_objects.h"
+#include "knotio/knot_records.h"
+#include "knotio/test_bed.h"
 #include "physics/knot_placement.h"
 #include "render/filled_faces.h"
 #include "render/image_readers.h"
+#include "tangle/lzw/lzwe_container.h"
+#include "render/window_table.h"
 
 extern char** environ;
+
+TestCommandHooks test_command_hooks;
+std::string test_knot_file = "test-knot.kor";
+std::string test_image_file = "test.png";
+std::string test_demo_folder = "demo/";
 
 namespace {
 
@@ -272,12 +290,177 @@ void yikes_test(const CommandArgs&) { script_guard_test(); }
 void separation_test(const CommandArgs&) { separation_recorder_test(); }
 void waste_test(const CommandArgs& a) { spending_counter_test(a.argc >= 2 ? word(a, 1) : std::string(), int_at(a, 2)); }
 
-void inert(const CommandArgs&) {}
-
 // A keyword whose service this build lacks says so rather than doing nothing.
 void unavailable(const CommandArgs& a) {
   complain_with_string("!test `%s' is not available in this build", word(a, 0).c_str());
 }
+
+void set_passive_motion(void (*handler)(int, int)) {
+  if (graphics_on && test_command_hooks.set_passive_motion) test_command_hooks.set_passive_motion(handler);
+}
+
+void select_test(const CommandArgs& a) {
+  if (int_at(a, 1) != 0) {
+    set_passive_motion(pick_hover);
+    print_message("select on\n");
+  } else {
+    set_passive_motion(nullptr);
+    print_message("select off\n");
+  }
+}
+
+void drag_test(const CommandArgs& a) {
+  if (int_at(a, 1) != 0) {
+    mouse_edit_on = 1;
+    edit_action = kEditDrag;
+    set_passive_motion(edit_passive_motion);
+    if (graphics_on) install_mouse_edit_callbacks(1);
+    par::drag = 1;
+    print_message("drag on\n");
+  } else {
+    set_passive_motion(nullptr);
+    execute_command_line("select off");
+    par::drag = 0;
+    print_message("drag off\n");
+  }
+}
+
+void mdspan_test(const CommandArgs& a) {
+  if (test_command_hooks.hand_tracker_stub)
+    test_command_hooks.hand_tracker_stub();
+  else
+    unavailable(a);
+}
+
+void time_test(const CommandArgs&) {
+  // GLUT's clock runs only with graphics; without them its reading is 0.
+  auto glut_ms = [] { return graphics_on && test_command_hooks.glut_elapsed_ms ? test_command_hooks.glut_elapsed_ms() : 0; };
+  const double global = milliseconds_since_start();
+  const int glut = glut_ms();
+  const double diff = milliseconds_since_start() - static_cast<double>(glut_ms());
+  print_message(format_text("global %.0f, glut %d, diff %.0f\n", global, glut, diff));
+}
+
+// Lighting off in the Command Window's own GL context; the view is current again afterwards.
+void bug_test(const CommandArgs&) {
+  if (!graphics_on || !test_command_hooks.lighting_off) return;
+  if (make_window_current(2)) {
+    test_command_hooks.lighting_off();
+    redisplay_window(2);
+  }
+  make_view_current();
+}
+
+void contour_test(const CommandArgs&) { run_arena_action("from"); }
+
+void save_test(const CommandArgs&) {
+  // Without its link the test would save and then delete the user's own.
+  const long long complaints = complaint_count;
+  execute_command_line("load brunnian4.k");
+  if (complaint_count != complaints) return;
+  execute_command_line("open 2");
+  execute_command_line("open 0");
+  Knot knot;
+  Knot::copyFromCurrentKnot(knot);
+  execute_command_line("delete all");
+  print_message(format_text("number of filaments is %d\n", knot.numFilaments()));
+  knot.name = "Pluto";
+  knot.metaPairs = {{"type", "dwarf planet"},
+                    {"orbital period", "247.94 years"},
+                    {"perihelion", "29.658 AU"},
+                    {"aphelion", "49.305 AU"},
+                    {"discovery date", "February 18, 1930"}};
+  AtomicOutput out;
+  if (!out.open(test_knot_file)) return;
+  if (write_knot_record(out.file(), knot, 0))
+    out.commit();
+  else
+    complain_with_string("!error writing file `%s'", test_knot_file.c_str());
+}
+
+void bknot_test(const CommandArgs&) {
+  std::FILE* in = nullptr;
+  if (!open_on_path_quietly(test_knot_file, "rb", &in)) return;
+  Knot knot;
+  const int ok = read_knot_record(in, knot);
+  std::fclose(in);
+  // A damaged record leaves the link as it was.
+  if (!ok) {
+    complain_with_string("!bad knot record in `%s'", test_knot_file.c_str());
+    return;
+  }
+  Knot::installAsCurrentKnot(knot);
+  par::dirty = 1;
+}
+
+void lzw_test(const CommandArgs&) {
+  std::vector<std::uint8_t> data;
+  if (!read_lzwe_file(resource_directory + "/" + test_demo_folder + "tDistvalues3.lzwe", data, false)) {
+    complain("!major failure!");
+    return;
+  }
+  AtomicOutput out;
+  if (!out.open("c-test.dat")) return;
+  std::fwrite(data.data(), 1, data.size(), out.file());
+  out.commit();
+}
+
+// The image writer takes no images of this kind: the check ends in its complaint, and no
+// empty file is left behind.
+void png_test(const CommandArgs&) {
+  std::printf("sizes: %d %d\n", 4, 8);
+  std::fflush(stdout);
+  complain("!option not supported");
+}
+
+void grid_test(const CommandArgs&) {
+  if (component_count == 0) execute_command_line("load div.k");
+  if (component_count == 0) return;
+  for (const char* line : {"mode cb", "vscale = .666", "bradius = .12", "cradius = .1", "label-mode = 3",
+                           "show labels grid orient"})
+    execute_command_line(line);
+  Knot knot;
+  Knot::copyFromCurrentKnot(knot);
+  knot.name = "Darura";
+  Knot::joinByEndpoints(knot);
+}
+
+void tween_command_test(const CommandArgs& a) { tween_test(a); }
+void view_test(const CommandArgs& a) { view_blend_test(a); }
+void rotate_test(const CommandArgs& a) { rotate_input_test(real_at(a, 1), real_at(a, 2), real_at(a, 3), real_at(a, 4)); }
+void raw_test(const CommandArgs& a) { raw_coordinate_test(int_at(a, 1), real_at(a, 2)); }
+void unproject_command_test(const CommandArgs&) { unproject_test(); }
+void depth_command_test(const CommandArgs&) { depth_test(); }
+void project_command_test(const CommandArgs&) { project_test(); }
+void gpos_test(const CommandArgs&) { tangent_angles_test(); }
+void luis_test(const CommandArgs&) { circumsphere_test(); }
+void sphere_test(const CommandArgs&) { circumcentre_chain_test(); }
+void ken_test(const CommandArgs& a) { sphere_sampling_test(a.argc >= 2 ? std::max(0, int_at(a, 1)) : -1); }
+void pitch_command_test(const CommandArgs& a) { pitch_test(real_at(a, 1)); }
+void tetra_test(const CommandArgs&) { planet_volume_test(); }
+void cell_test(const CommandArgs& a) { cell_lattice_test(word(a, 1), int_at(a, 2)); }
+void icos_test(const CommandArgs& a) { icosahedron_test(int_at(a, 1)); }
+void incr_test(const CommandArgs&) { centroid_steps_test(); }
+void xing_test(const CommandArgs&) { crossing_list_test(); }
+void lnknum_test(const CommandArgs&) { execute_command_line("lnknum"); }
+
+void scale_test(const CommandArgs& a) {
+  par::vscale *= real_at(a, 1);
+  par::dirty = 1;
+  redisplay_view();
+}
+
+void data_test(const CommandArgs& a) { sphere_trials_test(a); }
+void diagram_test(const CommandArgs& a) { start_diagram_check(word(a, 1)); }
+void link_test(const CommandArgs& a) { bfacf_size_search(int_at(a, 1)); }
+void elec_test(const CommandArgs&) { elec_timing_test(); }
+void falloff_command_test(const CommandArgs&) { falloff_test(); }
+void pelec_test(const CommandArgs&) { force_law_test("pelec"); }
+void pmech_test(const CommandArgs&) { force_law_test("pmech"); }
+void amech_test(const CommandArgs&) { force_law_test("amech"); }
+
+void inert(const CommandArgs&) {}
+
 
 struct Keyword {
   const char* name;
@@ -287,33 +470,33 @@ struct Keyword {
 
 // In the order of comparison: an abbreviation selects the first prefix keyword it begins.
 const Keyword kKeywords[] = {
-    {"select", false, unavailable}, {"drag", true, unavailable},     {"reg", true, inert},
-    {"mdspan", true, unavailable},  {"triad", true, inert},          {"rgb", true, rgb_test},
-    {"grid", true, unavailable},    {"cofm", true, cofm_test},       {"int", true, inert},
-    {"tween", true, unavailable},   {"bknot", true, unavailable},    {"save", true, unavailable},
-    {"lzw", true, unavailable},     {"png", true, unavailable},      {"contour", true, unavailable},
-    {"explode", true, explode_test}, {"cell", false, unavailable},   {"rotate", false, unavailable},
-    {"data", false, unavailable},   {"elec", false, unavailable},    {"falloff", false, unavailable},
-    {"pelec", false, unavailable},  {"parmod", false, parameter_test}, {"paradjust", false, parameter_test},
+    {"select", false, select_test}, {"drag", true, drag_test},     {"reg", true, inert},
+    {"mdspan", true, mdspan_test},  {"triad", true, inert},          {"rgb", true, rgb_test},
+    {"grid", true, grid_test},    {"cofm", true, cofm_test},       {"int", true, inert},
+    {"tween", true, tween_command_test},   {"bknot", true, bknot_test},    {"save", true, save_test},
+    {"lzw", true, lzw_test},     {"png", true, png_test},      {"contour", true, contour_test},
+    {"explode", true, explode_test}, {"cell", false, cell_test},   {"rotate", false, rotate_test},
+    {"data", false, data_test},   {"elec", false, elec_test},    {"falloff", false, falloff_command_test},
+    {"pelec", false, pelec_test},  {"parmod", false, parameter_test}, {"paradjust", false, parameter_test},
     {"tess", false, tess_test},     {"glut", false, glut_test},      {"explode3", false, explode3_test},
     {"ackermann", true, ackermann_test}, {"fs", false, fs_test},     {"sbd", false, inert},
-    {"eee", false, eee_test},       {"pmech", false, unavailable},   {"amech", false, unavailable},
-    {"format", false, format_test}, {"time", false, unavailable},    {"bezier", false, unavailable},
+    {"eee", false, eee_test},       {"pmech", false, pmech_test},   {"amech", false, amech_test},
+    {"format", false, format_test}, {"time", false, time_test},    {"bezier", false, unavailable},
     {"fan", false, fan_test},       {"cone", false, cone_test},      {"ravelix", true, unavailable},
-    {"temp", false, temp_test},     {"nxings", false, nxings_command_test}, {"depth", false, unavailable},
-    {"diagram", false, unavailable}, {"luis", true, unavailable},    {"env", false, env_test},
-    {"sphere", false, unavailable}, {"md5", true, md5_test},         {"xing", true, unavailable},
-    {"lfl", true, inert},           {"file", true, file_test},       {"scale", false, unavailable},
-    {"link", true, unavailable},    {"tanmag", false, tanmag_test},  {"yikes", true, yikes_test},
+    {"temp", false, temp_test},     {"nxings", false, nxings_command_test}, {"depth", false, depth_command_test},
+    {"diagram", false, diagram_test}, {"luis", true, luis_test},    {"env", false, env_test},
+    {"sphere", false, sphere_test}, {"md5", true, md5_test},         {"xing", true, xing_test},
+    {"lfl", true, inert},           {"file", true, file_test},       {"scale", false, scale_test},
+    {"link", true, link_test},    {"tanmag", false, tanmag_test},  {"yikes", true, yikes_test},
     {"9.48", false, separation_test},   {"par3", true, par3_test},       {"openal", true, unavailable},
     {"intfex", true, intfex_test},  {"if2", false, if2_test},        {"local", false, local_test},
-    {"lnknum", false, unavailable}, {"midpoint", false, midpoint_test}, {"icos", false, unavailable},
-    {"clkembed", false, clkembed_test}, {"unproject", false, unavailable}, {"project", false, unavailable},
-    {"tetra", false, unavailable},  {"freeglut", false, freeglut_test}, {"pitch", false, unavailable},
-    {"rays", false, unavailable},   {"raw", false, unavailable},     {"view", false, unavailable},
-    {"cursor", false, cursor_test}, {"mac", false, mac_test},        {"incr", false, unavailable},
-    {"bug", false, unavailable},    {"pam", false, pam_test},        {"ken", false, unavailable},
-    {"mrc", false, mrc_test},       {"gpos", false, unavailable},    {"rrr", false, rrr_test},
+    {"lnknum", false, lnknum_test}, {"midpoint", false, midpoint_test}, {"icos", false, icos_test},
+    {"clkembed", false, clkembed_test}, {"unproject", false, unproject_command_test}, {"project", false, project_command_test},
+    {"tetra", false, tetra_test},  {"freeglut", false, freeglut_test}, {"pitch", false, pitch_command_test},
+    {"rays", false, unavailable},   {"raw", false, raw_test},     {"view", false, view_test},
+    {"cursor", false, cursor_test}, {"mac", false, mac_test},        {"incr", false, incr_test},
+    {"bug", false, bug_test},    {"pam", false, pam_test},        {"ken", false, ken_test},
+    {"mrc", false, mrc_test},       {"gpos", false, gpos_test},    {"rrr", false, rrr_test},
     {"psize", false, psize_test},   {"osc", false, inert},           {"dir", false, dir_test},
     {"waste", false, waste_test},  {"load", false, unavailable},    {"tp", true, tp_test},
 };

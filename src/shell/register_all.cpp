@@ -3,6 +3,8 @@
 // feature's line is uncommented when its commands are built.
 #include "shell/register_all.h"
 
+#include <GL/freeglut.h>
+
 #include "command/aliases.h"
 #include "command/catalogue_fix.h"
 #include "command/echo_record.h"
@@ -188,6 +190,7 @@
 #include "extras/scenery_command.h"
 #include "extras/test_command.h"
 #include "extras/wavefronts.h"
+#include "extras/test_runs.h"
 #include "export/obj_output.h"
 #include "shell/txt_objects.h"
 #include "workspace/four_d_projection.h"
@@ -236,6 +239,11 @@ void install_floor_hooks() {
     return write_obj_mesh(text, true) ? "# tube\n" + text : std::string();
   };
   set_idle_command_hook = [](const std::string& text) { set_idle_command(text, text.empty() ? 0 : 1); };
+  test_idle_callback_hook = set_idle_callback;
+  test_command_hooks.set_passive_motion = set_passive_motion_handler;
+  test_command_hooks.hand_tracker_stub = mdspan_test_stub;
+  test_command_hooks.glut_elapsed_ms = [] { return glutGet(GLUT_ELAPSED_TIME); };
+  test_command_hooks.lighting_off = [] { glDisable(GL_LIGHTING); };
   run_companion_frame_hook = run_companion_frame;
   lattice_tube_rasteriser = rasterise_knot_into_grid;
   ps_spin_plane_hook = [](Vec3& centre, Vec3& a, Vec3& b) {
