@@ -32,6 +32,7 @@
 #include "physics/knot_placement.h"
 #include "render/filled_faces.h"
 #include "render/image_readers.h"
+#include "workspace/graph_files.h"
 
 extern char** environ;
 
@@ -272,6 +273,9 @@ void yikes_test(const CommandArgs&) { script_guard_test(); }
 void separation_test(const CommandArgs&) { separation_recorder_test(); }
 void waste_test(const CommandArgs& a) { spending_counter_test(a.argc >= 2 ? word(a, 1) : std::string(), int_at(a, 2)); }
 
+// The graph file named after the keyword, read with the representation in force.
+void load_test(const CommandArgs& a) { load_graph_file(word(a, 1)); }
+
 void inert(const CommandArgs&) {}
 
 // A keyword whose service this build lacks says so rather than doing nothing.
@@ -315,7 +319,7 @@ const Keyword kKeywords[] = {
     {"bug", false, unavailable},    {"pam", false, pam_test},        {"ken", false, unavailable},
     {"mrc", false, mrc_test},       {"gpos", false, unavailable},    {"rrr", false, rrr_test},
     {"psize", false, psize_test},   {"osc", false, inert},           {"dir", false, dir_test},
-    {"waste", false, waste_test},  {"load", false, unavailable},    {"tp", true, tp_test},
+    {"waste", false, waste_test},  {"load", false, load_test},    {"tp", true, tp_test},
 };
 
 bool keyword_matches(const Keyword& k, const std::string& w) {

@@ -26,6 +26,8 @@ struct SceneHooks {
   // Input that steers the look (the biofeedback channels) is read here, before each frame.
   void (*before_frame)() = nullptr;
   void (*draw_delaunay_wireframe)() = nullptr;
+  // In graph mode the graph is drawn in place of the components.
+  void (*draw_graph)() = nullptr;
 };
 extern SceneHooks scene_hooks;
 
