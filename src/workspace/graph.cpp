@@ -308,7 +308,7 @@ void relax_graph(int n) {
   graph_colouring_on = 0;
   const bool lists = graph_representation == kListRepresentation;
   if (lists ? graph_adjacency_lists.empty() : graph_matrix_vertices < bead_count) return;
-  const int nv = bead_count;
+  const int nv = lists ? std::min(bead_count, static_cast<int>(graph_adjacency_lists.size())) : bead_count;
   for (int step = 0; step < n && program_running; ++step) {
     for (int v = 0; v < nv; ++v) mult_vector(bead_forces[v], bead_positions[v], par::cent_potential);
     if (par::zforce > 0) {
@@ -358,7 +358,7 @@ void relax_graph(int n) {
 void draw_graph() {
   if (!graphics_on) return;
   const bool lists = graph_representation == kListRepresentation;
-  const int nv = bead_count;
+  const int nv = lists ? std::min(bead_count, static_cast<int>(graph_adjacency_lists.size())) : bead_count;
   const bool ready = lists ? !graph_adjacency_lists.empty() : graph_matrix_vertices >= nv;
   if (ready && (knot_drawing_mode & drawing_bits::kCylinders)) {
     call_material(7);
