@@ -223,6 +223,12 @@ void climb_map_marker(bool upward) {
   map_marker.j = best_j;
 }
 
+double snapped_map_angle(double at_press, double dx) {
+  double a = at_press + dx + 3600.0;
+  a = std::round(a - 360.0 * std::floor(a / 360.0));
+  return 15.0 * std::floor(a / 15.0);
+}
+
 void map_keyboard(unsigned char key, int x, int y) {
   switch (key) {
     case 27:
@@ -307,12 +313,7 @@ void map_motion(int x, int y_down) {
       map_view.x_offset = drag.at_press.x_offset + n * dx / window_side;
       map_view.y_offset = drag.at_press.y_offset + n * dy / window_side;
       break;
-    case 3: {
-      double a = drag.at_press.angle + dx + 3600.0;
-      a = std::round(a - 360.0 * std::floor(a / 360.0));
-      map_view.angle = 15.0 * std::floor(a / 15.0);
-      break;
-    }
+    case 3: map_view.angle = snapped_map_angle(drag.at_press.angle, dx); break;
     case 4: {
       double ox = 0, oy = 0, oz = 0;
       if (graphics_on)

@@ -29,5 +29,9 @@ void map_special_key(int key, int x, int y);
 void map_mouse(int button, int state, int x, int y);
 void map_motion(int x, int y);
 
+// The angle of a rotation drag dx pixels long from the angle at the press: whole degrees
+// in 0..360 (an angle rounding up to 360 stays 360), snapped down to a multiple of 15.
+double snapped_map_angle(double at_press, double dx);
+
 void map_command(CommandArgs& a);
 void register_map_commands();
