@@ -24,6 +24,7 @@
 #include "render/bead_primitives.h"
 #include "render/knot_scene.h"
 #include "render/materials.h"
+#include "render/output_functions.h"
 #include "workspace/graph_files.h"
 
 int graph_representation = kMatrixRepresentation;
@@ -368,6 +369,7 @@ void draw_graph() {
           if (!graph_adjacency_matrix[packed_pair_index(i, j, graph_matrix_vertices)]) continue;
           if (graph_colouring_on) {
             const double hue = bead_velocities[i].x;
+            flush_quad_batch();  // the batched cylinders keep the colour they were drawn in
             set_material_colour_hsv("knot", 4, hue, par::saturation, par::value);
             if (bead_velocities[j].x < -102.2) bead_velocities[j].x = hue + par::hincr;
           }
@@ -380,6 +382,7 @@ void draw_graph() {
           const int j = r.slots[static_cast<std::size_t>(s)] & 0x0FFF, edge_class = r.slots[static_cast<std::size_t>(s)] >> 12;
           if (j <= i || j >= nv) continue;
           if (edge_class != last_drawn_class) {
+            flush_quad_batch();
             set_material_colour_hsv("knot", 4, par::hstart + edge_class * par::hincr, par::saturation, par::value);
             last_drawn_class = edge_class;
           }
@@ -389,6 +392,7 @@ void draw_graph() {
     }
   }
   if (knot_drawing_mode & drawing_bits::kBeads) {
+    flush_quad_batch();
     call_material(1);
     for (int v = 0; v < nv; ++v) draw_bead_sphere(bead_positions[v], par::bead_radius);
   }
