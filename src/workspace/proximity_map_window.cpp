@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "command/reset.h"
 #include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
@@ -416,6 +417,7 @@ void map_command(CommandArgs& a) {
 void register_map_commands() {
   register_command("map", map_command);
   install_proximity_map_hooks();
+  add_reset_hook(clear_map_marker, nullptr);
   map_window_redisplay = [] {
     if (!graphics_on || !map_window_open) return;
     glutPostWindowRedisplay(map_window_id);
