@@ -119,6 +119,16 @@ bool table_for_current_beads() {
   return true;
 }
 
+// The export's file (default "proxmap", the extension added) opened beside its target, once a
+// table fitting the beads exists.
+bool open_map_export(const std::string& given, int count, const char* extension, AtomicOutput& out,
+                     std::string& name) {
+  if (!table_for_current_beads()) return false;
+  name = count < 1 || given.empty() ? "proxmap" : given;
+  ensure_extension(extension, name);
+  return out.open(name);
+}
+
 }  // namespace
 
 const char* map_mode_name(int mode) {
@@ -218,11 +228,9 @@ HeatColourFunction current_heat_function() {
 }
 
 void write_map_csv(const std::string& given, int count) {
-  if (!table_for_current_beads()) return;
-  std::string name = count < 1 || given.empty() ? "proxmap" : given;
-  ensure_extension(".csv", name);
   AtomicOutput out;
-  if (!out.open(name)) return;
+  std::string name;
+  if (!open_map_export(given, count, ".csv", out, name)) return;
   const int n = map_size;
   std::string line;
   for (int i = 0; i < n; ++i) {
@@ -241,11 +249,9 @@ void write_map_csv(const std::string& given, int count) {
 }
 
 void write_map_ppm(const std::string& given, int count) {
-  if (!table_for_current_beads()) return;
-  std::string name = count < 1 || given.empty() ? "proxmap" : given;
-  ensure_extension(".ppm", name);
   AtomicOutput out;
-  if (!out.open(name)) return;
+  std::string name;
+  if (!open_map_export(given, count, ".ppm", out, name)) return;
   const int n = map_size;
   std::fprintf(out.file(), "P6\n%d %d\n255\n", n, n);
   const HeatColourFunction colour = current_heat_function();

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../construct/fresh_store.h"
-#include "core/home_paths.h"
+#include "scratch_folder.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
@@ -31,20 +31,11 @@ class GraphMode : public ::testing::Test {
     graph_mode = 1;
     graph_representation = kMatrixRepresentation;
     switch_graph_store();
-    dir_ = fs::temp_directory_path() / ("graph_test_" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-    old_dir_ = fs::current_path();
-    fs::current_path(dir_);
-    saved_write_ = write_path_list;
-    write_path_list = {{"."}};
   }
   void TearDown() override {
     graph_mode = 0;
     graph_representation = kMatrixRepresentation;
     switch_graph_store();
-    write_path_list = saved_write_;
-    fs::current_path(old_dir_);
-    fs::remove_all(dir_);
   }
   // Files are written along the write path, so they are named in the working folder.
   std::string path(const char* name) const { return name; }
@@ -78,8 +69,7 @@ class GraphMode : public ::testing::Test {
     }
     return out;
   }
-  fs::path dir_, old_dir_;
-  SearchPathList saved_write_;
+  ScratchFolder folder_{"graph_test"};
 };
 
 TEST_F(GraphMode, PentaNetsHaveTheirSizesAndDegreeThreeInside) {

@@ -16,7 +16,7 @@
 
 #include "../construct/fresh_store.h"
 #include "../link_builders.h"
-#include "core/home_paths.h"
+#include "scratch_folder.h"
 #include "core/knot_store.h"
 #include "core/program_mode.h"
 #include "core/vectors.h"
@@ -42,19 +42,8 @@ class ProximityMap : public ::testing::Test {
     map_bead_limit = 1500;
     map_colours = MapColourSettings{};
     clear_map_marker();
-    dir_ = fs::temp_directory_path() / ("proximity_map_test_" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-    old_dir_ = fs::current_path();
-    fs::current_path(dir_);
-    saved_write_ = write_path_list;
-    write_path_list = {{"."}};
   }
-  void TearDown() override {
-    write_path_list = saved_write_;
-    fs::current_path(old_dir_);
-    fs::remove_all(dir_);
-    graphics_on = saved_graphics_;
-  }
+  void TearDown() override { graphics_on = saved_graphics_; }
   static void build_torus_2_3() { add_component(torus_knot(2, 3, 80, 8.0, 3.0), true); }
   static std::vector<std::vector<double>> read_csv(const std::string& name) {
     std::ifstream f(name);
@@ -69,8 +58,7 @@ class ProximityMap : public ::testing::Test {
     return rows;
   }
   int saved_graphics_ = 0;
-  fs::path dir_, old_dir_;
-  SearchPathList saved_write_;
+  ScratchFolder folder_{"proximity_map_test"};
 };
 
 TEST_F(ProximityMap, FewerThanFourBeadsComputeNothing) {
