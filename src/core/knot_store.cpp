@@ -32,6 +32,7 @@ int bead_capacity = 0;
 
 int alloc_reload_pending = 0;
 int loaded_iteration = 0;
+void (*graph_mode_changed_hook)() = nullptr;
 void (*make_undo_snapshot_hook)() = nullptr;
 std::uint8_t undo_armed = 0;
 

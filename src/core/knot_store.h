@@ -185,6 +185,9 @@ void add_knot_changed_hook(void (*hook)());
 // Routines run when delete_component with "all" has emptied the store (tangle holders, the
 // knot's name), before its knot_changed.
 void add_store_cleared_hook(void (*hook)());
+// Graph mode keeps its adjacency structure beside the bead arrays; when the mode or the
+// graph's representation switches, the graph feature rebuilds the store at once through this.
+extern void (*graph_mode_changed_hook)();
 // The knot memory's undo snapshot, taken once per deletion when installed.
 extern void (*make_undo_snapshot_hook)();
 // Armed by each user action (a line typed, read from standard input or clicked); the first

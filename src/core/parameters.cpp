@@ -7,7 +7,9 @@
 #include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/knot_store.h"
 #include "core/messages.h"
+#include "core/program_mode.h"
 #include "core/utility_helpers.h"
 
 namespace par {
@@ -625,6 +627,11 @@ void set_parameter(const std::string& word, int int_value, double double_value) 
     par::vscale = double_value;
   } else if (found->variable == &par::label_mode) {
     par::dirty = 1;
+  } else if (found->variable == &par::HVA) {
+    // HVA is graph mode: the store is rebuilt for it at once.
+    const int was = graph_mode;
+    graph_mode = par::HVA != 0;
+    if (graph_mode != was && graph_mode_changed_hook) graph_mode_changed_hook();
   }
   if (match_option(word, "twist")) par::itw = 0;
 }

@@ -45,6 +45,7 @@
 #include "render/image_readers.h"
 #include "tangle/lzw/lzwe_container.h"
 #include "render/window_table.h"
+#include "workspace/graph_files.h"
 
 extern char** environ;
 
@@ -290,6 +291,9 @@ void yikes_test(const CommandArgs&) { script_guard_test(); }
 void separation_test(const CommandArgs&) { separation_recorder_test(); }
 void waste_test(const CommandArgs& a) { spending_counter_test(a.argc >= 2 ? word(a, 1) : std::string(), int_at(a, 2)); }
 
+// The graph file named after the keyword, read with the representation in force.
+void load_test(const CommandArgs& a) { load_graph_file(word(a, 1)); }
+
 // A keyword whose service this build lacks says so rather than doing nothing.
 void unavailable(const CommandArgs& a) {
   complain_with_string("!test `%s' is not available in this build", word(a, 0).c_str());
@@ -498,7 +502,7 @@ const Keyword kKeywords[] = {
     {"bug", false, bug_test},    {"pam", false, pam_test},        {"ken", false, ken_test},
     {"mrc", false, mrc_test},       {"gpos", false, gpos_test},    {"rrr", false, rrr_test},
     {"psize", false, psize_test},   {"osc", false, inert},           {"dir", false, dir_test},
-    {"waste", false, waste_test},  {"load", false, unavailable},    {"tp", true, tp_test},
+    {"waste", false, waste_test},  {"load", false, load_test},    {"tp", true, tp_test},
 };
 
 bool keyword_matches(const Keyword& k, const std::string& w) {

@@ -31,6 +31,7 @@
 #include "physics/energies.h"
 #include "physics/knot_placement.h"
 
+int (*save_graph_file_hook)(const std::string& name) = nullptr;
 std::string coordinate_output_format = "%.15g";
 int append_next_save = 0;
 int save_index = 0;
@@ -272,6 +273,15 @@ int energy_gated_save() {
 }
 
 // The old raw dump of the store, in the host's byte order.
+// The graph of graph mode goes to a graph file of its own.
+int save_graph_or_complain(const std::string& name, int argc) {
+  if (argc < 1 || name.empty()) {
+    complain("!Needs an argument.");
+    return 0;
+  }
+  return save_graph_file_hook(name);
+}
+
 int raw_save(std::string name, int argc) {
   if (argc < 1 || name.empty()) {
     complain("!Needs an argument.");
@@ -346,7 +356,13 @@ void save_command(CommandArgs& a) {
   save_with_format(w1, a.words[2], a.ints[1], a.kinds[1], a.argc);
 }
 
-void osave_command(CommandArgs& a) { raw_save(a.words[1], a.argc); }
+void osave_command(CommandArgs& a) {
+  if (graph_mode && save_graph_file_hook) {
+    save_graph_or_complain(a.words[1], a.argc);
+    return;
+  }
+  raw_save(a.words[1], a.argc);
+}
 }  // namespace
 
 bool write_text_knot(std::FILE* f, int sformat) {
@@ -484,7 +500,7 @@ int save_knot_file(const std::string& given, int argc) {
     quick_save(name);
     return 1;
   }
-  if (graph_mode) return raw_save(name, argc);
+  if (graph_mode) return save_graph_file_hook ? save_graph_or_complain(name, argc) : raw_save(name, argc);
   if (argc == 0 && par::sformat != 11) {
     complain("!needs an argument (save)");
     return 0;
@@ -573,6 +589,7 @@ int save_with_format(const std::string& given, const std::string& format_word, i
         "the file name extension:\n  save KNOT_FILE.FORMAT\n");
     return 0;
   }
+  if (graph_mode && save_graph_file_hook) return save_graph_or_complain(given, argc);
   std::string name = given;
   if (!name.empty() && name[0] == '&' && !preferences_file_name(name)) return 0;
   if (name.size() >= 2 && name[0] == '*' && !std::strchr("lst", name[1])) {

@@ -28,4 +28,8 @@ bool write_newsud_text(std::FILE* out);
 // file renamed over it; false after a complaint.
 bool write_file_replacing(const std::string& name, const std::string& text);
 
+// In graph mode `save` and `osave` write the graph file through the graph feature; 1 when
+// the file was written.
+extern int (*save_graph_file_hook)(const std::string& name);
+
 void register_save_commands();

@@ -13,9 +13,12 @@
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/program_mode.h"
 #include "core/string_utilities.h"
 #include "core/view_state.h"
 #include "physics/geometric_measures.h"
+
+int (*write_graph_dump_hook)(const std::string& name, int to_file) = nullptr;
 
 namespace {
 constexpr const char* kFullUsage =
@@ -166,6 +169,10 @@ void list_coordinates(const std::string& name, int argc) {
 
 void coords_command(CommandArgs& a) {
   const std::string& w = a.words[1];
+  if (graph_mode && write_graph_dump_hook) {
+    write_graph_dump_hook(w, a.argc >= 1 ? 1 : 0);
+    return;
+  }
   const bool first = a.argc >= 1 && w == "-first", last = a.argc >= 1 && w == "-last";
   const bool ends = a.argc >= 1 && w == "-ends", cofm = a.argc >= 1 && w == "-cofm";
   if (!(first || last || ends || cofm)) {

@@ -11,5 +11,8 @@
 void write_link_summary(const std::string& style, FILE* stream, const std::string& prefix, double* centroid_x,
                         double* centroid_y, double* radius);
 
+// In graph mode `coords` lists the graph through the graph feature (name, to_file).
+extern int (*write_graph_dump_hook)(const std::string& name, int to_file);
+
 // info, information, coords, ca.
 void register_link_report_commands();

@@ -88,7 +88,7 @@ int check_relax_bead_limit() {
 }
 
 void run_relaxation_steps(int n) {
-  if (graph_mode) {
+  if (graph_mode && !relax_hooks.graph_relax_step) {
     complain("not implemented yet");
     return;
   }
@@ -110,7 +110,7 @@ bool handled_without_idle_run(int n) {
     run_relaxation_steps(n);
     return true;
   }
-  if (graph_mode) {
+  if (graph_mode && !relax_hooks.graph_relax_step) {
     complain("Not implemented yet.");
     return true;
   }

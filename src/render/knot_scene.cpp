@@ -214,6 +214,13 @@ void draw_knot_scene() {
     par::dirty = 0;
     return;
   }
+  if (graph_mode && scene_hooks.draw_graph) {
+    scene_hooks.draw_graph();
+    flush_quad_batch();
+    par::locdirty = 0;
+    par::dirty = 0;
+    return;
+  }
   // Recordings of deleted components go at once, even while no tube is drawn.
   trim_tube_cache();
   if (bead_count == 0) return;

@@ -32,6 +32,8 @@ struct SceneHooks {
   void (*draw_wavefronts)() = nullptr;
   void (*draw_particles)() = nullptr;
   int* particles_shown = nullptr;
+  // In graph mode the graph is drawn in place of the components.
+  void (*draw_graph)() = nullptr;
 };
 extern SceneHooks scene_hooks;
 

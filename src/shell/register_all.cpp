@@ -68,6 +68,8 @@
 #include "export/pdf_output.h"
 #include "workspace/celtic/celtic.h"
 #include "workspace/four_d.h"
+#include "workspace/graph.h"
+#include "workspace/proximity_map_window.h"
 #include "workspace/four_d_panel.h"
 #include "workspace/four_d_projection.h"
 #include "workspace/spin_plane.h"
@@ -362,6 +364,9 @@ void install_floor_hooks() {
   sketch_window_hooks.refresh_panel = refresh_cpanel;
   data_knot_name_hook = [] { return knot_name; };
   current_portal_page = [] { return current_cpanel_page; };
+  // Esc in the proximity map's window goes to the Command Window; its drags move the sliders.
+  map_escape_key = console_keyboard;
+  map_panel_refresh = refresh_cpanel;
 }
 }  // namespace
 
@@ -437,7 +442,7 @@ void register_all_commands() {
   register_function_key_commands();  // 41: func of the session commands
   register_user_button_commands();  // 41: button of the session commands
   // register_session_commands();  // 41
-  // register_graph_commands();  // 42
+  register_graph_commands();  // 42: graph, tree, penta, cgraph and the graph files
   register_group_commands();  // 43
   register_help_commands();  // 44
   register_history_commands();  // 45
@@ -462,7 +467,7 @@ void register_all_commands() {
   register_lua_commands();  // 54
   register_lua_commands();  // 54
   register_lua_commands();  // 54
-  // register_map_commands();  // 55
+  register_map_commands();  // 55: the proximity map and its window
   register_menu_commands();  // 56
   register_alias_commands();  // 57
   register_modify_commands();  // 58

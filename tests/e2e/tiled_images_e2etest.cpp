@@ -6,10 +6,6 @@
 // tiles and converts them with our PNG converter, found on the PATH.
 #include <gtest/gtest.h>
 
-extern "C" {
-#include <netpbm/ppm.h>
-}
-
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -19,35 +15,12 @@ extern "C" {
 
 #include "../export/image_decoders.h"
 #include "e2e_harness.h"
+#include "netpbm_reader.h"
 
 namespace {
+using e2e::read_ppm;
 using e2e::Skeinora;
 namespace fs = std::filesystem;
-
-// A PPM through libnetpbm, rows from the top.
-bool read_ppm(const std::string& path, RgbPicture& pic) {
-  static const bool initialised = [] {
-    pm_init("tiled_images_e2etest", 0);
-    return true;
-  }();
-  (void)initialised;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  int cols = 0, rows = 0;
-  pixval maxval = 0;
-  pixel** pixels = ppm_readppm(f, &cols, &rows, &maxval);
-  std::fclose(f);
-  if (!pixels || maxval != 255) return false;
-  pic.width = cols;
-  pic.height = rows;
-  pic.rgb.clear();
-  for (int y = 0; y < rows; ++y)
-    for (int x = 0; x < cols; ++x)
-      for (pixval v : {PPM_GETR(pixels[y][x]), PPM_GETG(pixels[y][x]), PPM_GETB(pixels[y][x])})
-        pic.rgb.push_back(static_cast<std::uint8_t>(v));
-  ppm_freearray(pixels, rows);
-  return true;
-}
 
 // Each 2 x 2 block of the picture as the mean of its pixels.
 RgbPicture box_halved(const RgbPicture& big) {
