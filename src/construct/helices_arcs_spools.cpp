@@ -141,6 +141,46 @@ bool build_bezier_arc(int N) {
   return install_new_component(beads, 0, false, "the arc");
 }
 
+namespace {
+double sampled_length(const std::vector<Vec3>& points) {
+  double total = 0;
+  for (std::size_t k = 1; k < points.size(); ++k) total += compute_point_distance(points[k - 1], points[k]);
+  return total;
+}
+
+void sample_handles(std::vector<Vec3>& out, const Vec3& p0, const Vec3& t0, const Vec3& p1, const Vec3& t1,
+                    double s) {
+  const Vec3 c0{p0.x + s * t0.x, p0.y + s * t0.y, p0.z + s * t0.z};
+  const Vec3 c1{p1.x - s * t1.x, p1.y - s * t1.y, p1.z - s * t1.z};
+  bezier_points(out.data(), static_cast<int>(out.size()) - 1, p0, c0, c1, p1);
+  out.back() = p1;
+}
+}  // namespace
+
+int add_bezier_arc_of_length(const Vec3& p0, const Vec3& t0, const Vec3& p1, const Vec3& t1, int samples,
+                             double length) {
+  if (samples < 2 || !std::isfinite(length) || compute_point_distance(p0, p1) > length) return 0;
+  std::vector<Vec3> points(static_cast<std::size_t>(samples));
+  // With handles of length 0 the arc is the chord; longer handles lengthen it without bound
+  // (for tangents that are not zero), so a bracket is found by doubling and closed by halving.
+  double lo = 0, hi = 1;
+  for (int k = 0;; ++k) {
+    sample_handles(points, p0, t0, p1, t1, hi);
+    if (sampled_length(points) >= length) break;
+    if (k == 60) return 0;
+    lo = hi;
+    hi *= 2;
+  }
+  for (int k = 0; k < 100 && hi - lo > 1e-13 * hi; ++k) {
+    const double mid = (lo + hi) / 2;
+    sample_handles(points, p0, t0, p1, t1, mid);
+    (sampled_length(points) < length ? lo : hi) = mid;
+  }
+  sample_handles(points, p0, t0, p1, t1, hi);
+  if (!make_room_for_construction(samples, 1, 0)) return 0;
+  return append_new_component(points.data(), samples, 0) ? 1 : 0;
+}
+
 void arc_command(CommandArgs& a) {
   if (!arc_used) {
     clear_arc_state();

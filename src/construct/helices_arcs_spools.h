@@ -15,6 +15,12 @@ void helix_command(CommandArgs& args);
 void arc_command(CommandArgs& args);
 // Samples the current control points with N beads (3 .. 1022); false after a complaint.
 bool build_bezier_arc(int N);
+// Appends an open component of `samples` beads along the cubic Bezier arc from p0, leaving along
+// t0, to p1, arriving along t1, whose sampled length is `length`: the handles p0 + s t0 and
+// p1 - s t1 are lengthened until the arc is that long. 0, adding nothing, when |p1 - p0|
+// exceeds the length, no handle length reaches it, or the store has no room.
+int add_bezier_arc_of_length(const Vec3& p0, const Vec3& t0, const Vec3& p1, const Vec3& t1, int samples,
+                             double length);
 
 // `spool [N [R [r [h]]]]` builds a spool; `spool closed [toggle | 0 | 1]` chooses whether
 // spools are closed.

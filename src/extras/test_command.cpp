@@ -13,6 +13,7 @@
 
 #include "command/line_executor.h"
 #include "construct/edit.h"
+#include "construct/helices_arcs_spools.h"
 #include "construct/select.h"
 #include "core/argument_values.h"
 #include "core/atomic_output.h"
@@ -20,6 +21,7 @@
 #include "core/colours.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/construction_protocol.h"
 #include "core/digests.h"
 #include "core/file_access.h"
 #include "core/home_paths.h"
@@ -40,6 +42,7 @@
 #include "knotio/knot_objects.h"
 #include "knotio/knot_records.h"
 #include "knotio/test_bed.h"
+#include "links/openal.h"
 #include "physics/knot_placement.h"
 #include "render/filled_faces.h"
 #include "render/image_readers.h"
@@ -236,6 +239,42 @@ void rrr_test(const CommandArgs&) {
   }
   par::dirty = 1;
 }
+
+Vec3 random_unit_vector() {
+  for (;;) {
+    const Vec3 v{2 * rand_uniform() - 1, 2 * rand_uniform() - 1, 2 * rand_uniform() - 1};
+    const double r = compute_length(v);
+    if (r > 1e-6 && r <= 1) return Vec3{v.x / r, v.y / r, v.z / r};
+  }
+}
+
+// Arcs of lengths a / b, a c / b, a c^2 / b, ... below a b, all between the same two random
+// points with the same two random tangents: a family of ever looser loops.
+void bezier_test(const CommandArgs& a) {
+  const double la = real_at(a, 1), lb = real_at(a, 2), lc = real_at(a, 3);
+  constexpr int kSamples = 66, kMostArcs = 1000;
+  if (!(la > 0) || !(lb > 0) || !(lc > 1) || !std::isfinite(la * lb) || !std::isfinite(lc)) {
+    complain("!test bezier needs lengths a, b > 0 and a factor c > 1");
+    return;
+  }
+  int arcs = 0;
+  for (double l = la / lb; l < la * lb && arcs <= kMostArcs; l *= lc) ++arcs;
+  if (arcs > kMostArcs) {
+    complain_with_int("!test bezier would make more than %d arcs", kMostArcs);
+    return;
+  }
+  if (component_count > 0) delete_component(0, "all", 1);
+  Vec3 p0, p1;
+  for (Vec3* p : {&p0, &p1}) *p = Vec3{4 * rand_uniform() - 2, 4 * rand_uniform() - 2, 4 * rand_uniform() - 2};
+  const Vec3 t0 = random_unit_vector(), t1 = random_unit_vector();
+  double l = la / lb;
+  for (int k = 0; k < arcs; ++k, l *= lc) add_bezier_arc_of_length(p0, t0, p1, t1, kSamples, l);
+  link_all_components();
+  set_hue_increment_from_components();
+  par::dirty = 1;
+}
+
+void openal_test(const CommandArgs&) { openal_test_stub(); }
 
 void clkembed_test(const CommandArgs&) {
   complain("!obsolete test, use `embed clk' command instead\n");
@@ -485,19 +524,19 @@ const Keyword kKeywords[] = {
     {"tess", false, tess_test},     {"glut", false, glut_test},      {"explode3", false, explode3_test},
     {"ackermann", true, ackermann_test}, {"fs", false, fs_test},     {"sbd", false, inert},
     {"eee", false, eee_test},       {"pmech", false, pmech_test},   {"amech", false, amech_test},
-    {"format", false, format_test}, {"time", false, time_test},    {"bezier", false, unavailable},
+    {"format", false, format_test}, {"time", false, time_test},    {"bezier", false, bezier_test},
     {"fan", false, fan_test},       {"cone", false, cone_test},      {"ravelix", true, unavailable},
     {"temp", false, temp_test},     {"nxings", false, nxings_command_test}, {"depth", false, depth_command_test},
     {"diagram", false, diagram_test}, {"luis", true, luis_test},    {"env", false, env_test},
     {"sphere", false, sphere_test}, {"md5", true, md5_test},         {"xing", true, xing_test},
     {"lfl", true, inert},           {"file", true, file_test},       {"scale", false, scale_test},
     {"link", true, link_test},    {"tanmag", false, tanmag_test},  {"yikes", true, yikes_test},
-    {"9.48", false, separation_test},   {"par3", true, par3_test},       {"openal", true, unavailable},
+    {"9.48", false, separation_test},   {"par3", true, par3_test},       {"openal", true, openal_test},
     {"intfex", true, intfex_test},  {"if2", false, if2_test},        {"local", false, local_test},
     {"lnknum", false, lnknum_test}, {"midpoint", false, midpoint_test}, {"icos", false, icos_test},
     {"clkembed", false, clkembed_test}, {"unproject", false, unproject_command_test}, {"project", false, project_command_test},
     {"tetra", false, tetra_test},  {"freeglut", false, freeglut_test}, {"pitch", false, pitch_command_test},
-    {"rays", false, unavailable},   {"raw", false, raw_test},     {"view", false, view_test},
+    {"rays", false, inert},   {"raw", false, raw_test},     {"view", false, view_test},
     {"cursor", false, cursor_test}, {"mac", false, mac_test},        {"incr", false, incr_test},
     {"bug", false, bug_test},    {"pam", false, pam_test},        {"ken", false, ken_test},
     {"mrc", false, mrc_test},       {"gpos", false, gpos_test},    {"rrr", false, rrr_test},

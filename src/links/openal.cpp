@@ -698,6 +698,8 @@ float sound_source_gain(int index) {
   return sound_sources[static_cast<std::size_t>(index)].current_gain;
 }
 
+void openal_test_stub() { print_message("not used (24 Oct 2011)\n"); }
+
 void register_oal_commands() {
   relax_hooks.sound_on = sound_is_on;
   relax_hooks.update_sound_sources = update_sound_sources;

@@ -32,4 +32,7 @@ int sound_source_slots();
 // The gain last handed to OpenAL for a source, -1 for none.
 float sound_source_gain(int index);
 
+// The built-in test's entry for the sound sources, kept for its message.
+void openal_test_stub();
+
 void register_oal_commands();
