@@ -29,6 +29,7 @@
 #include "extras/segment_components.h"
 #include "extras/test_runs.h"
 #include "knotio/internal_files.h"
+#include "lattice/lattice_paths.h"
 #include "physics/knot_placement.h"
 #include "render/filled_faces.h"
 #include "render/image_readers.h"
