@@ -166,7 +166,7 @@ void save_eq_classes(const std::string& dir) {
                                    static_cast<int>(eq_classes.size()), dir.c_str()));
 }
 
-void expand_eq_class(EqClass* c) {
+void expand_eq_class(EqClass* c, std::size_t max_members) {
   if (!c) {
     complain("!null pointer");
     return;
@@ -198,6 +198,7 @@ void expand_eq_class(EqClass* c) {
       continue;
     }
     remaining = s.same_limit;
+    if (c->members.size() >= max_members) return;
   }
 }
 
