@@ -40,18 +40,25 @@ void bring_back_minimum() {
   execute_command_line("trans to lattice");
 }
 
-void save_minimum() { execute_command_line("save |min"); }
+// A shown knot of at least least beads and fewer than the best becomes the best, lowers the
+// target and is kept as "min"; false for any other.
+bool take_candidate(int least) {
+  BfacfSettings& s = bfacf_settings;
+  const int b = bead_count;
+  if (search_commands_running || b < least || b >= s.best_beads) return false;
+  s.best_beads = b;
+  s.target_edges = std::min(s.target_edges, b - 2);
+  search_commands_running = true;
+  execute_command_line("save |min");
+  search_commands_running = false;
+  return true;
+}
 }  // namespace
 
 void check_min_step_candidate() {
   BfacfSettings& s = bfacf_settings;
-  if (search_commands_running) return;
-  const int b = bead_count;
-  if (b < 4 || b >= s.best_beads) return;
-  s.best_beads = b;
-  s.target_edges = std::min(s.target_edges, b - 2);
+  if (!take_candidate(4)) return;
   CommandsRunning guard;
-  save_minimum();
   print_message(format_text(
       "Found min step candidate with %d steps, saving to |min (minimum possible is %d, target is %d).\n",
       s.best_beads, s.smallest_edges, s.target_edges));
@@ -68,14 +75,8 @@ void check_min_step_candidate() {
 }
 
 void check_min_stick_candidate() {
-  BfacfSettings& s = bfacf_settings;
-  if (search_commands_running) return;
-  const int b = bead_count;
-  if (b < 6 || b >= s.best_beads) return;
-  s.best_beads = b;
-  s.target_edges = std::min(s.target_edges, b - 2);
-  CommandsRunning guard;
-  save_minimum();
+  const BfacfSettings& s = bfacf_settings;
+  if (!take_candidate(6)) return;
   print_message(format_text(
       "Found min stick candidate with %d sticks (alt), saving to |min (minimum possible is %d, target is %d).\n",
       s.best_beads, s.smallest_edges, s.target_edges));
