@@ -55,6 +55,15 @@ TEST_F(LatticeRun, StripChartTakesItsSizeFromTheViewWidth) {
   EXPECT_NE(out.find("currently plotting radius of gyration\n"), std::string::npos) << out;
   out = type("clk plot x");
   EXPECT_NE(out.find("unknown option `x', choose from:"), std::string::npos) << out;
+  // The chart's white axes (200 up, 800 across from the origin) come and go with plot on/off.
+  const auto white = [this] {
+    return e2e::count_pixels(run->settled_capture(view), [](int r, int g, int b) { return r > 250 && g > 250 && b > 250; });
+  };
+  type("plot on; txt on");
+  const long on = white();
+  type("plot off");
+  const long off = white();
+  EXPECT_GT(on - off, 600) << on << " " << off;
 }
 
 TEST_F(LatticeRun, SitesAreDrawnAsPointsOnlyForARangeInsideTheLattice) {
