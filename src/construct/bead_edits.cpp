@@ -15,6 +15,7 @@
 #include "core/random_numbers.h"
 #include "core/utility_helpers.h"
 #include "knotio/knot_memory.h"
+#include "lattice/lattice_paths.h"
 #include "physics/energies.h"
 #include "physics/force_terms.h"
 #include "physics/geometric_measures.h"

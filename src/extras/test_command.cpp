@@ -43,6 +43,7 @@
 #include "knotio/knot_records.h"
 #include "knotio/test_bed.h"
 #include "links/openal.h"
+#include "lattice/lattice_paths.h"
 #include "physics/knot_placement.h"
 #include "render/filled_faces.h"
 #include "render/image_readers.h"

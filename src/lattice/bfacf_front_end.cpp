@@ -21,9 +21,11 @@
 #include "core/utility_helpers.h"
 #include "core/view_state.h"
 #include "lattice/bfacf_probabilities.h"
+#include "lattice/bfacf_statistics.h"
 #include "lattice/bfacf_transfer.h"
 #include "lattice/lattice_obstacle_options.h"
 #include "lattice/lattice_recombination.h"
+#include "lattice/min_search.h"
 #include "lattice/recombination_options.h"
 #include "physics/knot_placement.h"
 #include "physics/safe_move.h"
@@ -44,10 +46,27 @@ void show_lattice_knot_as_beads() {
     knot_drawing_mode = drawing_bits::kCylinders | drawing_bits::kBeads;
 }
 
-// What follows every batch: the engine's knot becomes the store's, then the display settings.
-void show_batch_result() {
+// n moves of the step function; with the search on, the batch ends early when the knot
+// reaches the target length (true then).
+bool run_moves(LatticeKnot* engine, BfacfStepFunction step, int n) {
+  if (!bfacf_settings.search_on) {
+    for (int k = 0; k < n; ++k) step(engine);
+    return false;
+  }
+  for (int k = 0; k < n; ++k) {
+    step(engine);
+    if (search_move_reaches_target(engine)) return true;
+  }
+  return false;
+}
+
+// What follows every batch: the engine's knot becomes the store's, the chart gets its value,
+// the search looks at the knot as the engine left it, then the display settings.
+void show_batch_result(bool plot = false, void (*check)() = nullptr) {
   BfacfSettings& s = bfacf_settings;
   if (!install_bfacf_knot(bfacf_engine)) return;
+  if (plot) push_plot_quantity();
+  if (check && s.search_on) check();
   if (s.auto_centering) centre_knot();
   if (s.jitter > 0) jitter_beads(s.jitter);
   show_engine_iterations(bfacf_engine);
@@ -78,13 +97,18 @@ void run_step_sequence(int requested) {
     if (check_bfacf_loaded()) return;
   }
   refill_knot_sites();
+  if (s.search_on) check_min_step_candidate();
+  // The search's commands may have freed or replaced the engine.
+  if (check_bfacf_loaded()) return;
   const int n = requested >= 1 ? requested : s.step_size;
   report_move_count(n);
   LatticeKnot* engine = bfacf_engine;
   const BfacfStepFunction step = s.step_function;
-  for (int k = 0; k < n; ++k) step(engine);
+  const bool reached = run_moves(engine, step, n);
   engine->iteration_count += n;
-  show_batch_result();
+  push_length_window();
+  show_batch_result(s.plot_quantity != 1, check_min_step_candidate);
+  if (reached) stop_at_target_after_batch();
   if (s.run_flag && s.nap > 0) pause_seconds(s.nap);
 }
 
@@ -142,8 +166,7 @@ void init_option(CommandArgs& a) {
   s.equilateral = true;
   free_bfacf_engine();
   s.z = 0.20815;
-  s.target_edges = 0;
-  s.target_beads = 0;
+  reset_min_search();
   s.wall_position = 16008;
   const bool was_quiet = s.quiet;
   s.quiet = true;
@@ -231,12 +254,14 @@ void tstep_option(CommandArgs& a) {
 
 void astep_option(CommandArgs& a) {
   refill_knot_sites();
+  if (bfacf_settings.search_on) check_min_stick_candidate();
   if (check_bfacf_loaded()) return;
   const int n = a.argc >= 2 ? a.ints[1] : 1;
   if (n < 1) return;
   report_move_count(n);
-  for (int k = 0; k < n; ++k) bfacf_step(bfacf_engine);
-  show_batch_result();
+  run_moves(bfacf_engine, bfacf_step, n);
+  push_length_window();
+  show_batch_result(false, check_min_stick_candidate);
 }
 
 void runtolength_option(CommandArgs& a) {
@@ -368,9 +393,13 @@ void latshow_option(CommandArgs& a) {
     s.show_bits = 4;
   } else if (a.argc >= 2 && match_option(w, "both")) {
     s.show_bits = 6;
-  } else if (a.argc >= 2) {
-    complain("!a display box for the lattice sites is not available in this build");
-    return;
+  } else {
+    // A box of knot coordinates (the fill offset does not apply); alone, only the report.
+    LatticeIVec3 lo = s.display_min, hi = s.display_max;
+    const char* word = a.words[1].compare(0, 1, "l") == 0 ? "latshow" : "show";
+    if (!parse_lattice_box(a, word, &lo, &hi)) return;
+    s.display_min = lo;
+    s.display_max = hi;
   }
   par::dirty = 1;
 }
@@ -410,8 +439,8 @@ const BfacfOption kOptions[] = {
     {"prestep", prestep_option},
     {"step", step_option},
     {"tstep", tstep_option},
-    {"ntarget", nullptr},
-    {"target", nullptr},
+    {"ntarget", bfacf_ntarget_option},
+    {"target", bfacf_target_option},
     {"nap", nap_option},
     {"z", bfacf_z_option},
     {"q", bfacf_q_option},
@@ -431,7 +460,7 @@ const BfacfOption kOptions[] = {
     {"epar", bfacf_epar_option},
     {"equilateral", bfacf_equilateral_option},
     {"write", [](CommandArgs& a) { if (!check_bfacf_loaded()) bfacf_write_option(a); }},
-    {"search", nullptr},
+    {"search", bfacf_search_option},
     {"fill", fill_option, false, bare},
     {"news", bfacf_news_option},
     {"fill", lattice_fill_option},
@@ -451,12 +480,12 @@ const BfacfOption kOptions[] = {
     {"curb", lattice_curb_option},
     {"latshow", latshow_option},
     {"show", latshow_option},
-    {"statistics", nullptr},
+    {"statistics", bfacf_statistics_option},
     {"color", site_colour_option},
     {"colour", site_colour_option},
-    {"length", nullptr},
+    {"length", length_window_command},
     {"recentre", bfacf_recentre_option},
-    {"plot", nullptr},
+    {"plot", bfacf_plot_option},
     {"zoik", no_effect_option},
     {"method", bfacf_method_option},
     {"jitter", jitter_option},
@@ -474,12 +503,12 @@ const BfacfOption kOptions[] = {
     {"fcoffset", lattice_fcoffset_option},
     {"ereport", bfacf_ereport_option},
     {"hash", hash_option},
-    {"stick", nullptr},
-    {"nsticks", nullptr},
-    {"stos", nullptr},
-    {"vtos", nullptr},
-    {"moves", nullptr},
-    {"entropy", nullptr},
+    {"stick", bfacf_stick_option},
+    {"nsticks", bfacf_nsticks_option},
+    {"stos", bfacf_stos_option},
+    {"vtos", bfacf_vtos_option},
+    {"moves", bfacf_moves_option},
+    {"entropy", bfacf_moves_option},
 };
 }  // namespace
 

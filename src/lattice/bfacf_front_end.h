@@ -43,8 +43,15 @@ struct BfacfSettings {
   int32_t curbs[6] = {1123123, 1123123, 1123123, 1123123, 1123123, 1123123};
   bool quiet = false;  // no probability report
   std::optional<std::string> last_knot_name;  // the knot type `zlen` looks up
+  // The minimum search (see min_search.h): the smallest knot saved as "min", the smallest
+  // length met during moves, the target length a batch stops at and the commands run on the way.
+  bool search_on = false;
+  int best_beads = 2000000000;
+  int smallest_edges = 2000000000;
   int target_edges = 0;
   int target_beads = 0;
+  bool stop_at_target = false;
+  std::optional<std::string> new_min_command, target_command, improvement_command;
 };
 
 extern BfacfSettings bfacf_settings;

@@ -261,7 +261,7 @@ void load_news_string(const std::string& word) {
   link_all_components();
   knot_changed();
   centre_knot();
-  translate_knot_to_lattice();
+  shift_knot_onto_lattice();
   execute_command_line("bfacf load");
 }
 

@@ -115,7 +115,7 @@ void translate_to_cubic_lattice() {
   if (par::verbose > 1) print_message(format_text("translated by (%f, %f, %f) to cubic lattice\n", d.x, d.y, d.z));
 }
 
-void translate_knot_to_lattice() {
+void shift_knot_onto_lattice() {
   if (bead_count <= 0) return;
   translate_to_cubic_lattice();
   knot_changed();

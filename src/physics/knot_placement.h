@@ -31,5 +31,5 @@ void jitter_beads(double amount);
 // The whole link moves so that bead 0 lies on integer coordinates (halves away from zero);
 // only locdirty and dirty are set, and only when it moved.
 void translate_to_cubic_lattice();
-// translate_to_cubic_lattice, announced as a change of the link.
-void translate_knot_to_lattice();
+// translate_to_cubic_lattice, announced as a change of the link (the line "trans to lattice").
+void shift_knot_onto_lattice();

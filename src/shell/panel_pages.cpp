@@ -16,6 +16,7 @@
 #include "core/program_mode.h"
 #include "render/window_table.h"
 #include "construct/sketching.h"
+#include "shell/panel_bfacf_page.h"
 #include "shell/panel_edit_page.h"
 #include "shell/panel_main_pages.h"
 #include "shell/panel_tool_pages.h"
@@ -149,6 +150,7 @@ void enter_cpanel_page(int page, int subpanel) {
       }
       break;
     case 1 << 16: build_catalogue_panel(); break;
+    case 1 << 18: build_bfacf_panel_pages(); break;
     case 1 << 19:
       if (subpanel == 1) {
         build_constructions_panel();

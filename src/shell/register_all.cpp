@@ -102,7 +102,10 @@
 #include "knotio/text_knot_readers.h"
 #include "knotio/zoos.h"
 #include "lattice/bfacf_front_end.h"
+#include "lattice/eqclass.h"
 #include "lattice/lattice_obstacle_options.h"
+#include "lattice/lattice_paths.h"
+#include "lattice/strip_chart.h"
 #include "physics/alexander.h"
 #include "physics/catalogue.h"
 #include "physics/crossing_engine.h"
@@ -143,6 +146,7 @@
 #include "render/redraw_check.h"
 #include "render/render_reset.h"
 #include "render/stereo_display.h"
+#include "render/strip_chart_drawing.h"
 #include "render/tube_radius.h"
 #include "render/display_functions.h"
 #include "render/view_display.h"
@@ -248,6 +252,7 @@ void install_floor_hooks() {
   test_command_hooks.lighting_off = [] { glDisable(GL_LIGHTING); };
   run_companion_frame_hook = run_companion_frame;
   lattice_tube_rasteriser = rasterise_knot_into_grid;
+  plot_view_width_hook = view_window_width;
   ps_spin_plane_hook = [](Vec3& centre, Vec3& a, Vec3& b) {
     if (!spin_plane_positioned) return;
     centre = spin_origin;
@@ -392,7 +397,7 @@ void register_all_commands() {
   register_hausdorff_commands();  // 16
   register_cat_commands();  // 17
   register_celtic_commands();  // 18
-  // register_lattice_commands();  // 19
+  register_lattice_commands();  // 19
   register_cheapo_commands();  // 20
   register_torus_commands();  // 21: torus of the construction commands
   register_lissajous_commands();  // 21: 2lissa and lissa of the construction commands
@@ -422,7 +427,7 @@ void register_all_commands() {
   register_mouse_edit_commands();  // 28: mouse editing in the view
   register_energy_commands();  // 29
   register_entangling_commands();  // 30
-  // register_eqclass_commands();  // 31
+  register_eqclass_commands();  // 31
   register_timer_commands();  // 32: timer and tmax of the time commands
   register_tfunction_commands();  // 32: tfunction of the time commands
   register_keyboard_commands();  // 32: fullscreen and bindkey of the time commands
@@ -487,7 +492,7 @@ void register_all_commands() {
   register_particles_commands();  // 72
   register_play_commands();  // 73
   register_say_commands();  // 73: say beside play
-  // register_plot_commands();  // 74
+  register_plot_commands();  // 74
   register_plugin_commands();  // 75
   register_postscript_commands();  // 76
   register_twist_fixing_commands();  // 76: twfix of the surface writers

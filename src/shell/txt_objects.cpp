@@ -16,7 +16,9 @@
 #include "core/time_specs.h"
 #include "core/utility_helpers.h"
 #include "export/image_files.h"
+#include "lattice/strip_chart.h"
 #include "render/camera.h"
+#include "render/strip_chart_drawing.h"
 #include "render/window_table.h"
 #include "shell/cpanel_in_view.h"
 #include "shell/interaction_modes.h"
@@ -445,6 +447,7 @@ void txt_render_all() {
   colour_sent = false;
   for (TxtObject& o : txt_objects) txt_render_aux(o, now);
   if (hover_made && !hover_label.text.empty()) txt_render_aux(hover_label, now);
+  if (strip_chart.on) draw_plot();
   if (cpanel_in_view) draw_cpanel_in_view(false);
   end_txt_overlay();
 }

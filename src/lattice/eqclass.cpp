@@ -1,0 +1,227 @@
+#include "lattice/eqclass.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "command/line_executor.h"
+#include "core/argument_values.h"
+#include "core/command_registry.h"
+#include "core/complain.h"
+#include "core/messages.h"
+#include "core/utility_helpers.h"
+#include "lattice/bfacf_transfer.h"
+
+std::vector<EqClass> eq_classes;
+EqClassSettings eqclass_settings;
+
+namespace {
+const char* truth(bool b) { return b ? "true\n" : "false\n"; }
+
+std::string class_path(const std::string& dir, int number) { return dir + "/" + std::to_string(number) + ".news"; }
+
+// The line up to its first blank character.
+std::string first_word(const std::string& line) {
+  std::size_t k = 0;
+  while (k < line.size() && !is_blank_char(static_cast<unsigned char>(line[k]))) ++k;
+  return line.substr(0, k);
+}
+
+// Adds word to c, which takes words of its own length only.
+void add_member(EqClass& c, const std::string& word) {
+  if (c.members.empty()) c.knot_length = static_cast<int>(word.size());
+  if (static_cast<int>(word.size()) != c.knot_length) {
+    complain_with_int("!bad knot length of %d seen", static_cast<int>(word.size()));
+    return;
+  }
+  c.add(word);
+}
+
+bool read_class_file(const std::string& path, EqClass& c) {
+  std::ifstream in(path);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.size() > kMaxClassLine) {
+      complain_with_string("!line too long in `%s', skipped", path.c_str());
+      continue;
+    }
+    const std::string word = first_word(line);
+    if (!word.empty()) add_member(c, word);
+  }
+  return true;
+}
+
+// The file is written beside its final name and renamed when complete.
+bool write_class_file(const std::string& path, const EqClass& c) {
+  const std::string temporary = path + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::trunc);
+    if (!out) return false;
+    for (const std::string& w : c.members) out << w << '\n';
+    out.flush();
+    if (!out) {
+      std::error_code ec;
+      std::filesystem::remove(temporary, ec);
+      return false;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temporary, path, ec);
+  if (ec) std::filesystem::remove(temporary, ec);
+  return !ec;
+}
+
+bool engine_canonical_word(std::string& word) { return engine_news_word(word, true, eqclass_settings.achiral) != 0; }
+
+void list_classes(bool members) {
+  if (eq_classes.empty()) {
+    complain("!nothing to list");
+    return;
+  }
+  for (const EqClass& c : eq_classes) {
+    print_message(format_text("eq class #%d (%d members of knot length %d):\n", c.number,
+                              static_cast<int>(c.members.size()), c.knot_length));
+    if (members)
+      for (const std::string& w : c.members) print_message_string(w + "\n");
+  }
+}
+
+void settings_option(const CommandArgs& a) {
+  EqClassSettings& s = eqclass_settings;
+  if (a.argc == 4) {
+    s.same_limit = a.ints[1];
+    s.steps = a.ints[2];
+    s.achiral = a.ints[3] != 0;
+  }
+  print_message(format_text("same limit is %d, bfacf steps is %d, achiral is ", s.same_limit, s.steps) +
+                truth(s.achiral));
+}
+
+void eqclass_command(CommandArgs& a) {
+  const std::string& w = a.words[1];
+  if (a.argc < 1) return;
+  if (match_option(w, "init")) {
+    eq_classes.clear();
+  } else if (match_option(w, "settings")) {
+    settings_option(a);
+  } else if (match_option(w, "load")) {
+    load_eq_classes(a.argc >= 2 ? a.words[2] : std::string("eqclass"));
+  } else if (match_option(w, "save")) {
+    const std::string& remembered = eqclass_settings.directory;
+    save_eq_classes(a.argc >= 2 ? a.words[2] : remembered.empty() ? std::string("eqclass") : remembered);
+  } else if (match_option(w, "expand")) {
+    expand_eq_class(eq_classes.empty() ? nullptr : &eq_classes.back());
+  } else if (match_option(w, "locate")) {
+    locate_eq_class(a.argc >= 2 && a.ints[1] != 0);
+  } else if (match_option(w, "locexp")) {
+    if (EqClass* c = locate_eq_class(true)) expand_eq_class(c);
+  } else if (match_option(w, "list")) {
+    list_classes(a.argc >= 2 && a.ints[1] != 0);
+  } else if (match_option(w, "total")) {
+    long long total = 0;
+    for (const EqClass& c : eq_classes) total += static_cast<long long>(c.members.size());
+    print_message(format_text("%lld knots total in %d eq classes\t\n", total, static_cast<int>(eq_classes.size())));
+  }
+}
+}  // namespace
+
+bool EqClass::add(const std::string& word) {
+  if (!member_set.insert(word).second) return false;
+  members.push_back(word);
+  return true;
+}
+
+void load_eq_classes(const std::string& dir) {
+  eq_classes.clear();
+  eqclass_settings.directory = dir;
+  for (int k = 0;; ++k) {
+    EqClass c;
+    c.number = k;
+    if (!read_class_file(class_path(dir, k), c)) break;
+    print_message(format_text("eq class #%d of knot length %d and ", k, c.knot_length));
+    print_message(format_text("%d members\n", static_cast<int>(c.members.size())));
+    eq_classes.push_back(std::move(c));
+  }
+  print_message_string(format_text("read %d equivalence classes from directory %s\n",
+                                   static_cast<int>(eq_classes.size()), dir.c_str()));
+}
+
+void save_eq_classes(const std::string& dir) {
+  if (eq_classes.empty()) {
+    complain("!nothing to save");
+    return;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  for (const EqClass& c : eq_classes) {
+    const std::string path = class_path(dir, c.number);
+    if (!write_class_file(path, c)) {
+      complain_with_string("!can't open file %s for write", path.c_str());
+      return;
+    }
+  }
+  print_message_string(format_text("%d equivalence classes saved to directory %s\n",
+                                   static_cast<int>(eq_classes.size()), dir.c_str()));
+}
+
+void expand_eq_class(EqClass* c, std::size_t max_members) {
+  if (!c) {
+    complain("!null pointer");
+    return;
+  }
+  if (c->members.empty()) {
+    complain("!eq class has no knots, nothing to expand");
+    return;
+  }
+  const EqClassSettings& s = eqclass_settings;
+  load_news_string(c->members.front());
+  execute_command_line("bfacf method move0");
+  print_message(format_text("expanding with same limit of %d, bfacf steps of %d and achiral ", s.same_limit, s.steps) +
+                truth(s.achiral));
+  int remaining = s.same_limit;
+  if (remaining <= 0) return;
+  const std::string step_line = format_text("bfacf step %d", s.steps);
+  std::string word;
+  while (true) {
+    execute_command_line(step_line);
+    if (!engine_canonical_word(word)) return;  // the engine went away
+    if (static_cast<int>(word.size()) != c->knot_length) {
+      // A word of another length is no member; it counts as a pass that found nothing.
+      complain_with_int("!bad knot length of %d seen", static_cast<int>(word.size()));
+      if (--remaining <= 0) return;
+      continue;
+    }
+    if (!c->add(word)) {
+      if (--remaining <= 0) return;
+      continue;
+    }
+    remaining = s.same_limit;
+    if (c->members.size() >= max_members) return;
+  }
+}
+
+EqClass* locate_eq_class(bool create) {
+  std::string word;
+  if (!engine_canonical_word(word)) {
+    complain("!nothing in BFACF engine");
+    return nullptr;
+  }
+  print_message_string(word + " is ");
+  for (const EqClass& c : eq_classes)
+    if (c.contains(word)) {
+      print_message(format_text("in eq class #%d\n", c.number));
+      return nullptr;
+    }
+  print_message("not found in any eq class\n");
+  if (!create) return nullptr;
+  print_message("creating new eq class\n");
+  EqClass c;
+  c.number = eq_classes.empty() ? 0 : eq_classes.back().number + 1;
+  add_member(c, word);
+  eq_classes.push_back(std::move(c));
+  return &eq_classes.back();
+}
+
+void register_eqclass_commands() { register_command("eqclass", eqclass_command); }
