@@ -226,10 +226,16 @@ void dir_test(const CommandArgs& a) {
   std::fflush(stdout);
 }
 
+// Only parameters on the link's own beads: past bead_count the arrays hold beads of an earlier link.
 void midpoint_test(const CommandArgs& a) {
+  const double s = real_at(a, 1), t = real_at(a, 2);
+  if (!(s >= 0 && s < bead_count && t >= 0 && t < bead_count)) {
+    complain("!bead parameters must lie on the link's beads");
+    return;
+  }
   Vec3 p, q;
-  point_at_bead_parameter(p, real_at(a, 1));
-  point_at_bead_parameter(q, real_at(a, 2));
+  point_at_bead_parameter(p, s);
+  point_at_bead_parameter(q, t);
   print_message(format_text("%f %f %f\n", (p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2));
 }
 
