@@ -190,6 +190,7 @@
 #include "tangle/tangle_calculator.h"
 #include "tangle/tangle_holders.h"
 #include "tangle/tsolver.h"
+#include "tangle/fraction_zoos.h"
 #include "workspace/four_d.h"
 
 void register_builtin_registry_commands();
@@ -516,6 +517,7 @@ void register_all_commands() {
   register_texture_commands();  // 100
   register_tholder_commands();  // 101
   register_tsolver_commands();  // 102
+  register_fraction_zoo_commands();  // zangle
   register_gentrace_commands();  // 103
   register_trackmouse_commands();  // 104
   register_transform_commands();  // 105

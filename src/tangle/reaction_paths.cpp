@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <functional>
 
 #include "command/command_files.h"
@@ -18,6 +20,7 @@
 #include "core/program_mode.h"
 #include "core/time_specs.h"
 #include "tangle/ravelix/hopmeter.h"
+#include "tangle/fraction_zoos.h"
 #include "tangle/ravelix/rational_knot_table.h"
 #include "tangle/tsolver.h"
 
@@ -315,6 +318,49 @@ void run_memo_pair(int entry) {
   if (entry < 0 || entry >= reaction_pair_count) return;
   const ReactionPairEntry& e = reaction_pair_memo[static_cast<std::size_t>(entry)];
   execute_command_line(format_text("ravelix 3drp short %d %d %d %d", e.p1, e.q1, e.p2, e.q2));
+}
+
+int find_distance_one_knots() {
+  make_fraction_lists();
+  const SolverSettings& s = solver_settings;
+  if (compute_gcd(std::abs(s.A), std::abs(s.B)) != 1) {
+    complain("!A and B must be co-prime");
+    return 0;
+  }
+  if (s.A % 2 == 0) {
+    complain("!A must be odd");
+    return 0;
+  }
+  if (!legacy_distance_file()) return 0;
+  if (last_distance_pair[0] == s.A && last_distance_pair[1] == s.B && fraction_list(0)->count > 0) return 1;
+  const int flags = distance_flags(0, 2);
+  const std::string line = format_text("construct Hopmeter %d %d %d %s %s %d %% A", kHopmeterCallerCheck, s.A, s.B,
+                                       legacy_distance_path.c_str(), preferences_folder_word().c_str(), flags);
+  print_message_string("A: " + line + "\n");
+  if (s.use_legacy_method) {
+    execute_command_line(line);
+    last_distance_pair[0] = s.A, last_distance_pair[1] = s.B;
+    return 1;
+  }
+  print_message_string(line + "\n");
+  // The built-in answer comes back as the line the outside program prints: the neighbours
+  // in a temporary file, read into the list by the solver command's `distances`.
+  const int A = s.A, B = s.B;
+  run_builtin_query({A, B, flags}, [&](std::string& l) {
+    const std::string file = make_temporary_file_name();
+    std::string children;
+    if (file.empty() || !write_reaction_children(A, B, 1 << 20, file, children)) {
+      complain(file.empty() ? std::string("!Can't open temporary file.") : "!" + hopmeter_error_text);
+      return false;
+    }
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(file, ec);
+    l = format_text("tsolver distances %s %d", file.c_str(), ec ? 0 : static_cast<int>(bytes / 8));
+    return true;
+  });
+  if (fraction_list(0)->count < 1) return 0;
+  last_distance_pair[0] = A, last_distance_pair[1] = B;
+  return 1;
 }
 
 void path_to_unknot() {

@@ -61,3 +61,6 @@ void open_reaction_tree(int slot);
 void memo_reaction_pair(int p1, int q1, int p2, int q2);
 void run_memo_pair(int entry);
 void path_to_unknot();
+// 1 when list R1 holds the knots one crossing change from N(A/B) (the distance-1 zoo may
+// open); 0 after a complaint.
+int find_distance_one_knots();

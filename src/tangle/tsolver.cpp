@@ -19,6 +19,7 @@
 #include "core/plane_geometry.h"
 #include "knotio/knot_memory.h"
 #include "physics/force_terms.h"
+#include "tangle/fraction_zoos.h"
 #include "tangle/ravelix/solver_core.h"
 #include "tangle/ravelix/solver_solutions.h"
 #include "tangle/reaction_paths.h"
@@ -223,8 +224,10 @@ void tsolver_command(CommandArgs& a) {
     build_reaction_path(a.ints[1], a.ints[2], a.ints[3], argc - 1);
   } else if (w.rfind("3d", 0) == 0 && match_option(w, "3drpath")) {
     three_d_reaction_path(a, argc - 1);
-  } else if (match_option(w, "distances") || match_option(w, "tzoo")) {
-    complain(format_text("!tsolver %s: knot distances and tangle lists are not available in this build", w.c_str()));
+  } else if (match_option(w, "distances")) {
+    if (argc >= 3) read_distance_one_list(a.words[2], a.ints[2]);
+  } else if (match_option(w, "tzoo")) {
+    if (argc >= 3) rstz(a.words[2], a.ints[2]);
   } else if (match_option(w, "get")) {
     get_subcommand(a);
   } else if (match_option(w, "tdist")) {
