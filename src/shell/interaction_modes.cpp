@@ -32,6 +32,8 @@
 #include "shell/keyboard_input.h"
 #include "shell/txt_objects.h"
 #include "shell/windows.h"
+#include "shell/preferences.h"
+#include "shell/zoo_grid.h"
 #include "tangle/tangle_holders.h"
 #include "tangle/tsolver.h"
 
@@ -176,11 +178,15 @@ void install_mode_callbacks(InteractionMode mode) {
       // absent: glutDisplayFunc(tangle_calc_display_function) (tangle calculator)
       break;
     case kModeZooLoad:
-      // absent: glutMouseFunc(zoo_load_mouse); glutIdleFunc(zoo_load_idle) (knot zoo)
+      glutMouseFunc(zoo_load_mouse);
+      glutIdleFunc(load_next_zoo_cell);
       glutMotionFunc(nullptr);
+      // The cells are drawn straight into the window; a redraw of the whole view would wipe
+      // them, unless each cell is drawn by the display callback under its scissor.
+      if (!zoo_clip_cells) glutDisplayFunc(empty_display_function);
       break;
     case kModeZooPick:
-      // absent: glutMouseFunc(zoo_pick_mouse) (knot zoo)
+      glutMouseFunc(zoo_pick_mouse);
       glutIdleFunc(nullptr);
       glutMotionFunc(nullptr);
       glutDisplayFunc(empty_display_function);

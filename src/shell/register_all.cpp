@@ -191,6 +191,7 @@
 #include "tangle/tangle_holders.h"
 #include "tangle/tsolver.h"
 #include "tangle/fraction_zoos.h"
+#include "shell/zoo_grid.h"
 #include "workspace/four_d.h"
 
 void register_builtin_registry_commands();
@@ -251,6 +252,7 @@ void install_floor_hooks() {
   window_frame_drawers[1] = draw_cpanel_frame;
   window_frame_drawers[2] = draw_command_window_frame;
   display_hooks.set_interaction_mode = set_interaction_mode;
+  install_zoo_grid();
   display_hooks.post_view_redisplay = post_view_redisplay;
   display_hooks.view_window_open = view_window_open;
   display_hooks.make_view_current = make_view_current;

@@ -241,6 +241,8 @@ void open_solver_zoo(int kind) {
     complain("!something is wrong!");
     return;
   }
+  // The cells empty the store directly: the link from before the zoo stays one undo away.
+  if (make_undo_snapshot_hook && component_count > 0) make_undo_snapshot_hook();
   start_relaxation(0);
   for (const char* line : {"sphere off", "colour off", "txt init", "select off", "scenery off", "mode s"})
     execute_command_line(line);
@@ -266,8 +268,6 @@ void open_solver_zoo(int kind) {
   } else {
     return;
   }
-  // The cells empty the store directly: the link from before the zoo stays one undo away.
-  if (make_undo_snapshot_hook && component_count > 0) make_undo_snapshot_hook();
   open_fraction_zoo_hook(first + 1, zoo_size);
 }
 
