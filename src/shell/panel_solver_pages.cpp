@@ -1,0 +1,212 @@
+#include "shell/panel_solver_pages.h"
+
+#include <string>
+#include <vector>
+
+#include "core/messages.h"
+#include "core/program_mode.h"
+#include "physics/relaxation_driver.h"
+#include "render/window_table.h"
+#include "shell/panel_page_layout.h"
+#include "shell/panel_widgets.h"
+#include "tangle/fraction_zoos.h"
+#include "tangle/reaction_paths.h"
+#include "tangle/tsolver.h"
+
+namespace {
+constexpr int kRavelixPage = 1 << 9, kPageR = 4, kPageX = 8;
+constexpr PackedColour kGrey = pack_rgba(0x66, 0x66, 0x66);
+
+bool built = false;
+int zoo_kind_radio = 1;
+std::vector<PanelWidget*> f2g2_inputs, step_buttons_r, step_buttons_x, zoo_steps, memo_buttons;
+PanelWidget* param_buttons[4] = {};
+std::string memo_labels[6];
+
+double top_y = 275;
+// Positions are laid out for a page whose first row stands at 275.
+double Y(double y) { return top_y - (275 - y); }
+
+void text(int sub, const char* t, double x, double y, double w, double h) {
+  add_panel_label_in_subpanel(t, kRavelixPage, sub, x, Y(y), w, h);
+}
+PanelWidget* button(int sub, void (*cb)(int), int arg, const char* label, double x, double y, double w, double h = 10) {
+  return add_button_in_subpanel(nullptr, cb, arg, label, label, default_button_colour, default_button_colour,
+                                kRavelixPage, sub, x, Y(y), w, h);
+}
+PanelWidget* slider(int sub, int* target, const char* label, double x, double y) {
+  return add_slider_in_subpanel(kPageLinearSlider, nullptr, target, label, update_solvable_flag, kRavelixPage, sub, x,
+                                Y(y), 10, 74, -6, 6);
+}
+
+void open_zoo(int kind) { open_solver_zoo(kind); }
+void page_zoo(int direction) { page_solver_zoo(direction); }
+void step_zoo(int delta) { step_distance_one_zoo(delta); }
+void solve(int) { run_tangle_solver(); }
+void random_knots(int) { randomize_solver_knots(); }
+void step(int k) { step_solution(k); }
+void unknot_path(int) { path_to_unknot(); }
+void memo(int k) { run_memo_pair(k); }
+void zoo_kind_changed(int, int* value) { select_zoo_kind(*value); }
+void show_f2g2_inputs(int, int*) {
+  for (PanelWidget* w : f2g2_inputs) w->hidden = !solver_settings.filter_f2g2_on;
+  refresh_cpanel();
+}
+
+void zoo_controls(int sub, double y, double radio_y) {
+  add_slider_in_subpanel(kSliderHorizontal | kSliderLinear, nullptr, &zoo_size, " zoo size", nullptr, kRavelixPage, sub,
+                         4, Y(y), 10, 80, 3, 9);
+  add_radio_in_subpanel(kRadioExclusive, &zoo_kind_radio, " knot| link| new1| new2", zoo_kind_changed, kRavelixPage,
+                        sub, 89, Y(radio_y), 6.857, 27.428);
+  add_radio_in_subpanel(kRadioExclusive, &solver_settings.zoo_mode, " cat| rat", nullptr, kRavelixPage, sub, 114, Y(y),
+                        6.857, 13.714);
+  text(sub, "zoo mode", 134, y, 50, 15);
+}
+
+void build_r_page() {
+  const int s = kPageR;
+  SolverSettings& v = solver_settings;
+  text(s, "Ravelix-R", 4, 275, 60, 15);
+  text(s, "Enter first knot, N(A/B)", 4, 263, 60, 10);
+  text(s, "Use rollers or click for zoo --> ", 4, 253, 60, 10);
+  button(s, open_zoo, 0, "Load Zoo", 108, 253, 48);
+  slider(s, &v.A, " A", 4, 241);
+  slider(s, &v.B, " B", 82, 241);
+  text(s, "Enter second knot, N(Z/V)", 4, 229, 60, 10);
+  text(s, "Use rollers or click for zoo --> ", 4, 219, 60, 10);
+  button(s, open_zoo, 1, "Load Zoo", 108, 219, 48);
+  slider(s, &v.Z, " Z", 4, 207);
+  slider(s, &v.V, " V", 82, 207);
+  text(s, "Choose", 4, 195, 60, 10);
+  text(s, "Use rollers or click for zoo --> ", 4, 185, 60, 10);
+  button(s, open_zoo, 2, "Load Zoo", 108, 185, 48);
+  slider(s, &v.f1, " f1", 4, 173);
+  slider(s, &v.g1, " g1", 82, 173);
+  text(s, "Choose", 4, 161, 60, 10);
+  text(s, "Use rollers or click for zoo --> ", 4, 151, 60, 10);
+  f2g2_inputs = {button(s, open_zoo, 3, "Load Zoo", 108, 151, 48), slider(s, &v.f2, " f2", 4, 139),
+                 slider(s, &v.g2, " g2", 82, 139)};
+  for (PanelWidget* w : f2g2_inputs) w->hidden = !v.filter_f2g2_on;
+  add_radio_in_subpanel(kRadioCheckBoxes, &v.filter_f2g2_on, " filter f2/g2", show_f2g2_inputs, kRavelixPage, s, 4,
+                        Y(127), 8, 8);
+  static int bead_masses_on = 0;
+  add_radio_in_subpanel(kRadioCheckBoxes, &bead_masses_on, " set bead masses", nullptr, kRavelixPage, s, 39, Y(127), 8, 8);
+  add_radio_in_subpanel(kRadioCheckBoxes, &v.filter_duplicates_on, " filter duplicates", nullptr, kRavelixPage, s, 84,
+                        Y(127), 8, 8);
+  add_button_in_subpanel(&v.solve_button_state, solve, 1, "Solve", "  ---  ", default_button_colour, kGrey,
+                         kRavelixPage, s, 4, Y(103), 35, 10);
+  button(s, random_knots, 1, "Random", 43, 103, 35);
+  static const char* const kStep[] = {"up", "down", "incr ?", "decr ?", "incr ?", "decr ?"};
+  for (int k = 0; k < 6; ++k) {
+    PanelWidget* w = button(s, step, k, kStep[k], 4 + 26 * k, 88, 22);
+    w->hidden = 1;
+    step_buttons_r.push_back(w);
+    if (k >= 2) param_buttons[k - 2] = w;
+  }
+  zoo_controls(s, 66, 52.286);
+  text(s, "Buttons below will be moved to view window:", 4, 54, 60, 10);
+  button(s, page_zoo, 0, "zoo up", 4, 44, 35);
+  button(s, page_zoo, 1, "zoo down", 43, 44, 35);
+}
+
+void build_x_page() {
+  const int s = kPageX;
+  SolverSettings& v = solver_settings;
+  make_fraction_lists();
+  text(s, "Ravelix-X", 4, 275, 60, 15);
+  text(s, "Enter first knot, N(A/B)", 4, 263, 60, 10);
+  text(s, "Use rollers or click for zoo --> ", 4, 253, 60, 10);
+  button(s, open_zoo, 0, "Load Zoo", 108, 253, 48);
+  slider(s, &v.A, " A", 4, 241);
+  slider(s, &v.B, " B", 82, 241);
+  text(s, "Find all knots of distance 1 from above knot", 4, 229, 60, 10);
+  button(s, open_zoo, 4, "Find Now", 4, 217, 48);
+  button(s, unknot_path, 0, "Path to unknot", 56, 217, 100);
+  text(s, "Previous reaction paths:", 4, 205, 60, 10);
+  for (int k = 0; k < 6; ++k) {
+    memo_labels[k] = "---";
+    PanelWidget* w = button(s, memo, k, "---", 4 + 52 * (k % 3), k < 3 ? 193 : 181, 48);
+    w->hidden = 1;
+    memo_buttons.push_back(w);
+  }
+  text(s, "Optional: Enter second knot, N(Z/V)", 4, 169, 60, 10);
+  text(s, "Use rollers or click for zoo --> ", 4, 159, 60, 10);
+  button(s, open_zoo, 1, "Load Zoo", 108, 159, 48);
+  slider(s, &v.Z, " Z", 4, 147);
+  slider(s, &v.V, " V", 82, 147);
+  add_button_in_subpanel(&v.solve_button_state, solve, 1, "Find solutions", "  ---  ", default_button_colour, kGrey,
+                         kRavelixPage, s, 56, Y(133), 48, 10);
+  text(s, "For more solutions:", 4, 121, 60, 10);
+  text(s, "same knot pair (new U):", 4, 111, 60, 10);
+  step_buttons_x = {button(s, step, 0, "up", 4, 99, 27.2), button(s, step, 1, "down", 35.2, 99, 27.2)};
+  for (PanelWidget* w : step_buttons_x) w->hidden = 1;
+  text(s, "Same A/B, set Z/V to", 97.6, 117, 60, 10);
+  text(s, "prev/next knot in dist. 1 zoo", 97.6, 111, 60, 10);
+  zoo_steps = {button(s, step_zoo, -1, "prev", 97.6, 99, 27.2), button(s, step_zoo, 1, "next", 128.8, 99, 27.2)};
+  for (PanelWidget* w : zoo_steps) w->hidden = 1;
+  zoo_controls(s, 63, 49.286);
+  button(s, page_zoo, 0, "zoo up", 4, 41, 35);
+  button(s, page_zoo, 1, "zoo down", 43, 41, 35);
+}
+
+void show_zoo_steps(int shown) {
+  for (PanelWidget* w : zoo_steps) w->hidden = !shown;
+  refresh_cpanel();
+}
+
+void build_from_command() {
+  if (graphics_on) build_ravelix_pages();
+}
+}  // namespace
+
+void build_ravelix_pages() {
+  if (built || !graphics_on) return;
+  built = true;
+  top_y = cpanel_page_top() - 16;
+  build_r_page();
+  build_x_page();
+  sync_ravelix_pages();
+}
+
+void enter_ravelix_page(int subpanel) {
+  if (subpanel != kPageR && subpanel != kPageX) return;
+  start_relaxation(0);
+  solver_settings.solver_variant = subpanel == kPageX ? 1 : 2;
+  build_ravelix_pages();
+  set_window_title(0, subpanel == kPageX ? "Skeinora Ravelix-X" : "Skeinora Ravelix-R");
+}
+
+void sync_ravelix_pages() {
+  if (!built) return;
+  const SolverSettings& s = solver_settings;
+  const int shown = solver_step_buttons_shown;
+  for (PanelWidget* w : step_buttons_r) w->hidden = !shown;
+  for (PanelWidget* w : step_buttons_x) w->hidden = !shown;
+  if (shown) {
+    if (s.free_parameter_count == 1) param_buttons[2]->hidden = param_buttons[3]->hidden = 1;
+    for (int k = 0; k < 4; ++k) {
+      const char c = s.parameter_letters[k / 2];
+      const std::string label = format_text(k % 2 ? "decr %c" : "incr %c", c);
+      param_buttons[k]->button->label_on = param_buttons[k]->button->label_off = label;
+      param_buttons[k]->relayout = 1;
+    }
+  }
+  for (int k = 0; k < 6; ++k) {
+    PanelWidget* w = memo_buttons[static_cast<std::size_t>(k)];
+    w->hidden = k >= reaction_pair_count;
+    if (k < reaction_pair_count) {
+      const ReactionPairEntry& e = reaction_pair_memo[static_cast<std::size_t>(k)];
+      const std::string label = format_text("%d/%d-%d/%d", e.p1, e.q1, e.p2, e.q2);
+      if (w->button->label_on != label) {
+        w->button->label_on = w->button->label_off = label;
+        w->relayout = 1;
+      }
+    }
+  }
+}
+
+void install_ravelix_pages() {
+  solver_command_hook = build_from_command;
+  solver_zoo_buttons_hook = show_zoo_steps;
+  solver_panel_refresh_hook = refresh_cpanel;
+}
