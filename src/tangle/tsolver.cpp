@@ -231,9 +231,9 @@ void tsolver_command(CommandArgs& a) {
   } else if (w.rfind("3d", 0) == 0 && match_option(w, "3drpath")) {
     three_d_reaction_path(a, argc - 1);
   } else if (match_option(w, "distances")) {
-    if (argc >= 3) read_distance_one_list(a.words[2], a.ints[2]);
+    read_distance_one_list(a.words[2], a.ints[2]);
   } else if (match_option(w, "tzoo")) {
-    if (argc >= 3) rstz(a.words[2], a.ints[2]);
+    rstz(a.words[2], a.ints[2]);
   } else if (match_option(w, "get")) {
     get_subcommand(a);
   } else if (match_option(w, "tdist")) {
