@@ -135,11 +135,16 @@ int read_fraction_file() {
   return F.count;
 }
 
-std::string fraction_display_name(int p, int q) {
-  if (!read_fraction_file()) return {};
+const FractionZooEntry* find_fraction_entry(int p, int q) {
+  if (!read_fraction_file()) return nullptr;
   for (const FractionZooEntry& e : fraction_files[fraction_file_index & 1].entries)
-    if (e.p == p && e.q == q) return e.display_name;
-  return {};
+    if (e.p == p && e.q == q) return &e;
+  return nullptr;
+}
+
+std::string fraction_display_name(int p, int q) {
+  const FractionZooEntry* e = find_fraction_entry(p, q);
+  return e ? e->display_name : std::string();
 }
 
 void tsolver_read_fractions(const std::string& file_name, int count, FractionList* list) {

@@ -51,6 +51,8 @@ extern void (*solver_zoo_buttons_hook)(int shown);
 extern void (*solver_panel_refresh_hook)();
 
 int read_fraction_file();
+// The first entry of the current file with p/q, or null.
+const FractionZooEntry* find_fraction_entry(int p, int q);
 // The display name of the first entry of the current file with p/q; empty when absent.
 std::string fraction_display_name(int p, int q);
 void tsolver_read_fractions(const std::string& file_name, int count, FractionList* list);

@@ -25,6 +25,7 @@
 #include "tangle/tsolver.h"
 
 ReactionNode* reaction_root = nullptr;
+Vec3 tree_pan{kTreePanUnplaced, 0, 0};
 ReactionNode* last_reaction_node = nullptr;
 ReactionNode* selected_reaction_node = nullptr;
 ReactionNode* expanding_node = nullptr;
@@ -62,14 +63,15 @@ void run_builtin_query(const std::vector<int>& sequence, const std::function<boo
   if (!ok && !error.empty()) complain("!" + error);
 }
 
-std::string node_label(int p, int q) { return format_text("%d/%d", p, q); }
 
 ReactionNode* new_node(int p, int q, ReactionNode* parent) {
   auto* n = new ReactionNode;
   n->p = p, n->q = q;
   n->parent = parent;
   n->depth = parent ? parent->depth + 1 : 0;
-  n->label = node_label(p, q);
+  const FractionZooEntry* e = find_fraction_entry(p, q);
+  n->entry = e;
+  n->label = e ? format_text("%s %d/%d", e->display_name.c_str(), p, q) : format_text("%d/%d", p, q);
   return n;
 }
 
@@ -227,6 +229,7 @@ void build_reaction_path(int p, int q, int max, int n) {
   print_message(format_text("Reaction pathway from N(%d/%d) to unknot, maximum crossing number of %d\n", p, q, max));
   ReactionNode* root = new_node(p, q, nullptr);
   reaction_root = last_reaction_node = root;
+  tree_pan.x = kTreePanUnplaced;
   reaction_path_add_children(root);
   if (par::Debug) debug_print_tree();
   request_interaction_mode(kReactionTreeMode);

@@ -37,6 +37,9 @@ struct ReactionPairEntry {
 };
 
 extern ReactionNode* reaction_root;
+// The tree window's translation of the whole tree; x = kTreePanUnplaced until it is centred.
+constexpr double kTreePanUnplaced = -288.43572572;
+extern Vec3 tree_pan;
 extern ReactionNode* last_reaction_node;
 extern ReactionNode* selected_reaction_node;
 extern ReactionNode* expanding_node;
