@@ -34,6 +34,7 @@
 #include "shell/windows.h"
 #include "shell/preferences.h"
 #include "shell/zoo_grid.h"
+#include "shell/tangle_calc_display.h"
 #include "shell/reaction_tree_window.h"
 #include "tangle/tangle_holders.h"
 #include "tangle/tsolver.h"
@@ -180,7 +181,7 @@ void install_mode_callbacks(InteractionMode mode) {
       glutMouseFunc(nullptr);
       glutMotionFunc(nullptr);
       glutIdleFunc(nullptr);
-      // absent: glutDisplayFunc(tangle_calc_display_function) (tangle calculator)
+      glutDisplayFunc(tangle_calc_display_function);
       break;
     case kModeZooLoad:
       glutMouseFunc(zoo_load_mouse);
