@@ -69,3 +69,46 @@ TEST(SolverPages, RavelixRInputsFilterToggleSolveStateAndFractionZoo) {
   // 3/2 and 3/1 are in lowest terms: the button reads "Solve" again.
   EXPECT_TRUE(e2e::Skeinora::wait_until([&] { return !solve_button_grey(run, panel, g, sx, sy); }, 5));
 }
+
+// The solver's preferences are written at exit only when they differ from the initial
+// values; values out of their ranges are ignored as data.
+TEST(SolverPages, ZooPreferencesAreWrittenAtExitOnlyWhenChanged) {
+  for (const bool changed : {false, true}) {
+    char pattern[] = "/tmp/skeinora-e2e-home-XXXXXX";
+    const e2e::fs::path home = mkdtemp(pattern);
+    {
+      e2e::Skeinora run({"-start", "<started.sks"}, e2e::started_script(), {}, home);
+      Window panel = 0, command = 0;
+      ASSERT_TRUE(run.panel_and_command_up(panel, command)) << run.output();
+      if (changed) {
+        ASSERT_TRUE(run.type_and_wait(command, "guipref Ravelix zoo 7 2; guipref Ravelix zoo 12 1; guipref Ravelix tube nan 1"));
+      }
+      ASSERT_TRUE(run.quit(command));
+    }
+    const std::string prefs = e2e::read_text(home / ".Skeinora/guipref.sks");
+    EXPECT_NE(prefs.find("guipref zoo "), std::string::npos) << prefs;
+    if (changed) {
+      EXPECT_NE(prefs.find("guipref Ravelix zoo 7 2\n"), std::string::npos) << prefs;
+      EXPECT_EQ(prefs.find("tube"), std::string::npos) << prefs;
+    } else {
+      EXPECT_EQ(prefs.find("Ravelix"), std::string::npos) << prefs;
+    }
+    e2e::fs::remove_all(home);
+  }
+}
+
+// Ravelix-X: "Find Now" shows the knots one crossing change from N(A/B); a pick solves.
+TEST(SolverPages, FindNowShowsTheDistanceOneZooAndAPickSolves) {
+  e2e::Skeinora run({"-start", "<started.sks"}, e2e::started_script());
+  Window panel = 0, command = 0;
+  ASSERT_TRUE(run.panel_and_command_up(panel, command)) << run.output();
+  const Window view = run.window("Skeinora Arena");
+  ASSERT_NE(view, 0u);
+  ASSERT_TRUE(run.type_and_wait(command, "tsolver 5 1 3 1; panel set ravelix 3"));
+  run.type_line(command, "panel click \"Find Now\" 0");
+  ASSERT_TRUE(run.wait_for_output("Click on a knot to set Z and V values.", 60)) << run.output();
+  const e2e::Geometry v = run.geometry(view);
+  click(view, {v.width / 10, v.height / 10});
+  const std::string last = run.type_and_collect(command, "tsolver last");
+  EXPECT_NE(last.find("% A=5 B=1 Z=3 V=1 "), std::string::npos) << run.output();
+}
