@@ -6,6 +6,8 @@
 //
 //   make_conway_fractions knots OUT.txt
 //   make_conway_fractions links links_upto7_katlas.csv links_upto9_rolfsen.csv OUT.txt
+#include "csv_table.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -144,35 +146,6 @@ Poly read_katlas_jones(const std::string& text) {
   }
   std::erase_if(r, [](const auto& x) { return x.second == 0; });
   return r;
-}
-
-std::vector<std::string> split_csv(const std::string& line) {
-  std::vector<std::string> out(1);
-  bool quoted = false;
-  for (char c : line) {
-    if (c == '"')
-      quoted = !quoted;
-    else if (c == ',' && !quoted)
-      out.emplace_back();
-    else if (c != '\r')
-      out.back() += c;
-  }
-  return out;
-}
-
-std::vector<std::map<std::string, std::string>> read_csv(const char* path) {
-  std::ifstream in(path);
-  std::string line;
-  std::vector<std::map<std::string, std::string>> rows;
-  if (!std::getline(in, line)) return rows;
-  const std::vector<std::string> head = split_csv(line);
-  while (std::getline(in, line)) {
-    const std::vector<std::string> f = split_csv(line);
-    std::map<std::string, std::string> row;
-    for (std::size_t k = 0; k < head.size() && k < f.size(); ++k) row[head[k]] = f[k];
-    rows.push_back(row);
-  }
-  return rows;
 }
 
 bool write_file(const char* path, const std::vector<std::string>& lines) {

@@ -53,6 +53,16 @@ void show_f2g2_inputs(int, int*) {
   refresh_cpanel();
 }
 
+// A heading, the zoo prompt with its Load Zoo button and the two sliders of one fraction;
+// the button and the sliders, for the rows that can be hidden.
+std::vector<PanelWidget*> fraction_input(int sub, const char* heading, double y, int kind, int* p, const char* p_label,
+                                         int* q, const char* q_label) {
+  text(sub, heading, 4, y, 60, 10);
+  text(sub, "Use rollers or click for zoo --> ", 4, y - 10, 60, 10);
+  return {button(sub, open_zoo, kind, "Load Zoo", 108, y - 10, 48), slider(sub, p, p_label, 4, y - 22),
+          slider(sub, q, q_label, 82, y - 22)};
+}
+
 void zoo_controls(int sub, double y, double radio_y) {
   add_slider_in_subpanel(kSliderHorizontal | kSliderLinear, nullptr, &zoo_size, " zoo size", nullptr, kRavelixPage, sub,
                          4, Y(y), 10, 80, 3, 9);
@@ -67,25 +77,10 @@ void build_r_page() {
   const int s = kPageR;
   SolverSettings& v = solver_settings;
   text(s, "Ravelix-R", 4, 275, 60, 15);
-  text(s, "Enter first knot, N(A/B)", 4, 263, 60, 10);
-  text(s, "Use rollers or click for zoo --> ", 4, 253, 60, 10);
-  button(s, open_zoo, 0, "Load Zoo", 108, 253, 48);
-  slider(s, &v.A, " A", 4, 241);
-  slider(s, &v.B, " B", 82, 241);
-  text(s, "Enter second knot, N(Z/V)", 4, 229, 60, 10);
-  text(s, "Use rollers or click for zoo --> ", 4, 219, 60, 10);
-  button(s, open_zoo, 1, "Load Zoo", 108, 219, 48);
-  slider(s, &v.Z, " Z", 4, 207);
-  slider(s, &v.V, " V", 82, 207);
-  text(s, "Choose", 4, 195, 60, 10);
-  text(s, "Use rollers or click for zoo --> ", 4, 185, 60, 10);
-  button(s, open_zoo, 2, "Load Zoo", 108, 185, 48);
-  slider(s, &v.f1, " f1", 4, 173);
-  slider(s, &v.g1, " g1", 82, 173);
-  text(s, "Choose", 4, 161, 60, 10);
-  text(s, "Use rollers or click for zoo --> ", 4, 151, 60, 10);
-  f2g2_inputs = {button(s, open_zoo, 3, "Load Zoo", 108, 151, 48), slider(s, &v.f2, " f2", 4, 139),
-                 slider(s, &v.g2, " g2", 82, 139)};
+  fraction_input(s, "Enter first knot, N(A/B)", 263, 0, &v.A, " A", &v.B, " B");
+  fraction_input(s, "Enter second knot, N(Z/V)", 229, 1, &v.Z, " Z", &v.V, " V");
+  fraction_input(s, "Choose", 195, 2, &v.f1, " f1", &v.g1, " g1");
+  f2g2_inputs = fraction_input(s, "Choose", 161, 3, &v.f2, " f2", &v.g2, " g2");
   for (PanelWidget* w : f2g2_inputs) w->hidden = !v.filter_f2g2_on;
   add_radio_in_subpanel(kRadioCheckBoxes, &v.filter_f2g2_on, " filter f2/g2", show_f2g2_inputs, kRavelixPage, s, 4,
                         Y(127), 8, 8);
@@ -114,11 +109,7 @@ void build_x_page() {
   SolverSettings& v = solver_settings;
   make_fraction_lists();
   text(s, "Ravelix-X", 4, 275, 60, 15);
-  text(s, "Enter first knot, N(A/B)", 4, 263, 60, 10);
-  text(s, "Use rollers or click for zoo --> ", 4, 253, 60, 10);
-  button(s, open_zoo, 0, "Load Zoo", 108, 253, 48);
-  slider(s, &v.A, " A", 4, 241);
-  slider(s, &v.B, " B", 82, 241);
+  fraction_input(s, "Enter first knot, N(A/B)", 263, 0, &v.A, " A", &v.B, " B");
   text(s, "Find all knots of distance 1 from above knot", 4, 229, 60, 10);
   button(s, open_zoo, 4, "Find Now", 4, 217, 48);
   button(s, unknot_path, 0, "Path to unknot", 56, 217, 100);
@@ -129,11 +120,7 @@ void build_x_page() {
     w->hidden = 1;
     memo_buttons.push_back(w);
   }
-  text(s, "Optional: Enter second knot, N(Z/V)", 4, 169, 60, 10);
-  text(s, "Use rollers or click for zoo --> ", 4, 159, 60, 10);
-  button(s, open_zoo, 1, "Load Zoo", 108, 159, 48);
-  slider(s, &v.Z, " Z", 4, 147);
-  slider(s, &v.V, " V", 82, 147);
+  fraction_input(s, "Optional: Enter second knot, N(Z/V)", 169, 1, &v.Z, " Z", &v.V, " V");
   add_button_in_subpanel(&v.solve_button_state, solve, 1, "Find solutions", "  ---  ", default_button_colour, kGrey,
                          kRavelixPage, s, 56, Y(133), 48, 10);
   text(s, "For more solutions:", 4, 121, 60, 10);

@@ -36,24 +36,6 @@ constexpr int kMaxFractions = 10220;
 constexpr std::size_t kMaxLine = 101;
 std::unique_ptr<FractionList> lists[3];
 
-// One line of at most kMaxLine characters (its end of line not counted); false at the end of
-// the file, and too_long set for a longer line, which is never taken in pieces.
-bool read_limited_line(std::FILE* f, std::string& line, bool& too_long) {
-  line.clear();
-  too_long = false;
-  int c = 0;
-  bool any = false;
-  while ((c = std::fgetc(f)) != EOF) {
-    any = true;
-    if (c == '\n') break;
-    if (line.size() >= kMaxLine)
-      too_long = true;
-    else if (c != '\r')
-      line += static_cast<char>(c);
-  }
-  return any;
-}
-
 bool parse_entry(const std::string& line, FractionZooEntry& e) {
   char token[kMaxLine + 1] = {};
   int p = 0, q = 0;
@@ -97,6 +79,30 @@ void make_fraction_lists() {
     if (!l) l = std::make_unique<FractionList>();
 }
 
+PairFileRead read_pair_file(const std::string& file, int count, std::vector<std::int32_t>& pq, int& whole) {
+  pq.clear();
+  whole = 0;
+  std::FILE* f = nullptr;
+  if (!open_on_path_quietly(file, "rb", &f)) return PairFileRead::kNotOpened;
+  long size = -1;
+  if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+  std::rewind(f);
+  if (count < 0 || size < 0 || static_cast<long long>(count) * 8 > size) {
+    std::fclose(f);
+    whole = size < 0 ? 0 : static_cast<int>(std::min<long>(size / 8, 1L << 30));
+    return PairFileRead::kShort;
+  }
+  pq.resize(static_cast<std::size_t>(count) * 2);
+  const std::size_t got = pq.empty() ? 0 : std::fread(pq.data(), sizeof(std::int32_t), pq.size(), f);
+  std::fclose(f);
+  if (got != pq.size()) {
+    whole = static_cast<int>(got / 2);
+    pq.clear();
+    return PairFileRead::kShort;
+  }
+  return PairFileRead::kOk;
+}
+
 int read_fraction_file() {
   FractionFile& F = fraction_files[fraction_file_index & 1];
   if (F.count > 0) return 1;
@@ -105,7 +111,7 @@ int read_fraction_file() {
   std::string line;
   bool too_long = false;
   long n = 0;
-  if (read_limited_line(f, line, too_long) && !too_long) {
+  if (read_bounded_line(f, line, kMaxLine, too_long) && !too_long) {
     char* end = nullptr;
     errno = 0;
     n = std::strtol(line.c_str(), &end, 10);
@@ -119,7 +125,7 @@ int read_fraction_file() {
   }
   std::vector<FractionZooEntry> entries(static_cast<std::size_t>(n));
   for (long k = 1; k <= n; ++k) {
-    if (!read_limited_line(f, line, too_long) || too_long || !parse_entry(line, entries[static_cast<std::size_t>(k - 1)])) {
+    if (!read_bounded_line(f, line, kMaxLine, too_long) || too_long || !parse_entry(line, entries[static_cast<std::size_t>(k - 1)])) {
       std::fclose(f);
       complain_with_int("!line #%d contains anomolous information of a disturbing sort!", k + 1);
       F.count = 0;
@@ -153,28 +159,16 @@ void tsolver_read_fractions(const std::string& file_name, int count, FractionLis
     return;
   }
   list->count = 0;
-  std::FILE* f = nullptr;
-  if (!open_on_path_quietly(file_name, "rb", &f)) {
+  std::vector<std::int32_t> pq;
+  int whole = 0;
+  const PairFileRead read = read_pair_file(file_name, count, pq, whole);
+  if (read == PairFileRead::kNotOpened) {
     complain("!Can't open file.");
     return;
   }
-  long size = -1;
-  if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-  std::rewind(f);
-  // A count the file cannot hold is refused before anything is allocated.
-  if (count < 0 || size < 0 || static_cast<long long>(count) * 8 > size) {
-    std::fclose(f);
-    complain(format_text("!End of file reached before end of data (got %d pairs, expecting %d), %d %d",
-                         size < 0 ? 0 : static_cast<int>(size / 8), count, 1, 0));
-    list->p.clear(), list->q.clear();
-    return;
-  }
-  std::vector<std::int32_t> pq(static_cast<std::size_t>(count) * 2);
-  const std::size_t got = pq.empty() ? 0 : std::fread(pq.data(), sizeof(std::int32_t), pq.size(), f);
-  std::fclose(f);
-  if (got != pq.size()) {
-    complain(format_text("!End of file reached before end of data (got %d pairs, expecting %d), %d %d",
-                         static_cast<int>(got / 2), count, 1, got % 2 ? 1 : 0));
+  if (read == PairFileRead::kShort) {
+    complain(format_text("!End of file reached before end of data (got %d pairs, expecting %d), %d %d", whole, count,
+                         1, 0));
     list->p.clear(), list->q.clear();
     return;
   }

@@ -50,6 +50,12 @@ extern void (*open_fraction_zoo_hook)(int first, int size);
 extern void (*solver_zoo_buttons_hook)(int shown);
 extern void (*solver_panel_refresh_hook)();
 
+// count records of two 4-byte integers (p, then q, host order) from a file along the read
+// path; a count the file's size cannot hold is refused before anything is allocated. whole is
+// the number of whole pairs the file holds (or was read) when it falls short.
+enum class PairFileRead { kOk, kNotOpened, kShort };
+PairFileRead read_pair_file(const std::string& file, int count, std::vector<std::int32_t>& pq, int& whole);
+
 int read_fraction_file();
 // The first entry of the current file with p/q, or null.
 const FractionZooEntry* find_fraction_entry(int p, int q);

@@ -132,27 +132,17 @@ void release_legacy_distance_file() { legacy_distance_path.clear(); }
 void add_reaction_path_children(int count, const std::string& file) {
   ReactionNode* node = expanding_node;
   if (!node) return;
-  std::FILE* f = nullptr;
-  if (!open_on_path_quietly(file, "rb", &f)) {
+  std::vector<std::int32_t> pairs;
+  int whole = 0;
+  const PairFileRead read = read_pair_file(file, count > 0 ? count : 0, pairs, whole);
+  if (read == PairFileRead::kNotOpened) {
     complain("!Can't open temporary file.");
     return;
   }
-  long size = -1;
-  if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-  std::rewind(f);
-  // A count the file cannot hold is refused before anything is allocated.
-  if (count > 0 && (size < 0 || static_cast<long long>(count) * 8 > size)) {
-    std::fclose(f);
+  if (read == PairFileRead::kShort) {
     complain(format_text("!The temporary file holds fewer than %d knot pairs.", count));
     return;
   }
-  std::vector<std::int32_t> pairs(count > 0 ? static_cast<std::size_t>(count) * 2 : 0);
-  if (!pairs.empty() && std::fread(pairs.data(), sizeof(std::int32_t), pairs.size(), f) != pairs.size()) {
-    std::fclose(f);
-    complain(format_text("!The temporary file holds fewer than %d knot pairs.", count));
-    return;
-  }
-  std::fclose(f);
   // A node is expanded once; new children would leave the old ones out of the tree's list.
   if (!node->children.empty()) {
     complain(format_text("!%d/%d has its children already.", node->p, node->q));

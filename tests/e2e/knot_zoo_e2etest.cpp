@@ -11,16 +11,11 @@ namespace {
 // Cells of a rows x cols grid with drawn pixels.
 int drawn_cells(const RgbPicture& pic, int rows, int cols) {
   int cells = 0;
+  const auto drawn = [](int r, int g, int b) { return std::abs(r - 0x44) + std::abs(g - 0x44) + std::abs(b - 0x44) > 12; };
   for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < cols; ++c) {
-      long n = 0;
-      for (int y = r * pic.height / rows; y < (r + 1) * pic.height / rows; ++y)
-        for (int x = c * pic.width / cols; x < (c + 1) * pic.width / cols; ++x) {
-          const std::size_t i = 3 * (static_cast<std::size_t>(y) * pic.width + x);
-          n += std::abs(pic.rgb[i] - 0x44) + std::abs(pic.rgb[i + 1] - 0x44) + std::abs(pic.rgb[i + 2] - 0x44) > 12;
-        }
-      cells += n > 30;
-    }
+    for (int c = 0; c < cols; ++c)
+      cells += e2e::count_pixels_in(pic, c * pic.width / cols, r * pic.height / rows, (c + 1) * pic.width / cols,
+                                    (r + 1) * pic.height / rows, drawn) > 30;
   return cells;
 }
 }  // namespace

@@ -10,10 +10,9 @@
 namespace {
 // Pixels of the boxes' colour (0.1, 0.25, 0.4).
 long box_pixels(const RgbPicture& pic) {
-  long n = 0;
-  for (std::size_t i = 0; i + 2 < pic.rgb.size(); i += 3)
-    n += std::abs(pic.rgb[i] - 26) <= 2 && std::abs(pic.rgb[i + 1] - 64) <= 2 && std::abs(pic.rgb[i + 2] - 102) <= 2;
-  return n;
+  return e2e::count_pixels(pic, [](int r, int g, int b) {
+    return std::abs(r - 26) <= 2 && std::abs(g - 64) <= 2 && std::abs(b - 102) <= 2;
+  });
 }
 }  // namespace
 

@@ -10,13 +10,10 @@
 namespace {
 // Pixels of a cell (row from the top, column) unlike the page's background (26, 77, 77).
 long cell_pixels(const RgbPicture& pic, int row, int col, int k) {
-  long n = 0;
-  for (int y = row * pic.height / k + 2; y < (row + 1) * pic.height / k - 2; ++y)
-    for (int x = col * pic.width / k + 2; x < (col + 1) * pic.width / k - 2; ++x) {
-      const std::size_t i = 3 * (static_cast<std::size_t>(y) * pic.width + x);
-      n += std::abs(pic.rgb[i] - 26) + std::abs(pic.rgb[i + 1] - 77) + std::abs(pic.rgb[i + 2] - 77) > 24;
-    }
-  return n;
+  return e2e::count_pixels_in(pic, col * pic.width / k + 2, row * pic.height / k + 2, (col + 1) * pic.width / k - 2,
+                              (row + 1) * pic.height / k - 2, [](int r, int g, int b) {
+                                return std::abs(r - 26) + std::abs(g - 77) + std::abs(b - 77) > 24;
+                              });
 }
 }  // namespace
 
