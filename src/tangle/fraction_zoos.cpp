@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -393,10 +394,27 @@ std::string ctsfrz(int n, int pick) {
   return caption;
 }
 
+namespace {
+// "(p/q)" with p and q integers of int range; nothing else.
+bool parse_fraction_text(const std::string& text, int& p, int& q) {
+  const char* c = text.c_str();
+  if (*c++ != '(') return false;
+  long v[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    char* end = nullptr;
+    errno = 0;
+    v[k] = std::strtol(c, &end, 10);
+    if (end == c || errno == ERANGE || v[k] < INT_MIN || v[k] > INT_MAX || *end != (k == 0 ? '/' : ')')) return false;
+    c = end + 1;
+  }
+  p = static_cast<int>(v[0]), q = static_cast<int>(v[1]);
+  return *c == '\0';
+}
+}  // namespace
+
 void load_knot_by_fraction(const std::string& text) {
   int p = 0, q = 0;
-  char tail = 0;
-  if (std::sscanf(text.c_str(), "(%d/%d%c", &p, &q, &tail) != 3 || tail != ')') {
+  if (!parse_fraction_text(text, p, q)) {
     complain(format_text("!`%s' is not a fraction (p/q)", text.c_str()));
     return;
   }
