@@ -5,7 +5,8 @@
 // identify them, else S(p,q).
 //
 //   make_conway_fractions knots OUT.txt
-//   make_conway_fractions links links_upto7_katlas.csv links_upto9_rolfsen.csv OUT.txt
+//   make_conway_fractions links links_upto7_katlas.csv ROLFSEN-NAMES.csv OUT.txt
+// (the names file: the columns rolfsen_name and thistlethwaite_name of the link table)
 #include "csv_table.h"
 
 #include <algorithm>

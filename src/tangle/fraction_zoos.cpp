@@ -325,7 +325,10 @@ std::string show_fraction_zoo_cell(int n, int pick) {
       par::vscale = 0.35;
       par::cyl_rad = 0.9;
       bead_count = component_count = 0;
+      // Links and knots without a catalogue file are built from their fraction instead.
+      complain_if_not_found = 0;
       load_knot_file(E.name, std::string(), 1);
+      complain_if_not_found = 1;
       if (component_count == 0) {
         par::cyl_rad = 0.4;
         push_fraction_tangle(E.p, E.q);
