@@ -3,9 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "command/line_executor.h"
+#include "core/complain.h"
 #include "core/messages.h"
+#include "core/parameters.h"
 #include "core/program_mode.h"
-#include "physics/relaxation_driver.h"
+#include "physics/force_terms.h"
+#include "render/view_display.h"
 #include "render/window_table.h"
 #include "shell/panel_page_layout.h"
 #include "shell/panel_widgets.h"
@@ -14,7 +18,7 @@
 #include "tangle/tsolver.h"
 
 namespace {
-constexpr int kRavelixPage = 1 << 9, kPageR = 4, kPageX = 8;
+constexpr int kRavelixPage = 1 << 9, kPageR = 4, kPageX = 8, kPageDyna = 2;
 constexpr PackedColour kGrey = pack_rgba(0x66, 0x66, 0x66);
 
 bool built = false;
@@ -136,6 +140,64 @@ void build_x_page() {
   button(s, page_zoo, 1, "zoo down", 43, 41, 35);
 }
 
+// ---- Ravelix-Dyna: relaxing a knot fetched from the equation box ----
+
+int relax_inside_on = 0, relax_outside_on = 0, relax_all_on = 0;
+double inside_hooke = 2.0, inside_charge = 1.5, outside_hooke = 1.0, outside_charge = 15.0;
+int auto_sphere_radius = 1;
+double sphere_radius_setting = 2.0;
+PanelWidget* radius_slider = nullptr;
+
+void copy_inside_parameters() { par::hooke = inside_hooke, par::charge = inside_charge; }
+void copy_outside_parameters() { par::hooke = outside_hooke, par::charge = outside_charge; }
+
+void relaxation_button(int action) { set_ravelix_relaxation(action); }
+
+void auto_sphere_toggled(int, int*) {
+  if (radius_slider) radius_slider->hidden = auto_sphere_radius;
+  print_message(auto_sphere_radius ? "\nSphere radius will be chosen by Ravelix automatically\n\n"
+                                   : "\nSphere radius will be set to slider value\n\n");
+  refresh_cpanel();
+}
+
+void set_sphere_radius() {
+  if (solver_settings.solver_variant == 2) {
+    complain("!Feature available only in Ravelix-X");
+    return;
+  }
+  utility_sphere_radius = sphere_radius_setting;
+  redisplay_view();
+}
+
+void build_dyna_page() {
+  const int s = kPageDyna;
+  const unsigned log = kSliderHorizontal | kSliderLog;
+  text(s, "Ravelix-Dyna", 4, 275, 60, 15);
+  add_button_in_subpanel(&relax_inside_on, relaxation_button, 0, "stop relaxing", "relax inside", default_button_colour,
+                         default_button_colour, kRavelixPage, s, 4, Y(263), 48, 10);
+  text(s, "using parameters:", 56, 263, 48, 10);
+  add_slider_in_subpanel(log, &inside_charge, nullptr, " charge", copy_inside_parameters, kRavelixPage, s, 4, Y(251), 10,
+                         74, 0.01, 2.0);
+  add_slider_in_subpanel(log, &inside_hooke, nullptr, " hooke", copy_inside_parameters, kRavelixPage, s, 82, Y(251), 10,
+                         74, 0.01, 2.0);
+  add_button_in_subpanel(&relax_outside_on, relaxation_button, 1, "stop relaxing", "relax outside",
+                         default_button_colour, default_button_colour, kRavelixPage, s, 4, Y(227), 48, 10);
+  text(s, "using parameters:", 56, 227, 48, 10);
+  add_slider_in_subpanel(log, &outside_charge, nullptr, " charge", copy_outside_parameters, kRavelixPage, s, 4, Y(215),
+                         10, 74, 0.01, 2.0);
+  add_slider_in_subpanel(log, &outside_hooke, nullptr, " hooke", copy_outside_parameters, kRavelixPage, s, 82, Y(215), 10,
+                         74, 0.01, 2.0);
+  add_button_in_subpanel(&relax_all_on, relaxation_button, 3, "stop relaxing", "relax all", default_button_colour,
+                         default_button_colour, kRavelixPage, s, 4, Y(191), 48, 10);
+  add_slider_in_subpanel(log, nullptr, &par::dstep, " dstep", nullptr, kRavelixPage, s, 4, Y(167), 10, 74, 1, 10);
+  text(s, "Sphere radius (Ravelix-X only)", 4, 146, 40, 10);
+  add_radio_in_subpanel(kRadioCheckBoxes, &auto_sphere_radius, " auto set", auto_sphere_toggled, kRavelixPage, s, 4,
+                        Y(131), 8, 8);
+  radius_slider = add_slider_in_subpanel(kSliderHorizontal | kSliderLog, &sphere_radius_setting, nullptr, " radius",
+                                         set_sphere_radius, kRavelixPage, s, 35, Y(131), 10, 121, 1, 14);
+  radius_slider->hidden = auto_sphere_radius;
+}
+
 void show_zoo_steps(int shown) {
   for (PanelWidget* w : zoo_steps) w->hidden = !shown;
   refresh_cpanel();
@@ -152,15 +214,53 @@ void build_ravelix_pages() {
   top_y = cpanel_page_top() - 16;
   build_r_page();
   build_x_page();
+  build_dyna_page();
   sync_ravelix_pages();
 }
 
+void set_ravelix_relaxation(int action) {
+  const int was_silent = par::silent;
+  par::silent = 1;
+  execute_command_line("go 0");
+  par::wall = 0;
+  const auto run = [](std::initializer_list<const char*> lines) {
+    for (const char* line : lines) execute_command_line(line);
+  };
+  bool go = false;
+  if (action == 0) {
+    relax_outside_on = relax_all_on = 0;
+    copy_inside_parameters();
+    run({"mass insphere 1", "mass outsphere 0", "mass on"});
+    par::walindex = 101, par::wall = 1;
+    go = relax_inside_on == 1;
+  } else if (action == 1) {
+    relax_inside_on = relax_all_on = 0;
+    copy_outside_parameters();
+    run({"mass insphere 0", "mass outsphere 1", "mass on"});
+    par::walindex = 102, par::wall = 1;
+    go = relax_outside_on == 1;
+  } else if (action == 2) {
+    relax_inside_on = relax_outside_on = relax_all_on = 0;
+    run({"mass off"});
+  } else if (action == 3) {
+    relax_inside_on = relax_outside_on = 0;
+    copy_outside_parameters();
+    run({"mass off"});
+    go = relax_all_on == 1;
+  }
+  if (go) execute_command_line("go");
+  par::silent = was_silent;
+  refresh_cpanel();
+}
+
 void enter_ravelix_page(int subpanel) {
-  if (subpanel != kPageR && subpanel != kPageX) return;
-  start_relaxation(0);
-  solver_settings.solver_variant = subpanel == kPageX ? 1 : 2;
+  if (subpanel != kPageR && subpanel != kPageX && subpanel != kPageDyna) return;
+  if (built) set_ravelix_relaxation(2);
+  if (subpanel != kPageDyna) solver_settings.solver_variant = subpanel == kPageX ? 1 : 2;
   build_ravelix_pages();
-  set_window_title(0, subpanel == kPageX ? "Skeinora Ravelix-X" : "Skeinora Ravelix-R");
+  set_window_title(0, subpanel == kPageX   ? "Skeinora Ravelix-X"
+                      : subpanel == kPageR ? "Skeinora Ravelix-R"
+                                           : "Skeinora Ravelix Dynamics");
 }
 
 void sync_ravelix_pages() {

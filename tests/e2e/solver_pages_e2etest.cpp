@@ -112,3 +112,24 @@ TEST(SolverPages, FindNowShowsTheDistanceOneZooAndAPickSolves) {
   const std::string last = run.type_and_collect(command, "tsolver last");
   EXPECT_NE(last.find("% A=5 B=1 Z=3 V=1 "), std::string::npos) << run.output();
 }
+
+// Ravelix-Dyna: "relax inside" sets the inside parameters and the sphere's wall; pressed again
+// it reads "relax inside" once more and the relaxation stays stopped.
+TEST(SolverPages, RelaxInsideTwice) {
+  e2e::Skeinora run({"-start", "<started.sks"}, e2e::started_script());
+  Window panel = 0, command = 0;
+  ASSERT_TRUE(run.panel_and_command_up(panel, command)) << run.output();
+  const std::string shown = run.type_and_collect(command, "panel set ravelix 1; panel info");
+  double x = 0, y = 0;
+  ASSERT_TRUE(widget_corner(shown, "BUTTON relax inside/stop relaxing", x, y)) << shown;
+  const e2e::Geometry g = run.geometry(panel);
+  click(panel, panel_pixel(g, x + 4, y + 4));
+  std::string values = run.type_and_collect(command, "par hooke; par charge; par walindex; par wall");
+  EXPECT_NE(values.find("hooke = 2.0"), std::string::npos) << values;
+  EXPECT_NE(values.find("charge = 1.5"), std::string::npos) << values;
+  EXPECT_NE(values.find("walindex = 101"), std::string::npos) << values;
+  click(panel, panel_pixel(g, x + 4, y + 4));
+  values = run.type_and_collect(command, "par wall; par walindex");
+  EXPECT_NE(values.find("wall = on"), std::string::npos) << values;
+  EXPECT_NE(values.find("walindex = 101"), std::string::npos) << values;
+}
