@@ -1,24 +1,29 @@
 #include "shell/panel_solver_pages.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "command/command_files.h"
 #include "command/line_executor.h"
 #include "core/complain.h"
+#include "core/file_access.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
+#include "knotio/knot_loading.h"
 #include "physics/force_terms.h"
 #include "render/view_display.h"
 #include "render/window_table.h"
 #include "shell/panel_page_layout.h"
+#include "shell/panel_tool_pages.h"
 #include "shell/panel_widgets.h"
 #include "tangle/fraction_zoos.h"
 #include "tangle/reaction_paths.h"
 #include "tangle/tsolver.h"
 
 namespace {
-constexpr int kRavelixPage = 1 << 9, kPageR = 4, kPageX = 8, kPageDyna = 2;
+constexpr int kRavelixPage = 1 << 9, kPageR = 4, kPageX = 8, kPageDyna = 2, kPageExamples = 16;
 constexpr PackedColour kGrey = pack_rgba(0x66, 0x66, 0x66);
 
 bool built = false;
@@ -108,6 +113,11 @@ void build_r_page() {
   button(s, page_zoo, 1, "zoo down", 43, 44, 35);
 }
 
+void toggle_nodes(int) {
+  redisplay_view();
+  execute_command_line("mode ~k");
+}
+
 void build_x_page() {
   const int s = kPageX;
   SolverSettings& v = solver_settings;
@@ -138,6 +148,74 @@ void build_x_page() {
   zoo_controls(s, 63, 49.286);
   button(s, page_zoo, 0, "zoo up", 4, 41, 35);
   button(s, page_zoo, 1, "zoo down", 43, 41, 35);
+  button(s, toggle_nodes, 3, "toggle nodes", 4, 24, 74);
+  button(s, open_ravelix_subpanel, 4, "--> examples", 82, 24, 74);
+}
+
+// ---- Examples: reaction paths, neighbourhoods and shortest paths as knot files ----
+
+const char* const kExampleNames[] = {
+    "011", "022", "033", "044", "055", "066", "077", "088", "099", "126",
+    "000-07", "000-11", "000-20", "000-30", "000-70", "001-10", "001-25", "001-50", "002-10", "002-25",
+    "002-50", "003-10", "003-25", "003-50", "004-25", "004-50", "005-25", "006-20", "007-20", "007-99",
+    "008-99", "009-89", "010-77", "016-333", "020-200", "020-99", "056-251", "082-43", "096-268", "102-10",
+    "1-1_3-1_D2", "1-1_3-2_D2", "1-1_5-3_D2", "1-1_7-1_D3", "1-1_7-6_D3", "13-1_13-12_D12", "2tref_D3",
+    "3-1_5-1_D1+2", "5-1_5-4_D4", "5-3_13-8_D2", "5-4_3-1_D3", "9-1_9-8_D8", "A", "B", "C", "D8", "E", "F",
+    "J", "M", "N", "P", "Q"};
+constexpr int kExamples = 63;
+bool examples_built = false;
+int switch_to_x_on_load = 0;
+
+std::string example_file(int k) {
+  const char* kind = k < 10 ? "rpath" : k < 40 ? "neigh" : "spath";
+  return std::string(kind) + kExampleNames[k] + ".k";
+}
+
+void load_example(int k) {
+  if (k < 0 || k >= kExamples) {
+    complain("!This can't happen!");
+    return;
+  }
+  if (switch_to_x_on_load) execute_command_line("panel set ravelix 3");
+  // The name is ours, but the loader takes it as a file name all the same.
+  load_knot_file(example_file(k), std::string(), 1);
+}
+
+void build_examples_page() {
+  if (examples_built) return;
+  examples_built = true;
+  const int s = kPageExamples;
+  std::fputs("Adding Ravelix-X examples panel objects.", stdout);
+  std::fflush(stdout);
+  text(s, "Ravelix-X examples", 4, 275, 60, 15);
+  static const char* const kGroups[] = {"3D reaction paths up to Nth knot", "Toplogical neighbourhoods of Nth knot",
+                                        "Shortest paths"};
+  double y = 263, x = 4;
+  int count = 0, per_row = 5;
+  for (int k = 0; k < kExamples; ++k) {
+    if (k == 0 || k == 10 || k == 40) {
+      text(s, kGroups[k == 0 ? 0 : k == 10 ? 1 : 2], 4, k == 0 ? y : y - 15, 60, 15);
+      if (k > 0) y -= 15;
+      y -= 11;
+      x = 4;
+      count = 0;
+    } else {
+      if (k >= 40) per_row = k < 52 ? 4 : 8;
+      const bool new_row = k < 40 ? count % per_row == 0 : (k == 44 || k == 48 || k == 52 || k == 60);
+      if (new_row) x = 4, y -= 14;
+    }
+    const double w = (160.0 - 4 * (per_row + 1)) / per_row;
+    PanelWidget* b = button(s, load_example, k, kExampleNames[k], x, y, w);
+    std::FILE* f = nullptr;
+    const bool there = open_on_path_quietly(example_file(k), "r", &f);
+    if (f) std::fclose(f);
+    b->hidden = !there;
+    x += w + 4;
+    ++count;
+  }
+  add_radio_in_subpanel(kRadioCheckBoxes, &switch_to_x_on_load, " switch to Ravelix-X upon load", nullptr, kRavelixPage,
+                        s, 4, Y(y - 24), 30, 6);
+  read_command_file("ravelix_examples.sks");
 }
 
 // ---- Ravelix-Dyna: relaxing a knot fetched from the equation box ----
@@ -254,13 +332,15 @@ void set_ravelix_relaxation(int action) {
 }
 
 void enter_ravelix_page(int subpanel) {
-  if (subpanel != kPageR && subpanel != kPageX && subpanel != kPageDyna) return;
+  if (subpanel != kPageR && subpanel != kPageX && subpanel != kPageDyna && subpanel != kPageExamples) return;
   if (built) set_ravelix_relaxation(2);
-  if (subpanel != kPageDyna) solver_settings.solver_variant = subpanel == kPageX ? 1 : 2;
+  if (subpanel != kPageDyna) solver_settings.solver_variant = subpanel == kPageR ? 2 : 1;
   build_ravelix_pages();
-  set_window_title(0, subpanel == kPageX   ? "Skeinora Ravelix-X"
-                      : subpanel == kPageR ? "Skeinora Ravelix-R"
-                                           : "Skeinora Ravelix Dynamics");
+  if (subpanel == kPageExamples) build_examples_page();
+  set_window_title(0, subpanel == kPageX       ? "Skeinora Ravelix-X"
+                      : subpanel == kPageR     ? "Skeinora Ravelix-R"
+                      : subpanel == kPageDyna ? "Skeinora Ravelix Dynamics"
+                                               : "Skeinora Ravelix Examples");
 }
 
 void sync_ravelix_pages() {

@@ -133,3 +133,19 @@ TEST(SolverPages, RelaxInsideTwice) {
   EXPECT_NE(values.find("wall = on"), std::string::npos) << values;
   EXPECT_NE(values.find("walindex = 101"), std::string::npos) << values;
 }
+
+// The examples page shows a button for each example file we ship and hides the others; a
+// click loads that file.
+TEST(SolverPages, ExamplesPageButtonsLoadTheirFiles) {
+  e2e::Skeinora run({"-start", "<started.sks"}, e2e::started_script());
+  Window panel = 0, command = 0;
+  ASSERT_TRUE(run.panel_and_command_up(panel, command)) << run.output();
+  const std::string shown = run.type_and_collect(command, "panel set ravelix 4; panel info");
+  EXPECT_NE(shown.find("BUTTON 011/011 at"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("BUTTON 000-07/000-07 at"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("BUTTON A/A at"), std::string::npos) << shown;
+  double x = 0, y = 0;
+  ASSERT_TRUE(widget_corner(shown, "BUTTON 022/022", x, y)) << shown;
+  click(panel, panel_pixel(run.geometry(panel), x + 4, y + 4));
+  ASSERT_TRUE(run.wait_for_output("rpath022.k", 10)) << run.output();
+}
