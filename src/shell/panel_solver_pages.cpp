@@ -301,29 +301,26 @@ void set_ravelix_relaxation(int action) {
   par::silent = 1;
   execute_command_line("go 0");
   par::wall = 0;
-  const auto run = [](std::initializer_list<const char*> lines) {
-    for (const char* line : lines) execute_command_line(line);
-  };
   bool go = false;
-  if (action == 0) {
-    relax_outside_on = relax_all_on = 0;
-    copy_inside_parameters();
-    run({"mass insphere 1", "mass outsphere 0", "mass on"});
-    par::walindex = 101, par::wall = 1;
-    go = relax_inside_on == 1;
-  } else if (action == 1) {
-    relax_inside_on = relax_all_on = 0;
-    copy_outside_parameters();
-    run({"mass insphere 0", "mass outsphere 1", "mass on"});
-    par::walindex = 102, par::wall = 1;
-    go = relax_outside_on == 1;
+  if (action == 0 || action == 1) {
+    // Only the beads inside (0) or outside (1) the utility sphere move, walled in by it.
+    const bool inside = action == 0;
+    (inside ? relax_outside_on : relax_inside_on) = 0;
+    relax_all_on = 0;
+    inside ? copy_inside_parameters() : copy_outside_parameters();
+    execute_command_line(inside ? "mass insphere 1" : "mass insphere 0");
+    execute_command_line(inside ? "mass outsphere 0" : "mass outsphere 1");
+    execute_command_line("mass on");
+    par::walindex = inside ? 101 : 102;
+    par::wall = 1;
+    go = (inside ? relax_inside_on : relax_outside_on) == 1;
   } else if (action == 2) {
     relax_inside_on = relax_outside_on = relax_all_on = 0;
-    run({"mass off"});
+    execute_command_line("mass off");
   } else if (action == 3) {
     relax_inside_on = relax_outside_on = 0;
     copy_outside_parameters();
-    run({"mass off"});
+    execute_command_line("mass off");
     go = relax_all_on == 1;
   }
   if (go) execute_command_line("go");
