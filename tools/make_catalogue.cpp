@@ -13,6 +13,8 @@
 //
 // The files are knot-object records (header, NAME, comp, Attr, COLR, LOCF, endf), which the
 // native knot file reader reads as well.
+#include "csv_table.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -35,41 +37,6 @@ struct P3 {
   double x, y, z;
 };
 using Ring = std::vector<P3>;
-
-std::vector<std::string> csv_fields(const std::string& line) {
-  std::vector<std::string> out(1);
-  bool quoted = false;
-  for (std::size_t k = 0; k < line.size(); ++k) {
-    const char c = line[k];
-    if (quoted) {
-      if (c == '"' && k + 1 < line.size() && line[k + 1] == '"') out.back() += '"', ++k;
-      else if (c == '"') quoted = false;
-      else out.back() += c;
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      out.emplace_back();
-    } else if (c != '\r') {
-      out.back() += c;
-    }
-  }
-  return out;
-}
-
-std::vector<std::map<std::string, std::string>> read_csv(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<std::map<std::string, std::string>> rows;
-  std::string line;
-  if (!std::getline(in, line)) return rows;
-  const std::vector<std::string> head = csv_fields(line);
-  while (std::getline(in, line)) {
-    const std::vector<std::string> f = csv_fields(line);
-    std::map<std::string, std::string> row;
-    for (std::size_t k = 0; k < head.size() && k < f.size(); ++k) row[head[k]] = f[k];
-    rows.push_back(row);
-  }
-  return rows;
-}
 
 void put_u32(std::string& s, std::uint32_t v) {
   for (int k = 3; k >= 0; --k) s += static_cast<char>((v >> (8 * k)) & 0xFF);

@@ -117,25 +117,6 @@ void lsystem_command(CommandArgs& a) {
   }
 }
 
-// Reads one line (its end dropped); false at the end of the file or for a line past the limit.
-bool read_line(std::FILE* f, std::string& line, bool& too_long) {
-  line.clear();
-  too_long = false;
-  int c = 0;
-  bool any = false;
-  while ((c = std::fgetc(f)) != EOF) {
-    any = true;
-    if (c == '\n') break;
-    if (line.size() >= kNewsLineLimit) {
-      too_long = true;
-      return false;
-    }
-    line.push_back(static_cast<char>(c));
-  }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return any;
-}
-
 // An integer as the start line gives it: leading blanks, a sign, digits; none reads as 0.
 int start_field(const std::string& text) {
   std::size_t i = 0;
@@ -233,7 +214,7 @@ void load_news_walk(const std::string& file_name) {
   if (!open_on_path(file_name, "rb", &f) || !f) return;
   std::string line;
   bool too_long = false;
-  read_line(f, line, too_long);
+  read_bounded_line(f, line, kNewsLineLimit, too_long);
   bool have_start = false;
   int start[3] = {0, 0, 0};
   if (!too_long && line.find(' ') != std::string::npos) {
@@ -244,7 +225,7 @@ void load_news_walk(const std::string& file_name) {
       have_start = true;
       print_message_string(format_text("starting location set to %d %d %d\n", start[0], start[1], start[2]));
     }
-    read_line(f, line, too_long);
+    read_bounded_line(f, line, kNewsLineLimit, too_long);
   }
   close_file(f);
   if (too_long) {

@@ -397,3 +397,21 @@ void remove_temporary_files(const char* prefix) {
   ::closedir(dir);
   for (const auto& path : doomed) ::unlink(path.c_str());
 }
+
+bool read_bounded_line(FILE* f, std::string& line, std::size_t limit, bool& too_long) {
+  line.clear();
+  too_long = false;
+  int c = 0;
+  bool any = false;
+  while ((c = std::fgetc(f)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    if (line.size() >= limit) {
+      too_long = true;
+      return false;
+    }
+    line.push_back(static_cast<char>(c));
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return any;
+}

@@ -34,6 +34,9 @@ bool exists_on_path(const std::string& name);
 bool locate_file(const std::string& name, std::string& full_path);
 // Closes; "!Error closing file" on failure.
 bool close_file(FILE* f);
+// Reads one line (its end and a carriage return before it dropped); false at the end of the
+// file, or with too_long set for a line of more than limit characters, which is not read on.
+bool read_bounded_line(FILE* f, std::string& line, std::size_t limit, bool& too_long);
 // Copies the text file dir/name (name alone when dir is empty) line by line to out; to
 // standard output it goes through the console. "!can't find file NAME" when missing.
 void copy_file_to_stream(const std::string& dir, const std::string& name, FILE* out);

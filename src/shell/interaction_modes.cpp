@@ -32,6 +32,10 @@
 #include "shell/keyboard_input.h"
 #include "shell/txt_objects.h"
 #include "shell/windows.h"
+#include "shell/preferences.h"
+#include "shell/zoo_grid.h"
+#include "shell/tangle_calc_display.h"
+#include "shell/reaction_tree_window.h"
 #include "tangle/tangle_holders.h"
 #include "tangle/tsolver.h"
 
@@ -49,9 +53,12 @@ double eqbox_unused_drag[2] = {0.0, 0.0};
 std::string idle_run_copy;
 void (*passive_motion_handler)(int x, int y) = nullptr;
 void (*passive_listeners[kPassiveSlots])(int x, int y) = {};
+// The passive-motion callback of the mode in force (the reaction tree's), which the shared
+// listeners must not push out when they come and go.
+void (*mode_passive_motion)(int x, int y) = nullptr;
 
 bool any_passive_motion() {
-  if (passive_motion_handler) return true;
+  if (passive_motion_handler || mode_passive_motion) return true;
   for (auto* fn : passive_listeners)
     if (fn) return true;
   return false;
@@ -134,6 +141,7 @@ void install_idle(void (*fn)()) {
 // The callbacks of one mode. A callback kind a mode does not name keeps what it had; the
 // lines marked absent name callbacks whose features are not built yet.
 void install_mode_callbacks(InteractionMode mode) {
+  mode_passive_motion = nullptr;
   switch (mode) {
     case kModeNormal:
       leave_edit_callbacks();
@@ -173,14 +181,18 @@ void install_mode_callbacks(InteractionMode mode) {
       glutMouseFunc(nullptr);
       glutMotionFunc(nullptr);
       glutIdleFunc(nullptr);
-      // absent: glutDisplayFunc(tangle_calc_display_function) (tangle calculator)
+      glutDisplayFunc(tangle_calc_display_function);
       break;
     case kModeZooLoad:
-      // absent: glutMouseFunc(zoo_load_mouse); glutIdleFunc(zoo_load_idle) (knot zoo)
+      glutMouseFunc(zoo_load_mouse);
+      glutIdleFunc(load_next_zoo_cell);
       glutMotionFunc(nullptr);
+      // The cells are drawn straight into the window; a redraw of the whole view would wipe
+      // them, unless each cell is drawn by the display callback under its scissor.
+      if (!zoo_clip_cells) glutDisplayFunc(empty_display_function);
       break;
     case kModeZooPick:
-      // absent: glutMouseFunc(zoo_pick_mouse) (knot zoo)
+      glutMouseFunc(zoo_pick_mouse);
       glutIdleFunc(nullptr);
       glutMotionFunc(nullptr);
       glutDisplayFunc(empty_display_function);
@@ -219,7 +231,13 @@ void install_mode_callbacks(InteractionMode mode) {
       break;
     case kModeReactionTree:
       glutIdleFunc(nullptr);
-      // absent: the reaction tree's reshape, display, mouse and motion callbacks (tangle solver)
+      glutReshapeFunc(reshape_reaction_tree);
+      glutDisplayFunc(display_reaction_tree);
+      glutMouseFunc(reaction_tree_mouse);
+      glutMotionFunc(reaction_tree_motion);
+      mode_passive_motion = reaction_tree_passive_motion;
+      glutPassiveMotionFunc(call_passive_motion_handler);
+      reshape_reaction_tree(0, 0);
       camera_reset_on_mode_change = 1;
       passive_motion_installed = 1;
       reshape_on_mode_change = 1;
@@ -294,6 +312,7 @@ void call_passive_motion_handler(int x, int y) {
   for (int k = 0; k < kPassiveSlots; ++k)
     if (passive_listeners[k]) passive_listeners[k](x, y);
   if (passive_motion_handler) passive_motion_handler(x, glutGet(GLUT_WINDOW_HEIGHT) - y);
+  if (mode_passive_motion) mode_passive_motion(x, y);
 }
 
 void default_view_mouse(int button, int state, int x, int y) { default_mouse_button(button, state, x, y); }

@@ -251,6 +251,7 @@ void list_panel_widgets() {
   print_message("List of visible panel objects:\n");
   long total = 0, rounded_total = 0;
   for (PanelWidget* w = active_panel_widgets; w; w = w->next_active) {
+    if (w->hidden) continue;
     std::string what;
     if (w->radio)
       what = format_text("RADIO BUTTON %s at ", w->radio->labels.empty() ? "" : w->radio->labels[0].c_str());

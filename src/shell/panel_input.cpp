@@ -116,7 +116,7 @@ void window_to_panel(int x, int y, double* px, double* py) {
 
 PanelWidget* widget_at(double px, double py) {
   for (PanelWidget* w = active_panel_widgets; w; w = w->next_active)
-    if (w->hit(px, py)) return w;
+    if (!w->hidden && w->hit(px, py)) return w;
   return nullptr;
 }
 

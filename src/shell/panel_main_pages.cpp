@@ -30,6 +30,7 @@
 #include "shell/panel_tool_pages.h"
 #include "shell/preferences.h"
 #include "shell/panel_widgets.h"
+#include "shell/zoo_grid.h"
 #include "workspace/four_d.h"
 #include "workspace/four_d_panel.h"
 
@@ -330,8 +331,12 @@ void cpanel_button_callback(int id) {
       }
       break;
     }
-    case 14: case 25: case 26: case 27: case 28: case 29: case 30:
-      not_available("The catalogue zoo");
+    case 14:
+      open_catalogue_zoo(0, 0, 0, 0);
+      print_prompt();
+      break;
+    case 25: case 26: case 27: case 28: case 29: case 30:
+      open_catalogue_zoo(1 + 64 * (id - 25), 8, 0, 2);
       print_prompt();
       break;
     case 22: set_anchors_here(); break;
@@ -350,12 +355,12 @@ void cpanel_button_callback(int id) {
         print_message(format_text("Torus knots #%d to #%d in order of crossing number.\n", torus_zoo_start,
                                   torus_zoo_start + 63));
       print_message("Click button again to get next 64 torus knots.\n");
-      not_available("The torus zoo");
+      open_torus_zoo(torus_zoo_start, 8, 0, 2);
       print_prompt();
       break;
     case 32:
       print_message("\n\n\n\n\nA random selection of torus knots and links.\n");
-      not_available("The torus zoo");
+      open_torus_zoo(0, 5, 0, 2);
       print_prompt();
       break;
     case 33: execute_command_line("undo"); break;

@@ -20,6 +20,7 @@
 #include "shell/panel_edit_page.h"
 #include "shell/panel_main_pages.h"
 #include "shell/panel_tool_pages.h"
+#include "shell/panel_solver_pages.h"
 #include "shell/panel_widgets.h"
 #include "shell/panel_workspace_pages.h"
 #include "workspace/celtic/celtic.h"
@@ -136,7 +137,10 @@ void enter_cpanel_page(int page, int subpanel) {
       break;
     case 1 << 3: build_surface_panel(); break;
     case 1 << 7: enter_edit_page(); break;
-    case 1 << 9: build_tangle_calculator_panel(); break;
+    case 1 << 9:
+      build_tangle_calculator_panel();
+      enter_ravelix_page(subpanel);
+      break;
     case 1 << 14:
       enter_tangle_calculator_page();
       build_tangle_calculator_panel();
@@ -177,7 +181,9 @@ void leave_cpanel_page(int page, int subpanel) {
   if (page == 1 << 23) leave_celtic_panel();
 }
 
-void cpanel_page_draw_hook(int) {}
+void cpanel_page_draw_hook(int page) {
+  if (page == 1 << 9) sync_ravelix_pages();
+}
 void cpanel_page_other_hook(int, int) {}
 void update_component_name_list() {}
 
@@ -207,6 +213,7 @@ void install_user_button_panel_hooks() {
 }
 
 void install_cpanel_page_hooks() {
+  install_ravelix_pages();
   set_cpanel_draw_hook(cpanel_page_draw_hook);
   set_cpanel_enter_hook(enter_cpanel_page);
   set_cpanel_leave_hook(leave_cpanel_page);

@@ -30,6 +30,7 @@
 #include "shell/panel_main_pages.h"
 #include "shell/panel_page_layout.h"
 #include "shell/panel_widgets.h"
+#include "shell/tangle_calc_display.h"
 #include "tangle/conway_notation.h"
 #include "tangle/tangle_calculator.h"
 
@@ -94,9 +95,7 @@ void open_address(const char* key) {
 // ---- Tangle Calculator page ----
 
 void tangle_calc_button_key(int character) {
-  // The calculator's stack picture is not part of this build, so its interaction mode would
-  // only take the view's mouse away: the view stays in its resting mode and shows the arena.
-  apply_tangle_operator(static_cast<char>(character));
+  press_tangle_operator(character);
   redisplay_view();
 }
 
@@ -180,11 +179,13 @@ void build_tangle_calculator_panel() {
 }
 
 void enter_tangle_calculator_page() {
+  enter_tangle_calculator_mode();
   set_window_title(0, "Tangle Calculator Stack");
   if (graphics_on && make_view_current()) set_clear_colour_packed(pack_rgba(26, 77, 77));
 }
 
 void leave_tangle_calculator_page(int subpanel) {
+  leave_tangle_calculator_mode();
   if (subpanel != 1 && command_is_registered("string")) execute_command_line("string");
   set_window_title(0, "Skeinora Arena");
   if (graphics_on && make_view_current()) set_clear_colour_packed(par::background | 0xFF000000u);

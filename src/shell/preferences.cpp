@@ -25,6 +25,7 @@
 #include "physics/safe_move.h"
 #include "render/gl_reports.h"
 #include "render/window_table.h"
+#include "tangle/solver_preferences.h"
 
 std::string preferences_folder_escaped;
 int preferences_trace = 0;
@@ -100,6 +101,7 @@ void write_guipref_file() {
   if (www_warning_off) std::fprintf(out.file(), "guipref %s\n", "WWW");
   // The DNA looping picture's draw mode, when it is not the one a start gives.
   if (dna_loop.draw_mode != 1) std::fprintf(out.file(), "ldna draw %d\n", dna_loop.draw_mode);
+  write_ravelix_guiprefs(out.file());
   out.commit();
 }
 
@@ -114,8 +116,9 @@ void set_gui_preference(const CommandArgs& a) {
     edit_switch_draw_mode = a.ints[2];
   } else if (match_option_nocase(key, "WWW")) {
     www_warning_off = 1;
+  } else if (match_option_nocase(key, "Ravelix")) {
+    set_ravelix_guipref(a.words[2], a.ints[2], a.ints[3], a.doubles[2], a.doubles[3]);
   }
-  // "Ravelix" belongs to the tangle solver, which keeps its own preferences when it exists.
 }
 
 void open_www_target(const std::string& first, const std::string& second, int argc) {

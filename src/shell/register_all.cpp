@@ -205,6 +205,8 @@
 #include "tangle/tangle_calculator.h"
 #include "tangle/tangle_holders.h"
 #include "tangle/tsolver.h"
+#include "tangle/fraction_zoos.h"
+#include "shell/zoo_grid.h"
 #include "workspace/four_d.h"
 
 void register_builtin_registry_commands();
@@ -271,6 +273,7 @@ void install_floor_hooks() {
   window_frame_drawers[1] = draw_cpanel_frame;
   window_frame_drawers[2] = draw_command_window_frame;
   display_hooks.set_interaction_mode = set_interaction_mode;
+  install_zoo_grid();
   display_hooks.post_view_redisplay = post_view_redisplay;
   display_hooks.view_window_open = view_window_open;
   display_hooks.make_view_current = make_view_current;
@@ -540,6 +543,7 @@ void register_all_commands() {
   register_texture_commands();  // 100
   register_tholder_commands();  // 101
   register_tsolver_commands();  // 102
+  register_fraction_zoo_commands();  // zangle
   register_gentrace_commands();  // 103
   register_trackmouse_commands();  // 104
   register_transform_commands();  // 105

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <functional>
 
 #include "command/command_files.h"
@@ -18,10 +20,12 @@
 #include "core/program_mode.h"
 #include "core/time_specs.h"
 #include "tangle/ravelix/hopmeter.h"
+#include "tangle/fraction_zoos.h"
 #include "tangle/ravelix/rational_knot_table.h"
 #include "tangle/tsolver.h"
 
 ReactionNode* reaction_root = nullptr;
+Vec3 tree_pan{kTreePanUnplaced, 0, 0};
 ReactionNode* last_reaction_node = nullptr;
 ReactionNode* selected_reaction_node = nullptr;
 ReactionNode* expanding_node = nullptr;
@@ -59,14 +63,15 @@ void run_builtin_query(const std::vector<int>& sequence, const std::function<boo
   if (!ok && !error.empty()) complain("!" + error);
 }
 
-std::string node_label(int p, int q) { return format_text("%d/%d", p, q); }
 
 ReactionNode* new_node(int p, int q, ReactionNode* parent) {
   auto* n = new ReactionNode;
   n->p = p, n->q = q;
   n->parent = parent;
   n->depth = parent ? parent->depth + 1 : 0;
-  n->label = node_label(p, q);
+  const FractionZooEntry* e = find_fraction_entry(p, q);
+  n->entry = e;
+  n->label = e ? format_text("%s %d/%d", e->display_name.c_str(), p, q) : format_text("%d/%d", p, q);
   return n;
 }
 
@@ -127,27 +132,17 @@ void release_legacy_distance_file() { legacy_distance_path.clear(); }
 void add_reaction_path_children(int count, const std::string& file) {
   ReactionNode* node = expanding_node;
   if (!node) return;
-  std::FILE* f = nullptr;
-  if (!open_on_path_quietly(file, "rb", &f)) {
+  std::vector<std::int32_t> pairs;
+  int whole = 0;
+  const PairFileRead read = read_pair_file(file, count > 0 ? count : 0, pairs, whole);
+  if (read == PairFileRead::kNotOpened) {
     complain("!Can't open temporary file.");
     return;
   }
-  long size = -1;
-  if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-  std::rewind(f);
-  // A count the file cannot hold is refused before anything is allocated.
-  if (count > 0 && (size < 0 || static_cast<long long>(count) * 8 > size)) {
-    std::fclose(f);
+  if (read == PairFileRead::kShort) {
     complain(format_text("!The temporary file holds fewer than %d knot pairs.", count));
     return;
   }
-  std::vector<std::int32_t> pairs(count > 0 ? static_cast<std::size_t>(count) * 2 : 0);
-  if (!pairs.empty() && std::fread(pairs.data(), sizeof(std::int32_t), pairs.size(), f) != pairs.size()) {
-    std::fclose(f);
-    complain(format_text("!The temporary file holds fewer than %d knot pairs.", count));
-    return;
-  }
-  std::fclose(f);
   // A node is expanded once; new children would leave the old ones out of the tree's list.
   if (!node->children.empty()) {
     complain(format_text("!%d/%d has its children already.", node->p, node->q));
@@ -224,6 +219,7 @@ void build_reaction_path(int p, int q, int max, int n) {
   print_message(format_text("Reaction pathway from N(%d/%d) to unknot, maximum crossing number of %d\n", p, q, max));
   ReactionNode* root = new_node(p, q, nullptr);
   reaction_root = last_reaction_node = root;
+  tree_pan.x = kTreePanUnplaced;
   reaction_path_add_children(root);
   if (par::Debug) debug_print_tree();
   request_interaction_mode(kReactionTreeMode);
@@ -315,6 +311,49 @@ void run_memo_pair(int entry) {
   if (entry < 0 || entry >= reaction_pair_count) return;
   const ReactionPairEntry& e = reaction_pair_memo[static_cast<std::size_t>(entry)];
   execute_command_line(format_text("ravelix 3drp short %d %d %d %d", e.p1, e.q1, e.p2, e.q2));
+}
+
+int find_distance_one_knots() {
+  make_fraction_lists();
+  const SolverSettings& s = solver_settings;
+  if (compute_gcd(std::abs(s.A), std::abs(s.B)) != 1) {
+    complain("!A and B must be co-prime");
+    return 0;
+  }
+  if (s.A % 2 == 0) {
+    complain("!A must be odd");
+    return 0;
+  }
+  if (!legacy_distance_file()) return 0;
+  if (last_distance_pair[0] == s.A && last_distance_pair[1] == s.B && fraction_list(0)->count > 0) return 1;
+  const int flags = distance_flags(0, 2);
+  const std::string line = format_text("construct Hopmeter %d %d %d %s %s %d %% A", kHopmeterCallerCheck, s.A, s.B,
+                                       legacy_distance_path.c_str(), preferences_folder_word().c_str(), flags);
+  print_message_string("A: " + line + "\n");
+  if (s.use_legacy_method) {
+    execute_command_line(line);
+    last_distance_pair[0] = s.A, last_distance_pair[1] = s.B;
+    return 1;
+  }
+  print_message_string(line + "\n");
+  // The built-in answer comes back as the line the outside program prints: the neighbours
+  // in a temporary file, read into the list by the solver command's `distances`.
+  const int A = s.A, B = s.B;
+  run_builtin_query({A, B, flags}, [&](std::string& l) {
+    const std::string file = make_temporary_file_name();
+    std::string children;
+    if (file.empty() || !write_reaction_children(A, B, 1 << 20, file, children)) {
+      complain(file.empty() ? std::string("!Can't open temporary file.") : "!" + hopmeter_error_text);
+      return false;
+    }
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(file, ec);
+    l = format_text("tsolver distances %s %d", file.c_str(), ec ? 0 : static_cast<int>(bytes / 8));
+    return true;
+  });
+  if (fraction_list(0)->count < 1) return 0;
+  last_distance_pair[0] = A, last_distance_pair[1] = B;
+  return 1;
 }
 
 void path_to_unknot() {

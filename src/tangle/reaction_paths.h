@@ -37,6 +37,9 @@ struct ReactionPairEntry {
 };
 
 extern ReactionNode* reaction_root;
+// The tree window's translation of the whole tree; x = kTreePanUnplaced until it is centred.
+constexpr double kTreePanUnplaced = -288.43572572;
+extern Vec3 tree_pan;
 extern ReactionNode* last_reaction_node;
 extern ReactionNode* selected_reaction_node;
 extern ReactionNode* expanding_node;
@@ -61,3 +64,6 @@ void open_reaction_tree(int slot);
 void memo_reaction_pair(int p1, int q1, int p2, int q2);
 void run_memo_pair(int entry);
 void path_to_unknot();
+// 1 when list R1 holds the knots one crossing change from N(A/B) (the distance-1 zoo may
+// open); 0 after a complaint.
+int find_distance_one_knots();

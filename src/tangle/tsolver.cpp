@@ -17,8 +17,10 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/plane_geometry.h"
+#include "core/random_numbers.h"
 #include "knotio/knot_memory.h"
 #include "physics/force_terms.h"
+#include "tangle/fraction_zoos.h"
 #include "tangle/ravelix/solver_core.h"
 #include "tangle/ravelix/solver_solutions.h"
 #include "tangle/reaction_paths.h"
@@ -28,6 +30,8 @@
 #include "tangle/tangle_templates.h"
 
 SolverSettings solver_settings;
+int solver_step_buttons_shown = 0;
+void (*solver_command_hook)() = nullptr;
 std::vector<std::string> kept_solver_lines;
 int eqbox_count = 0;
 double eqbox_scale = 0.35;
@@ -79,6 +83,7 @@ void find_distance_table() {
 
 void hide_step_buttons() {
   solver_settings.N = solver_settings.i = solver_settings.j = 0;
+  solver_step_buttons_shown = 0;
 }
 
 int next_slot() { return screen_string_slot++; }
@@ -133,6 +138,7 @@ void new_subcommand(const CommandArgs& a) {
     // The step buttons live on the control panel; only the value check remains without it.
     if (s.free_parameter_count != 1 && s.free_parameter_count != 2)
       complain_with_int("!Bad value of %d for num free params.", s.free_parameter_count);
+    solver_step_buttons_shown = 1;
     par::cyl_rad = 0.4;
     request_interaction_mode(kEquationBoxMode);
     request_view_redisplay();
@@ -190,6 +196,7 @@ void copy_reaction_path_files() {
 }
 
 void tsolver_command(CommandArgs& a) {
+  if (solver_command_hook) solver_command_hook();
   find_distance_table();
   const std::string& w = a.words[1];
   const int argc = a.argc;
@@ -223,8 +230,10 @@ void tsolver_command(CommandArgs& a) {
     build_reaction_path(a.ints[1], a.ints[2], a.ints[3], argc - 1);
   } else if (w.rfind("3d", 0) == 0 && match_option(w, "3drpath")) {
     three_d_reaction_path(a, argc - 1);
-  } else if (match_option(w, "distances") || match_option(w, "tzoo")) {
-    complain(format_text("!tsolver %s: knot distances and tangle lists are not available in this build", w.c_str()));
+  } else if (match_option(w, "distances")) {
+    read_distance_one_list(a.words[2], a.ints[2]);
+  } else if (match_option(w, "tzoo")) {
+    rstz(a.words[2], a.ints[2]);
   } else if (match_option(w, "get")) {
     get_subcommand(a);
   } else if (match_option(w, "tdist")) {
@@ -321,6 +330,14 @@ void run_tangle_solver() {
     execute_command_line(line);
     kept_solver_lines.push_back(line);
   }
+}
+
+void randomize_solver_knots() {
+  hide_step_buttons();
+  SolverSettings& s = solver_settings;
+  for (int* v : {&s.A, &s.B, &s.Z, &s.V}) *v = rand_integer(-6, 6);
+  update_solvable_flag();
+  if (solver_panel_refresh_hook) solver_panel_refresh_hook();
 }
 
 void step_solution(int step) {

@@ -38,7 +38,14 @@ extern double eqbox_scale;
 
 // The compressed distance table found on the first solver command (empty until then).
 const std::string& solver_distance_table_path();
+// The panel's step buttons: shown by `tsolver new`, hidden with N, i and j set to 0 by every
+// change of the inputs.
+extern int solver_step_buttons_shown;
+// Called at the start of every solver command (the panel builds its solver pages there).
+extern void (*solver_command_hook)();
 void run_tangle_solver();
+// A, B, Z and V random in -6 .. 5; does not solve.
+void randomize_solver_knots();
 void update_solvable_flag();
 void step_solution(int step);
 void get_equation_box_knot(int corner);

@@ -355,6 +355,18 @@ long count_pixels(const RgbPicture& pic, Test test) {
   return n;
 }
 
+// Pixels of the rectangle [x0, x1) x [y0, y1) (rows from the top) whose colour passes the test.
+template <class Test>
+long count_pixels_in(const RgbPicture& pic, int x0, int y0, int x1, int y1, Test test) {
+  long n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const std::size_t i = 3 * (static_cast<std::size_t>(y) * pic.width + x);
+      n += test(pic.rgb[i], pic.rgb[i + 1], pic.rgb[i + 2]);
+    }
+  return n;
+}
+
 // Pixels unlike the default background (0x44 grey) of a window capture.
 inline long drawn_pixels(const RgbPicture& pic) {
   long n = 0;

@@ -84,11 +84,13 @@ TEST_F(PagesRun, DynamicsSliderDraggedChangesItsForce) {
 }
 
 TEST_F(PagesRun, MainPageButtonsAndTheTorusDoubleClick) {
-  ASSERT_TRUE(type_and_wait("panel click Torus; panel click Torus; panel click \"smooth tubes\""));
-  const std::string out = run->output();
-  EXPECT_NE(out.find("First 64 torus knots in order of crossing number.\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("Torus knots #65 to #128 in order of crossing number.\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("The torus zoo is not available in this build"), std::string::npos) << out;
+  // The second press opens the next 64. The zoo's loading keeps the console quiet, so each
+  // press waits for the end of the loading before it.
+  run->type_line(command, "panel click Torus");
+  ASSERT_TRUE(run->wait_for_output(" ----> Click on a knot to load it. <----", 60)) << run->output();
+  run->type_line(command, "panel click Torus; panel click \"smooth tubes\"");
+  ASSERT_TRUE(run->wait_for_output("Torus knots #65 to #128 in order of crossing number.\n", 60)) << run->output();
+  EXPECT_NE(run->output().find("First 64 torus knots in order of crossing number.\n"), std::string::npos);
 }
 
 TEST_F(PagesRun, HelpWindowOpensWithItsSizeAndClosesByItsButton) {
