@@ -48,6 +48,7 @@
 #include "render/filled_faces.h"
 #include "render/image_readers.h"
 #include "tangle/lzw/lzwe_container.h"
+#include "tangle/rational_enumeration.h"
 #include "render/window_table.h"
 #include "workspace/graph_files.h"
 
@@ -282,6 +283,17 @@ void bezier_test(const CommandArgs& a) {
 }
 
 void openal_test(const CommandArgs&) { openal_test_stub(); }
+
+// A window of the solver's enumeration of rational tangles: n fractions after the first k.
+void ravelix_test(const CommandArgs& a) {
+  int ok = 0;
+  const std::vector<RationalPair> window = enumerate_rational_tangles(int_at(a, 1), int_at(a, 2), ok);
+  if (!ok) {
+    complain("!" + rational_enumeration_error());
+    return;
+  }
+  for (const RationalPair& f : window) print_message(format_text("%d %d\n", f.first, f.second));
+}
 
 void clkembed_test(const CommandArgs&) {
   complain("!obsolete test, use `embed clk' command instead\n");
@@ -532,7 +544,7 @@ const Keyword kKeywords[] = {
     {"ackermann", true, ackermann_test}, {"fs", false, fs_test},     {"sbd", false, inert},
     {"eee", false, eee_test},       {"pmech", false, pmech_test},   {"amech", false, amech_test},
     {"format", false, format_test}, {"time", false, time_test},    {"bezier", false, bezier_test},
-    {"fan", false, fan_test},       {"cone", false, cone_test},      {"ravelix", true, unavailable},
+    {"fan", false, fan_test},       {"cone", false, cone_test},      {"ravelix", true, ravelix_test},
     {"temp", false, temp_test},     {"nxings", false, nxings_command_test}, {"depth", false, depth_command_test},
     {"diagram", false, diagram_test}, {"luis", true, luis_test},    {"env", false, env_test},
     {"sphere", false, sphere_test}, {"md5", true, md5_test},         {"xing", true, xing_test},
