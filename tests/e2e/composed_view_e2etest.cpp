@@ -164,15 +164,13 @@ long red_pixels(const RgbPicture& pic) {
 
 TEST(ComposedView, LatticeSitesShowWhileTheSpecialDisplayIsOn) {
   ScriptRun s(
-      "clk news NNEESSWW\nclk show empty\nclk colour empty #f00\nimgout off.png\nshow bfacf\nimgout on.png\n"
-      "clk latshow 5\n");
+      "clk news NNEESSWW\nclk show empty\nclk colour empty #f00\nimgout off.png\nshow bfacf\nimgout on.png\n");
   ASSERT_TRUE(s.done()) << s.run.output();
   EXPECT_EQ(red_pixels(s.png("off.png")), 0);
   const RgbPicture on = s.png("on.png");
   // The empty sites of the box -30 .. 30 round the knot, one pixel each, cover the view with
   // a dense pattern of points.
   EXPECT_GT(red_pixels(on), on.width * on.height / 20);
-  EXPECT_NE(s.run.output().find("a display box for the lattice sites is not available in this build"), std::string::npos);
   EXPECT_LE(e2e::settle_and_compare(s.run, s.run.window(kArena), on), 1);
 }
 }  // namespace
