@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "command/command_files.h"
 #include "command/line_executor.h"
 #include "command/timed_functions.h"
 #include "core/argument_values.h"
@@ -29,6 +30,7 @@ double exhibit_restart_delays[2] = {45, 5};
 std::string interrupt_file_name = "sk-int.sks";
 int interrupt_file_number = 0;
 ExhibitHooks exhibit_hooks;
+bool exhibit_fullscreen_hold = false;
 
 namespace {
 constexpr int kMaxDemos = 100000;
@@ -130,8 +132,18 @@ void exhibit_command(CommandArgs& a) {
     set_exhibit_interrupt_action(a.words[2], a.argc - 1);
   } else if (a.argc >= 1 && match_option(w, "restart")) {
     set_exhibit_restart_action(a.words[2], a.argc - 1, a.doubles[2], a.doubles[3]);
+  } else if (a.argc >= 1 && match_option(w, "test")) {
+    if (read_command_file("../exhibits/ExhibitTest.sks")) execute_command_line("panel set DemoA 10");
+  } else if (a.argc >= 1 && match_option(w, "fullscreen")) {
+    if (a.argc >= 2 && a.words[2] == "go") {
+      if (!exhibit_fullscreen_hold) execute_command_line("fullscreen");
+    } else {
+      exhibit_fullscreen_hold = a.argc < 2 || a.ints[1] == 0;
+    }
   } else {
-    complain("!unknown option, choose from: interrupt ACTION | restart ACTION [DELAY1 [DELAY2]]");
+    complain(
+        "!unknown option, choose from: interrupt ACTION | restart ACTION [DELAY1 [DELAY2]] | test | "
+        "fullscreen go|N");
   }
 }
 

@@ -25,6 +25,8 @@ extern std::string exhibit_restart_action;
 extern double exhibit_restart_delays[2];
 extern std::string interrupt_file_name;
 extern int interrupt_file_number;
+// While set, "exhibit fullscreen go" leaves the window as it is.
+extern bool exhibit_fullscreen_hold;
 
 // What the exhibit needs of the windows; the shell fills these at start-up.
 struct ExhibitHooks {

@@ -20,6 +20,7 @@
 #include "render/tube_generator.h"
 #include "render/view_rotation.h"
 #include "workspace/four_d.h"
+#include "workspace/polytopes.h"
 #include "workspace/spun_surface_exports.h"
 
 int requested_projection_4d = 2;
@@ -455,7 +456,8 @@ void display_4d_scene() {
   if (drawing_mode_4d & 8) {
     call_material(7);
     glEnable(GL_LIGHTING);
-    // The polytopes come with the exhibit mode.
+    draw_polytope(polytope_number_4d);
+    flush_quad_batch();
   }
   if (drawing_mode_4d & 4) draw_axes_4d();
   glEnable(GL_LIGHTING);
