@@ -1,5 +1,6 @@
 // The spun trefoil on a real GL context: the filled surface compared with a reference image,
-// and the spin plane, which is drawn (and placed) only while the knot itself is shown.
+// the spin plane, which is drawn (and placed) only while the knot itself is shown, and a
+// polytope beside the surface.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,6 +17,7 @@
 #include "render/view_rotation.h"
 #include "workspace/four_d.h"
 #include "workspace/four_d_projection.h"
+#include "workspace/polytopes.h"
 #include "workspace/spin_plane.h"
 
 namespace {
@@ -73,6 +75,24 @@ TEST_F(SpunTrefoil, ProjectionModesDrawDifferentPictures) {
   const Image hopf = shrink(frame());
   quiet("4dto3d persp");
   EXPECT_GT(differing_fraction(persp, hopf), 0.01);
+}
+
+TEST_F(SpunTrefoil, PolytopeIsDrawnBesideTheSurface) {
+  quiet("splane 0 45");
+  frame();
+  par::vscale = par::scale = 0.16;
+  quiet("spin 20 30 0");
+  quiet("4doptions display s");
+  const int surface = covered_pixels(frame());
+  quiet("4doptions display sp 5");
+  const int with_polytope = covered_pixels(frame());
+  EXPECT_EQ(loaded_polytope_number, 5);
+  EXPECT_EQ(polytope_4d.edges.size(), 1200u);  // the 120-cell, found along the read path
+  EXPECT_GT(with_polytope, surface + 2000);
+  quiet("4doptions display sp 9");  // beyond the numbers: nothing more is drawn
+  EXPECT_EQ(covered_pixels(frame()), surface);
+  quiet("4doptions display s");
+  polytope_number_4d = 4;
 }
 
 TEST_F(SpunTrefoil, SpinPlaneIsDrawnOnlyWithTheKnot) {

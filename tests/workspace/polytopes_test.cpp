@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -73,6 +74,16 @@ TEST(PolytopeFiles, ShippedFilesHaveTheirCountsAndOneEdgeLength) {
       for (int k = 0; k < 4; ++k) centre[k] += q[k];
     }
     EXPECT_NEAR(length(centre, Vec4{}), 0.0, 1e-9);
+  }
+}
+
+TEST(PolytopeFiles, TheGeneratorWritesTheShippedFiles) {
+  ScratchFolder scratch("polytope_generator");
+  const std::string tool = std::string(SKEINORA_TOOLS_DIR) + "/make_polytopes";
+  ASSERT_EQ(std::system((tool + " . > generator.out").c_str()), 0);
+  for (int n = 0; n <= 5; ++n) {
+    const std::string name = std::to_string(n) + "cell.ascii";
+    EXPECT_EQ(slurp(name), slurp(std::string(SKEINORA_TEST_DATA) + "/../resources/basic/" + name)) << name;
   }
 }
 
