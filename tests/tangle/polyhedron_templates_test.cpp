@@ -113,6 +113,20 @@ std::vector<PlaneGraph> polyhedra() {
   all.back().order = {1, 2, 3, 4, 5, 6, 7, 8, 0};
   all.back().reflected = {7};
   all.push_back(wheel("10stpoly.k", 'h', 5));
+  // The other 3-connected G with ten edges: a square with two inner vertices, one of them
+  // (0) on four edges, the other (3) on three; its faces are two squares and four
+  // triangles, like its vertices.
+  all.push_back(PlaneGraph{"10sstpoly.k", 'j',
+                           {Vec3{-2, 0, 0}, Vec3{0, 8, 0}, Vec3{-8, 0, 0}, Vec3{2.5, 2.5, 0}, Vec3{0, -8, 0}, Vec3{8, 0, 0}},
+                           {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 2}, {1, 3}, {1, 5}, {2, 4}, {3, 5}, {4, 5}},
+                           {}});
+  // Eleven edges: a square whose inner vertex 0 meets all four corners and the vertex 3 of
+  // the corner triangle beside it. Of the three polyhedra with eleven vertices this is the
+  // one whose tangles 1 close into a knot.
+  all.push_back(PlaneGraph{"11stpoly.k", 'm',
+                           {Vec3{2, -2, 0}, Vec3{0, 8, 0}, Vec3{-8, 0, 0}, Vec3{-2, 2, 0}, Vec3{8, 0, 0}, Vec3{0, -8, 0}},
+                           {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {1, 2}, {1, 3}, {1, 4}, {2, 3}, {2, 5}, {4, 5}},
+                           {}});
   // Two wheels of three spokes glued at two rim vertices: the one polyhedron here whose G is
   // only 2-connected.
   all.push_back(PlaneGraph{"10ssstpoly.k", 'k',
@@ -330,13 +344,16 @@ TEST(PolyhedronTemplates, SumTemplateClosesTheSum) {
 // The other notations are the tables' names of knots up to ten crossings; they fix the
 // numbering and the turn of the vertices the notation fills. (The tables write 9*.20 for
 // the second vertex; our grammar wants the empty first vertex spelled 1.)
+// The tables stop at ten crossings for knots and nine for links, so 10**, 10*** and 11* are
+// checked against their plane graph G alone: the determinant of an alternating diagram is
+// the number of spanning trees of its checkerboard graph, here G.
 TEST(PolyhedronTemplates, ConwayNotationsBuildTheirKnots) {
   const struct {
     const char* notation;
     int components;
     int crossings;
     long long det;
-  } cases[] = {// (0: not checked; 10*** has no entry in the tables.)
+  } cases[] = {
                {"3*", 1, 3, 3},         {"6*", 3, 6, 16},          {"8*", 1, 8, 45},        {"9*", 1, 9, 75},
                {"10*", 1, 10, 121},     {"6**", 3, 6, 16},         {"2:2:20", 1, 9, 55},    {"20:20:20", 1, 9, 49},
                {"2.2.2.2", 1, 10, 85},  {"2.2.2.20", 1, 10, 83},   {"2.2.20.2", 1, 10, 77}, {"3:2:2", 1, 10, 65},
@@ -351,7 +368,7 @@ TEST(PolyhedronTemplates, ConwayNotationsBuildTheirKnots) {
                {"8*20::20", 1, 10, 105}, {"9*20", 1, 10, 115},     {"9*1.20", 1, 10, 105},
                // 6*** is the cube operator: six tangles on the faces of a cube.
                {"6***", 3, 12, 16},
-               {"10***", 0, 10, 0}};
+               {"10**", 2, 10, 130},    {"10***", 4, 10, 128},     {"11*", 1, 11, 209}};
   for (const PlaneGraph& g : polyhedra()) {
     fresh_store();
     build_polyhedron(g);
@@ -362,13 +379,8 @@ TEST(PolyhedronTemplates, ConwayNotationsBuildTheirKnots) {
     const auto ops = conway_to_tcalc_string(c.notation);
     ASSERT_TRUE(ops.has_value()) << c.notation;
     eval_tangle_string(*ops);
-    if (c.components) {
-      EXPECT_EQ(component_count, c.components) << c.notation;
-    }
-    const long long det = colouring_determinant();
-    if (c.det) {
-      EXPECT_EQ(det, c.det) << c.notation;
-    }
+    EXPECT_EQ(component_count, c.components) << c.notation;
+    EXPECT_EQ(colouring_determinant(), c.det) << c.notation;
     EXPECT_EQ(static_cast<int>(current_diagram.crossing_list.size()), c.crossings) << c.notation;
   }
 }
