@@ -58,12 +58,8 @@ void put_rgba(std::uint8_t* out, std::uint8_t r, std::uint8_t g, std::uint8_t b,
   out[3] = a;
 }
 
-void report_read(int width, int height, int transparent, bool with_count) {
-  if (!par::verbose) return;
-  if (with_count)
-    print_message(format_text("file of size %dx%d read (%d trans).\n", width, height, transparent));
-  else
-    print_message(format_text("file of size %dx%d read.\n", width, height));
+void report_read(int width, int height, int transparent) {
+  if (par::verbose) print_message(format_text("file of size %dx%d read (%d trans).\n", width, height, transparent));
 }
 }  // namespace
 
@@ -91,7 +87,7 @@ ImagePixels load_ppm_rgba_keyed(const std::string& path, std::uint8_t key_r, std
       put_rgba(out + 4 * x, p[0], p[1], p[2], keyed ? 0 : 255);
     }
   }
-  report_read(w, h, transparent, true);
+  report_read(w, h, transparent);
   return image;
 }
 
@@ -270,7 +266,7 @@ ImagePixels load_pix_image(const std::string& path) {
     for (std::size_t x = 0; x < row.size(); ++x)
       for (int k = 0; k < 3; ++k) out[3 * x + static_cast<std::size_t>(k)] = byte_of(row[x], k);
   });
-  if (ok) report_read(image.width, image.height, 0, true);
+  if (ok) report_read(image.width, image.height, 0);
   return image;
 }
 
@@ -287,7 +283,7 @@ ImagePixels load_pix_rgba_keyed(const std::string& path, std::uint8_t key_r, std
       put_rgba(out + 4 * x, byte_of(row[x], 0), byte_of(row[x], 1), byte_of(row[x], 2), keyed ? 0 : 255);
     }
   });
-  if (ok) report_read(image.width, image.height, transparent, true);
+  if (ok) report_read(image.width, image.height, transparent);
   return image;
 }
 
