@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "construct/conformal_map.h"
+#include "construct/icosahedron.h"
 #include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
@@ -12,13 +13,6 @@
 #include "knotio/knot_objects.h"
 
 namespace {
-constexpr double kIcoX = 0.5257311121191336, kIcoZ = 0.8506508083520399;
-constexpr Vec3 kIcosahedron[12] = {{-kIcoX, 0, kIcoZ}, {kIcoX, 0, kIcoZ},  {-kIcoX, 0, -kIcoZ}, {kIcoX, 0, -kIcoZ},
-                                   {0, kIcoZ, kIcoX},  {0, kIcoZ, -kIcoX}, {0, -kIcoZ, kIcoX},  {0, -kIcoZ, -kIcoX},
-                                   {kIcoZ, kIcoX, 0},  {-kIcoZ, kIcoX, 0}, {kIcoZ, -kIcoX, 0},  {-kIcoZ, -kIcoX, 0}};
-constexpr int kFaces[20][3] = {{0, 4, 1},  {0, 9, 4},  {9, 5, 4},  {4, 5, 8},  {4, 8, 1},  {8, 10, 1}, {8, 3, 10},
-                               {5, 3, 8},  {5, 2, 3},  {2, 7, 3},  {7, 10, 3}, {7, 6, 10}, {7, 11, 6}, {11, 0, 6},
-                               {0, 1, 6},  {6, 1, 10}, {9, 0, 11}, {9, 11, 2}, {9, 2, 5},  {7, 2, 11}};
 
 void moved() {
   par::locdirty = 1;
@@ -85,7 +79,7 @@ void icosahedron(int n, double scale) {
     return;
   }
   Vec3 v[3];
-  for (int k = 0; k < 3; ++k) mult_vector(v[k], kIcosahedron[kFaces[n][k]], scale);
+  for (int k = 0; k < 3; ++k) mult_vector(v[k], icosahedron_vertices[icosahedron_faces[n][k]], scale);
   Vec3 c{(v[0].x + v[1].x + v[2].x) / 3, (v[0].y + v[1].y + v[2].y) / 3, (v[0].z + v[1].z + v[2].z) / 3};
   Vec3 e1, e2, e3, d;
   normalize_vector(e3, c);
@@ -138,8 +132,6 @@ bool remap_all_beads(const std::function<Vec3(const Vec3&)>& map, const std::str
   return true;
 }
 
-Vec3 icosahedron_vertex(int k) { return kIcosahedron[k]; }
-const int* icosahedron_face(int f) { return kFaces[f]; }
 
 void transform_knot(const std::string& option, int n, int argc, double r2, double r3, double r4) {
   if (match_option(option, "radcyl")) {

@@ -18,8 +18,5 @@ bool remap_all_beads(const std::function<Vec3(const Vec3&)>& map, const std::str
 // The body of `trform`: option word, integer of the second argument, the argument count and
 // the reals of arguments 2 to 4.
 void transform_knot(const std::string& option, int n, int argc, double r2, double r3, double r4);
-// Vertex k (0..11) and face f (0..19) of the icosahedron of circumradius 1.
-Vec3 icosahedron_vertex(int k);
-const int* icosahedron_face(int f);
 
 void register_coordinate_transform_commands();

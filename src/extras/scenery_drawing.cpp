@@ -82,7 +82,9 @@ bool build_crossing_sphere(std::vector<SphereTriangle>& out, int* colour_changes
   build.out = &out;
   build.total = static_cast<int>(std::lround(20 * std::pow(2.0, 2 * crossing_sphere.level)));
   out.reserve(build.total);
-  const bool complete = subdivide_icosahedron(estimate, crossing_sphere.level, sphere_triangle, crossing_sphere.time_limit);
+  const bool complete = subdivide_icosahedron(
+      {crossing_sphere.level, IcosLimitPolicy::kStopQuietly, crossing_sphere.time_limit, IcosOrder::kTable},
+      sphere_triangle, estimate);
   if (colour_changes) *colour_changes = build.colour_changes;
   return complete;
 }

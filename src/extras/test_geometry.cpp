@@ -386,7 +386,7 @@ void icosahedron_test(int level) {
   icos_vertices = vertices.file();
   icos_faces = faces.file();
   icos_vertex_count = 0;
-  subdivide_icosahedron_untimed(level, write_icos_triangle);
+  subdivide_icosahedron({level, IcosLimitPolicy::kStopQuietly}, write_icos_triangle);
   icos_vertices = icos_faces = nullptr;
   if (vertices.commit()) faces.commit();
 }

@@ -153,9 +153,10 @@ int fill_lattice_from_image(const std::string& given, int z1, int z2, int count)
   if (!cubic_lattice() || !bfacf_engine) return 0;
   std::string name = given;
   ensure_extension(".ppm", name);
-  int w = 0, h = 0;
-  const std::vector<uint8_t> rgb = load_raw_pnm_image(name, &w, &h);
-  if (rgb.empty()) return 0;
+  const ImagePixels image = load_raw_pnm_image(name, PnmHeaderStyle::kNumbers);
+  if (image.empty()) return 0;
+  const int w = image.width, h = image.height;
+  const std::vector<uint8_t>& rgb = image.pixels;
   const int lim = lattice_size.x / 2 - 2;
   int zmin = -lim, zmax = lim;
   if (count == 2) zmin = -z1, zmax = z1;

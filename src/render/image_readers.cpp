@@ -3,8 +3,6 @@
 #include <GL/freeglut.h>
 
 #include <algorithm>
-#include <cstring>
-#include <new>
 
 #include "core/command_registry.h"
 #include "core/complain.h"
@@ -19,25 +17,9 @@
 bool (*anaglyph_textures_wanted)() = nullptr;
 
 namespace {
-constexpr const char* kShortFile = "!end of file before end of data";
+constexpr const char* kShortFile = kImageEndsEarly;
 
 bool side_ok(int side) { return side >= 1 && side <= kMaxImageSide; }
-
-// Reserves the pixel memory; a failure complains and gives false.
-bool allocate(ImagePixels& image, int width, int height, int channels) {
-  image.width = width;
-  image.height = height;
-  image.channels = channels;
-  try {
-    image.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
-                            static_cast<std::size_t>(channels), 0);
-  } catch (const std::bad_alloc&) {
-    complain("!can't get memory for the image");
-    image.pixels.clear();
-    return false;
-  }
-  return true;
-}
 
 // Reads exactly n bytes; a short read complains once.
 bool read_bytes(std::FILE* f, std::uint8_t* out, std::size_t n) {
@@ -50,9 +32,6 @@ bool read_bytes(std::FILE* f, std::uint8_t* out, std::size_t n) {
 std::size_t target_row(int r, int height, bool bottom_up) {
   return static_cast<std::size_t>(bottom_up ? height - 1 - r : r);
 }
-
-// Two integers from a line: how many were found.
-int scan_two(const std::string& line, int* a, int* b) { return std::sscanf(line.c_str(), "%d %d", a, b); }
 
 int read_be16(const std::uint8_t* p) { return static_cast<std::int16_t>(static_cast<std::uint16_t>((p[0] << 8) | p[1])); }
 
@@ -79,93 +58,10 @@ void put_rgba(std::uint8_t* out, std::uint8_t r, std::uint8_t g, std::uint8_t b,
   out[3] = a;
 }
 
-void report_read(int width, int height, int transparent, bool with_count) {
-  if (!par::verbose) return;
-  if (with_count)
-    print_message(format_text("file of size %dx%d read (%d trans).\n", width, height, transparent));
-  else
-    print_message(format_text("file of size %dx%d read.\n", width, height));
+void report_read(int width, int height, int transparent) {
+  if (par::verbose) print_message(format_text("file of size %dx%d read (%d trans).\n", width, height, transparent));
 }
 }  // namespace
-
-bool read_header_line(std::FILE* f, std::string& line) {
-  char buffer[300];
-  for (;;) {
-    if (!std::fgets(buffer, sizeof buffer, f)) {
-      complain(kShortFile);
-      line.clear();
-      return false;
-    }
-    for (char* p = buffer; *p; ++p)
-      if (*p == '\t') *p = ' ';
-    buffer[std::strcspn(buffer, "\r\n")] = '\0';
-    if (buffer[0] == '#' || buffer[0] == '\0') continue;
-    line = buffer;
-    return true;
-  }
-}
-
-bool open_pnm_header(ImageFile& file, const std::string& path, int* width, int* height, char* magic) {
-  std::FILE* raw = nullptr;
-  if (!open_regular_file_on_path(path, "rb", &raw)) return false;
-  file.reset(raw);
-  std::string line;
-  if (!read_header_line(raw, line)) return false;
-  if (line.size() < 2 || line[0] != 'P' || (line[1] != '4' && line[1] != '5' && line[1] != '6')) {
-    complain_with_string("file `%s' not a PBM, PGM or PPM file", path.c_str());
-    return false;
-  }
-  *magic = line[1];
-  if (!read_header_line(raw, line)) return false;
-  int w = 0, h = 0;
-  const int found = scan_two(line, &w, &h);
-  if (found < 1) {
-    complain("!Something horrible has happened!");
-    return false;
-  }
-  if (found == 1) {
-    if (!read_header_line(raw, line)) return false;
-    if (std::sscanf(line.c_str(), "%d", &h) != 1) {
-      complain("!Something horrible has happened!");
-      return false;
-    }
-  }
-  // The maximum value is not used: samples are bytes.
-  if (*magic != '4' && !read_header_line(raw, line)) return false;
-  *width = w;
-  *height = h;
-  if (!side_ok(w) || !side_ok(h)) {
-    print_message(format_text("unacceptable size of (%d, %d) for image, aborting load\n", w, h));
-    return false;
-  }
-  return true;
-}
-
-ImagePixels load_raw_pnm_image(const std::string& path) {
-  ImagePixels image;
-  ImageFile file;
-  int w = 0, h = 0;
-  char magic = 0;
-  if (!open_pnm_header(file, path, &w, &h, &magic)) return image;
-  if (magic == '4') {
-    complain("!Can handle only raw (binary) PPM or PGM files.");
-    return image;
-  }
-  if (!allocate(image, w, h, 3)) return image;
-  const std::size_t row_bytes = 3 * static_cast<std::size_t>(w);
-  std::vector<std::uint8_t> grey(static_cast<std::size_t>(w));
-  for (int r = 0; r < h; ++r) {
-    if (magic == '5') {
-      if (!read_bytes(file.get(), grey.data(), grey.size())) return ImagePixels{};
-      std::uint8_t* out = &image.pixels[target_row(r, h, false) * row_bytes];
-      for (int x = 0; x < w; ++x) out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = grey[static_cast<std::size_t>(x)];
-    } else if (!read_bytes(file.get(), &image.pixels[target_row(r, h, true) * row_bytes], row_bytes)) {
-      return ImagePixels{};
-    }
-  }
-  report_read(w, h, 0, false);
-  return image;
-}
 
 ImagePixels load_ppm_rgba_keyed(const std::string& path, std::uint8_t key_r, std::uint8_t key_g, std::uint8_t key_b,
                                 bool key_on) {
@@ -178,7 +74,7 @@ ImagePixels load_ppm_rgba_keyed(const std::string& path, std::uint8_t key_r, std
     complain("!Can handle only raw (binary) PPM files.");
     return image;
   }
-  if (!allocate(image, w, h, 4)) return image;
+  if (!allocate_image_pixels(image, w, h, 4)) return image;
   std::vector<std::uint8_t> row(3 * static_cast<std::size_t>(w));
   int transparent = 0;
   for (int r = 0; r < h; ++r) {
@@ -191,7 +87,7 @@ ImagePixels load_ppm_rgba_keyed(const std::string& path, std::uint8_t key_r, std
       put_rgba(out + 4 * x, p[0], p[1], p[2], keyed ? 0 : 255);
     }
   }
-  report_read(w, h, transparent, true);
+  report_read(w, h, transparent);
   return image;
 }
 
@@ -250,7 +146,7 @@ ImagePixels load_pam(const std::string& path, bool grey_as_alpha, double alpha_s
     complain("!can't understand header information");
     return image;
   }
-  if (!allocate(image, hd.width, hd.height, 4)) return image;
+  if (!allocate_image_pixels(image, hd.width, hd.height, 4)) return image;
   if (par::verbose >= 2)
     print_message(format_text("loading %dx%dx%d PAM image of type %d/%d\n", hd.width, hd.height, hd.depth,
                               hd.maxval, hd.tuple_type));
@@ -346,7 +242,7 @@ bool read_pix_rows(const std::string& path, ImagePixels& image, int channels, Pu
   ImageFile file;
   int w = 0, h = 0, kind = 0;
   if (!open_pix_header(file, path, &w, &h, &kind)) return false;
-  if (!allocate(image, w, h, channels)) return false;
+  if (!allocate_image_pixels(image, w, h, channels)) return false;
   std::vector<std::uint32_t> row(static_cast<std::size_t>(w));
   for (int r = 0; r < h; ++r) {
     const bool ok = kind ? decode_pix_row(file.get(), w, row.data()) : decode_matte_row(file.get(), w, row.data());
@@ -370,7 +266,7 @@ ImagePixels load_pix_image(const std::string& path) {
     for (std::size_t x = 0; x < row.size(); ++x)
       for (int k = 0; k < 3; ++k) out[3 * x + static_cast<std::size_t>(k)] = byte_of(row[x], k);
   });
-  if (ok) report_read(image.width, image.height, 0, true);
+  if (ok) report_read(image.width, image.height, 0);
   return image;
 }
 
@@ -387,7 +283,7 @@ ImagePixels load_pix_rgba_keyed(const std::string& path, std::uint8_t key_r, std
       put_rgba(out + 4 * x, byte_of(row[x], 0), byte_of(row[x], 1), byte_of(row[x], 2), keyed ? 0 : 255);
     }
   });
-  if (ok) report_read(image.width, image.height, transparent, true);
+  if (ok) report_read(image.width, image.height, transparent);
   return image;
 }
 

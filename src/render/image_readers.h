@@ -1,43 +1,15 @@
 // Readers of the raster images that become textures, background pictures and skybox faces:
-// raw PGM and PPM (P5, P6), PAM (P7) and the run-length PIX (24-bit) and MATTE (8-bit)
-// files, and `showpnm`, which draws a PBM, PGM or PPM file straight into the view.
+// keyed raw PPM (plain raw PGM and PPM are core's load_raw_pnm_image), PAM (P7) and the
+// run-length PIX (24-bit) and MATTE (8-bit) files, and `showpnm`, which draws a PBM, PGM or PPM file straight into the view.
 // These files come from outside: every size is bounded, a malformed or short file gets a
 // complaint and gives no pixels, and every reader closes its file on every path.
 #pragma once
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
-#include <vector>
 
-// The largest width or height any reader takes.
-constexpr int kMaxImageSide = 8192;
+#include "core/pnm_image.h"
 
-// Pixels read from a file: 3 (RGB) or 4 (RGBA) bytes a pixel, no row padding. Empty pixels
-// mean the read failed (after its complaint).
-struct ImagePixels {
-  int width = 0;
-  int height = 0;
-  int channels = 3;
-  std::vector<std::uint8_t> pixels;
-  bool empty() const { return pixels.empty(); }
-};
-
-struct FileCloser {
-  void operator()(std::FILE* f) const {
-    if (f) std::fclose(f);
-  }
-};
-using ImageFile = std::unique_ptr<std::FILE, FileCloser>;
-
-// One header line: tabs become blanks, the line ends at its first CR or LF, lines beginning
-// with "#" and empty lines are skipped; a line longer than 299 bytes is split. At the end of
-// the file: "!end of file before end of data" and false.
-bool read_header_line(std::FILE* f, std::string& line);
-// The PNM header (magic, size, maximum value); the file stays open at the first sample.
-bool open_pnm_header(ImageFile& file, const std::string& path, int* width, int* height, char* magic);
-// Raw PGM or PPM as RGB: P5 rows in file order, P6 rows bottom-up.
-ImagePixels load_raw_pnm_image(const std::string& path);
 // Raw PPM as RGBA, rows bottom-up; with key_on pixels of the key colour get alpha 0.
 ImagePixels load_ppm_rgba_keyed(const std::string& path, std::uint8_t key_r, std::uint8_t key_g,
                                 std::uint8_t key_b, bool key_on);

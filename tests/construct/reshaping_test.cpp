@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "construct/coordinate_transforms.h"
+#include "construct/icosahedron.h"
 #include "construct/modifications.h"
 #include "construct/warps.h"
 #include "core/construction_protocol.h"
@@ -27,11 +28,11 @@ class Reshaping : public ::testing::Test {
 // Every face is an equilateral triangle of the unit icosahedron, and the face frame the
 // placement builds is right-handed with its third axis pointing outward.
 TEST_F(Reshaping, IcosahedronFacesAreEquilateralAndPlacementFramesOutward) {
-  const double edge = compute_point_distance(icosahedron_vertex(0), icosahedron_vertex(1));
+  const double edge = compute_point_distance(icosahedron_vertices[0], icosahedron_vertices[1]);
   for (int f = 0; f < 20; ++f) {
-    const int* v = icosahedron_face(f);
+    const int* v = icosahedron_faces[f];
     for (int k = 0; k < 3; ++k)
-      EXPECT_NEAR(compute_point_distance(icosahedron_vertex(v[k]), icosahedron_vertex(v[(k + 1) % 3])), edge, 1e-12)
+      EXPECT_NEAR(compute_point_distance(icosahedron_vertices[v[k]], icosahedron_vertices[v[(k + 1) % 3]]), edge, 1e-12)
           << "face " << f;
     add({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 0);
     transform_knot("icosahedron", f, 2, 0, 0, 0);

@@ -10,6 +10,13 @@
 #include "core/home_paths.h"
 
 namespace {
+// The lattice's reading: RGB bytes, the size set only when the picture was read.
+std::vector<std::uint8_t> load_raw_pnm_image(const std::string& name, int* w, int* h) {
+  ImagePixels image = ::load_raw_pnm_image(name, PnmHeaderStyle::kNumbers);
+  if (!image.empty()) *w = image.width, *h = image.height;
+  return std::move(image.pixels);
+}
+
 std::string write_picture(const std::string& name, const std::string& bytes) {
   const std::string path = (std::filesystem::temp_directory_path() / name).string();
   std::ofstream(path, std::ios::binary) << bytes;

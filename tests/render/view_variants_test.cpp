@@ -10,16 +10,22 @@
 #include "core/complain.h"
 #include "core/program_mode.h"
 #include "render/filled_faces.h"
-#include "render/icosphere.h"
+#include "construct/icosahedron.h"
+#include "render/icosahedron_subdivision.h"
 #include "render/stereo_display.h"
 #include "render/utility_sphere.h"
 
 namespace {
 using Triangle = std::array<Vec3, 3>;
 
+// A run as the utility sphere makes it.
+IcosSubdivision utility_sphere_run(int level, double seconds = kNoIcosTimeLimit) {
+  return {level, IcosLimitPolicy::kRefuseAndComplain, seconds, IcosOrder::kOutward};
+}
+
 std::vector<Triangle> icosphere_triangles(int level) {
   std::vector<Triangle> out;
-  subdivide_icosahedron_faces(level, [&](const Vec3& a, const Vec3& b, const Vec3& c) { out.push_back({a, b, c}); });
+  subdivide_icosahedron(utility_sphere_run(level), [&](const Vec3& a, const Vec3& b, const Vec3& c) { out.push_back({a, b, c}); });
   return out;
 }
 
@@ -53,7 +59,8 @@ TEST(Icosphere, AZeroSecondLimitComplainsOnceAndFails) {
   const long long before = complaint_count;
   double estimate = 0;
   int emitted = 0;
-  const int ok = subdivide_icosahedron(&estimate, 6, [&](const Vec3&, const Vec3&, const Vec3&) { ++emitted; }, 0.0);
+  const int ok =
+      subdivide_icosahedron(utility_sphere_run(6, 0.0), [&](const Vec3&, const Vec3&, const Vec3&) { ++emitted; }, &estimate);
   EXPECT_EQ(ok, 0);
   EXPECT_EQ(complaint_count - before, 1);
   EXPECT_LT(emitted, 20 * 4096);
@@ -66,10 +73,31 @@ TEST(Icosphere, LevelsOutsideZeroToTenAreRefused) {
   const long long before = complaint_count;
   int emitted = 0;
   const IcosTriangleSink count = [&](const Vec3&, const Vec3&, const Vec3&) { ++emitted; };
-  EXPECT_EQ(subdivide_icosahedron_faces(11, count), 0);
-  EXPECT_EQ(subdivide_icosahedron_faces(-1, count), 0);
+  EXPECT_FALSE(subdivide_icosahedron(utility_sphere_run(11), count));
+  EXPECT_FALSE(subdivide_icosahedron(utility_sphere_run(-1), count));
   EXPECT_EQ(emitted, 0);
   EXPECT_EQ(complaint_count - before, 2);
+}
+
+// The scenery's runs: faces in table order, any level, and a timeout that stops the run on a
+// 64-triangle boundary without a complaint.
+TEST(Icosphere, QuietRunsKeepTableOrderAndStopWithoutAComplaint) {
+  std::vector<Triangle> t;
+  const IcosTriangleSink keep = [&](const Vec3& a, const Vec3& b, const Vec3& c) { t.push_back({a, b, c}); };
+  ASSERT_TRUE(subdivide_icosahedron({-3, IcosLimitPolicy::kStopQuietly}, keep));
+  ASSERT_EQ(t.size(), 20u);
+  for (int k = 0; k < 20; ++k)
+    for (int c = 0; c < 3; ++c)
+      EXPECT_TRUE(same(t[static_cast<std::size_t>(k)][static_cast<std::size_t>(c)],
+                       icosahedron_vertices[icosahedron_faces[k][c]]))
+          << k;
+  t.clear();
+  const long long before = complaint_count;
+  double estimate = -1;
+  EXPECT_FALSE(subdivide_icosahedron({6, IcosLimitPolicy::kStopQuietly, 0.0}, keep, &estimate));
+  EXPECT_EQ(complaint_count, before);
+  EXPECT_EQ(t.size(), 64u);
+  EXPECT_GE(estimate, 0.0);
 }
 
 // The lines of the grid as recorded: loops and strips with their points.
