@@ -282,7 +282,7 @@ void remember_reaction_tree(ReactionNode* root) {
   if (h[5].root) free_reaction_tree(h[5].root);
   for (int k = 5; k > 0; --k) h[static_cast<std::size_t>(k)] = h[static_cast<std::size_t>(k - 1)];
   h[0] = {root, solver_settings.distance_file_mode};
-  // The Ravelix-X page's six tree buttons follow the history when the panel is drawn.
+  // The Ravelix-X page's six tree buttons follow the history.
   if (solver_panel_refresh_hook) solver_panel_refresh_hook();
 }
 
