@@ -24,6 +24,7 @@
 #include "core/utility_helpers.h"
 #include "render/window_table.h"
 #include "shell/preferences.h"
+#include "workspace/proximity_map_window.h"
 
 namespace {
 constexpr int kMaxColourSchemes = 20;
@@ -246,6 +247,25 @@ void add_colour_scheme_menu_entry(const std::string& label, const std::string& c
 
 bool menus_built() { return built; }
 
+std::vector<std::pair<std::string, int>> cpanel_menu_entries() {
+  std::vector<std::pair<std::string, int>> entries = {
+      {"Main", 0}, {"Dynamics", 12}, {"Sketch", 2}, {"Celtic Knotting", 23}, {"Edit", 7}, {"4D", 1},
+      {"Surface", 3}, {"Computations", 22}, {"Constructions", 19}, {"Cubic Lattice Knots", 18},
+      {"Tangle Calculator", 14}, {"Ravelix-X", 309}, {"Ravelix-R", 209}, {"DemoA", 8}, {"DemoB", 11},
+      {"Benchmarks", 13}, {"   ", kSpacer}, {"   ", kSpacer}, {"---- Experimental: ----", kSpacer}, {"   ", kSpacer}};
+  // The map's page is offered once a `map` command ran (before the menus were built).
+  if (map_used) entries.emplace_back("Proximity Maps", 20);
+  for (const auto& e : {std::pair<const char*, int>{"DNA Looping", 119}, {"Lorenz", 15}, {"Paint", 10}, {"???", 6}})
+    entries.emplace_back(e.first, e.second);
+  if (!cpanel_memo_loaded) {
+    entries.emplace_back("  ", kSpacer);
+    entries.emplace_back("Remember Control Panel Settings", -1024);
+  }
+  entries.emplace_back("  ", kSpacer);
+  entries.emplace_back("Control Panel in View Window", -1025);
+  return entries;
+}
+
 void init_menus() {
   if (built || !graphics_on || exhibit_mode) return;
   const bool panel = window_table[1].open && window_table[1].id != kWindowNotCreated;
@@ -277,20 +297,7 @@ void init_menus() {
   glutAddMenuEntry("Save this layout as default", 9);
   const int pages = glutCreateMenu(cpanel_menu_callback);
   glutAddSubMenu("Colour scheme", colour_scheme_menu);
-  for (const Entry& e : {Entry{"Main", 0}, {"Dynamics", 12}, {"Sketch", 2}, {"Celtic Knotting", 23}, {"Edit", 7},
-                         {"4D", 1}, {"Surface", 3}, {"Computations", 22}, {"Constructions", 19},
-                         {"Cubic Lattice Knots", 18}, {"Tangle Calculator", 14}, {"Ravelix-X", 309},
-                         {"Ravelix-R", 209}, {"DemoA", 8}, {"DemoB", 11}, {"Benchmarks", 13}, {"   ", kSpacer},
-                         {"   ", kSpacer}, {"---- Experimental: ----", kSpacer}, {"   ", kSpacer},
-                         {"DNA Looping", 119}, {"Lorenz", 15}, {"Paint", 10}, {"???", 6}})
-    glutAddMenuEntry(e.label, e.value);
-  // "Proximity Maps" needs the map command, which this build does not have.
-  if (!cpanel_memo_loaded) {
-    glutAddMenuEntry("  ", kSpacer);
-    glutAddMenuEntry("Remember Control Panel Settings", -1024);
-  }
-  glutAddMenuEntry("  ", kSpacer);
-  glutAddMenuEntry("Control Panel in View Window", -1025);
+  for (const auto& [label, value] : cpanel_menu_entries()) glutAddMenuEntry(label.c_str(), value);
   const int web = make_menu(www_menu_callback, {{"Skeinora Site", 1},
                                                 {"Skeinora Download Site", 2},
                                                 {"PostScript Examples", 4},

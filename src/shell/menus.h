@@ -5,6 +5,8 @@
 // menus are built once, at start-up, after the windows are open.
 #pragma once
 #include <string>
+#include <utility>
+#include <vector>
 
 // The menus an entry belongs to; the value an entry carries is its menu callback's argument.
 enum class MenuKind { kRoot, kWindowLayout, kControlPanel, kWww, kVideo, kLua, kDeveloperLayout, kColourScheme };
@@ -17,6 +19,8 @@ std::string menu_entry_line(MenuKind kind, int value);
 std::string menu_address(const std::string& key);
 
 void init_menus();
+// The Control Panel menu's entries after its colour-scheme submenu, in order: label and value.
+std::vector<std::pair<std::string, int>> cpanel_menu_entries();
 // True once init_menus built the menus.
 bool menus_built();
 // The menu callbacks, one a menu.

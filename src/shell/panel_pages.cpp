@@ -19,6 +19,7 @@
 #include "shell/panel_bfacf_page.h"
 #include "shell/panel_edit_page.h"
 #include "shell/panel_main_pages.h"
+#include "shell/panel_map_page.h"
 #include "shell/panel_tool_pages.h"
 #include "shell/panel_solver_pages.h"
 #include "shell/panel_widgets.h"
@@ -161,6 +162,7 @@ void enter_cpanel_page(int page, int subpanel) {
         copy_file_to_stream(resource_directory, "ConsPanelEntry.txt", stdout);
       }
       break;
+    case 1 << 20: build_map_panel(); break;
     case 1 << 21: build_export_panel(); break;
     case 1 << 22: build_computations_panel(); break;
     case 1 << 23:
@@ -183,6 +185,7 @@ void leave_cpanel_page(int page, int subpanel) {
 
 void cpanel_page_draw_hook(int page) {
   if (page == 1 << 9) sync_ravelix_pages();
+  if (page == 1 << 20) sync_map_panel();
 }
 void cpanel_page_other_hook(int, int) {}
 void update_component_name_list() {}

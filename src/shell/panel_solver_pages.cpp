@@ -28,9 +28,8 @@ constexpr PackedColour kGrey = pack_rgba(0x66, 0x66, 0x66);
 
 bool built = false;
 int zoo_kind_radio = 1;
-std::vector<PanelWidget*> f2g2_inputs, step_buttons_r, step_buttons_x, zoo_steps, memo_buttons;
+std::vector<PanelWidget*> f2g2_inputs, step_buttons_r, step_buttons_x, zoo_steps, memo_buttons, tree_buttons;
 PanelWidget* param_buttons[4] = {};
-std::string memo_labels[6];
 
 double top_y = 275;
 // Positions are laid out for a page whose first row stands at 275.
@@ -56,6 +55,7 @@ void random_knots(int) { randomize_solver_knots(); }
 void step(int k) { step_solution(k); }
 void unknot_path(int) { path_to_unknot(); }
 void memo(int k) { run_memo_pair(k); }
+void open_tree(int slot) { open_reaction_tree(slot); }
 void zoo_kind_changed(int, int* value) { select_zoo_kind(*value); }
 void show_f2g2_inputs(int, int*) {
   for (PanelWidget* w : f2g2_inputs) w->hidden = !solver_settings.filter_f2g2_on;
@@ -129,7 +129,6 @@ void build_x_page() {
   button(s, unknot_path, 0, "Path to unknot", 56, 217, 100);
   text(s, "Previous reaction paths:", 4, 205, 60, 10);
   for (int k = 0; k < 6; ++k) {
-    memo_labels[k] = "---";
     PanelWidget* w = button(s, memo, k, "---", 4 + 52 * (k % 3), k < 3 ? 193 : 181, 48);
     w->hidden = 1;
     memo_buttons.push_back(w);
@@ -145,6 +144,13 @@ void build_x_page() {
   text(s, "prev/next knot in dist. 1 zoo", 97.6, 111, 60, 10);
   zoo_steps = {button(s, step_zoo, -1, "prev", 97.6, 99, 27.2), button(s, step_zoo, 1, "next", 128.8, 99, 27.2)};
   for (PanelWidget* w : zoo_steps) w->hidden = 1;
+  // The trees already drawn, newest first: a click shows that tree again.
+  text(s, "Reaction path trees:", 4, 88, 60, 10);
+  for (int k = 0; k < 6; ++k) {
+    PanelWidget* w = button(s, open_tree, k, "---", 4 + 25.5 * k, 76, 24.5);
+    w->hidden = 1;
+    tree_buttons.push_back(w);
+  }
   zoo_controls(s, 63, 49.286);
   button(s, page_zoo, 0, "zoo up", 4, 41, 35);
   button(s, page_zoo, 1, "zoo down", 43, 41, 35);
@@ -281,6 +287,15 @@ void show_zoo_steps(int shown) {
   refresh_cpanel();
 }
 
+// A button shown with the given label, or hidden (keeping its last label).
+void show_labelled(PanelWidget* w, bool shown, const std::string& label) {
+  w->hidden = !shown;
+  if (shown && w->button->label_on != label) {
+    w->button->label_on = w->button->label_off = label;
+    w->relayout = 1;
+  }
+}
+
 void build_from_command() {
   if (graphics_on) build_ravelix_pages();
 }
@@ -356,21 +371,22 @@ void sync_ravelix_pages() {
     }
   }
   for (int k = 0; k < 6; ++k) {
-    PanelWidget* w = memo_buttons[static_cast<std::size_t>(k)];
-    w->hidden = k >= reaction_pair_count;
-    if (k < reaction_pair_count) {
-      const ReactionPairEntry& e = reaction_pair_memo[static_cast<std::size_t>(k)];
-      const std::string label = format_text("%d/%d-%d/%d", e.p1, e.q1, e.p2, e.q2);
-      if (w->button->label_on != label) {
-        w->button->label_on = w->button->label_off = label;
-        w->relayout = 1;
-      }
-    }
+    const ReactionPairEntry& e = reaction_pair_memo[static_cast<std::size_t>(k)];
+    const bool memo_shown = k < reaction_pair_count && e.p1 != 0;
+    show_labelled(memo_buttons[static_cast<std::size_t>(k)], memo_shown,
+                  memo_shown ? format_text("%d/%d <> %d/%d", e.p1, e.q1, e.p2, e.q2) : std::string());
+    const ReactionNode* root = reaction_tree_history[static_cast<std::size_t>(k)].root;
+    show_labelled(tree_buttons[static_cast<std::size_t>(k)], root != nullptr,
+                  root ? format_text("%d/%d", root->p, root->q) : std::string());
   }
 }
 
 void install_ravelix_pages() {
   solver_command_hook = build_from_command;
   solver_zoo_buttons_hook = show_zoo_steps;
-  solver_panel_refresh_hook = refresh_cpanel;
+  // The buttons follow at once, so that a listing of the panel shows them before its next frame.
+  solver_panel_refresh_hook = [] {
+    sync_ravelix_pages();
+    refresh_cpanel();
+  };
 }

@@ -166,6 +166,7 @@
 #include "shell/menus.h"
 #include "shell/panel_command.h"
 #include "shell/panel_main_pages.h"
+#include "shell/panel_map_page.h"
 #include "shell/panel_pages.h"
 #include "shell/panel_widgets.h"
 #include "shell/panel_window.h"
@@ -375,6 +376,7 @@ void install_floor_hooks() {
   // Esc in the proximity map's window goes to the Command Window; its drags move the sliders.
   map_escape_key = console_keyboard;
   map_panel_refresh = refresh_cpanel;
+  map_panel_builder = build_map_panel;
 }
 }  // namespace
 

@@ -282,7 +282,8 @@ void remember_reaction_tree(ReactionNode* root) {
   if (h[5].root) free_reaction_tree(h[5].root);
   for (int k = 5; k > 0; --k) h[static_cast<std::size_t>(k)] = h[static_cast<std::size_t>(k - 1)];
   h[0] = {root, solver_settings.distance_file_mode};
-  // The six buttons of the control panel show these roots once the panel page exists.
+  // The Ravelix-X page's six tree buttons follow the history.
+  if (solver_panel_refresh_hook) solver_panel_refresh_hook();
 }
 
 void open_reaction_tree(int slot) {
@@ -305,6 +306,7 @@ void memo_reaction_pair(int p1, int q1, int p2, int q2) {
   }
   reaction_pair_memo[static_cast<std::size_t>(reaction_pair_count)] = {p1, q1, p2, q2};
   ++reaction_pair_count;
+  if (solver_panel_refresh_hook) solver_panel_refresh_hook();
 }
 
 void run_memo_pair(int entry) {

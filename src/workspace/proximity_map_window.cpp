@@ -17,7 +17,10 @@
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/plane_geometry.h"
 #include "core/program_mode.h"
+#include "core/vectors.h"
+#include "render/view_display.h"
 #include "render/window_table.h"
 #include "workspace/proximity_map.h"
 
@@ -27,6 +30,7 @@ int map_used = 0;
 MapViewTransform map_view;
 void (*map_escape_key)(unsigned char key, int x, int y) = nullptr;
 void (*map_panel_refresh)() = nullptr;
+void (*map_panel_builder)() = nullptr;
 
 namespace {
 
@@ -154,7 +158,78 @@ int mode_from_word(const CommandArgs& a) {
   return 0;
 }
 
+// A wire tube of the given radius about the segment a..b: two rings and four lines along it.
+void wire_tube(const Vec3& a, const Vec3& b, double radius) {
+  Vec3 w, u, v;
+  subtract_vector(w, b, a);
+  if (compute_length(w) <= 0) return;
+  normalize_vector(w, w);
+  make_frame_from_direction(u, v, w);
+  constexpr int kSides = 16;
+  Vec3 ring[kSides];
+  for (int k = 0; k < kSides; ++k) {
+    const double t = 2 * M_PI * k / kSides, c = radius * std::cos(t), s = radius * std::sin(t);
+    ring[k] = {c * u.x + s * v.x, c * u.y + s * v.y, c * u.z + s * v.z};
+  }
+  for (const Vec3* end : {&a, &b}) {
+    glBegin(GL_LINE_LOOP);
+    for (const Vec3& r : ring) glVertex3d(end->x + r.x, end->y + r.y, end->z + r.z);
+    glEnd();
+  }
+  glBegin(GL_LINES);
+  for (int k = 0; k < kSides; k += kSides / 4) {
+    const Vec3& r = ring[k];
+    glVertex3d(a.x + r.x, a.y + r.y, a.z + r.z);
+    glVertex3d(b.x + r.x, b.y + r.y, b.z + r.z);
+  }
+  glEnd();
+}
+
+// A wire solid about a bead: an icosahedron, or for lattice distances a dodecahedron, whose
+// corners lie at the given radius.
+void wire_solid(const Vec3& at, double radius, bool dodecahedron) {
+  glPushMatrix();
+  glTranslated(at.x, at.y, at.z);
+  const double s = dodecahedron ? radius / std::sqrt(3.0) : radius;
+  glScaled(s, s, s);
+  if (dodecahedron) glutWireDodecahedron();
+  else glutWireIcosahedron();
+  glPopMatrix();
+}
+
+bool has_segment(int i) { return bead_next[i] >= 0 && bead_next[i] < bead_count && bead_next[i] != i; }
+
 }  // namespace
+
+void draw_marked_map_pair() {
+  if (!graphics_on || !map_marker.shown || map_size != bead_count) return;
+  const int i = map_marker.i, j = map_marker.j;
+  if (i < 0 || j < 0 || i >= bead_count || j >= bead_count) return;
+  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_TEXTURE_2D);
+  glLineWidth(2);
+  const Vec3 &a = bead_positions[i], &b = bead_positions[j];
+  Vec3 from = a, to = b;
+  glColor3d(0, 1, 0);
+  if (map_mode == kMapEdges && has_segment(i) && has_segment(j)) {
+    const Vec3 &an = bead_positions[bead_next[i]], &bn = bead_positions[bead_next[j]];
+    wire_tube(a, an, 1.2 * par::cyl_rad);
+    wire_tube(b, bn, 1.2 * par::cyl_rad);
+    compute_closest_approach(a, an, b, bn, from, to);
+  } else {
+    wire_solid(a, 1.2 * par::bead_radius, map_mode == kMapLattice);
+    wire_solid(b, 1.2 * par::bead_radius, map_mode == kMapLattice);
+  }
+  if (map_mode != kMapLattice) {
+    glColor3d(1, 0, 0);
+    glBegin(GL_LINES);
+    glVertex3d(from.x, from.y, from.z);
+    glVertex3d(to.x, to.y, to.z);
+    glEnd();
+  }
+  glPopAttrib();
+}
 
 void open_map_window(int width, int height, int count) {
   if (!graphics_on) return;
@@ -333,6 +408,7 @@ void map_motion(int x, int y_down) {
 
 void map_command(CommandArgs& a) {
   map_used = 1;
+  if (map_panel_builder) map_panel_builder();
   const std::string& opt = a.words[1];
   const int extra = a.argc - 1;
   if (opt == "open") {
@@ -418,6 +494,7 @@ void register_map_commands() {
   register_command("map", map_command);
   install_proximity_map_hooks();
   add_reset_hook(clear_map_marker, nullptr);
+  add_view_scene_drawer(draw_marked_map_pair);
   map_window_redisplay = [] {
     if (!graphics_on || !map_window_open) return;
     glutPostWindowRedisplay(map_window_id);

@@ -18,6 +18,9 @@ extern MapViewTransform map_view;
 // control panel's refresh (the sliders follow a drag).
 extern void (*map_escape_key)(unsigned char key, int x, int y);
 extern void (*map_panel_refresh)();
+// The shell points this at the builder of the control panel's map page; every `map` command
+// calls it (the builder makes the page once, and only with graphics).
+extern void (*map_panel_builder)();
 
 void open_map_window(int width, int height, int count);
 void redraw_map_window();
@@ -32,6 +35,11 @@ void map_motion(int x, int y);
 // The angle of a rotation drag dx pixels long from the angle at the press: whole degrees
 // in 0..360 (an angle rounding up to 360 stays 360), snapped down to a multiple of 15.
 double snapped_map_angle(double at_press, double dx);
+
+// The marked bead pair in the view, inside the model transform: the two segments (edges) or
+// beads (beads, angle, lattice) in green, and in red the line between their closest points
+// (not for lattice distances).
+void draw_marked_map_pair();
 
 void map_command(CommandArgs& a);
 void register_map_commands();

@@ -68,6 +68,20 @@ TEST(ProximityMapWindow, OpensWithItsSizeAndFollowsKeysAndDrags) {
   const double a = std::stod(angle.substr(at + 13));
   EXPECT_NE(a, 0.0) << angle;
   EXPECT_DOUBLE_EQ(std::fmod(a, 15.0), 0.0) << angle;
+  // The panel's map page: its untran button turns the picture back.
+  const std::string page = run.type_and_collect(command, "map panel; panel info");
+  EXPECT_NE(page.find("SLIDER  cldist at"), std::string::npos) << page;
+  run.type_line(command, "panel click untran 0");
+  EXPECT_TRUE(run.wait_for_output("clicking on untran")) << run.output();
+  EXPECT_NE(run.type_and_collect(command, "map angle").find("map angle is 0.000000"), std::string::npos);
+  // A pick in the map marks its pair on the knot: green outlines about both segments.
+  const Window view = run.window("Skeinora Arena");
+  ASSERT_NE(view, 0u);
+  const auto green = [](int r, int gr, int b) { return gr > 200 && r < 60 && b < 60; };
+  const long before = e2e::count_pixels(run.settled_capture(view), green);
+  e2e::run_tool({"xdotool", "mousemove", "--window", id, "75", "150", "sleep", "0.2", "click", "1"});
+  EXPECT_TRUE(Skeinora::wait_until([&] { return e2e::count_pixels(run.capture(view), green) > before + 50; }, 10))
+      << before;
   ASSERT_TRUE(run.type_and_wait(command, "map close"));
 }
 

@@ -4,6 +4,7 @@
 // of the fraction file, where a click sets A/B.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 
@@ -148,4 +149,26 @@ TEST(SolverPages, ExamplesPageButtonsLoadTheirFiles) {
   ASSERT_TRUE(widget_corner(shown, "BUTTON 022/022", x, y)) << shown;
   click(panel, panel_pixel(run.geometry(panel), x + 4, y + 4));
   ASSERT_TRUE(run.wait_for_output("rpath022.k", 10)) << run.output();
+}
+
+// Ravelix-X keeps the trees drawn and the reaction-path pairs asked for as buttons; a tree
+// button shows that tree again.
+TEST(SolverPages, TreeAndMemoButtonsOfRavelixX) {
+  e2e::Skeinora run({"-start", "<started.sks"}, e2e::started_script());
+  Window panel = 0, command = 0;
+  ASSERT_TRUE(run.panel_and_command_up(panel, command)) << run.output();
+  const Window view = run.window("Skeinora Arena");
+  ASSERT_NE(view, 0u);
+  const std::string shown = run.type_and_collect(
+      command, "tsolver rpath 5 1; tsolver rpath 3 1; tsolver action memo 5 1 3 1; panel set ravelix 3; panel info");
+  EXPECT_NE(shown.find("BUTTON 5/1 <> 3/1/5/1 <> 3/1 at"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("BUTTON 3/1/3/1 at"), std::string::npos) << shown;
+  double x = 0, y = 0;
+  ASSERT_TRUE(widget_corner(shown, "BUTTON 5/1/5/1", x, y)) << shown;
+  // The tree of 3/1 has two boxes, that of 5/1 three, in the colour (0.1, 0.25, 0.4).
+  const auto box = [](int r, int g, int b) { return std::abs(r - 26) <= 2 && std::abs(g - 64) <= 2 && std::abs(b - 102) <= 2; };
+  const long two = e2e::count_pixels(run.settled_capture(view), box);
+  click(panel, panel_pixel(run.geometry(panel), x + 4, y + 4));
+  EXPECT_TRUE(e2e::Skeinora::wait_until([&] { return e2e::count_pixels(run.capture(view), box) > two * 5 / 4; }, 10))
+      << two;
 }
