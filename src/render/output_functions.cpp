@@ -21,8 +21,16 @@
 #include "render/view_display.h"
 #include "render/window_table.h"
 
+namespace {
+void empty_point(const double*) {}
+void do_nothing() {}
+}  // namespace
+
 PrimitiveTable gl_primitives;
-PrimitiveTable surface_primitives;
+// Silent until a method is chosen, so that no emitter ever finds an empty slot, even in a
+// process that draws before any method was set.
+PrimitiveTable surface_primitives{empty_point, empty_point, do_nothing, do_nothing, do_nothing,
+                                  do_nothing,  do_nothing,  do_nothing, do_nothing, do_nothing};
 SurfaceQuad surface_quad;
 int quad_index = 0;
 int broken_surface = 0;
@@ -48,8 +56,6 @@ void no_quad_transform() {}
 void (*quad_transform)() = no_quad_transform;
 
 namespace {
-void empty_point(const double*) {}
-void do_nothing() {}
 
 // ---- GL in immediate mode (the plain table). Every slot checks graphics_on so that a GL
 // method installed without a display never reaches the library.
@@ -378,14 +384,6 @@ void fill_gl_primitives() {
   gl_primitives.end_line_strip = gl_end;
   gl_primitives.begin_line_loop = gl_begin_line_loop;
   gl_primitives.end_line_loop = gl_end;
-  // Until a method is chosen the table is the silent one, so no emitter ever finds an
-  // empty slot.
-  if (!surface_primitives.normal) {
-    assign(empty_point, empty_point, do_nothing, do_nothing);
-    assign_polygons(do_nothing, do_nothing);
-    surface_primitives.begin_line_strip = surface_primitives.end_line_strip = do_nothing;
-    surface_primitives.begin_line_loop = surface_primitives.end_line_loop = do_nothing;
-  }
 }
 
 void flush_quad_batch() {
