@@ -15,16 +15,24 @@
 #include "render/window_table.h"
 
 int procomp_enabled = 0;
+std::array<double, kProcompChannels> procomp_gain = {1, 1, 1, 1, 1, 1, 1, 1};
+std::array<double, kProcompChannels> procomp_offset{};
+double procomp_cyl_min = 0.1, procomp_cyl_max = 2.0;
+double procomp_hstart_min = 0.0, procomp_hstart_max = 360.0;
+void (*procomp_channels_hook)(const std::array<std::string, 4>& words) = nullptr;
+void (*procomp_panel_refresh)() = nullptr;
 
 namespace {
-constexpr int kChannels = 8;
+constexpr int kChannels = kProcompChannels;
 int procomp_reset_disables = 0;
-std::array<double, kChannels> channel_gain = {1, 1, 1, 1, 1, 1, 1, 1};
-std::array<double, kChannels> channel_offset{};
+std::array<double, kChannels>& channel_gain = procomp_gain;
+std::array<double, kChannels>& channel_offset = procomp_offset;
 std::array<double, kChannels> channel_value{};
 int twist_channel = -1, cyl_channel = -1, hstart_channel = -1;
-double cyl_min = 0.1, cyl_max = 2.0;
-double hstart_min = 0.0, hstart_max = 360.0;
+double& cyl_min = procomp_cyl_min;
+double& cyl_max = procomp_cyl_max;
+double& hstart_min = procomp_hstart_min;
+double& hstart_max = procomp_hstart_max;
 double input_scale_x = -1.0, input_scale_y = -1.0;
 // The device values a test fixture stands in for.
 double stub_a = 0.0, stub_b = 0.0;
@@ -40,13 +48,6 @@ std::array<double, kChannels> raw_readings() {
   raw[0] = scaled(a, input_scale_x);
   raw[1] = input_scale_y > 0 ? 1.0 - b / input_scale_y : 0.0;
   return raw;
-}
-
-void print_procomp_status() {
-  print_message("ProComp simulator is ");
-  print_message(procomp_enabled ? "enabled." : "disabled.");
-  print_message(procomp_reset_disables ? "  Use command `reset' to disable.\n"
-                                       : "  Use command `ProComp disable' to disable.\n");
 }
 
 char channel_letter(int k) { return static_cast<char>('A' + k); }
@@ -110,6 +111,7 @@ void pcmap_command(CommandArgs& a) {
   *mapping = k;
   channel_gain[static_cast<std::size_t>(k)] = a.doubles[2];
   channel_offset[static_cast<std::size_t>(k)] = a.doubles[3];
+  if (procomp_panel_refresh) procomp_panel_refresh();
 }
 
 void pccom_command(CommandArgs& a) {
@@ -125,9 +127,11 @@ void pccom_command(CommandArgs& a) {
         complain("!Needs four arguments.");
         return;
       }
-      // The sliders live on the panel page PCOMP, which this build does not have.
-      complain("!the ProComp panel page is not available in this build");
-      return;
+      if (!procomp_channels_hook) {
+        complain("!the ProComp panel page is not available in this build");
+        return;
+      }
+      procomp_channels_hook({a.words[2], a.words[3], a.words[4], a.words[5]});
     } else {
       complain("!Unknown option, choose one of (enable, disable, channels), or no arguments.");
       return;
@@ -157,6 +161,13 @@ void mapping_before_frame() {
   if (procomp_enabled) update_procomp_mapping();
 }
 }  // namespace
+
+void print_procomp_status() {
+  print_message("ProComp simulator is ");
+  print_message(procomp_enabled ? "enabled." : "disabled.");
+  print_message(procomp_reset_disables ? "  Use command `reset' to disable.\n"
+                                       : "  Use command `ProComp disable' to disable.\n");
+}
 
 void read_abcd_values(double* a, double* b) {
   *a = stub_a;

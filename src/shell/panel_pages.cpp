@@ -17,9 +17,11 @@
 #include "render/window_table.h"
 #include "construct/sketching.h"
 #include "shell/panel_bfacf_page.h"
+#include "shell/panel_dna_pages.h"
 #include "shell/panel_edit_page.h"
 #include "shell/panel_main_pages.h"
 #include "shell/panel_map_page.h"
+#include "shell/panel_procomp_page.h"
 #include "shell/panel_tool_pages.h"
 #include "shell/panel_solver_pages.h"
 #include "shell/panel_widgets.h"
@@ -155,12 +157,15 @@ void enter_cpanel_page(int page, int subpanel) {
       }
       break;
     case 1 << 16: build_catalogue_panel(); break;
+    case 1 << 17: add_procomp_panel_objects(); break;
     case 1 << 18: build_bfacf_panel_pages(); break;
     case 1 << 19:
       if (subpanel == 1) {
         build_constructions_panel();
         copy_file_to_stream(resource_directory, "ConsPanelEntry.txt", stdout);
       }
+      if (subpanel == kDnaSearchSubpanel) build_dna_search_panel();
+      if (subpanel == kDnaDisplaySubpanel) build_dna_display_panel();
       break;
     case 1 << 20: build_map_panel(); break;
     case 1 << 21: build_export_panel(); break;

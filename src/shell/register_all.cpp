@@ -167,6 +167,7 @@
 #include "shell/panel_command.h"
 #include "shell/panel_main_pages.h"
 #include "shell/panel_map_page.h"
+#include "shell/panel_procomp_page.h"
 #include "shell/panel_pages.h"
 #include "shell/panel_widgets.h"
 #include "shell/panel_window.h"
@@ -377,6 +378,8 @@ void install_floor_hooks() {
   map_escape_key = console_keyboard;
   map_panel_refresh = refresh_cpanel;
   map_panel_builder = build_map_panel;
+  procomp_channels_hook = bind_procomp_channels;
+  procomp_panel_refresh = refresh_cpanel;
 }
 }  // namespace
 
