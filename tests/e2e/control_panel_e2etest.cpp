@@ -252,3 +252,24 @@ TEST(PanelMemo, PagesLastFromOneRunToTheNext) {
   e2e::fs::remove_all(home);
 }
 }  // namespace
+
+// The DNA Looping menu entry's page and its display page, and the ProComp page that
+// `PCcom channels` fills, each built at its first showing.
+TEST_F(PanelRun, DnaLoopingAndProcompPagesAreBuiltWhenShown) {
+  ASSERT_TRUE(type_and_wait("panel set cons 1; panel info"));
+  std::string out = run->output();
+  EXPECT_NE(out.find("Current control panel is 524288, subpanel 2\n"), std::string::npos) << out;
+  for (const char* w : {"SLIDER  cone at", "SLIDER  Nedges at", "BUTTON search/search at", "BUTTON --> Display/"})
+    EXPECT_NE(out.find(w), std::string::npos) << w;
+  ASSERT_TRUE(type_and_wait("panel set cons 2; panel info"));
+  out = run->output();
+  EXPECT_NE(out.find("Current control panel is 524288, subpanel 4\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("SLIDER  bgvalue at"), std::string::npos) << out;
+  ASSERT_TRUE(type_and_wait("PCcom channels c d e f; panel set pcomp; panel info"));
+  out = run->output();
+  EXPECT_TRUE(lines_in_order(out, {"Adding ProComp control panel objects.\n", " mC  bC\n", " mF  bF\n",
+                                   "Current control panel is 131072, subpanel 1\n"}))
+      << out;
+  EXPECT_NE(out.find("SLIDER  mE at"), std::string::npos) << out;
+  EXPECT_NE(out.find("SLIDER  hstamax at"), std::string::npos) << out;
+}
