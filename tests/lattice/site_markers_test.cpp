@@ -15,6 +15,7 @@
 #include "core/program_mode.h"
 #include "lattice/bfacf_front_end.h"
 #include "lattice/recombination_options.h"
+#include "lattice_test_support.h"
 #include "shell/txt_command.h"
 
 namespace {
@@ -28,12 +29,7 @@ std::vector<std::string> calls;  // the other hooks and the txt lines, in order
 class SiteMarkers : public ::testing::Test {
  protected:
   void SetUp() override {
-    register_bfacf_commands();
-    allocate_beads(20000, 1);
-    allocate_components(100, 1);
-    par::verbose = 1;
-    set_lattice_size(256, 256, 256);
-    execute_command_line("clk init");
+    lattice_test::start_front_end(1);
     placed.clear();
     calls.clear();
     site_marker_hooks.add_scenery_at_point = [](const std::string& name, const Vec3& p) {
