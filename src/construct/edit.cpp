@@ -1,12 +1,16 @@
 #include "construct/edit.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "command/reset.h"
 #include "construct/edit_services.h"
 #include "construct/joining.h"
 #include "construct/select.h"
+#include "construct/worm.h"
 #include "core/bead_splitting.h"
 #include "core/clock.h"
 #include "core/complain.h"
@@ -14,6 +18,7 @@
 #include "core/display_requests.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
+#include "core/utility_helpers.h"
 #include "knotio/knot_memory.h"
 #include "physics/force_terms.h"
 #include "physics/geometric_measures.h"
@@ -32,6 +37,7 @@ int edit_callbacks_installed = 0;
 namespace {
 constexpr const char* kPressKnot = ".temp";
 constexpr const char* kJoinKnot = ".join";
+constexpr double kDegree = M_PI / 180.0;
 DragState drag;
 Vec3 drag_window;  // the target's window coordinates
 int press_x = 0, press_y = 0;
@@ -40,6 +46,17 @@ bool passing_to_view = false;  // the drag in progress belongs to the view
 // The length action: the cylinder's midpoint and half vector at the press.
 Vec3 length_mid, length_half;
 int length_cylinder = -1;
+
+// The pivot action: the worm segment under the mouse, the angle it turns (0 theta, 1 phi,
+// 2 tau) and, during a press, what the angle was and whether the rest of the worm follows.
+struct PivotState {
+  Worm* worm = nullptr;
+  std::size_t segment = 0;
+  int angle = 0;
+  bool active = false, to_end = false;
+  std::vector<double> remembered;  // the turned angle of segment, segment + 1, ...
+  std::int64_t press_ns = 0;
+} pivot;
 
 Vec3& drag_target() { return bead_positions[bead_capacity]; }
 
@@ -153,6 +170,75 @@ void add_loop_at_press() {
   construct_unknot(edit_settings.loop_beads, u, v, centre, r);
 }
 
+double& pivot_angle(WormSegment& s) { return pivot.angle == 0 ? s.theta : pivot.angle == 1 ? s.phi : s.tau; }
+
+// The segment whose id is the hovered bead becomes the current one (none over anything else).
+void choose_pivot_segment() {
+  pivot.worm = nullptr;
+  if (hover_kind != kHoverBead || !worms_present) return;
+  const WormSegment* target = find_worm_segment(hover_index);
+  for (Worm& w : worm_list)
+    for (std::size_t i = 0; i < w.segments.size(); ++i)
+      if (&w.segments[i] == target) {
+        pivot.worm = &w;
+        pivot.segment = i;
+        return;
+      }
+}
+
+// Null also when the worms changed under the remembered one.
+WormSegment* current_pivot_segment() {
+  for (Worm& w : worm_list)
+    if (&w == pivot.worm && pivot.segment < w.segments.size()) return &w.segments[pivot.segment];
+  return nullptr;
+}
+
+void pivot_press() {
+  choose_pivot_segment();
+  pivot.active = false;
+  if (!pivot.worm) {
+    if (worm_list.empty()) complain("!there are no worms to turn; make some with `worm'");
+    return;
+  }
+  undo_armed = 1;
+  make_undo_snapshot();
+  pivot.active = true;
+  pivot.press_ns = steady_now_ns();
+  pivot.to_end = (edit_modifiers() & kModShift) != 0;
+  pivot.remembered.clear();
+  const std::size_t end = pivot.to_end ? pivot.worm->segments.size() : pivot.segment + 1;
+  for (std::size_t k = pivot.segment; k < end; ++k) pivot.remembered.push_back(pivot_angle(pivot.worm->segments[k]));
+  install_motion(kMotionEdit);
+}
+
+// Every turned segment takes the pressed segment's remembered angle plus the mouse's turn
+// (or its own remembered angle back, with restore).
+void set_pivot_angles(int x, bool restore) {
+  const double turned = compute_floor_mod(pivot.remembered[0] + (x - press_x) / 108.0, 2 * M_PI);
+  for (std::size_t k = 0; k < pivot.remembered.size(); ++k)
+    pivot_angle(pivot.worm->segments[pivot.segment + k]) = restore ? pivot.remembered[k] : turned;
+}
+
+void pivot_motion(int x) {
+  if (pivot.active) set_pivot_angles(x, false);
+}
+
+// A quick click cycles the angle the pivot turns and leaves the angles as they were; a drag
+// rebuilds the link from the turned worms.
+void pivot_release(int x) {
+  if (!pivot.active) return;
+  pivot.active = false;
+  const bool quick = (steady_now_ns() - pivot.press_ns) < 200000000 && std::abs(x - press_x) < 9;
+  if (quick) {
+    set_pivot_angles(x, true);
+    pivot.angle = (pivot.angle + 1) % 3;
+  } else {
+    set_pivot_angles(x, false);
+    embed_all_worms();
+  }
+  request_view_redisplay();
+}
+
 // The action's own part of a press (release 0) or a release (release 1) of the left button.
 void run_action(int release, int x, int y) {
   switch (edit_action) {
@@ -212,8 +298,8 @@ void run_action(int release, int x, int y) {
       }
       break;
     case kEditPivot:
-      // Pivoting turns the angles of worm segments; this build has no worms to turn.
-      if (!release) complain("!there are no worm segments to turn in this build");
+      if (!release) pivot_press();
+      else pivot_release(x);
       break;
     case kEditPullIn:
     case kEditPullOut:
@@ -464,9 +550,9 @@ void edit_mouse(int button, int state, int x, int y) {
     return;
   }
   run_action(state, x, y);
-  // (Pivoting, which ends its own drag, does nothing here: without worms every release ends
-  // the drag the same way.)
-  if (state == 1) end_of_drag();
+  // Pivoting ends its own drag: only its motion goes.
+  if (state == 1 && edit_action == kEditPivot) install_motion(kMotionNone);
+  else if (state == 1) end_of_drag();
 }
 
 void edit_motion(int x, int y) {
@@ -489,6 +575,9 @@ void edit_motion(int x, int y) {
     case kEditFlex:
       pick_hover(x, y);
       break;
+    case kEditPivot:
+      pivot_motion(x);
+      break;
     case kEditPullIn:
     case kEditPullOut:
     case kEditDrag:
@@ -506,10 +595,13 @@ void edit_passive_motion(int x, int y) {
   pick_hover(x, y);
   hover_bead = hover_kind == kHoverBead ? hover_index : -1;
   hover_cylinder = hover_kind == kHoverCylinder ? hover_index : -1;
+  if (edit_action == kEditPivot) choose_pivot_segment();
   if (edit_window_hooks.note_mouse_activity) edit_window_hooks.note_mouse_activity(x, y);
 }
 
 int dragged_bead_now() { return drag.dragged_bead; }
+const WormSegment* pivot_segment_now() { return current_pivot_segment(); }
+const char* pivot_angle_name() { return pivot.angle == 0 ? "theta" : pivot.angle == 1 ? "phi" : "tau"; }
 Vec3 drag_target_point() { return drag_target(); }
 
 namespace {
@@ -586,6 +678,15 @@ EditHoverText describe_edit_hover() {
           t.info.push_back(format_text("Flex to : %f %f %f", p.x + q.x - b.x, p.y + q.y - b.y, p.z + q.z - b.z));
         }
         break;
+      case kEditPivot:
+        if (const WormSegment* s = bead ? current_pivot_segment() : nullptr) {
+          t.info.push_back(format_text("%d: theta = %f, phi = %f, tau = %f", static_cast<int>(s->id),
+                                       s->theta / kDegree, s->phi / kDegree, s->tau / kDegree));
+          if (up)
+            t.help.push_back(format_text("Click and drag to modify %s%s", pivot_angle_name(),
+                                         (edit_modifiers() & kModShift) ? " (to end)" : ""));
+        }
+        break;
       default:
         break;
     }
@@ -604,6 +705,7 @@ void reset_mouse_editing() {
   pressed_index = -1;
   pressed_kind = kHoverNothing;
   passing_to_view = false;
+  pivot = PivotState{};
 }
 
 void register_mouse_edit_commands() {

@@ -51,6 +51,10 @@ EditHoverText describe_edit_hover();
 // The bead being dragged (-1 none) and the point it is pulled towards.
 int dragged_bead_now();
 Vec3 drag_target_point();
+// The pivot action's current worm segment (null none) and the angle it turns.
+struct WormSegment;
+const WormSegment* pivot_segment_now();
+const char* pivot_angle_name();
 void reset_mouse_editing();
 
 void register_mouse_edit_commands();

@@ -465,7 +465,7 @@ const BfacfOption kOptions[] = {
     {"news", bfacf_news_option},
     {"fill", lattice_fill_option},
     {"clear", lattice_clear_option},
-    {"object", nullptr},
+    {"object", lattice_object_option},
     {"image", lattice_image_option},
     {"ldslab", lattice_ldslab_option},
     {"fitslab", lattice_fitslab_option},

@@ -23,6 +23,9 @@
 void (*lattice_tube_rasteriser)(std::vector<std::uint8_t>& grid, int n, int samples, int radius, std::uint8_t value,
                                 double scale) = nullptr;
 
+bool (*lattice_scenery_rasteriser)(unsigned id, int value, std::uint8_t* grid, int n,
+                                   const LatticeIVec3& origin) = nullptr;
+
 namespace {
 BfacfSettings& settings() { return bfacf_settings; }
 
@@ -192,6 +195,23 @@ void lattice_image_option(CommandArgs& a) {
   const int count = a.argc - 1;
   if (fill_lattice_from_image(count >= 1 ? a.words[2] : std::string(), a.ints[2], a.ints[3], count))
     obstacles_changed(false);
+}
+
+void lattice_object_option(CommandArgs& a) {
+  if (!cubic_lattice()) return;
+  if (a.argc < 2 || !numbers_from(a, 2, 1) || a.ints[1] < 0) {
+    complain("!usage: clk object ID [fill]");
+    return;
+  }
+  if (!bfacf_engine) return;
+  if (!lattice_scenery_rasteriser) {
+    complain("!scenery objects are not available in this build");
+    return;
+  }
+  const int value = a.argc >= 3 && match_option(a.words[3], "fill") ? 1 : 0;
+  if (lattice_scenery_rasteriser(static_cast<unsigned>(a.ints[1]), value, bfacf_engine->occupancy.data(),
+                                 lattice_size.x, bfacf_engine->offset))
+    obstacles_changed(true);
 }
 
 void lattice_ldslab_option(CommandArgs& a) {

@@ -17,6 +17,12 @@ inline constexpr int kCurbUnset = 1123123;
 extern void (*lattice_tube_rasteriser)(std::vector<std::uint8_t>& grid, int n, int samples, int radius,
                                        std::uint8_t value, double scale);
 
+// The rasteriser of scenery mesh objects (filled in at start-up; null: `object' is not
+// available): sets to value every site inside the object with that id, the lattice being the
+// object's coordinates plus origin. False after its complaint.
+extern bool (*lattice_scenery_rasteriser)(unsigned id, int value, std::uint8_t* grid, int n,
+                                          const LatticeIVec3& origin);
+
 // The box of a box option: 1 with the corners set, 0 after printing the usage.
 int parse_lattice_box(const CommandArgs& a, const char* word, LatticeIVec3* min, LatticeIVec3* max);
 // 1 when the grid was changed: the picture's red channel decides filled (non-zero) or empty columns.
@@ -27,6 +33,8 @@ void report_curbs();
 void lattice_fill_option(CommandArgs& a);
 void lattice_clear_option(CommandArgs& a);
 void lattice_image_option(CommandArgs& a);
+// object ID [fill]: a scenery object's inside cleared, or blocked with fill.
+void lattice_object_option(CommandArgs& a);
 void lattice_ldslab_option(CommandArgs& a);
 void lattice_fitslab_option(CommandArgs& a);
 void lattice_sphere_option(CommandArgs& a);

@@ -13,6 +13,7 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_exit.h"
+#include "core/program_mode.h"
 #include "core/utility_helpers.h"
 #include "lattice/bfacf_front_end.h"
 #include "lattice/bfacf_moves.h"
@@ -20,6 +21,8 @@
 #include "lattice/lattice_recombination.h"
 #include "lattice/strand_passage.h"
 #include "physics/knot_placement.h"
+
+SiteMarkerHooks site_marker_hooks;
 
 namespace {
 // The largest distance the histogram may cover: the longest arc a sound engine holds.
@@ -129,6 +132,58 @@ void apply_site_orientation() {
   par::dirty = 1;
 }
 
+bool markers_placeable() {
+  const SiteMarkerHooks& h = site_marker_hooks;
+  return graphics_on && h.add_scenery_at_point && h.delete_scenery_group && h.delete_text_group &&
+         h.push_or_pop_text_state && h.marker_scenery_settings;
+}
+
+// The knot-coordinate midpoint of two lattice points (the engine's offset taken off).
+Vec3 site_midpoint(const LatticeKnot* k, const LatticeIVec3& p, const LatticeIVec3& q) {
+  const LatticeIVec3 o = k ? k->offset : LatticeIVec3{};
+  return Vec3{(p.x + q.x) / 2.0 - o.x, (p.y + q.y) / 2.0 - o.y, (p.z + q.z) / 2.0 - o.z};
+}
+
+// Marks the site between e and g with a scenery marker labelled by their arc distance.
+void mark_recombo_site(LatticeEdge* e, LatticeEdge* g, int) {
+  if (!e || !g || !markers_placeable()) return;
+  // The midpoint of both edges' midpoints: a quarter of the four ends' sum.
+  const LatticeIVec3 sum = e->start + e->next->start + g->start + g->next->start;
+  const LatticeKnot* k = e->component->owner;
+  const LatticeIVec3 o = k ? k->offset : LatticeIVec3{};
+  const Vec3 m{sum.x / 4.0 - o.x, sum.y / 4.0 - o.y, sum.z / 4.0 - o.z};
+  site_marker_hooks.add_scenery_at_point("|1", m);
+  site_marker_hooks.push_or_pop_text_state(true);
+  const int d = arc_distance(e, g);
+  const std::string label = d == 1000000000 ? std::string("inf") : format_text("%d", d);
+  execute_command_line(format_text("txt voffset 0 0 1;txt group %d;txt font 4;txt cent;txt %f %f %f %s", kSiteMarkerGroup,
+                                   m.x, m.y, m.z, label.c_str()));
+  site_marker_hooks.push_or_pop_text_state(false);
+}
+
+void mark_clasp(const LatticeIVec3& p, const LatticeIVec3& q) {
+  if (markers_placeable()) site_marker_hooks.add_scenery_at_point("|0", site_midpoint(bfacf_engine, p, q));
+}
+
+void mark_parallel_site(LatticeEdge* e, LatticeEdge* f) {
+  print_message(format_text("%d\n", e->id));
+  if (!f || !markers_placeable()) return;
+  site_marker_hooks.add_scenery_at_point("|0", site_midpoint(e->component->owner, e->start, f->start));
+}
+
+// New scenery objects go to the marker group for the life of one of these.
+struct MarkerSettings {
+  const bool on = markers_placeable();
+  MarkerSettings() {
+    if (on) site_marker_hooks.marker_scenery_settings(true);
+  }
+  ~MarkerSettings() {
+    if (on) site_marker_hooks.marker_scenery_settings(false);
+  }
+  MarkerSettings(const MarkerSettings&) = delete;
+  MarkerSettings& operator=(const MarkerSettings&) = delete;
+};
+
 void report_count(int n) {
   if (n >= 1 && par::verbose) print_message(format_text("kount is %d\n", n));
 }
@@ -197,7 +252,8 @@ void passage_option(CommandArgs& a, std::optional<std::string>& whenfound, Count
   const std::string& w = a.words[2];
   int n = 0;
   if (a.argc >= 2 && match_option(w, "mark")) {
-    // Markers wait for scenery objects: the sites are counted and reported, nothing is placed.
+    const MarkerSettings settings;
+    if (settings.on) site_marker_hooks.delete_scenery_group(kSiteMarkerGroup);
     n = count(true);
     const int threshold = a.argc >= 3 ? a.ints[2] : 1;
     if (n >= threshold && whenfound) execute_command_line(std::string(*whenfound));
@@ -218,12 +274,11 @@ void passage_option(CommandArgs& a, std::optional<std::string>& whenfound, Count
     }
     return;
   } else {
+    const MarkerSettings settings;
     n = count(false);
   }
   report_count(n);
 }
-
-void print_parallel_site(LatticeEdge* e, LatticeEdge*) { print_message(format_text("%d\n", e->id)); }
 }  // namespace
 
 const RecomboRecord& recombo_record() { return record.counts; }
@@ -278,8 +333,12 @@ void lattice_recombo_option(CommandArgs& a) {
   }
   const std::string& w = a.words[2];
   if (match_option(w, "showsites")) {
-    // Markers wait for scenery objects: the sites are counted and reported, nothing is placed.
-    const int n = find_recombination_sites(bfacf_engine, nullptr);
+    const MarkerSettings settings;
+    if (settings.on) {
+      site_marker_hooks.delete_scenery_group(kSiteMarkerGroup);
+      site_marker_hooks.delete_text_group(kSiteMarkerGroup);
+    }
+    const int n = find_recombination_sites(bfacf_engine, mark_recombo_site);
     if (n >= 1) {
       report_count(n);
       if (a.argc >= 3) run_bfacf_line_if_available("idle");
@@ -313,12 +372,13 @@ void lattice_recombo_option(CommandArgs& a) {
 
 void lattice_tclasp_option(CommandArgs& a) {
   passage_option(
-      a, clasp_whenfound, [](bool) { return for_each_clasp(bfacf_engine, nullptr); }, random_clasp_pass);
+      a, clasp_whenfound, [](bool marking) { return for_each_clasp(bfacf_engine, marking ? mark_clasp : nullptr); },
+      random_clasp_pass);
 }
 
 void lattice_parsites_option(CommandArgs& a) {
   passage_option(
       a, parsite_whenfound,
-      [](bool marking) { return for_each_parallel_site(bfacf_engine, marking ? print_parallel_site : nullptr); },
+      [](bool marking) { return for_each_parallel_site(bfacf_engine, marking ? mark_parallel_site : nullptr); },
       random_parsite_pass);
 }

@@ -7,6 +7,22 @@
 #include <string>
 
 #include "core/command_args.h"
+#include "core/vectors.h"
+
+// The group of the site markers, both as scenery objects and as the text objects of their labels.
+inline constexpr int kSiteMarkerGroup = 235255122;
+// The scenery and text objects the markers are placed as; the upper floors fill these in at
+// start-up, and a marker is placed only with graphics and when they are set.
+struct SiteMarkerHooks {
+  int (*add_scenery_at_point)(const std::string& name, const Vec3& point) = nullptr;
+  void (*delete_scenery_group)(int group) = nullptr;
+  void (*delete_text_group)(int group) = nullptr;
+  void (*push_or_pop_text_state)(bool push) = nullptr;
+  // on: new scenery objects go to the marker group, movable (the settings before are kept);
+  // off: those settings come back.
+  void (*marker_scenery_settings)(bool on) = nullptr;
+};
+extern SiteMarkerHooks site_marker_hooks;
 
 // The histogram's range (0 .. 108 at start) and whether a record file is open.
 struct RecomboRecord {

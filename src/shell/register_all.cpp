@@ -104,6 +104,7 @@
 #include "lattice/bfacf_front_end.h"
 #include "lattice/eqclass.h"
 #include "lattice/lattice_obstacle_options.h"
+#include "lattice/recombination_options.h"
 #include "lattice/lattice_paths.h"
 #include "lattice/strip_chart.h"
 #include "physics/alexander.h"
@@ -256,6 +257,24 @@ void install_floor_hooks() {
   test_command_hooks.lighting_off = [] { glDisable(GL_LIGHTING); };
   run_companion_frame_hook = run_companion_frame;
   lattice_tube_rasteriser = rasterise_knot_into_grid;
+  lattice_scenery_rasteriser = [](unsigned id, int value, std::uint8_t* grid, int n, const LatticeIVec3& origin) {
+    return rasterise_scenery_object(id, value, grid, n, IVec3{origin.x, origin.y, origin.z});
+  };
+  site_marker_hooks.add_scenery_at_point = add_scenery_at_point;
+  site_marker_hooks.delete_scenery_group = delete_scenery_group;
+  site_marker_hooks.delete_text_group = txt_delete_group;
+  site_marker_hooks.push_or_pop_text_state = txt_push_or_pop_state;
+  site_marker_hooks.marker_scenery_settings = [](bool on) {
+    static ScenerySettings kept;
+    if (on) {
+      kept = scenery_settings;
+      scenery_settings.group = kSiteMarkerGroup;
+      scenery_settings.movable = true;
+    } else {
+      scenery_settings.group = kept.group;
+      scenery_settings.movable = kept.movable;
+    }
+  };
   plot_view_width_hook = view_window_width;
   ps_spin_plane_hook = [](Vec3& centre, Vec3& a, Vec3& b) {
     if (!spin_plane_positioned) return;

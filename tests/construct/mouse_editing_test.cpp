@@ -13,6 +13,7 @@
 #include "construct/select.h"
 #include "construct/sketch_mouse.h"
 #include "construct/sketching.h"
+#include "construct/worm.h"
 #include "core/command_registry.h"
 #include "core/construction_protocol.h"
 #include "core/knot_store.h"
@@ -381,6 +382,81 @@ TEST_F(MouseEditing, FeedbackLinesFollowTheActionAndTheButton) {
   ASSERT_EQ(c.info.size(), 1u);
   EXPECT_EQ(c.info[0], format_text("length = %.3f", std::sqrt(20.0)));
   key('m', 0);
+}
+
+// A worm of five segments, each turned 30 degrees every way, laid into the store.
+void make_test_worm() {
+  free_worms();
+  new_worm(Vec3{0, 0, 0}, false, 5);
+  for (WormSegment& s : worm_list.front().segments) {
+    s.edge = 2.0;
+    s.theta = s.phi = s.tau = M_PI / 6;
+  }
+  embed_all_worms();
+}
+
+TEST_F(MouseEditing, PivotTurnsTheWormSegmentUnderTheMouse) {
+  testing::internal::CaptureStdout();
+  add_component({{-4, 0, 0}, {0, 2, 0}, {4, 0, 0}}, false);
+  key('p', 1);
+  click(mx(0), my(2));
+  key('p', 0);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("there are no worms to turn"), std::string::npos);
+  EXPECT_NEAR(bead_positions[1].y, 2.0, 1e-12);
+
+  make_test_worm();
+  ASSERT_EQ(bead_count, 6);
+  const Vec3 bead = bead_positions[2];
+  key('p', 1);
+  edit_passive_motion(mx(bead.x), my(bead.y));
+  ASSERT_EQ(hover_kind, kHoverBead);
+  const int b = hover_index;
+  ASSERT_GE(b, 0);
+  ASSERT_LT(b, 5);  // the last bead starts no segment
+  ASSERT_NE(pivot_segment_now(), nullptr);
+  EXPECT_EQ(static_cast<int>(pivot_segment_now()->id), b);
+  EditHoverText t = describe_edit_hover();
+  ASSERT_EQ(t.info.size(), 1u);
+  EXPECT_EQ(t.info[0], format_text("%d: theta = 30.000000, phi = 30.000000, tau = 30.000000", b));
+  EXPECT_EQ(t.help, std::vector<std::string>({"Click and drag to modify theta"}));
+
+  // A quick click turns nothing and moves on to phi, then tau, then theta again.
+  const Vec3 before_end = bead_positions[5];
+  click(mx(bead.x), my(bead.y));
+  EXPECT_STREQ(pivot_angle_name(), "phi");
+  EXPECT_DOUBLE_EQ(worm_list.front().segments[b].phi, M_PI / 6);
+  EXPECT_NEAR(compute_point_distance(bead_positions[5], before_end), 0.0, 1e-12);
+  click(mx(bead.x), my(bead.y));
+  EXPECT_STREQ(pivot_angle_name(), "tau");
+  click(mx(bead.x), my(bead.y));
+  EXPECT_STREQ(pivot_angle_name(), "theta");
+
+  // A drag of 108 pixels turns theta of that segment by one radian and rebuilds the beads.
+  const Vec3 before_start = bead_positions[0];
+  click(mx(bead.x), my(bead.y), mx(bead.x) + 108, my(bead.y));
+  const std::vector<WormSegment>& segs = worm_list.front().segments;
+  EXPECT_NEAR(segs[b].theta, M_PI / 6 + 1.0, 1e-12);
+  EXPECT_DOUBLE_EQ(segs[b + 1].theta, M_PI / 6);
+  EXPECT_EQ(bead_count, 6);
+  EXPECT_NEAR(compute_point_distance(bead_positions[0], before_start), 0.0, 1e-12);
+  EXPECT_GT(compute_point_distance(bead_positions[5], before_end), 1e-3);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_NEAR(compute_point_distance(bead_positions[i], bead_positions[i + 1]), 2.0, 1e-9);
+
+  // With Shift every following segment takes the turned angle, reduced into [0, 2 pi).
+  held_modifiers = kModShift;
+  edit_passive_motion(mx(bead_positions[b].x), my(bead_positions[b].y));
+  EXPECT_EQ(describe_edit_hover().help, std::vector<std::string>({"Click and drag to modify theta (to end)"}));
+  ASSERT_NE(pivot_segment_now(), nullptr);
+  const int c = static_cast<int>(pivot_segment_now()->id);
+  const double start = segs[c].theta;
+  const int x = mx(bead_positions[c].x), y = my(bead_positions[c].y);
+  click(x, y, x + 700, y);
+  held_modifiers = 0;
+  const double want = std::fmod(start + 700 / 108.0, 2 * M_PI);
+  for (std::size_t k = c; k < segs.size(); ++k) EXPECT_NEAR(segs[k].theta, want, 1e-12);
+  key('p', 0);
+  free_worms();
 }
 
 TEST_F(MouseEditing, ThePullTakesTheBeadNearestTheMouseRay) {

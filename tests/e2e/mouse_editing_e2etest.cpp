@@ -245,3 +245,39 @@ TEST_F(WorkingInTheView, ASketchStrokeUnderAFlatStrandSinksBothBeadsToMinusAlpha
   EXPECT_GT(beads[1].x, 1.5);
 }
 }  // namespace
+
+namespace {
+TEST_F(WorkingInTheView, HoldingPAndDraggingAWormBeadTurnsItsSegment) {
+  type("delete all");
+  type("worm number 6 0");
+  type("worm edge 3 0");
+  type("worm");
+  type("panel set 7");  // the Edit page: the editing callbacks
+  type("coords");
+  const std::vector<Vec3> before = all_beads(*run);
+  ASSERT_EQ(before.size(), 7u) << run->output();
+  int x = 0, y = 0;
+  const Vec3& b = before[2];
+  window_point(std::to_string(b.x) + " " + std::to_string(b.y) + " " + std::to_string(b.z), x, y);
+  const std::string id = std::to_string(view);
+  xdo({"mousemove", "--window", id, std::to_string(x), std::to_string(y + 30), "windowfocus", "--sync", id, "sleep",
+       "0.2", "keydown", "p", "sleep", "0.2", "mousemove", "--window", id, std::to_string(x), std::to_string(y),
+       "sleep", "0.3", "mousedown", "1", "sleep", "0.2"});
+  for (int k = 1; k <= 4; ++k)
+    xdo({"mousemove", "--window", id, std::to_string(x + 27 * k), std::to_string(y), "sleep", "0.1"});
+  xdo({"mouseup", "1", "sleep", "0.2", "keyup", "p", "sleep", "0.3"});
+  // 108 pixels to the right turn theta of segment 2 by one radian, 57.3 degrees.
+  const std::string out = type("worm set 2");
+  double theta = 0;
+  const std::size_t at = out.rfind("worm segment #2: theta = ");
+  ASSERT_NE(at, std::string::npos) << run->output();
+  std::sscanf(out.c_str() + at, "worm segment #2: theta = %lf", &theta);
+  EXPECT_NEAR(theta, 30 + 57.3, 3) << run->output();
+  type("coords");
+  const std::vector<Vec3> after = all_beads(*run);
+  ASSERT_EQ(after.size(), 7u) << run->output();
+  EXPECT_NEAR(after[2].x, before[2].x, 1e-6);
+  EXPECT_GT(std::hypot(after[6].x - before[6].x, after[6].y - before[6].y), 0.1) << run->output();
+  type("panel set 0");
+}
+}  // namespace

@@ -20,6 +20,7 @@
 #include "lattice/bfacf_probabilities.h"
 #include "lattice/bfacf_transfer.h"
 #include "lattice/lattice_checks.h"
+#include "lattice_test_support.h"
 #include "lattice/news_words.h"
 #include "physics/crossing_engine.h"
 #include "physics/dowker_codes.h"
@@ -31,12 +32,7 @@ const char* const kTrefoil = "EDEENDENENUNNUUNWUWWWSWDWSDSWSDSWSDSSESUESEUEUNEUN
 class BfacfFrontEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    register_bfacf_commands();
-    allocate_beads(20000, 1);
-    allocate_components(100, 1);
-    par::verbose = 0;
-    set_lattice_size(256, 256, 256);
-    execute_command_line("clk init");
+    lattice_test::start_front_end(0);
     execute_command_line("clk jitter 0");
     seed_rand(12345);
   }

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "command/line_executor.h"
+#include "core/knot_store.h"
+#include "core/parameters.h"
+#include "lattice/bfacf_front_end.h"
 #include "lattice/bfacf_moves.h"
 #include "lattice/lattice_engine.h"
 #include "lattice/lattice_random.h"
@@ -22,6 +26,16 @@ inline std::size_t script_pos = 0;
 inline double scripted_uniform() {
   if (script_pos < script.size()) return script[script_pos++];
   return rand_uniform();
+}
+
+// The `clk` command on a 256^3 lattice with room for the knots it gives back, freshly initialised.
+inline void start_front_end(int verbose) {
+  register_bfacf_commands();
+  allocate_beads(20000, 1);
+  allocate_components(100, 1);
+  par::verbose = verbose;
+  set_lattice_size(256, 256, 256);
+  execute_command_line("clk init");
 }
 
 inline std::vector<LatticeIVec3> points_of(const std::string& word, LatticeIVec3 origin = {}) {
