@@ -38,6 +38,13 @@ std::vector<std::string> lines_starting(const std::string& prefix) {
   return out;
 }
 
+std::string file_text(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 int slot_of(int p, int q) {
   bool ok = false;
   return find_rational_knot(p, q, ok);
@@ -195,15 +202,10 @@ TEST_F(Hopmeter, ShortestPathScript) {
   EXPECT_TRUE(has_line("ravelix action memo 3 1 1 1"));
   EXPECT_EQ(hopmeter_output_lines.back(), "history update");
   // The companion scripts are in the scratch folder.
-  std::ifstream images(scratch / "__3drpImages00.sks");
-  std::stringstream text;
-  text << images.rdbuf();
-  EXPECT_NE(text.str().find("tangle (3/1)\nfitto 10\nscenery snapshot bcomp 0\n"), std::string::npos);
-  EXPECT_NE(text.str().find("% spath\n% 3 1 1 1\n% 1 2 1\n"), std::string::npos);
-  std::ifstream annote_file(scratch / "__3drpAnnote00.sks");
-  std::stringstream annote;
-  annote << annote_file.rdbuf();
-  EXPECT_EQ(annote.str(),
+  const std::string images = file_text(scratch / "__3drpImages00.sks");
+  EXPECT_NE(images.find("tangle (3/1)\nfitto 10\nscenery snapshot bcomp 0\n"), std::string::npos);
+  EXPECT_NE(images.find("% spath\n% 3 1 1 1\n% 1 2 1\n"), std::string::npos);
+  EXPECT_EQ(file_text(scratch / "__3drpAnnote00.sks"),
             "% Hopmeter Version Mar 17 2025\ntxt init\ntxt font 2\ntxt centre\n\ntxt voff 0.0 0.6 .6\nselect init\n"
             "select action 0 \"set A/B to 3/1 and Z/V to 1/1 and solve\" \"txt init;scenery off;select off;mode s;colour "
             "off;ravelix 3 1 1 1\"\ntxt bcomp 0 \"3/1  3.1\"\ntxt ecomp 0 \"1/1  0.1\"\ntxt fill off\ncolour all "
@@ -213,7 +215,7 @@ TEST_F(Hopmeter, ShortestPathScript) {
   const std::string images_path = (scratch / "__3drpImages00.sks").string();
   EXPECT_TRUE(has_line("txt 20 20 \"load images\" \"<" + images_path + "\""));
   EXPECT_TRUE(has_line("save " + (scratch / "__3drpTemp00.k").string() + " LOCC"));
-  EXPECT_NE(text.str().find("load " + (scratch / "__3drpTemp00.k").string() + "\n"), std::string::npos);
+  EXPECT_NE(images.find("load " + (scratch / "__3drpTemp00.k").string() + "\n"), std::string::npos);
   for (const std::string& l : hopmeter_output_lines) EXPECT_EQ(l.find('&'), std::string::npos) << l;
 
   // 3/1 to its mirror: distance 2, every edge class 3, so red for edge 0 and grey for all.
