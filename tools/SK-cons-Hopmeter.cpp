@@ -6,7 +6,8 @@
 // CHECK must be the caller check of the solver command; TABLE and FOLDER come escaped ("#"
 // and two hexadecimal digits). The answer is the handshake line, then the routine's lines (the
 // loader's note, the script of a 3-D query written with its companions into FOLDER), and for a
-// children query (A B FLAGS LIMIT) the rpdata line of the pairs it writes into FOLDER. An error
+// children query (A B FLAGS LIMIT) the rpdata line of the pairs it writes into FOLDER, for a
+// neighbours query (A B FLAGS) the distances line of its pair file there. An error
 // ends the answer as echo lines; the routine's own notes go to standard error.
 #include <unistd.h>
 
@@ -74,11 +75,21 @@ int main(int argc, char** argv) {
   std::string rpdata;
   const bool children_query = args.size() == 4 && (args[2] & 8) == 0;
   if (ok && children_query) ok = write_reaction_children(args[0], args[1], args[3], folder + "/__rpdata00.bin", rpdata);
+  // A neighbours query (A B FLAGS): every knot one crossing change away, for list R1.
+  std::string distances;
+  const bool neighbours_query = args.size() == 3 && (args[2] & 8) == 0;
+  if (ok && neighbours_query) {
+    std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+    const std::string file = folder + "/__distances00.bin";
+    ok = distance_one_knots(args[0], args[1], 1 << 20, pairs) && write_knot_pairs(pairs, file);
+    distances = "tsolver distances " + file + " " + std::to_string(pairs.size());
+  }
   std::fflush(stdout);
   dup2(saved, 1);
   close(saved);
   for (const std::string& line : hopmeter_output_lines) std::printf("%s\n", line.c_str());
   if (ok && children_query) std::printf("%s\n", rpdata.c_str());
+  if (ok && neighbours_query) std::printf("%s\n", distances.c_str());
   if (!ok) print_echo_lines(hopmeter_error_text.empty() ? "Hopmeter failed" : hopmeter_error_text);
   return 0;
 }

@@ -306,6 +306,8 @@ namespace {
 // Where the private folder goes: $TMPDIR or /tmp, else the working folder.
 std::string scratch_parent;
 
+}  // namespace
+
 // The private folder is made on first need, so a run that makes no temporary file leaves
 // nothing behind.
 bool ensure_scratch_folder() {
@@ -319,7 +321,6 @@ bool ensure_scratch_folder() {
   cleanup_registered = true;
   return true;
 }
-}  // namespace
 
 void find_scratch_directory() {
   if (par::Debug) print_message("Trying to find scratch directory ... ");

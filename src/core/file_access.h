@@ -52,6 +52,8 @@ bool ends_with_ignore_case(const std::string& suffix, const std::string& text);
 extern std::string scratch_directory;
 extern int temporary_file_counter;
 void find_scratch_directory();
+// Makes the scratch folder when there is none yet; false when none can be made.
+bool ensure_scratch_folder();
 // Removes the scratch folder and everything in it (run at exit, also on a fatal exit).
 void remove_scratch_directory();
 // A fresh temporary file (created empty, so its name is taken) in the scratch folder.

@@ -29,6 +29,7 @@
 #include "render/view_display.h"
 #include "render/window_table.h"
 #include "shell/cpanel_in_view.h"
+#include "shell/equation_box_buttons.h"
 #include "shell/keyboard_input.h"
 #include "shell/txt_objects.h"
 #include "shell/windows.h"
@@ -222,11 +223,13 @@ void install_mode_callbacks(InteractionMode mode) {
     case kModeEquationBox:
       glutIdleFunc(nullptr);
       knot_drawing_mode = 1;
-      // A drag scales the four quarters; the Get buttons wait for the screen strings.
+      // A drag scales the four quarters; a press on a Get button is the button's.
       set_mouse_drag_targets(&eqbox_scale, &eqbox_unused_drag[0], &eqbox_unused_drag[1]);
-      glutMouseFunc(default_view_mouse);
-      glutMotionFunc(default_view_motion);
+      glutMouseFunc(equation_box_mouse);
+      glutMotionFunc(equation_box_motion);
       scene_draw_function = draw_equation_box_scene;
+      mode_passive_motion = equation_box_passive_motion;
+      glutPassiveMotionFunc(call_passive_motion_handler);
       passive_motion_installed = 1;
       break;
     case kModeReactionTree:

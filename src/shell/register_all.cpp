@@ -159,6 +159,7 @@
 #include "shell/cpanel_in_view.h"
 #include "shell/edit_overlay.h"
 #include "shell/exit.h"
+#include "shell/equation_box_buttons.h"
 #include "shell/help_window.h"
 #include "shell/interaction_modes.h"
 #include "shell/panel_edit_page.h"
@@ -321,6 +322,7 @@ void install_floor_hooks() {
   view_overlay_function = [] {
     draw_selection_overlay();
     txt_render_all();
+    draw_equation_box_buttons();
   };
   // The clip plane's drags start only on its point; every other event of the view goes to
   // the view's own mouse handling, and its hover test shares the passive-motion callback.

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 #include <functional>
 
 #include "command/command_files.h"
@@ -38,21 +36,16 @@ int distance_graph_2d = 0;
 namespace {
 constexpr int kReactionTreeMode = 20;
 
-std::string preferences_folder_word() {
-  open_preferences_folder();
-  return escape_path_chars(preferences_folder);
-}
-
-// The scratch folder of the companion scripts is where "&" names resolve.
-void prepare_scratch_directory() {
-  open_preferences_folder();
-  hopmeter_scratch_directory = preferences_folder.empty() ? std::string(".") : preferences_folder;
+// The companion scripts and pair files of the queries go to this run's private scratch
+// folder (the working folder when none can be made); the outside program gets it escaped.
+std::string prepare_scratch_directory() {
+  hopmeter_scratch_directory = ensure_scratch_folder() ? scratch_directory : std::string(".");
+  return escape_path_chars(hopmeter_scratch_directory);
 }
 
 // Runs the built-in routine and then its lines, in order, as the outside program's would
 // run; a built-in answer (made once the table is loaded) follows them as one more line.
 void run_builtin_query(const std::vector<int>& sequence, const std::function<bool(std::string&)>& answer = {}) {
-  prepare_scratch_directory();
   const int ok = run_hopmeter(sequence, solver_distance_table_path());
   // Copied first: the lines may start another query.
   std::vector<std::string> lines = hopmeter_output_lines;
@@ -186,7 +179,7 @@ void reaction_path_add_children(ReactionNode* node) {
   const int flags = distance_flags(1, 2);
   const std::string line =
       format_text("construct Hopmeter %d %d %d %s %s %d %d %% B", kHopmeterCallerCheck, node->p, node->q,
-                  legacy_distance_path.c_str(), preferences_folder_word().c_str(), flags, limit);
+                  legacy_distance_path.c_str(), prepare_scratch_directory().c_str(), flags, limit);
   print_message_string("B: " + line + "\n");
   if (solver_settings.use_legacy_method) {
     execute_command_line(line);
@@ -236,7 +229,7 @@ void three_d_reaction_path(const CommandArgs& a, int n) {
   }
   int flags = distance_flags(8, 2);
   if (distance_graph_2d == 1) flags += 128;
-  const std::string folder = preferences_folder_word();
+  const std::string folder = prepare_scratch_directory();
   const char* path = legacy_distance_path.c_str();
   std::string line;
   std::vector<int> sequence;
@@ -330,7 +323,7 @@ int find_distance_one_knots() {
   if (last_distance_pair[0] == s.A && last_distance_pair[1] == s.B && fraction_list(0)->count > 0) return 1;
   const int flags = distance_flags(0, 2);
   const std::string line = format_text("construct Hopmeter %d %d %d %s %s %d %% A", kHopmeterCallerCheck, s.A, s.B,
-                                       legacy_distance_path.c_str(), preferences_folder_word().c_str(), flags);
+                                       legacy_distance_path.c_str(), prepare_scratch_directory().c_str(), flags);
   print_message_string("A: " + line + "\n");
   if (s.use_legacy_method) {
     execute_command_line(line);
@@ -338,21 +331,18 @@ int find_distance_one_knots() {
     return 1;
   }
   print_message_string(line + "\n");
-  // The built-in answer comes back as the line the outside program prints: the neighbours
-  // in a temporary file, read into the list by the solver command's `distances`.
+  // The built-in answer goes to list R1 as it is, without a pair file in between.
   const int A = s.A, B = s.B;
-  run_builtin_query({A, B, flags}, [&](std::string& l) {
-    const std::string file = make_temporary_file_name();
-    std::string children;
-    if (file.empty() || !write_reaction_children(A, B, 1 << 20, file, children)) {
-      complain(file.empty() ? std::string("!Can't open temporary file.") : "!" + hopmeter_error_text);
-      return false;
-    }
-    std::error_code ec;
-    const auto bytes = std::filesystem::file_size(file, ec);
-    l = format_text("tsolver distances %s %d", file.c_str(), ec ? 0 : static_cast<int>(bytes / 8));
-    return true;
-  });
+  run_builtin_query({A, B, flags});
+  if (!distance_table_loaded()) return 0;
+  std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+  if (!distance_one_knots(A, B, 1 << 20, pairs)) {
+    complain("!" + hopmeter_error_text);
+    return 0;
+  }
+  FractionList* r1 = fraction_list(0);
+  r1->window_start = 0;
+  tsolver_read_fractions(pairs, static_cast<int>(pairs.size()), r1);
   if (fraction_list(0)->count < 1) return 0;
   last_distance_pair[0] = A, last_distance_pair[1] = B;
   return 1;

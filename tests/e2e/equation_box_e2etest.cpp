@@ -1,9 +1,11 @@
 // The tangle solver's equation box as a user meets it: a start-up script solves the crossing
 // change from the trefoil to the unknot and writes the view with imgout; each quarter of the
 // picture shows its knot's tube, and the two left quarters the white ring of the tangle ball;
-// a get leaves the box.
+// a get leaves the box. A Get button runs its get only when the press that started on it is
+// released on it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,6 +33,19 @@ QuarterCounts count_quarter(const RgbPicture& pic, int quarter) {
 }
 
 // Drawn pixels within 30 of the picture's middle, where the box has none of its knots.
+// Pixels of a Get button's box (green plain, red under the pointer) in a rectangle.
+long button_pixels(const RgbPicture& pic, int x0, int y0, int x1, int y1) {
+  long n = 0;
+  for (int y = std::max(0, y0); y < std::min(pic.height, y1); ++y)
+    for (int x = std::max(0, x0); x < std::min(pic.width, x1); ++x) {
+      const std::size_t i = 3 * (static_cast<std::size_t>(y) * pic.width + x);
+      const int r = pic.rgb[i], g = pic.rgb[i + 1], b = pic.rgb[i + 2];
+      n += (std::abs(r - 25) + std::abs(g - 178) + std::abs(b - 76) < 40) ||
+           (std::abs(r - 178) + std::abs(g - 25) + std::abs(b - 76) < 40);
+    }
+  return n;
+}
+
 long drawn_in_middle(const RgbPicture& pic) {
   long n = 0;
   for (int y = pic.height / 2 - 30; y < pic.height / 2 + 30; ++y)
@@ -43,8 +58,10 @@ long drawn_in_middle(const RgbPicture& pic) {
 }  // namespace
 
 TEST(EquationBox, FourKnotsAndTheRingOfTheTangleBall) {
+  // The box's white titles, notes and Get buttons are cleared here: the count is of tubes and
+  // the ring.
   e2e::Skeinora run({"-start", "<solve.sks"},
-                    {{"solve.sks", "tsolver 3 1 1 1\ntfunction 1.5 \"imgout box.png\"\n"}});
+                    {{"solve.sks", "tsolver 3 1 1 1\nnstring\ntfunction 1.5 \"imgout box.png\"\n"}});
   ASSERT_NE(run.window("Skeinora Arena"), 0u);
   ASSERT_TRUE(run.wait_for_output("image written to file `box.png'", 30)) << run.output();
   RgbPicture pic;
@@ -65,4 +82,33 @@ TEST(EquationBox, FourKnotsAndTheRingOfTheTangleBall) {
   RgbPicture one;
   ASSERT_TRUE(test_images::read_png((run.work() / "one.png").string(), one));
   EXPECT_GT(drawn_in_middle(one), 100);
+}
+
+TEST(EquationBox, AGetButtonRunsOnlyWhenReleasedOnIt) {
+  e2e::Skeinora run({"-start", "<solve.sks"}, {{"solve.sks", "tsolver 3 1 1 1\ntfunction 1.5 \"echo box ready\"\n"}});
+  const Window view = run.window("Skeinora Arena");
+  ASSERT_NE(view, 0u);
+  ASSERT_TRUE(run.wait_for_output("box ready", 30)) << run.output();
+  const RgbPicture pic = run.settled_capture(view);
+  // The upper-left Get button: 30 pixels from the left edge, its box from 10 to 40 pixels
+  // above the middle.
+  const int x = 36, y = pic.height / 2 - 25;
+  EXPECT_GT(button_pixels(pic, 20, pic.height / 2 - 40, 60, pic.height / 2 - 10), 100);
+  const std::string id = std::to_string(view);
+  auto xdo = [](std::vector<std::string> steps) {
+    steps.insert(steps.begin(), "xdotool");
+    e2e::run_tool(steps);
+  };
+  const std::string on_x = std::to_string(x), off_x = std::to_string(x + 200), row = std::to_string(y);
+  // Pressed, dragged off and released: nothing runs.
+  xdo({"mousemove", "--window", id, on_x, row, "sleep", "0.3", "mousedown", "1", "sleep", "0.3", "mousemove", "--window",
+       id, off_x, row, "sleep", "0.3", "mouseup", "1", "sleep", "0.5"});
+  const Window command = run.window("Skeinora Command Window");
+  run.type_line(command, "echo after the first press");
+  ASSERT_TRUE(run.wait_for_output("after the first press", 10)) << run.output();
+  EXPECT_EQ(run.output().find("More options to control the dynamics"), std::string::npos) << run.output();
+  // Dragged off and back before the release: the get runs and leaves the box.
+  xdo({"mousemove", "--window", id, on_x, row, "sleep", "0.3", "mousedown", "1", "sleep", "0.3", "mousemove", "--window",
+       id, off_x, row, "sleep", "0.3", "mousemove", "--window", id, on_x, row, "sleep", "0.3", "mouseup", "1"});
+  EXPECT_TRUE(run.wait_for_output("More options to control the dynamics", 10)) << run.output();
 }

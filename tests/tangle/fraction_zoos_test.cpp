@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,6 +12,7 @@
 #include "core/complain.h"
 #include "core/home_paths.h"
 #include "core/parameters.h"
+#include "tangle/ravelix/hopmeter.h"
 #include "tangle/reaction_paths.h"
 #include "tangle/tsolver.h"
 
@@ -144,6 +146,41 @@ TEST_F(FractionFiles, DistanceOneZooBoundsAndStepping) {
   tsolver_read_fractions(Pairs{{3, 1}}, 2, r1);
   EXPECT_EQ(r1->count, 5);
   zoo_kind = 0;
+}
+
+TEST_F(FractionFiles, TheBuiltInNeighboursGoToTheDistanceOneListDirectly) {
+  std::filesystem::copy_file(SKEINORA_SOURCE_DIR "/resources/basic/tDistvalues3.lzwe", "tDistvalues3.lzwe");
+  release_legacy_distance_file();
+  last_distance_pair[0] = last_distance_pair[1] = 0;
+  SolverSettings& s = solver_settings;
+  const SolverSettings saved = s;
+  s.A = 3, s.B = 1, s.use_legacy_method = 0, s.distance_file_mode = 4;
+  testing::internal::CaptureStdout();
+  // The solver command finds the table for the routine; here it is loaded at once.
+  if (!distance_table_loaded()) load_distance_bits("tDistvalues3.lzwe");
+  const int found = find_distance_one_knots();
+  const std::string said = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(found, 1) << said;
+  Pairs expected;
+  ASSERT_TRUE(distance_one_knots(3, 1, 1 << 20, expected));
+  const FractionList* r1 = fraction_list(0);
+  ASSERT_EQ(r1->count, static_cast<int>(expected.size()));
+  EXPECT_EQ(r1->window_start, 0);
+  for (std::size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(std::make_pair(r1->p[k], r1->q[k]), expected[k]);
+  // The unknot is one crossing change from the trefoil.
+  EXPECT_NE(std::find(expected.begin(), expected.end(), std::make_pair(1, 1)), expected.end());
+  const std::string count = std::to_string(expected.size());
+  EXPECT_NE(said.find("reading " + count + " tangles (new method)\n" + count + " fractions read (new method)"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("old method"), std::string::npos) << said;
+  // A/B asked again: the list is kept, no second query.
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(find_distance_one_knots(), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout().find("A: construct Hopmeter"), std::string::npos);
+  s = saved;
+  release_legacy_distance_file();
+  last_distance_pair[0] = last_distance_pair[1] = 0;
 }
 
 TEST_F(FractionFiles, PairFilesAreCheckedAgainstTheirSize) {

@@ -174,7 +174,8 @@ std::vector<DistanceNode> build_distance_graph(int& distance, int& count, int a,
   return nodes;
 }
 
-bool write_reaction_children(int p, int q, int limit, const std::string& file, std::string& line) {
+bool distance_one_knots(int p, int q, int limit, std::vector<std::pair<std::int32_t, std::int32_t>>& pairs) {
+  pairs.clear();
   if (!distance_table_loaded()) {
     set_hopmeter_error("the knot distances are not loaded");
     return false;
@@ -182,20 +183,27 @@ bool write_reaction_children(int p, int q, int limit, const std::string& file, s
   bool ok = false;
   const int slot = find_rational_knot(p, q, ok);
   if (!ok) return false;
-  std::vector<std::int32_t> pairs;
   for (int k = 0; k < kSlots; ++k) {
     if (k == slot || rational_knot_p[k] <= 0 || rational_knot_q[k] <= 0 || !knot_distance_flag(slot, k)) continue;
     if (Nxings(rational_knot_p[k], rational_knot_q[k]) >= limit) continue;
-    pairs.push_back(rational_knot_p[k]);
-    pairs.push_back(rational_knot_q[k]);
+    pairs.emplace_back(rational_knot_p[k], rational_knot_q[k]);
   }
+  return true;
+}
+
+bool write_knot_pairs(const std::vector<std::pair<std::int32_t, std::int32_t>>& pairs, const std::string& file) {
+  std::vector<std::int32_t> flat;
+  for (const auto& [p, q] : pairs) flat.push_back(p), flat.push_back(q);
   std::FILE* f = std::fopen(file.c_str(), "wb");
-  const bool written = f && std::fwrite(pairs.data(), sizeof(std::int32_t), pairs.size(), f) == pairs.size();
-  if (f && std::fclose(f) != 0) return false;
-  if (!written) {
-    set_hopmeter_error(format_text("can't write the knot pairs to `%s'", file.c_str()));
-    return false;
-  }
-  line = format_text("tsolver rpdata %d %d %d %s", p, q, static_cast<int>(pairs.size() / 2), file.c_str());
+  bool written = f && std::fwrite(flat.data(), sizeof(std::int32_t), flat.size(), f) == flat.size();
+  if (f && std::fclose(f) != 0) written = false;
+  if (!written) set_hopmeter_error(format_text("can't write the knot pairs to `%s'", file.c_str()));
+  return written;
+}
+
+bool write_reaction_children(int p, int q, int limit, const std::string& file, std::string& line) {
+  std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+  if (!distance_one_knots(p, q, limit, pairs) || !write_knot_pairs(pairs, file)) return false;
+  line = format_text("tsolver rpdata %d %d %d %s", p, q, static_cast<int>(pairs.size()), file.c_str());
   return true;
 }

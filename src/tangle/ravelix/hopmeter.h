@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tangle/ravelix/rational_knot_table.h"
@@ -35,6 +36,11 @@ bool knot_distance_flag(int a, int b);
 // The knots on shortest paths from a to b and the single steps between consecutive levels,
 // in adjacency (n x n); the nodes, or empty after an error.
 std::vector<DistanceNode> build_distance_graph(int& distance, int& count, int a, int b, std::vector<int>& adjacency);
+// The knots one crossing change from p/q with fewer crossings than limit, in table order.
+// False after an error (in hopmeter_error_text; the table must be loaded).
+bool distance_one_knots(int p, int q, int limit, std::vector<std::pair<std::int32_t, std::int32_t>>& pairs);
+// The pairs as the records (p, q: int32, host order) of a pair file; false after an error.
+bool write_knot_pairs(const std::vector<std::pair<std::int32_t, std::int32_t>>& pairs, const std::string& file);
 // The answer to a children query: the knots one crossing change from p/q with fewer crossings
 // than limit, written to file as the records (p, q: int32, host order) that an rpdata line
 // reads, and that line. False after an error (in hopmeter_error_text; the table must be loaded).

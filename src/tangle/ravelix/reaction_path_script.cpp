@@ -70,6 +70,14 @@ std::string knot_name(const std::int32_t* P, const std::int32_t* Q, int k, int f
 
 int write_reaction_path_script(int a0, int a1, const std::int32_t* P, const std::int32_t* Q, int flags, int a3, int a4,
                                const std::string& scratch_directory, int file_number) {
+  // The script names its companions and its saved link by their paths in the scratch folder,
+  // so the folder's path has to stay one word inside a quoted button command.
+  if (scratch_directory.empty() || scratch_directory.find_first_of(" \t\"';#%\\") != std::string::npos) {
+    // Nothing is wrong with the table: it stays loaded.
+    hopmeter_error_text = format_text("the scratch folder `%s' can't be named in a command line", scratch_directory.c_str());
+    return 0;
+  }
+  const std::string temp_name = format_text("%s/__3drpTemp%02d.k", scratch_directory.c_str(), file_number);
   const bool neighbourhood = (flags & 16) != 0, shortest = !neighbourhood && (flags & 32) != 0;
   const bool plane = (flags & 128) != 0;
   const bool relax = !(shortest && plane);
@@ -208,7 +216,8 @@ int write_reaction_path_script(int a0, int a1, const std::int32_t* P, const std:
   CompanionScript images, annote;
   const std::string images_name = format_text("__3drpImages%02d.sks", file_number);
   const std::string annote_name = format_text("__3drpAnnote%02d.sks", file_number);
-  images.start(scratch_directory + "/" + images_name, "Can't open images file `%s'\n");
+  const std::string images_path = scratch_directory + "/" + images_name;
+  images.start(images_path, "Can't open images file `%s'\n");
   annote.start(scratch_directory + "/" + annote_name, "Can't open annote file `%s'\n");
 
   out("reset all\nsilent=t\nverbose=f\n");
@@ -231,8 +240,8 @@ int write_reaction_path_script(int a0, int a1, const std::int32_t* P, const std:
     }
   }
   out(format_text("func silent\nfunc 1 \"go 0;%s fix;align ax;trans %ccomp %d 0 0 0;select on;untran;save "
-                  "&__3drpTemp%02d.k LOCC\"\n",
-                  glue, end_letter, move_component, file_number));
+                  "%s LOCC\"\n",
+                  glue, end_letter, move_component, temp_name.c_str()));
 
   const std::string version = format_text("%% Hopmeter Version %s\n", kRavelixBuildDate);
   images.add(version);
@@ -242,8 +251,8 @@ int write_reaction_path_script(int a0, int a1, const std::int32_t* P, const std:
     images.add(format_text("%% %s\n%% %d %d %d %d\n%% %d %d %d\n", prefix, b1, b2, b3, b4, distance, graph_knots, E));
   else
     images.add(format_text("%% %s%03d\n", prefix, n));
-  images.add(format_text("save &__3drpTemp%02d.k LOCC\nparsave\ncolour off\nscenery init\nscenery offset 0 0 .5\n",
-                         file_number));
+  images.add(format_text("save %s LOCC\nparsave\ncolour off\nscenery init\nscenery offset 0 0 .5\n",
+                         temp_name.c_str()));
   annote.add(version);
   annote.add(format_text("txt init\ntxt font %d\ntxt centre\n\n", 2));
   annote.add("txt voff 0.0 0.6 .6\n");
@@ -298,7 +307,7 @@ int write_reaction_path_script(int a0, int a1, const std::int32_t* P, const std:
   if (relax) out("go\n");
   out(format_text("\n%% %d components, %d beads\n", E, beads));
   out("txt clobber on\ntxt left\ntxt font 2\ntxt fcolour hsv:102.2/.4/.4 .6\ntxt fill on\ntxt lineskip -22\n");
-  out(format_text("txt 20 20 \"load images\" \"<&%s\"\n", images_name.c_str()));
+  out(format_text("txt 20 20 \"load images\" \"<%s\"\n", images_path.c_str()));
   if (relax)
     out("txt 20 a \"fix positions\" \"func exec 1;func exec c 2\"\ntxt 20 a \"relax more\" \"go;func exec c 1\"\n"
         "txt 20 a \"jitter\" \"jitter 11;go;func exec c 1\"\n");
@@ -306,8 +315,8 @@ int write_reaction_path_script(int a0, int a1, const std::int32_t* P, const std:
   out(format_text("txt -20 45 \"reverse\" \"pars;ravelix 3dr short  %d %d %d %d;parr\"\n", b3, b4, b1, b2));
   const char cat_letter = (flags & 256) ? 'r' : 'c';
   out(format_text("txt centre\n;txt c 20 \"show in %cat mode\" \"ravelix option %cat;pars;ravelix 3dr short %d %d %d "
-                  "%d;parr;<&%s\"\n",
-                  cat_letter, cat_letter, b1, b2, b3, b4, images_name.c_str()));
+                  "%d;parr;<%s\"\n",
+                  cat_letter, cat_letter, b1, b2, b3, b4, images_path.c_str()));
   out("func c 1 \"echo *** Click the `fix positions' button to stop relaxing and fix positions\n"
       "func c 2 \"echo *** Click the `relax more' button if the knot is not sufficiently relaxed\n"
       "func c 3 \"echo *** Skeinora suggests clicking the `relax more' button now\n");
@@ -324,9 +333,9 @@ int write_reaction_path_script(int a0, int a1, const std::int32_t* P, const std:
                            "between knots %d/%d and %d/%d\"\n",
                            4, b1, b2, b3, b4));
     annote.add(tail);
-    out(format_text("func 1 \"go 0;%s fix;align ax;select on;untran;about z 45;save &__3drpTemp%02d.k LOCC\"\n", glue,
-                    file_number));
-    out(format_text("save &__3drpTemp%02d.k LOCC\n", file_number));
+    out(format_text("func 1 \"go 0;%s fix;align ax;select on;untran;about z 45;save %s LOCC\"\n", glue,
+                    temp_name.c_str()));
+    out(format_text("save %s LOCC\n", temp_name.c_str()));
     out("silent=f\n");
     if (relax)
       out("echo -n \"Embedding graph, please wait...  \"\necho -f\nDraw=f\ntimer start\nago until 333 6\n"
@@ -335,7 +344,7 @@ int write_reaction_path_script(int a0, int a1, const std::int32_t* P, const std:
     out("silent=f\n");
     if (relax) out("echo;echo;echo *** Click the `fix positions' button to stop relaxing and fix positions\necho\n");
   }
-  images.add(format_text("\nparrestore\nload &__3drpTemp%02d.k\nscenery on\ntex mode norm\n", file_number));
+  images.add(format_text("\nparrestore\nload %s\nscenery on\ntex mode norm\n", temp_name.c_str()));
   images.finish();
   if (annote.open) {
     annote.add("\ntxt on\nselect on\n");

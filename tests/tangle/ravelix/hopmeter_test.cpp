@@ -38,6 +38,13 @@ std::vector<std::string> lines_starting(const std::string& prefix) {
   return out;
 }
 
+std::string file_text(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 int slot_of(int p, int q) {
   bool ok = false;
   return find_rational_knot(p, q, ok);
@@ -195,12 +202,21 @@ TEST_F(Hopmeter, ShortestPathScript) {
   EXPECT_TRUE(has_line("ravelix action memo 3 1 1 1"));
   EXPECT_EQ(hopmeter_output_lines.back(), "history update");
   // The companion scripts are in the scratch folder.
-  std::ifstream images(scratch / "__3drpImages00.sks");
-  std::stringstream text;
-  text << images.rdbuf();
-  EXPECT_NE(text.str().find("tangle (3/1)\nfitto 10\nscenery snapshot bcomp 0\n"), std::string::npos);
-  EXPECT_NE(text.str().find("% spath\n% 3 1 1 1\n% 1 2 1\n"), std::string::npos);
-  EXPECT_TRUE(std::filesystem::exists(scratch / "__3drpAnnote00.sks"));
+  const std::string images = file_text(scratch / "__3drpImages00.sks");
+  EXPECT_NE(images.find("tangle (3/1)\nfitto 10\nscenery snapshot bcomp 0\n"), std::string::npos);
+  EXPECT_NE(images.find("% spath\n% 3 1 1 1\n% 1 2 1\n"), std::string::npos);
+  EXPECT_EQ(file_text(scratch / "__3drpAnnote00.sks"),
+            "% Hopmeter Version Mar 17 2025\ntxt init\ntxt font 2\ntxt centre\n\ntxt voff 0.0 0.6 .6\nselect init\n"
+            "select action 0 \"set A/B to 3/1 and Z/V to 1/1 and solve\" \"txt init;scenery off;select off;mode s;colour "
+            "off;ravelix 3 1 1 1\"\ntxt bcomp 0 \"3/1  3.1\"\ntxt ecomp 0 \"1/1  0.1\"\ntxt fill off\ncolour all "
+            "SwedishBlue\ntxt font 4\ntxt centre\ntxt c -20 \"Shortest paths between knots 3/1 and 1/1\"\ntxt font 3\n"
+            "txt c -50 \"Distance is 1\"\ntxt c -68 \"Graph has 2 nodes and 1 edge\"\n\ntxt on\nselect on\n");
+  // The script names its companions and its saved link by their paths in the scratch folder.
+  const std::string images_path = (scratch / "__3drpImages00.sks").string();
+  EXPECT_TRUE(has_line("txt 20 20 \"load images\" \"<" + images_path + "\""));
+  EXPECT_TRUE(has_line("save " + (scratch / "__3drpTemp00.k").string() + " LOCC"));
+  EXPECT_NE(images.find("load " + (scratch / "__3drpTemp00.k").string() + "\n"), std::string::npos);
+  for (const std::string& l : hopmeter_output_lines) EXPECT_EQ(l.find('&'), std::string::npos) << l;
 
   // 3/1 to its mirror: distance 2, every edge class 3, so red for edge 0 and grey for all.
   ASSERT_EQ(run({3, 1, 8 + 32 + 256, 3, 2, 0}), 1);
@@ -220,7 +236,30 @@ TEST_F(Hopmeter, ShortestPathScript) {
   EXPECT_EQ(static_cast<int>(lines_starting("txt bcomp ").size() + lines_starting("txt ecomp ").size()), nodes);
   EXPECT_TRUE(has_line("ravelix action memo 3 1 3 2"));
   EXPECT_TRUE(has_line("txt centre"));
-  EXPECT_TRUE(has_line(";txt c 20 \"show in rat mode\" \"ravelix option rat;pars;ravelix 3dr short 3 1 3 2;parr;<&__3drpImages00.sks\""));
+  EXPECT_TRUE(has_line(";txt c 20 \"show in rat mode\" \"ravelix option rat;pars;ravelix 3dr short 3 1 3 2;parr;<" +
+                       (scratch / "__3drpImages00.sks").string() + "\""));
+}
+
+TEST_F(Hopmeter, TheOutsideProgramAnswersANeighboursQueryWithAPairFileForTheDistancesLine) {
+  const std::string tool = std::string(SKEINORA_TOOLS_DIR) + "/SK-cons-Hopmeter";
+  const std::string out = (scratch / "answer.txt").string();
+  ASSERT_EQ(std::system((tool + " base pass 46118 3 1 " + kTable + " " + scratch.string() + " 0 > " + out + " 2>/dev/null").c_str()), 0);
+  std::ifstream answer(out);
+  std::string line, last;
+  while (std::getline(answer, line)) last = line;
+  std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+  ASSERT_TRUE(distance_one_knots(3, 1, 1 << 20, pairs));
+  const std::string file = (scratch / "__distances00.bin").string();
+  EXPECT_EQ(last, "tsolver distances " + file + " " + std::to_string(pairs.size()));
+  EXPECT_EQ(std::filesystem::file_size(file), 8 * pairs.size());
+}
+
+TEST_F(Hopmeter, AScratchFolderThatCannotBeOneWordIsRefused) {
+  for (const char* folder : {"", "/tmp/two words", "/tmp/semi;colon", "/tmp/quote\"d", "/tmp/per%cent"}) {
+    hopmeter_scratch_directory = folder;
+    EXPECT_EQ(run({3, 1, 8 + 32, 1, 1, 0}), 0) << folder;
+    EXPECT_EQ(hopmeter_error_text.find("the scratch folder `"), 0u) << hopmeter_error_text;
+  }
 }
 
 TEST_F(Hopmeter, PlaneLayoutOfAPathOfLengthTwo) {
