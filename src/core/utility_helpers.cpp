@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/argument_values.h"
-#include "core/command_args.h"
 #include "core/clock.h"
+#include "core/command_args.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/vectors.h"
