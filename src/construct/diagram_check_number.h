@@ -1,5 +1,6 @@
 // The number by which the diagram constructor knows that this program started it. The
-// constructor (tools/SK-cons-diagram.cpp) includes this header, so the two can never disagree.
+// constructor (tools/SK-cons-diagram.cpp) includes this header, so the two agree as built; the
+// caller's setting `diagram_check_number` starts from it.
 #pragma once
 
 constexpr int kDiagramCheckNumber = 4062024;

@@ -157,6 +157,10 @@ void diagram_command(CommandArgs& a) {
     print_diagram_usage();
   } else if (a.argc == 1 && w == ".") {
     run_current_knot_code();
+  } else if (w == "check" && a.argc <= 2) {
+    if (a.argc == 2 && a.kinds[1] != kWordInteger) return complain("!the caller check must be a whole number");
+    if (a.argc == 2) diagram_check_number = a.ints[1];
+    print_message(format_text("caller check set to %d\n", diagram_check_number));
   } else if (a.argc == 1 && !is_number_kind(a.kinds[0])) {
     run_letter_code(w);
   } else if (w == "refine" && a.argc >= 2) {
@@ -188,9 +192,10 @@ int diagram_refine_level = 2;
 int diagram_relax = 0;
 int diagram_align = 0;
 int diagram_credit_shown = 0;
+int diagram_check_number = kDiagramCheckNumber;
 
 std::string diagram_construct_line(const std::vector<std::string>& code) {
-  std::string line = format_text("construct diagram-%s %d %d %d", SKEINORA_ARCHITECTURE, kDiagramCheckNumber,
+  std::string line = format_text("construct diagram-%s %d %d %d", SKEINORA_ARCHITECTURE, diagram_check_number,
                                  diagram_relax + 2 * diagram_align, diagram_refine_level);
   for (const std::string& w : code) line += " " + w;
   return line;

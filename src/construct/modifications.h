@@ -23,6 +23,9 @@ extern int diagram_refine_level;
 extern int diagram_relax;
 extern int diagram_align;
 extern int diagram_credit_shown;
+// The number by which the constructor knows that we started it; `diagram check N` sets it
+// (for a constructor built with another number), `diagram check` shows it.
+extern int diagram_check_number;
 // The construct line for a numeric code (the words as typed).
 std::string diagram_construct_line(const std::vector<std::string>& code);
 

@@ -1,10 +1,12 @@
 #include "core/file_access.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -42,10 +44,12 @@ bool in_scratch_directory(const std::string& path) {
          path.compare(0, scratch_directory.size(), scratch_directory) == 0 && path[scratch_directory.size()] == '/';
 }
 
-enum class Attempt { opened, missing, refused, not_regular };
+enum class Attempt { opened, missing, refused, not_regular, symbolic_link };
 
 // Set by an open that takes regular files only; a folder met on the way is remembered.
 bool regular_files_only = false;
+// Set by an open for a private file.
+bool private_file_wanted = false;
 bool folder_seen = false;
 
 Attempt try_path(const std::string& path, const std::string& mode, bool writing, FILE** out) {
@@ -63,7 +67,13 @@ Attempt try_path(const std::string& path, const std::string& mode, bool writing,
     }
     if (!S_ISREG(st.st_mode)) return Attempt::not_regular;
   }
-  FILE* f = std::fopen(path.c_str(), mode.c_str());
+  FILE* f = nullptr;
+  if (writing && private_file_wanted) {
+    f = open_private_file(path);
+    if (!f && errno == ELOOP) return Attempt::symbolic_link;
+  } else {
+    f = std::fopen(path.c_str(), mode.c_str());
+  }
   // A folder opens for reading on Linux but holds no text: it is not the file looked for.
   if (f && !writing && is_directory(f)) {
     std::fclose(f);
@@ -114,19 +124,24 @@ Attempt open_along_paths(const std::string& name, const char* mode_text, FILE** 
   return Attempt::missing;
 }
 
-bool open_impl(const std::string& name, const char* mode, FILE** out, bool quiet, bool regular_only = false) {
+bool open_impl(const std::string& name, const char* mode, FILE** out, bool quiet, bool regular_only = false,
+               bool private_file = false) {
   // The quiet request and the request for the path apply to this one call.
   quiet = quiet || !complain_if_not_found;
   complain_if_not_found = 1;
   remember_opened_path = 0;
   *out = nullptr;
   regular_files_only = regular_only;
+  private_file_wanted = private_file;
   folder_seen = false;
   Attempt a = open_along_paths(name, mode, out);
   regular_files_only = false;
+  private_file_wanted = false;
   // A refused overwrite has said so already: it is no complaint.
   if (a == Attempt::not_regular)
     complain_with_string("!`%s' is not a regular file", name.c_str());
+  else if (a == Attempt::symbolic_link)
+    complain_with_string("!`%s' is a symbolic link: a private file is never written through one", name.c_str());
   else if (a == Attempt::missing && folder_seen && !quiet)
     complain_with_string("!`%s' is a folder, not a file", name.c_str());
   else if (a == Attempt::missing && !quiet)
@@ -192,6 +207,27 @@ bool open_on_path_quietly(const std::string& name, const char* mode, FILE** out)
     return false;
   }
   return open_impl(name, mode, out, true);
+}
+bool open_private_on_path(const std::string& name, FILE** out) {
+  if (file_writes_refused(name)) {
+    *out = nullptr;
+    return false;
+  }
+  return open_impl(name, "w", out, false, false, true);
+}
+FILE* open_private_file(const std::string& path) {
+  // Not blocking, so that a FIFO without a reader fails at once instead of waiting.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fchmod(fd, 0600) != 0) {
+    ::close(fd);
+    errno = EINVAL;
+    return nullptr;
+  }
+  FILE* f = ::fdopen(fd, "w");
+  if (!f) ::close(fd);
+  return f;
 }
 bool open_regular_file_on_path(const std::string& name, const char* mode, FILE** out) {
   if (writing_mode(mode)) return open_on_path(name, mode, out);

@@ -18,6 +18,13 @@ bool open_regular_file_on_path(const std::string& name, const char* mode, FILE**
 // False after a complaint; full_path (when given) gets the path written.
 bool write_whole_file_on_path(const std::string& name, const std::string& text, bool append,
                               std::string* full_path = nullptr);
+// Opens path for writing as a private file: created (or cut short) with mode 0600, never
+// through a symbolic link, and only when it is a regular file. Null on failure, with errno
+// ELOOP for a symbolic link.
+FILE* open_private_file(const std::string& path);
+// open_on_path for writing a private file along the write list: a symbolic link met there is
+// refused with "!`NAME' is a symbolic link: a private file is never written through one".
+bool open_private_on_path(const std::string& name, FILE** out);
 // Full path of the last successful open_on_path.
 const std::string& last_opened_path();
 // 1 normally; set to 0, the next open fails quietly, and it returns to 1.

@@ -8,6 +8,7 @@
 
 #include "core/argument_values.h"
 #include "core/clock.h"
+#include "core/command_args.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/vectors.h"
@@ -189,6 +190,13 @@ void set_string_setting(std::optional<std::string>& slot, const char* text) {
     return;
   }
   set_owned_string(slot, text);
+}
+
+bool text_setting_option(const CommandArgs& a, int at, const char* option, std::string& value, const char* label) {
+  if (a.argc < at || a.words[static_cast<std::size_t>(at)] != option) return false;
+  if (a.argc > at) value = a.words[static_cast<std::size_t>(at) + 1];
+  print_message_string(format_text("%s is `%s'\n", label, value.c_str()));
+  return true;
 }
 
 void print_string_setting(const std::optional<std::string>& text) {

@@ -56,6 +56,11 @@ void set_owned_string(std::optional<std::string>& slot, const char* text);
 void set_string_setting(std::optional<std::string>& slot, const char* text);
 // The text, or "<< none >>", and a newline.
 void print_string_setting(const std::optional<std::string>& text);
+// A text setting behind an option word (an address, say): when argument `at` is the option,
+// the argument after it (when given) becomes the value, "LABEL is `VALUE'" is printed, and the
+// result is true.
+struct CommandArgs;
+bool text_setting_option(const CommandArgs& a, int at, const char* option, std::string& value, const char* label);
 // A generic on/off option word ("toggle", "enabled", "on", "disabled", "off" or a number);
 // count is the number of words including the option word itself. Prints the state and
 // returns true, or returns false (printing nothing) for an unknown word.

@@ -227,7 +227,9 @@ void write_jvx_file(const std::string& word, int argc) {
 }
 
 namespace {
-void jvxout_command(CommandArgs& a) { write_jvx_file(a.words[1], a.argc); }
+void jvxout_command(CommandArgs& a) {
+  if (!text_setting_option(a, 1, "-dtd", jvx_dtd_address, "JVX DTD address")) write_jvx_file(a.words[1], a.argc);
+}
 }  // namespace
 
 void register_jvx_commands() { register_command("jvxout", jvxout_command); }

@@ -5,7 +5,8 @@
 #pragma once
 #include <string>
 
-// The system identifier of the document type line.
+// The system identifier of the document type line, a setting: `jvxout -dtd ADDRESS` sets it
+// (the preferences script may), `jvxout -dtd` shows it.
 extern std::string jvx_dtd_address;
 
 // Text put into the document with &, <, >, " and ' written as entities.

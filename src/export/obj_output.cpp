@@ -16,6 +16,7 @@
 #include "core/parameters.h"
 #include "core/plane_geometry.h"
 #include "core/string_utilities.h"
+#include "core/utility_helpers.h"
 #include "core/view_state.h"
 #include "export/twist_fixing.h"
 #include "knotio/knot_objects.h"
@@ -390,7 +391,9 @@ void write_line_obj_file(const std::string& word, int n) {
 
 namespace {
 void objout_command(CommandArgs& a) { export_obj_components(a.words[1], a.words[2], a.ints[1], a.argc); }
-void lobjout_command(CommandArgs& a) { write_line_obj_file(a.words[1], a.argc); }
+void lobjout_command(CommandArgs& a) {
+  if (!text_setting_option(a, 1, "-address", lobj_address, "line OBJ address")) write_line_obj_file(a.words[1], a.argc);
+}
 }  // namespace
 
 void register_obj_commands() {

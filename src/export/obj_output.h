@@ -17,7 +17,8 @@ extern int obj_normals;
 extern int obj_object_counter;
 extern int obj_max_components;
 extern int lobj_name_counter;
-// The web address in the comment line of `lobjout`.
+// The web address in the comment line of `lobjout`, a setting: `lobjout -address ADDRESS`
+// sets it (the preferences script may), `lobjout -address` shows it.
 extern std::string lobj_address;
 
 // One tube surface as OBJ text: the vertex lines, the face lines and their counts.

@@ -1,11 +1,7 @@
 #include "extras/entangling.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
+#include <cstdio>
 
 #include "command/line_executor.h"
 #include "core/argument_values.h"
@@ -27,22 +23,11 @@ constexpr long long kMaxRandomUnknotBeads = 1000000;
 // The password file is private: created 0600 and never written through a symbolic link.
 void write_password_file(const std::string& name) {
   if (running_untrusted()) return;
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fchmod(fd, 0600) != 0) {
-    ::close(fd);
-    return;
-  }
+  FILE* f = open_private_file(name);
+  if (!f) return;
   const std::string text = "0 0\n" + entangling_password + "\n";
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
 }
 
 bool is_masked_word(const std::string& word) { return word.find_first_not_of('*') == std::string::npos; }

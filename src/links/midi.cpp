@@ -34,15 +34,15 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_exit.h"
+#include "core/utility_helpers.h"
 #include "links/sonify.h"
 #include "physics/average_crossing_number.h"
 #include "physics/dowker_codes.h"
 
 int midi_open = 0;
+std::string midi_wiki_address = "https://en.wikipedia.org/wiki/General_MIDI";
 
 namespace {
-// The page that `play wiki` opens: the General MIDI instruments and their numbers.
-const char* const kMidiWikiAddress = "https://en.wikipedia.org/wiki/General_MIDI";
 constexpr int kSampleRate = 44100;
 // A rendered file holds at most ten minutes, so a long session cannot fill the memory.
 constexpr std::size_t kMaxRenderedFrames = static_cast<std::size_t>(kSampleRate) * 600;
@@ -331,7 +331,7 @@ void reap_browsers() {
 
 void open_wiki_page() {
   reap_browsers();
-  const int pid = start_program_in_background({"xdg-open", kMidiWikiAddress});
+  const int pid = start_program_in_background({"xdg-open", midi_wiki_address});
   if (pid > 0) browser_children.push_back(pid);
 }
 
@@ -390,7 +390,7 @@ void play_command(CommandArgs& a) {
   } else if (w == "success") {
     if (count >= 2) success_note = a.ints[1];
   } else if (w == "wiki") {
-    open_wiki_page();
+    if (!text_setting_option(a, 2, "-address", midi_wiki_address, "play wiki address")) open_wiki_page();
   } else if (w == "p") {
     instrument_command(a);
   } else if (w == "code") {

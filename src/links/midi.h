@@ -4,6 +4,10 @@
 
 // Set while a synthesiser is open and sounding; read by the features that play notes.
 extern int midi_open;
+// The page that `play wiki` opens (the General MIDI instruments and their numbers), a
+// setting: `play wiki -address ADDRESS` sets it (the preferences script may), `play wiki
+// -address` shows it.
+extern std::string midi_wiki_address;
 
 // Where MIDI events go. The synthesiser is one; tests put a recorder in its place.
 class MidiOutput {

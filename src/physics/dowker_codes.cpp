@@ -1,7 +1,5 @@
 #include "physics/dowker_codes.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -173,9 +171,8 @@ void compute_one(bool info_mode, bool pinfo, const std::string& info_name) {
   if (!check_crossing_preconditions()) return;
   FILE* info = nullptr;
   if (!info_name.empty()) {
-    if (!open_on_path(info_name, "w", &info)) return;
     // A file that will hold the password is private before the password is written.
-    if (pinfo && dt_mode == 1) ::fchmod(::fileno(info), 0600);
+    if (!(pinfo ? open_private_on_path(info_name, &info) : open_on_path(info_name, "w", &info))) return;
     if (dt_mode == 1) {
       std::fprintf(info, "%d %d\n", bead_count, component_count);
       if (pinfo) {

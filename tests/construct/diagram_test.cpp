@@ -156,6 +156,10 @@ TEST(DiagramLine, TheSettingsAndTheCodeGoOnTheConstructLine) {
   EXPECT_EQ(line.substr(0, 18), "construct diagram-");
   ASSERT_GT(line.size(), tail.size());
   EXPECT_EQ(line.substr(line.size() - tail.size()), tail);
+  diagram_check_number = 99;
+  const std::string changed = diagram_construct_line({"2"});
+  EXPECT_EQ(changed.substr(changed.size() - 9), " 99 3 3 2") << changed;
+  diagram_check_number = kDiagramCheckNumber;
   diagram_refine_level = 2;
   diagram_relax = diagram_align = 0;
 }

@@ -120,17 +120,20 @@ for f in lk00.obj lk01.obj lk02.obj kn00.obj; do objcheck "$f" 360 360 > /dev/nu
 grep -q "3 components, 30 beads" link.log || fail "the link keeps its components"
 grep -q "^g knot00$" lk00.obj && grep -q "^g knot02$" lk02.obj || fail "group lines of the running counter"
 
-# JVX: tubes and beads (right after an OBJ export with normals), then cylinders only; every
-# document well-formed.
+# JVX: tubes and beads (right after an OBJ export with normals), then cylinders only with
+# another DTD address; every document well-formed.
 {
   echo 'torus 2 3 20'
   echo 'objout normals before'
   echo 'mode sb'
   echo 'jvxout a&b'
   echo 'mode c'
+  echo 'jvxout -dtd file:///usr/share/jvx/a&b.dtd'
   echo 'jvxout cyl'
 } | run jvx
 for f in 'a&b.jvx' cyl.jvx; do xmllint --noout "$f" || fail "xmllint on $f"; done
+grep -qx '<!DOCTYPE jvx-model SYSTEM "http://www.javaview.de/rsrc/jvx.dtd">' 'a&b.jvx' || fail "default DTD address"
+grep -qx '<!DOCTYPE jvx-model SYSTEM "file:///usr/share/jvx/a&amp;b.dtd">' cyl.jvx || fail "DTD address setting"
 grep -q '^vn ' before.obj && ! grep -q 'vn ' 'a&b.jvx' || fail "no normals in JVX after an OBJ export with them"
 "$py" - <<'PY' || fail "JVX read back"
 import xml.etree.ElementTree as ET

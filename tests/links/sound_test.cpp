@@ -2,7 +2,9 @@
 // the WAV reader against damaged files, the speech program's arguments, and the sonification
 // files read back byte by byte.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -293,6 +295,37 @@ TEST_F(Sound, ATextOverTheLimitIsRefusedWhole) {
   EXPECT_NE(out.find("text to speak is too long (at most 799 characters)"), std::string::npos) << out;
   run_command_line("say -off");
   setenv("PATH", std::getenv("PATH_BEFORE_SAY"), 1);
+}
+
+// `play wiki` hands its address, the default or a changed one, to xdg-open as one argument.
+TEST_F(Sound, PlayWikiOpensTheAddressSetting) {
+  const std::string folder = std::filesystem::current_path().string();
+  const std::string record = folder + "/opened.txt";
+  write("xdg-open", "#!/bin/sh\nprintf '[%s]\\n' \"$@\" >> '" + record + "'\n");
+  std::filesystem::permissions("xdg-open", std::filesystem::perms::owner_all);
+  const std::string saved_path = std::getenv("PATH");
+  const std::string saved_address = midi_wiki_address;
+  setenv("PATH", folder.c_str(), 1);
+  const auto opened = [&](std::size_t lines) {
+    // The page opens in the background: wait for the record to hold its lines.
+    std::string text;
+    for (int k = 0; k < 500 && static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) < lines; ++k) {
+      ::usleep(10000);
+      std::ifstream in(record);
+      text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return text;
+  };
+  EXPECT_EQ(capture([] { run_command_line("play wiki -address"); }),
+            "play wiki address is `https://en.wikipedia.org/wiki/General_MIDI'\n");
+  run_command_line("play wiki");
+  EXPECT_EQ(opened(1), "[https://en.wikipedia.org/wiki/General_MIDI]\n");
+  run_command_line("play wiki -address file:///tmp/gm.html");
+  EXPECT_EQ(midi_wiki_address, "file:///tmp/gm.html");
+  run_command_line("play wiki");
+  EXPECT_EQ(opened(2), "[https://en.wikipedia.org/wiki/General_MIDI]\n[file:///tmp/gm.html]\n");
+  setenv("PATH", saved_path.c_str(), 1);
+  midi_wiki_address = saved_address;
 }
 
 TEST(Sonify, SamplesPerCycleAndClipping) {

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +17,8 @@
 #include "../link_builders.h"
 #include "construct/lissajous_knots.h"
 #include "construct/torus_knots.h"
+#include "core/entangling_password.h"
+#include "core/home_paths.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -460,6 +467,45 @@ TEST_F(Crossings, GaussCodeBuilderWorksOnItsOwnStore) {
   clear_gauss_polylines();
   get_gauss_code(again);
   EXPECT_EQ(again, "");
+}
+
+// The info file that hands the password on is private, and never written through a link.
+TEST_F(Crossings, PasswordInfoFileIsPrivateAndNeverFollowsALink) {
+  namespace fs = std::filesystem;
+  char pattern[] = "/tmp/pinfo-test-XXXXXX";
+  const fs::path dir = ::mkdtemp(pattern);
+  const std::string saved = entangling_password;
+  entangling_password = "Wolfsbane";
+  const SearchPathList saved_list = write_path_list;
+  write_path_list = {{"."}};
+  construct_torus_link(2, 3, 90);
+  const fs::path file = dir / "pinfo";
+  std::ofstream(file) << "old text\n";
+  ::chmod(file.c_str(), 0644);
+  compute_dowker_code("-pinfo", file.string(), "", "", 2);
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::ifstream in(file);
+  std::string first, second;
+  std::getline(in, first);
+  std::getline(in, second);
+  EXPECT_EQ(first, "90 1");
+  EXPECT_EQ(second, "Wolfsbane");
+
+  const fs::path target = dir / "target", link = dir / "link";
+  std::ofstream(target) << "keep\n";
+  ::chmod(target.c_str(), 0644);
+  fs::create_symlink(target, link);
+  compute_dowker_code("-pinfo", link.string(), "", "", 2);
+  std::stringstream kept;
+  kept << std::ifstream(target).rdbuf();
+  EXPECT_EQ(kept.str(), "keep\n");
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  entangling_password = saved;
+  write_path_list = saved_list;
+  fs::remove_all(dir);
 }
 
 }  // namespace
