@@ -89,9 +89,6 @@ void dbeads_button(int) {
   execute_command_line("del downto 0");
 }
 
-
-void not_available(const char* what) { complain_with_string("!%s is not available in this build", what); }
-
 // The navigation row, on every subpanel of its pages.
 void build_navigation_row(double y) {
   const int every = -1, history = 1 << 9, not_history = every & ~history;
@@ -391,7 +388,7 @@ void cpanel_button_callback(int id) {
       knot_drawing_mode |= drawing_bits::kSmoothTubes;
       refresh_cpanel();
       break;
-    case 114: not_available("Twist fixing"); break;
+    case 114: execute_command_line("twfix"); break;
     case 115:
       dynamics_preset_a();
       refresh_cpanel();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "command/user_buttons.h"
+#include "core/command_registry.h"
 #include "core/parameters.h"
 #include "core/view_state.h"
 #include "physics/relaxation_step.h"
@@ -132,5 +133,17 @@ TEST(HelpTextReader, MarkersLuaBlocksTabsAndSizes) {
   const HelpWindowSize tall = help_window_size(200, 2000, 100, 1440, 900);
   EXPECT_EQ(tall.width, 1430);
   EXPECT_EQ(tall.height, 790);
+}
+}  // namespace
+
+namespace {
+int twfix_runs = 0;
+
+// The Main page's "twfix" button straightens the twist of every component through `twfix`.
+TEST(MainPageButtons, TwistFixingRunsTheTwfixCommand) {
+  ASSERT_FALSE(command_is_registered("twfix")) << "this process must not have the real command";
+  register_command("twfix", [](CommandArgs&) { ++twfix_runs; });
+  cpanel_button_callback(114);
+  EXPECT_EQ(twfix_runs, 1);
 }
 }  // namespace
