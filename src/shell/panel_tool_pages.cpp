@@ -294,6 +294,7 @@ void export_button_callback(int k) {
 }
 
 void open_project_folder_tutorial(int) { open_address("video-project-folder"); }
+void open_sketching_tutorial(int) { open_address("tut-basic-sketching"); }
 
 void build_export_panel() {
   if (export_built) return;

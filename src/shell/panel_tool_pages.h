@@ -33,6 +33,8 @@ void export_button_callback(int k);
 // Runs an export command; the note that names it follows only when it raised no complaint.
 void run_export_command(const std::string& command);
 void open_project_folder_tutorial(int);
+// The Sketch page's "basic sketching" button: the tutorial page of that name.
+void open_sketching_tutorial(int);
 
 void build_constructions_panel();
 // The torus bead count that auto set gives N and M: (|N| + |M| + max(3|N|, 3|M|) + 10)

@@ -11,6 +11,7 @@
 #include "shell/panel_command.h"
 #include "shell/panel_main_pages.h"
 #include "shell/panel_page_layout.h"
+#include "shell/panel_tool_pages.h"
 #include "shell/panel_widgets.h"
 #include "command/command_files.h"
 #include "core/home_paths.h"
@@ -50,8 +51,6 @@ void sketch_action(int k) {
 }
 
 void hide_toggle(int) { sketch_hide_toggle(); }
-
-void tutorial(int) { complain("!The sketching tutorial is not available in this build"); }
 
 void redisplay_view_cb() { redisplay_view(); }
 void redisplay_radio(int, int*) { redisplay_view(); }
@@ -130,7 +129,7 @@ void build_sketch_panel() {
   y -= kRow;
   label(kSketchPage, 1, "YouTube Tutorials", y);
   y -= kRow;
-  button(kSketchPage, 1, tutorial, 0, "basic sketching", 0.5, y, 79);
+  button(kSketchPage, 1, open_sketching_tutorial, 0, "basic sketching", 0.5, y, 79);
 }
 
 void select_surface_subpanel(int k) { select_cpanel_page(kSurfacePage, 1 << k); }

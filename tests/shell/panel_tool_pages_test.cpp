@@ -235,7 +235,8 @@ TEST(MenuEntries, AddressesComeFromTheInstallationsTable) {
   ran.clear();
   for (int v : {1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 14, 16, 17, 18, 19, 20}) www_menu_callback(v);
   for (int v : {1, 2}) video_menu_callback(v);
-  ASSERT_EQ(ran.size(), 18u);
+  open_sketching_tutorial(0);  // the Sketch page's "basic sketching"
+  ASSERT_EQ(ran.size(), 19u);
   for (const std::string& line : ran) EXPECT_EQ(line, "www file:" + home_directory + "/doc/Help.txt");
   EXPECT_TRUE(fs::exists(home_directory + "/doc/Help.txt"));
   ran.clear();
