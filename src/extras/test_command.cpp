@@ -248,14 +248,6 @@ void rrr_test(const CommandArgs&) {
   par::dirty = 1;
 }
 
-Vec3 random_unit_vector() {
-  for (;;) {
-    const Vec3 v{2 * rand_uniform() - 1, 2 * rand_uniform() - 1, 2 * rand_uniform() - 1};
-    const double r = compute_length(v);
-    if (r > 1e-6 && r <= 1) return Vec3{v.x / r, v.y / r, v.z / r};
-  }
-}
-
 // Arcs of lengths a / b, a c / b, a c^2 / b, ... below a b, all between the same two random
 // points with the same two random tangents: a family of ever looser loops.
 void bezier_test(const CommandArgs& a) {
@@ -272,9 +264,11 @@ void bezier_test(const CommandArgs& a) {
     return;
   }
   if (component_count > 0) delete_component(0, "all", 1);
-  Vec3 p0, p1;
-  for (Vec3* p : {&p0, &p1}) *p = Vec3{4 * rand_uniform() - 2, 4 * rand_uniform() - 2, 4 * rand_uniform() - 2};
-  const Vec3 t0 = random_unit_vector(), t1 = random_unit_vector();
+  Vec3 p0, p1, t0, t1;
+  random_vector_in_box(p0, 2);
+  random_vector_in_box(p1, 2);
+  random_unit_vector(t0);
+  random_unit_vector(t1);
   double l = la / lb;
   for (int k = 0; k < arcs; ++k, l *= lc) add_bezier_arc_of_length(p0, t0, p1, t1, kSamples, l);
   link_all_components();
