@@ -54,6 +54,14 @@ class TypedRun : public testing::Test {
     ASSERT_TRUE(run.wait_for_output("e2e started\n", 15)) << run.output();
   }
   void type(const std::string& line) { run.type_line(command, line); }
+  // Types the line, then an echo of the mark, and captures the view once the mark is printed
+  // and the window has settled.
+  RgbPicture shown_after(const std::string& line, const std::string& mark) {
+    type(line);
+    type("echo " + mark);
+    EXPECT_TRUE(run.wait_for_output(mark)) << run.output();
+    return run.settled_capture(arena);
+  }
   Skeinora run{{"-start", "<started.sks"}, {{"started.sks", "tfunction 1.1 \"echo e2e started\"\n"}}};
   Window arena = 0, command = 0;
 };
@@ -171,14 +179,8 @@ RgbPicture settled(Skeinora& run, Window w) { return run.settled_capture(w); }
 
 TEST_F(TypedRun, TheDrawingModesShowInTheWindow) {
   const long empty = drawn_pixels(settled(run, arena));
-  type("torus 2 3");
-  type("echo shown tubes");
-  ASSERT_TRUE(run.wait_for_output("shown tubes"));
-  const RgbPicture tubes = settled(run, arena);
-  type("mode b");
-  type("echo shown beads");
-  ASSERT_TRUE(run.wait_for_output("shown beads"));
-  const RgbPicture beads = settled(run, arena);
+  const RgbPicture tubes = shown_after("torus 2 3", "shown tubes");
+  const RgbPicture beads = shown_after("mode b", "shown beads");
   EXPECT_EQ(empty, 0);
   EXPECT_GT(drawn_pixels(tubes), 20000);
   EXPECT_GT(drawn_pixels(beads), 1000);
@@ -197,6 +199,28 @@ TEST_F(TypedRun, SpinningShowsTheFourDimensionalSurface) {
   const RgbPicture surface = settled(run, arena);
   EXPECT_GT(drawn_pixels(surface), 20000);
   EXPECT_GT(max_channel_difference(knot, surface), 100);
+}
+
+// A relaxation left running in the view stops at reset, the motion trail goes off, and the
+// view is drawn by the normal method again: naming that method afterwards changes nothing in
+// the window, and nothing moves any more.
+TEST_F(TypedRun, ResetStopsARelaxationInTheViewAndDrawsThePlainTubeAgain) {
+  auto answer = [&](const std::string& line) { return run.type_and_collect(command, line); };
+  const RgbPicture plain = shown_after("torus 2 3", "plain tube drawn");
+  EXPECT_GT(max_channel_difference(plain, shown_after("draw spectrum", "spectrum drawn")), 50);
+  type("accbuffer on");
+  type("go forever");
+  EXPECT_NE(answer("if relaxing then \"echo still relaxing\"").find("still relaxing"), std::string::npos);
+  EXPECT_NE(answer("if accbuffon then \"echo trail on\"").find("trail on"), std::string::npos);
+  type("reset");
+  const std::string relaxing = answer("if relaxing then \"echo relaxing on\" else \"echo nothing relaxes\"");
+  EXPECT_NE(relaxing.find("nothing relaxes"), std::string::npos) << relaxing;
+  const std::string trail = answer("if accbuffon then \"echo trail left on\" else \"echo no trail\"");
+  EXPECT_NE(trail.find("no trail"), std::string::npos) << trail;
+  const RgbPicture after_reset = settled(run, arena);
+  const RgbPicture normal = shown_after("draw normal", "normal drawn");
+  EXPECT_GT(drawn_pixels(normal), 20000);
+  EXPECT_LE(max_channel_difference(after_reset, normal), 1);
 }
 
 TEST_F(TypedRun, TypedLinesRunAndAnswer) {
