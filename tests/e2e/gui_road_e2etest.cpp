@@ -201,6 +201,18 @@ TEST_F(TypedRun, SpinningShowsTheFourDimensionalSurface) {
   EXPECT_GT(max_channel_difference(knot, surface), 100);
 }
 
+// Whether the text has the line itself (the typed line, echoed in the log, holds both branches
+// of an `if' but neither as a line of its own).
+bool has_line(const std::string& text, const std::string& line) {
+  std::size_t at = 0;
+  while ((at = text.find(line, at)) != std::string::npos) {
+    const std::size_t end = at + line.size();
+    if ((at == 0 || text[at - 1] == '\n') && (end == text.size() || text[end] == '\n')) return true;
+    at = end;
+  }
+  return false;
+}
+
 // A relaxation left running in the view stops at reset, the motion trail goes off, and the
 // view is drawn by the normal method again: naming that method afterwards changes nothing in
 // the window, and nothing moves any more.
@@ -210,13 +222,16 @@ TEST_F(TypedRun, ResetStopsARelaxationInTheViewAndDrawsThePlainTubeAgain) {
   EXPECT_GT(max_channel_difference(plain, shown_after("draw spectrum", "spectrum drawn")), 50);
   type("accbuffer on");
   type("go forever");
-  EXPECT_NE(answer("if relaxing then \"echo still relaxing\"").find("still relaxing"), std::string::npos);
-  EXPECT_NE(answer("if accbuffon then \"echo trail on\"").find("trail on"), std::string::npos);
-  type("reset");
-  const std::string relaxing = answer("if relaxing then \"echo relaxing on\" else \"echo nothing relaxes\"");
-  EXPECT_NE(relaxing.find("nothing relaxes"), std::string::npos) << relaxing;
+  const std::string before = answer("if relaxing then \"echo still relaxing\"");
+  EXPECT_TRUE(has_line(before, "still relaxing")) << before;
+  const std::string trail_on = answer("if accbuffon then \"echo trail on\"");
+  EXPECT_TRUE(has_line(trail_on, "trail on")) << trail_on;
+  // Asked on the line of the reset itself, before the view's next idle step.
+  const std::string relaxing =
+      answer("reset; if relaxing then \"echo relaxing on\" else \"echo nothing relaxes\"");
+  EXPECT_TRUE(has_line(relaxing, "nothing relaxes")) << relaxing;
   const std::string trail = answer("if accbuffon then \"echo trail left on\" else \"echo no trail\"");
-  EXPECT_NE(trail.find("no trail"), std::string::npos) << trail;
+  EXPECT_TRUE(has_line(trail, "no trail")) << trail;
   const RgbPicture after_reset = settled(run, arena);
   const RgbPicture normal = shown_after("draw normal", "normal drawn");
   EXPECT_GT(drawn_pixels(normal), 20000);
