@@ -70,7 +70,7 @@ void run_reset_hooks() {
 std::size_t reset_step_count(ResetPlace place) { return reset_steps[static_cast<std::size_t>(place)].size(); }
 
 // The fixed sequence: the command language resets its own state here, the subsystems above it
-// at their places, and the knot store's own settings are called directly.
+// at their places; what the core owns (the hue increment of the components) is set directly.
 void perform_reset(const std::string& word) {
   ResetKind kind = reset_kind(word);
   const bool deletes_link = kind == ResetKind::All || kind == ResetKind::DClean;
