@@ -101,8 +101,9 @@ bool start_stereo() { return quad_stereo != 0 || anaglyph_on != 0; }
 bool anaglyph() { return anaglyph_on != 0; }
 bool start_sstereo() { return sidebyside_stereo != 0; }
 
-// The relaxation installs safe, unsafe and relaxing, its utilities compsep; the interaction
-// modes idling.
+// The relaxation installs safe, unsafe and relaxing, its utilities compsep, the lattice engine
+// tight and taut, the interaction modes idling, the motion trails accbuffon and the sound sources
+// oal.
 ConditionRow kNamedConditions[] = {
     {"knotmode", 4, knot_mode},
     {"linux", 4, on_linux},
@@ -116,8 +117,8 @@ ConditionRow kNamedConditions[] = {
     {"2sap", 4, check_same_bounding_boxes},
     {"compsep", 4, nullptr},
     {"unsafe", 4, nullptr},
-    {"tight", 5, nullptr},    // absent: check_lattice_tight (lattice knots)
-    {"taut", 4, nullptr},     // absent: check_lattice_tight (lattice knots)
+    {"tight", 5, nullptr},
+    {"taut", 4, nullptr},
     {"anaglyph", 4, anaglyph},
     {"stereo", 4, start_stereo},
     {"sstereo", 4, start_sstereo},
@@ -125,8 +126,8 @@ ConditionRow kNamedConditions[] = {
     {"relaxing", 4, nullptr},
     {"idling", 4, nullptr},
     {"composed", 4, always},
-    {"accbuffon", 4, never},  // the accumulation trail is not built yet, so it is never on
-    {"oal", 3, nullptr},      // the sound sources install it: OpenAL is on
+    {"accbuffon", 4, nullptr},
+    {"oal", 3, nullptr},
 };
 }  // namespace
 
@@ -310,20 +311,20 @@ bool repeat_ncomps(double n) { return component_count != static_cast<int>(n); }
 bool repeat_nbeadslt(double n) { return bead_count >= static_cast<int>(n); }
 bool repeat_nbeads(double n) { return bead_count != static_cast<int>(n); }
 
-// The rows of the relaxation, the geometric measures, the energies and the crossing engine are
-// installed by their owners.
+// The rows of the relaxation, the geometric measures, the energies, the average crossing number,
+// the invariants, the crossing engine and the sequence files are installed by their owners.
 UntilCondition kUntilConditions[] = {
     {"safe", ValueKind::None, nullptr},
     {"unsafe", ValueKind::None, nullptr},
     {"degenerate", ValueKind::None, nullptr},
-    {"knotted", ValueKind::None, nullptr},       // absent: determinant_is_not_one (invariants)
+    {"knotted", ValueKind::None, nullptr},
     {"insphere", ValueKind::Real, nullptr},
     {"thickerthan", ValueKind::Real, nullptr},
     {"athickerthan", ValueKind::Real, nullptr},
     {"energy", ValueKind::Real, nullptr},
-    {"acn", ValueKind::Real, nullptr},           // absent: estimate_acn (relaxation measures)
-    {"xing", ValueKind::Real, nullptr},          // absent: estimate_acn (relaxation measures)
-    {"lxing", ValueKind::Real, nullptr},         // absent: estimate_acn (relaxation measures)
+    {"acn", ValueKind::Real, nullptr},
+    {"xing", ValueKind::Real, nullptr},
+    {"lxing", ValueKind::Real, nullptr},
     {"ncomps", ValueKind::Integer, repeat_ncomps},
     {"nbeadslt", ValueKind::Integer, repeat_nbeadslt},
     {"ltdiameter", ValueKind::Real, nullptr},
@@ -332,10 +333,30 @@ UntilCondition kUntilConditions[] = {
     {"Nbeads", ValueKind::Integer, repeat_nbeads},
     {"Nxings", ValueKind::Integer, nullptr},
     {"NxingsLE", ValueKind::Integer, nullptr},
-    {"seqend", ValueKind::None, nullptr},       // absent: the sequence-ended flag (knot files)
+    {"seqend", ValueKind::None, nullptr},
 };
 
-void until_run_condition(const std::string& name, const std::string& command, int int2, double real2) {
+// The words from `first` to the end of the line as one command line. A single word stands as
+// it is, so that a quoted command line runs whole; several are joined by blanks, and a word that
+// the line executor would cut again (one holding a blank, a ";" or a "%", or an empty one) goes
+// back into quotes.
+std::string command_from_words(const CommandArgs& c, int first) {
+  if (first > c.argc) return std::string();
+  if (first == c.argc) return c.words[static_cast<std::size_t>(first)];
+  std::string line;
+  for (int k = first; k <= c.argc; ++k) {
+    const std::string& w = c.words[static_cast<std::size_t>(k)];
+    if (k > first) line += ' ';
+    const bool requote = w.empty() || w.find_first_of(" ;%") != std::string::npos;
+    line += requote ? '"' + w + '"' : w;
+  }
+  return line;
+}
+
+// A run of the condition named by the first argument; the command is the rest of the line after
+// the condition and, when it takes one, its value.
+void until_run_condition(const CommandArgs& c) {
+  const std::string& name = c.words[1];
   const UntilCondition* cond = nullptr;
   for (const UntilCondition& row : kUntilConditions)
     if (match_option(name, row.name)) {
@@ -353,7 +374,13 @@ void until_run_condition(const std::string& name, const std::string& command, in
     complain_with_string("!the condition `%s' cannot be tested in this build", cond->name);
     return;
   }
-  double value = cond->kind == ValueKind::Integer ? int2 : real2;
+  const int command_at = cond->kind == ValueKind::None ? 2 : 3;
+  if (c.argc < command_at) {
+    complain("!needs more parameters");
+    return;
+  }
+  const std::string command = command_from_words(c, command_at);
+  const double value = cond->kind == ValueKind::Integer ? c.ints[1] : c.doubles[1];
   if ((std::string(cond->name) == "ltdiameter" || std::string(cond->name) == "gtdiameter") && value <= 0) {
     complain_with_double("diameter (%f) must be positive", value);
     return;
@@ -422,8 +449,12 @@ bool until_step() {
   return true;
 }
 
-void execute_until(const std::string& a1, const std::string& a2, const std::string& a3, int int2, WordKind kind2,
-                   double real2, int argc) {
+void execute_until(const CommandArgs& c) {
+  const int argc = c.argc;
+  const std::string &a1 = c.words[1], &a2 = c.words[2];
+  const int int2 = c.ints[1];
+  const WordKind kind2 = c.kinds[1];
+  const double real2 = c.doubles[1];
   if (!until_initialised) until_reset();
   if (argc == 0) {
     print_until_settings();
@@ -478,7 +509,7 @@ void execute_until(const std::string& a1, const std::string& a2, const std::stri
       complain("!unknown option, choose from: success  timeout  trialsout");
       return;
     }
-    *slot = a3;
+    *slot = command_from_words(c, 3);
     return;
   }
   if (argc < 2) {
@@ -490,13 +521,10 @@ void execute_until(const std::string& a1, const std::string& a2, const std::stri
     complain_with_string("!until cannot run inside another until (running `%s')", until_run.command->c_str());
     return;
   }
-  until_run_condition(a1, argc == 3 ? a3 : a2, int2, real2);
+  until_run_condition(c);
 }
 
-void until_command(CommandArgs& c) {
-  std::string a1 = c.words[1], a2 = c.words[2], a3 = c.words[3];
-  execute_until(a1, a2, a3, c.ints[1], c.kinds[1], c.doubles[1], c.argc);
-}
+void until_command(CommandArgs& c) { execute_until(c); }
 
 void provide_if_measure(const char* name, double (*measure)()) {
   for (KeywordRow& row : kMeasureKeywords)
@@ -514,6 +542,18 @@ void provide_until_condition(const char* name, bool (*repeat)(double value)) {
 }
 
 void provide_bounding_box(void (*box)(Vec3& max, Vec3& min)) { bounding_box_of_link = box; }
+
+std::vector<std::string> untested_if_until_rows() {
+  std::vector<std::string> rows;
+  for (const KeywordRow& row : kMeasureKeywords)
+    if (!row.measure) rows.push_back(std::string("if measure ") + row.name);
+  for (const ConditionRow& row : kNamedConditions)
+    if (!row.holds) rows.push_back(std::string("if condition ") + row.name);
+  for (const UntilCondition& row : kUntilConditions)
+    if (!row.repeat) rows.push_back(std::string("until ") + row.name);
+  if (!bounding_box_of_link) rows.push_back("bounding box");
+  return rows;
+}
 
 void register_if_until_commands() {
   register_command("until", until_command);

@@ -2,6 +2,7 @@
 // `until` repeats a command line until a condition on the knot holds, within limits.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "core/command_args.h"
 #include "core/vectors.h"
@@ -11,8 +12,9 @@ void until_command(CommandArgs& args);
 
 // a[0..6] are the words after "if"; r1 and r3 the reals of the first and third of them.
 void execute_if(const std::string a[7], int argc, WordKind kind1, WordKind kind3, double r1, double r3);
-void execute_until(const std::string& a1, const std::string& a2, const std::string& a3, int int2, WordKind kind2,
-                   double real2, int argc);
+// The words after "until": a setting, or a condition (with its value when it takes one) and the
+// command to repeat, which is the rest of the line.
+void execute_until(const CommandArgs& args);
 
 // The value of a measure keyword or a parameter; false (after a complaint) for an unknown word.
 bool evaluate_if_keyword(const std::string& word, double* value);
@@ -29,6 +31,9 @@ void provide_if_condition(const char* name, bool (*holds)());
 void provide_until_condition(const char* name, bool (*repeat)(double value));
 // The link's bounding box, read by the keywords xmax, ymin and the like.
 void provide_bounding_box(void (*box)(Vec3& max, Vec3& min));
+// The rows still without their function ("if measure NAME", "if condition NAME", "until NAME",
+// "bounding box"): none once start-up has installed every owner.
+std::vector<std::string> untested_if_until_rows();
 
 // Back to the default limits and no follow-up commands.
 void until_reset();

@@ -16,6 +16,7 @@
 #include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/component_commands.h"
+#include "core/construction_protocol.h"
 #include "core/data_recording.h"
 #include "core/home_paths.h"
 #include "core/knot_store.h"
@@ -66,15 +67,16 @@ void run_reset_hooks() {
   for (void (*hook)() : hooks) hook();
 }
 
-// The fixed sequence: the command language resets its own state here, the subsystems above
-// it at their places. Lines marked absent belong to subsystems not built yet; they become
-// steps where they stand when those land.
+std::size_t reset_step_count(ResetPlace place) { return reset_steps[static_cast<std::size_t>(place)].size(); }
+
+// The fixed sequence: the command language resets its own state here, the subsystems above it
+// at their places; what the core owns (the hue increment of the components) is set directly.
 void perform_reset(const std::string& word) {
   ResetKind kind = reset_kind(word);
   const bool deletes_link = kind == ResetKind::All || kind == ResetKind::DClean;
   const bool cleans = kind == ResetKind::Clean || kind == ResetKind::DClean;
 
-  // absent: the crossing-code writer back to Dowker codes, out of its linking-twist-writhe mode
+  run_reset_steps(ResetPlace::kAlways);
   if (kind == ResetKind::KeepView) {
     keep_view_on_reset = 1;
     std::fputs("not allowing change of view parameters in reset", stdout);
@@ -82,10 +84,9 @@ void perform_reset(const std::string& word) {
     return;
   }
 
-  // The first group, also for sliders.
+  // The first group, also for sliders. reset_celtic is one of the hooks: the designer adds it at
+  // start-up. The tangle template's padding goes with the session steps.
   run_reset_hooks();
-  // reset_celtic is one of the hooks above: the designer adds it at start-up.
-  // absent: the tangle template's padding flag cleared
   clear_named_timers();
   run_reset_steps(ResetPlace::kSession);
   bad_input_lines = 0;
@@ -95,73 +96,59 @@ void perform_reset(const std::string& word) {
     return;
   }
 
-  // The full reset.
-  // absent: the tangle template's holder list freed; reset_line_options ()
+  // The full reset. The tangle holders, the line options, the swirl axis and the rotation senses
+  // are shape steps; the spin's time factor goes back with the 4-D settings.
   alias_reset();
-  // absent: the swirl axis to (0, 1, 0)
-  // Screen-string blanking goes off with the view basics.
+  // Screen-string blanking goes off with the view basics, and so do the crossing engine's
+  // per-bead arrays, its projection (z) and the numeric Dowker codes.
   run_reset_steps(ResetPlace::kViewBasics);
-  // absent: the tincr factor of spin 1.0
   // The background image's alpha flag is cleared with the line style (kSpecials).
-  // absent: allocate_crossing_arrays (0)
   function_keys_silent = 0;
-  // absent: xing_projection = 4 (z, index 2); Dowker codes shown numerically
   if (deletes_link) {
     delete_component(0, "all", 1);
     clear_temporary_search_location();
   }
   run_reset_steps(ResetPlace::kLinkName);
   par::silent = 1;
-  // absent: reset_braid_options (); the graphics-panic flag cleared; reset_mangle ()
+  // The braid options, the StL options, the quad transform and the PostScript options are reset
+  // hooks. A graphics panic leaves no flag of its own: it turns `Draw' off, which the
+  // parameters' defaults turn on again. The mangle settings are shape steps.
   if (graphics_on) run_reset_steps(ResetPlace::kPanelOn);
   run_reset_steps(ResetPlace::kDrawing);
   multi_valued_cylinders = 0;
   per_component_resolution = 0;
-  // absent: tangle_holder_count = 0
-  // absent: the DNA looping model's two state words cleared
+  // The DNA looping model's state words and its drawing mode are shape steps.
   until_reset();
-  // absent: set_rotation_senses ("reset"); reset_stl_options ()
   data_averaging = 0;
-  // Mouse editing, the selection and the movies are reset among the shape steps, and the
-  // display functions' symmetry count goes to 0 with them; the utility sphere and the filled
-  // faces' settings go back with them too.
-  // absent: per-bead reciprocal masses off
+  // Mouse editing (which also takes the selection overlay away), the hover bead, the selection
+  // and the movies are reset among the shape steps, and the display functions' symmetry count
+  // goes to 0 with them; the utility sphere, the filled faces' settings, the DNA bases and the
+  // per-bead reciprocal masses go back with them too.
   run_reset_steps(ResetPlace::kShapes);
   if (graphics_on) {
-    // Blinking, mouse tracking and the accumulation buffer are window-callback steps, and so is
-    // the help window's hand-off.
-    // absent: silhouette, DNA bases, cursor mode,
-    // absent: radius cache, plot, radius function,
-    // absent: map marker, zoos, dna_draw_mode, the
-    // absent: display frame-rate limit
-    // DLA, the field lines and the wavefronts are window-callback steps.
+    // Blinking, mouse tracking, the cursor, the accumulation buffer, silhouettes, the radius
+    // cache and function, DLA, the field lines, the wavefronts, the display function, the
+    // frame-rate limit, splitting after sketching and the help window's hand-off are
+    // window-callback steps; the plot, the map marker, the zoos and procomp reset elsewhere.
     cancel_tfunctions_below(0);
-    // absent: reset_procomp (); split after sketch on
-    // The display function back to normal and no frame-rate limit are window-callback steps.
     run_reset_steps(ResetPlace::kWindowCallbacks);
-    // absent: lighting on, scissor test off (view state)
     // The clip plane off, texture alpha 1.0 and texturing off are GL-state steps.
-    // absent: the command line "vport map 1 0"
-    if (!keep_view_on_reset) {
-      // absent: reshape_viewport with the view window's size (the stereo camera follows at kView)
-    }
-    // absent: set_draw_method ("normal")
+    run_reset_steps(ResetPlace::kViewport);
+  }
+  run_reset_steps(ResetPlace::kDrawMethod);
+  if (graphics_on) {
     run_reset_steps(ResetPlace::kGlState);
     // Clearing colour and depth and double buffering come back with the GL state.
-  } else {
-    // absent: set_draw_method ("nothing")
   }
   script_input_enabled = 1;
-  // absent: select_quad_transform (1)
   run_reset_steps(ResetPlace::kSpecials);
   // The line style (backdrop colours, line width) is a step of the specials.
-  // absent: init_psout_options ()
   run_reset_steps(ResetPlace::kIdleCommand);
   run_reset_steps(ResetPlace::kDynamics);
   run_reset_steps(ResetPlace::kFourD);
   run_reset_steps(ResetPlace::kDecorations);
   run_reset_steps(ResetPlace::kViewScale);
-  // absent: reset_sketch ()
+  // The sketch settings are shape steps.
   reset_frames();
   if (command_is_registered("colour")) execute_command_line("colour init");
   // The head drawing goes off with the shading steps.
@@ -169,24 +156,25 @@ void perform_reset(const std::string& word) {
   int saved_panic = par::panic, saved_duc = par::duc;
   initialize_parameters();
   if (graphics_on) run_reset_steps(ResetPlace::kClearColour);
-  // absent: fill_tube_circle_tables ()
+  run_reset_steps(ResetPlace::kTubes);
   run_reset_steps(ResetPlace::kTexts);
-  // absent: tg1offset = 6.0 when the tangle page shows in a subpanel other than 1
+  run_reset_steps(ResetPlace::kPanelPages);
   if (quad_stereo || anaglyph_on || vj_mode) startup_background = 0;
   par::background = startup_background;
   par::panic = saved_panic;
   par::duc = saved_duc;
-  // absent: the scene's thin and fat radii from cthin and cfat
+  // The scene reads the thin and fat radii from cthin and cfat themselves, which the
+  // parameters' defaults have just restored: no copy of them to renew.
   if (graphics_on) {
     run_reset_steps(ResetPlace::kView);
-    // The shading program goes with the view steps.
-    // absent: set_hue_increment_from_components (); lighting on; fog off
+    // The shading program, the lights, lighting and fog go with the view steps.
+    set_hue_increment_from_components();
   }
   if (cleans) {
-    // absent: check_for_dirt ()
+    run_reset_steps(ResetPlace::kClean);
     par::dirty = 0;
   }
-  // absent: relax_running = 0
+  run_reset_steps(ResetPlace::kRelaxation);
   run_reset_steps(ResetPlace::kEnd);
   par::silent = 1;
   execute_command_line(".user-reset");

@@ -715,5 +715,6 @@ void register_mouse_edit_commands() {
   add_reset_step(ResetPlace::kShapes, [] {
     set_mouse_edit_mode(0);
     reset_mouse_editing();
+    hover_bead = -1;
   });
 }

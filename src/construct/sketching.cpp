@@ -409,4 +409,5 @@ void register_sketch_commands() {
   register_command("sketch", sketch_command);
   register_command("qq", qq_command);
   add_reset_step(ResetPlace::kShapes, reset_sketch);
+  add_reset_step(ResetPlace::kWindowCallbacks, [] { sketch_auto_split = 1; });
 }

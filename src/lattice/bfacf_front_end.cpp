@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "command/if_until.h"
 #include "command/line_executor.h"
 #include "command/utility_commands.h"
 #include "core/argument_values.h"
@@ -584,4 +585,6 @@ void bfacf_command(CommandArgs& a) {
 
 void register_bfacf_commands() {
   register_command("clk,bfacf", bfacf_command);
+  provide_if_condition("tight", [] { return check_lattice_tight(bfacf_engine); });
+  provide_if_condition("taut", [] { return check_lattice_tight(bfacf_engine); });
 }

@@ -402,6 +402,22 @@ int count_lattice_corners(const LatticeKnot* engine) {
   return corners;
 }
 
+bool check_lattice_tight(const LatticeKnot* engine) {
+  if (!engine || !engine->first_component) return false;
+  const auto sites = static_cast<int64_t>(engine->occupancy.size());
+  for (const LatticeComponent* c = engine->first_component; c; c = c->next) {
+    const LatticeEdge* e = c->first;
+    // An open chain has no corner after its last edge.
+    const int corners = c->is_open() ? c->edge_count - 1 : c->edge_count;
+    for (int k = 0; k < corners && e && e->next; ++k, e = e->next) {
+      if (!directions_perpendicular(e->direction, e->next->direction)) continue;
+      const int64_t site = engine->site_index(e->start + e->next->step);
+      if (site < 0 || site >= sites || !engine->occupancy[static_cast<std::size_t>(site)]) return false;
+    }
+  }
+  return true;
+}
+
 int report_corners_if_few(int limit, const LatticeKnot* engine) {
   if (!engine) {
     if (limit >= 0) execute_command_line("bfacf news");

@@ -179,6 +179,9 @@ int ring_length(const LatticeEdge* edge);
 int arc_distance(const LatticeEdge* a, const LatticeEdge* b);
 int arc_distance_between_points(LatticeKnot* engine, const LatticeIVec3& p, const LatticeIVec3& q);
 int count_lattice_corners(const LatticeKnot* engine);
+// True when at every corner of the knot the site that completes the corner to a unit square is
+// occupied (the `if` conditions tight and taut); false without an engine or components.
+bool check_lattice_tight(const LatticeKnot* engine);
 // When the knot has at most limit corners, runs "bfacf news" and returns the corner count; else 0.
 int report_corners_if_few(int limit, const LatticeKnot* engine);
 void classify_lattice_edges(const LatticeKnot* engine, int* straight, int* u_shape, int* one_corner,

@@ -29,6 +29,7 @@
 #include "core/program_mode.h"
 #include "core/random_numbers.h"
 #include "core/time_specs.h"
+#include "render/mouse_view.h"
 
 namespace {
 SharedSegment segment;
@@ -335,4 +336,7 @@ void poll_shared_memory() {
   poll_times[static_cast<std::size_t>(poll_count % 108)] = static_cast<int>(took.elapsed_seconds() * 1000);
 }
 
-void register_shm_commands() { register_command("shm", shm_command); }
+void register_shm_commands() {
+  register_command("shm", shm_command);
+  mouse_view_hooks.write_shared_parameters = write_shared_parameters;
+}

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <thread>
 
+#include "command/if_until.h"
 #include "command/line_executor.h"
 #include "core/argument_values.h"
 #include "core/command_registry.h"
@@ -798,6 +799,11 @@ void make_random_test_link() {
 }
 
 void register_acn_commands() {
+  // The until conditions on the average crossing number estimate it anew at every test from
+  // the Gauss sum at the edge midpoints.
+  provide_until_condition("acn", [](double x) { return compute_gauss_acn() > x; });
+  provide_until_condition("xing", [](double x) { return compute_gauss_acn() > x; });
+  provide_until_condition("lxing", [](double x) { return compute_gauss_acn() < x; });
   register_command("abn", abn_command);
   register_command("acn", acn_command);
   register_command("xing", xing_command);

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "command/if_until.h"
+#include "command/reset.h"
 #include "core/clock.h"
 #include "core/complain.h"
 #include "core/data_recording.h"
@@ -623,6 +624,8 @@ void register_crossing_commands() {
   provide_if_measure("nxings", [] { return static_cast<double>(count_crossings()); });
   provide_until_condition("Nxings", [](double n) { return count_crossings() != static_cast<int>(n); });
   provide_until_condition("NxingsLE", [](double n) { return count_crossings() > static_cast<int>(n); });
+  // Reset gives the last diagram and its per-bead arrays back; the next build makes them anew.
+  add_reset_step(ResetPlace::kViewBasics, [] { current_diagram = CrossingDiagram{}; });
   register_linking_commands();
   register_dowker_commands();
   install_gauss_code_builder();

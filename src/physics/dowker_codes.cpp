@@ -377,15 +377,19 @@ void compute_projection_bridge_number() {
   walk = Walk{};
 }
 
-void reset_dowker_settings() {
+void reset_dowker_writer_mode() {
   dt_mode = 1;
   dt_lktwwr_mode = false;
-  dt_alphabetic = false;
-  reset_xing_projection();
 }
 
 void register_dowker_commands() {
-  add_reset_hook(reset_dowker_settings, "dowker");
+  // The writer's mode goes back before reset reads its option, so `reset keepview` too; the
+  // numeric codes and the z projection come back with the view basics.
+  add_reset_step(ResetPlace::kAlways, reset_dowker_writer_mode);
+  add_reset_step(ResetPlace::kViewBasics, [] {
+    dt_alphabetic = false;
+    reset_xing_projection();
+  });
   register_command("dowker,dtcode", dowker_command);
   register_command("gauss", gauss_command);
 }

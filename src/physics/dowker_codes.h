@@ -25,7 +25,7 @@ void get_dowker_code_string(std::string* buffer, std::string* summary);
 void get_dowker_code(std::string* buffer);
 // Leaves the bridge count of the current projection in projection_bridge_count.
 void compute_projection_bridge_number();
-// The settings that reset restores: DT mode, no Lk = Tw + Wr, numeric, the z projection.
-void reset_dowker_settings();
+// DT mode without Lk = Tw + Wr: what every reset restores first, keepview included.
+void reset_dowker_writer_mode();
 
 void register_dowker_commands();

@@ -342,6 +342,12 @@ void snaff_command(CommandArgs& a) {
 
 void register_relaxation_commands() {
   add_reset_step(ResetPlace::kSession, [] { cpanel_idle_draw = 1; });
+  add_reset_step(ResetPlace::kShapes, [] { bead_rmass_on = 0; });
+  // A run in the view ends at its next idle step, which finds nothing left to do.
+  add_reset_step(ResetPlace::kRelaxation, [] {
+    relax_running = 0;
+    relax_steps_left = 0;
+  });
   provide_if_condition("safe", [] { return is_position_safe() != 0; });
   provide_if_condition("unsafe", [] { return is_position_safe() == 0; });
   provide_if_condition("relaxing", [] { return relax_running != 0; });

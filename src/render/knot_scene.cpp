@@ -259,8 +259,9 @@ void draw_knot_scene() {
   if (scene_hooks.particles_shown && *scene_hooks.particles_shown && scene_hooks.draw_particles)
     scene_hooks.draw_particles();
   if ((special_mode & kSpecialSpinPlane) && scene_hooks.draw_spin_plane) scene_hooks.draw_spin_plane();
-  // The rotors' own show flags decide which are drawn.
-  if (rotors_on) draw_rotors();
+  // The rotors' own show flags decide which are drawn; while the special display "rotors" is
+  // on, the special displays draw them instead.
+  if (rotors_on && !(special_mode & special_bits::kRotors)) draw_rotors();
   flush_quad_batch();
   par::locdirty = 0;
   par::dirty = 0;

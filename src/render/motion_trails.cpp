@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "command/if_until.h"
 #include "command/reset.h"
 #include "core/argument_values.h"
 #include "core/command_registry.h"
@@ -204,5 +205,6 @@ void accbuffer_command(CommandArgs& a) {
 
 void register_accbuffer_commands() {
   register_command("accbuffer,accbuff,accb", accbuffer_command);
+  provide_if_condition("accbuffon", [] { return trails_on; });
   add_reset_step(ResetPlace::kWindowCallbacks, reset_accumulation_buffer);
 }

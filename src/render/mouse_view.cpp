@@ -151,7 +151,7 @@ void drag_scale(int x) {
   const double s = drag_scale_value(drag_start.scale, x - drag_start.x);
   *mouse_drag_targets[0] = s;
   if (s != drag_start.last_scale) {
-    // absent: the shared parameters written in shared-memory mode (parent and child)
+    if (shm_mode && mouse_view_hooks.write_shared_parameters) mouse_view_hooks.write_shared_parameters();
     // The picture scales about the window centre: the translations scale with it.
     if (drag_start.scale != 0)
       for (int k = 0; k < 2; ++k) *mouse_drag_targets[k + 1] = drag_start.translate[k] * s / drag_start.scale;

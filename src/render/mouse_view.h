@@ -22,12 +22,14 @@ extern int clear_on_view_drag;          // a drag forces a full clear of the nex
 
 // What the shell offers the view's mouse: the texts and buttons over the view see a press
 // first, a drag begun on the panel inside the view goes on there, and a release puts back
-// the cursor of the stored cursor mode. Each is used only when set.
+// the cursor of the stored cursor mode. The shared-memory pair publishes the parameters
+// whenever a drag changes the scale. Each is used only when set.
 struct MouseViewHooks {
   bool (*text_press)(int button, int state, int x, int y) = nullptr;
   void (*text_drag)(int x, int y) = nullptr;
   void (*restore_cursor)() = nullptr;
   void (*refresh_panel)() = nullptr;
+  void (*write_shared_parameters)() = nullptr;
 };
 extern MouseViewHooks mouse_view_hooks;
 

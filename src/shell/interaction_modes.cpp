@@ -139,8 +139,7 @@ void install_idle(void (*fn)()) {
   if (graphics_on) glutIdleFunc(fn);
 }
 
-// The callbacks of one mode. A callback kind a mode does not name keeps what it had; the
-// lines marked absent name callbacks whose features are not built yet.
+// The callbacks of one mode. A callback kind a mode does not name keeps what it had.
 void install_mode_callbacks(InteractionMode mode) {
   mode_passive_motion = nullptr;
   switch (mode) {

@@ -23,6 +23,7 @@
 #include "shell/panel_eps.h"
 #include "shell/panel_input.h"
 #include "shell/panel_pages.h"
+#include "shell/panel_tool_pages.h"
 #include "shell/panel_widgets.h"
 #include "shell/panel_window.h"
 #include "shell/text_drawing.h"
@@ -355,5 +356,6 @@ void register_panel_commands() {
   add_exit_routine(write_memo_at_exit);
   add_reset_step(ResetPlace::kSlidersEnd, refresh_cpanel);
   add_reset_step(ResetPlace::kPanelOn, [] { run_panel_command("on", "", "", "", 0, 0, 0, 1, 0); });
+  add_reset_step(ResetPlace::kPanelPages, reset_tangle_page_offset);
   add_reset_step(ResetPlace::kEnd, refresh_cpanel);
 }

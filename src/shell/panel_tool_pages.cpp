@@ -191,6 +191,10 @@ void leave_tangle_calculator_page(int subpanel) {
   if (graphics_on && make_view_current()) set_clear_colour_packed(par::background | 0xFF000000u);
 }
 
+void reset_tangle_page_offset() {
+  if (current_cpanel_page == kTanglePage && current_cpanel_subpanel != 1) par::tg1offset = 6.0;
+}
+
 // ---- Computations page ----
 
 void computation_button_callback(int k) {

@@ -20,6 +20,9 @@ void tangle_calc_button_key(int character);
 // What entering and leaving page 14 do to the view (title and clear colour).
 void enter_tangle_calculator_page();
 void leave_tangle_calculator_page(int subpanel);
+// After reset's parameter defaults: the first tangle's offset is 6 while the tangle page shows
+// in a subpanel other than its first.
+void reset_tangle_page_offset();
 
 void build_computations_panel();
 // Button k of the Computations page (and 9, "preferences..." of the Main page).

@@ -16,9 +16,12 @@
 #include "render/marker_drawings.h"
 #include "render/materials.h"
 #include "render/output_functions.h"
+#include "render/rotor_drawing.h"
 #include "render/special_modes.h"
+#include "render/tangle_holder_drawing.h"
 #include "render/utility_sphere.h"
 #include "render/window_table.h"
+#include "render/worm_drawing.h"
 #include "shell/monitor_overlay.h"
 #include "shell/panel_window.h"
 #include "shell/text_drawing.h"
@@ -56,9 +59,8 @@ void draw_attitude_arrow(int c) {
 bool draw_specials() {
   if (!graphics_on || special_mode == 0) return false;
   const std::uint32_t m = special_mode;
-  // The spin plane (0x20000) is drawn with the scene; the worms, tangle holders and rotors
-  // wait for their subsystems. The solid sphere is lit, so it comes before lighting
-  // goes off.
+  // The spin plane (0x20000) is drawn with the scene. The solid sphere is lit, so it comes
+  // before lighting goes off.
   if (m & kSphere) draw_utility_sphere_solid();
   if (m & kCofmass) draw_centre_of_mass_marker();
   if (m & kFrameAxes) {
@@ -89,11 +91,15 @@ bool draw_specials() {
     }
   }
   if (m & kAxes) draw_axes();
+  if (m & kWorms) draw_worms(three_d_options.colx, three_d_options.coly, three_d_options.colz);
   if (m & kSphere) draw_utility_sphere_wire(anaglyph_on ? 0xff999999u : three_d_options.colus);
   if (m & kGrid) draw_grid();
+  if (m & kTholders) draw_tangle_holders([](const char* label) { draw_tex_label(label, 0, nullptr); });
   if (m & kBgimage) draw_bgimage_quad();
   if (m & kCpanel) draw_cpanel_in_scene();
   if (m & kOrientation) draw_orientation_arrows();
+  // While this display is on the rotors are drawn here, with lighting off, and not by the scene.
+  if (m & kRotors) draw_rotors();
   if (m & kBfacf) draw_lattice_sites();
   if (m & kClipplane) draw_clip_plane_marker();
   if (m & kSplines) draw_splines();

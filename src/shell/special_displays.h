@@ -1,7 +1,7 @@
 // The 3-D decorations of the special displays, drawn once per frame inside the model
 // transform after the scene in a fixed order: the centre-of-mass marker, the frame axes, the
-// attitude arrows, then with lighting off the bead labels, the axes, the grid, the panel's
-// widgets and the orientation arrows. The mask and its words are the special modes'.
+// attitude arrows, then with lighting off the bead labels, the axes, the worms, the grid, the
+// tangle holders, the panel's widgets, the orientation arrows and the rotors. The mask and its words are the special modes'.
 #pragma once
 
 // Draws what the mask asks for; true when it pushed the lighting attributes, which the

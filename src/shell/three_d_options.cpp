@@ -340,7 +340,7 @@ void draw_bead_labels() {
       }
     }
   }
-  // absent: the block labels while blocks are shown (scene extras)
+  // The blocks' names follow in the labels step of the special displays, while blocks show.
 }
 
 void register_3d_option_commands() {

@@ -12,6 +12,7 @@
 
 #include "command/line_executor.h"
 #include "command/lua_command.h"
+#include "command/reset.h"
 #include "core/clock.h"
 #include "core/argument_values.h"
 #include "core/command_registry.h"
@@ -501,4 +502,14 @@ void register_window_commands() {
   register_command("vport", vport_command);
   register_command("window", window_command);
   register_command("clear", clear_command);
+  add_reset_step(ResetPlace::kWindowCallbacks, [] { set_cursor_mode(0, 1); });
+  // The view's whole window again: no scissor, tiles numbered N, and unless the view is kept
+  // the viewport (and the stereo camera) of the window's present size.
+  add_reset_step(ResetPlace::kViewport, [] {
+    viewport_map_factor = 1;
+    viewport_map_offset = 0;
+    if (!make_view_current()) return;
+    glDisable(GL_SCISSOR_TEST);
+    if (!keep_view_on_reset) reshape_view_window(0, 0);
+  });
 }

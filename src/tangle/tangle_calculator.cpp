@@ -424,10 +424,9 @@ void tangle_command(CommandArgs& a) {
 }  // namespace
 
 void register_tangle_commands() {
-  add_reset_step(ResetPlace::kShapes, [] {
-    tangle_padding = 0;
-    placed_tangles.clear();
-  });
+  // The padding goes with the first group, so also for `reset sliders'.
+  add_reset_step(ResetPlace::kSession, [] { tangle_padding = 0; });
+  add_reset_step(ResetPlace::kShapes, [] { placed_tangles.clear(); });
   register_command("conway", conway_command);
   register_command("tangle,tang", tangle_command);
 }

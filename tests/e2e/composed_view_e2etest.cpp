@@ -173,4 +173,33 @@ TEST(ComposedView, LatticeSitesShowWhileTheSpecialDisplayIsOn) {
   EXPECT_GT(red_pixels(on), on.width * on.height / 20);
   EXPECT_LE(e2e::settle_and_compare(s.run, s.run.window(kArena), on), 1);
 }
+
+// Pixels within 40 of the colour in each channel.
+long pixels_near(const RgbPicture& pic, int r, int g, int b) {
+  return e2e::count_pixels(pic, [&](int pr, int pg, int pb) {
+    return std::abs(pr - r) <= 40 && std::abs(pg - g) <= 40 && std::abs(pb - b) <= 40;
+  });
+}
+
+// The worms' frames, the tangle holders and the rotors drawn by their special displays, with
+// the link's own tubes hidden: the worm's z lines in the light green of the z axis, the
+// holders' orange slabs, the rotor's path in its blue while the scene leaves it to the display.
+TEST(ComposedView, WormsTangleHoldersAndRotorsShowWhileTheirDisplaysAreOn) {
+  ScriptRun s(
+      "worm\nhide all\nimgout worm_off.png\nshow +worms\nimgout worm_on.png\nshow -worms\n"
+      "tholder cube 2\nhide all\nimgout holders_off.png\nshow +tholders\nimgout holders_on.png\n"
+      "show -tholders\ntorus 2 3\nrotor add R\nhide all\nimgout rotor_scene.png\nshow +rotors\n"
+      "imgout rotor_display.png\nrotor noshow all\nimgout rotor_hidden.png\n");
+  ASSERT_TRUE(s.done()) << s.run.output();
+  EXPECT_EQ(pixels_near(s.png("worm_off.png"), 128, 255, 128), 0);
+  EXPECT_GT(pixels_near(s.png("worm_on.png"), 128, 255, 128), 50);
+  EXPECT_EQ(pixels_near(s.png("holders_off.png"), 255, 178, 102), 0);
+  const RgbPicture holders = s.png("holders_on.png");
+  EXPECT_GT(pixels_near(holders, 255, 178, 102), 200);
+  EXPECT_GT(pixels_near(holders, 255, 255, 255), 200);
+  const RgbPicture scene = s.png("rotor_scene.png"), display = s.png("rotor_display.png");
+  EXPECT_GT(pixels_near(scene, 77, 128, 179), 100);
+  EXPECT_GT(pixels_near(display, 77, 128, 179), 100);
+  EXPECT_EQ(pixels_near(s.png("rotor_hidden.png"), 77, 128, 179), 0);
+}
 }  // namespace

@@ -54,6 +54,14 @@ class TypedRun : public testing::Test {
     ASSERT_TRUE(run.wait_for_output("e2e started\n", 15)) << run.output();
   }
   void type(const std::string& line) { run.type_line(command, line); }
+  // Types the line, then an echo of the mark, and captures the view once the mark is printed
+  // and the window has settled.
+  RgbPicture shown_after(const std::string& line, const std::string& mark) {
+    type(line);
+    type("echo " + mark);
+    EXPECT_TRUE(run.wait_for_output(mark)) << run.output();
+    return run.settled_capture(arena);
+  }
   Skeinora run{{"-start", "<started.sks"}, {{"started.sks", "tfunction 1.1 \"echo e2e started\"\n"}}};
   Window arena = 0, command = 0;
 };
@@ -171,14 +179,8 @@ RgbPicture settled(Skeinora& run, Window w) { return run.settled_capture(w); }
 
 TEST_F(TypedRun, TheDrawingModesShowInTheWindow) {
   const long empty = drawn_pixels(settled(run, arena));
-  type("torus 2 3");
-  type("echo shown tubes");
-  ASSERT_TRUE(run.wait_for_output("shown tubes"));
-  const RgbPicture tubes = settled(run, arena);
-  type("mode b");
-  type("echo shown beads");
-  ASSERT_TRUE(run.wait_for_output("shown beads"));
-  const RgbPicture beads = settled(run, arena);
+  const RgbPicture tubes = shown_after("torus 2 3", "shown tubes");
+  const RgbPicture beads = shown_after("mode b", "shown beads");
   EXPECT_EQ(empty, 0);
   EXPECT_GT(drawn_pixels(tubes), 20000);
   EXPECT_GT(drawn_pixels(beads), 1000);
@@ -197,6 +199,43 @@ TEST_F(TypedRun, SpinningShowsTheFourDimensionalSurface) {
   const RgbPicture surface = settled(run, arena);
   EXPECT_GT(drawn_pixels(surface), 20000);
   EXPECT_GT(max_channel_difference(knot, surface), 100);
+}
+
+// Whether the text has the line itself (the typed line, echoed in the log, holds both branches
+// of an `if' but neither as a line of its own).
+bool has_line(const std::string& text, const std::string& line) {
+  std::size_t at = 0;
+  while ((at = text.find(line, at)) != std::string::npos) {
+    const std::size_t end = at + line.size();
+    if ((at == 0 || text[at - 1] == '\n') && (end == text.size() || text[end] == '\n')) return true;
+    at = end;
+  }
+  return false;
+}
+
+// A relaxation left running in the view stops at reset, the motion trail goes off, and the
+// view is drawn by the normal method again: naming that method afterwards changes nothing in
+// the window, and nothing moves any more.
+TEST_F(TypedRun, ResetStopsARelaxationInTheViewAndDrawsThePlainTubeAgain) {
+  auto answer = [&](const std::string& line) { return run.type_and_collect(command, line); };
+  const RgbPicture plain = shown_after("torus 2 3", "plain tube drawn");
+  EXPECT_GT(max_channel_difference(plain, shown_after("draw spectrum", "spectrum drawn")), 50);
+  type("accbuffer on");
+  type("go forever");
+  const std::string before = answer("if relaxing then \"echo still relaxing\"");
+  EXPECT_TRUE(has_line(before, "still relaxing")) << before;
+  const std::string trail_on = answer("if accbuffon then \"echo trail on\"");
+  EXPECT_TRUE(has_line(trail_on, "trail on")) << trail_on;
+  // Asked on the line of the reset itself, before the view's next idle step.
+  const std::string relaxing =
+      answer("reset; if relaxing then \"echo relaxing on\" else \"echo nothing relaxes\"");
+  EXPECT_TRUE(has_line(relaxing, "nothing relaxes")) << relaxing;
+  const std::string trail = answer("if accbuffon then \"echo trail left on\" else \"echo no trail\"");
+  EXPECT_TRUE(has_line(trail, "no trail")) << trail;
+  const RgbPicture after_reset = settled(run, arena);
+  const RgbPicture normal = shown_after("draw normal", "normal drawn");
+  EXPECT_GT(drawn_pixels(normal), 20000);
+  EXPECT_LE(max_channel_difference(after_reset, normal), 1);
 }
 
 TEST_F(TypedRun, TypedLinesRunAndAnswer) {
