@@ -8,8 +8,10 @@
 // with the chirality of the table's PD code (the polygon mirrored where chirality.csv says
 // so). MIRROR-LIST (tools/catalogue_mirrors.txt) names the polygons whose handedness the
 // signature left open and our HOMFLY-PT program showed to be the table's mirror; they are
-// mirrored too. Each stick is cut into beads so that the crossing engine and the relaxation
-// see a ring of even beads. The unknot and the unlinks are separated round rings.
+// mirrored too. Each stick is cut into beads and the ring relaxed by the program's own
+// relaxation into a smooth ring of even edges (the mirrored file is the relaxed ring
+// mirrored); the HOMFLY-PT polynomial of its projection must stay that of the polygon, or the
+// build stops. The unknot and the unlinks are separated round rings.
 //
 // Links: every link of the table is built from its PD code (tools/pd_layout.h lays the
 // diagram out in the plane and lifts the over-passes), relaxed by the program's own relaxation
@@ -42,8 +44,10 @@
 #include <string>
 #include <vector>
 
+#include "core/bead_splitting.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
+#include "core/plane_geometry.h"
 #include "core/program_exit.h"
 #include "csv_table.h"
 #include "pd_layout.h"
@@ -65,6 +69,15 @@ constexpr double kLinkBeadSpacing = 0.7;
 constexpr double kLinkLift = 0.7;
 constexpr int kLinkRelaxSteps = 3000;
 constexpr int kLinkLayoutRounds = 30;
+// Knots: the stick polygons cut into beads are relaxed into smooth rings.
+constexpr int kKnotRelaxSteps = 3000;
+// Edges longer than this are split after the relaxation, in a few rounds of more relaxing.
+constexpr double kLongestEdge = 1.6;
+constexpr int kEvenEdgeRounds = 4;
+constexpr int kEvenEdgeSteps = 2000;
+// Rings that start tighter than the relaxation's `close` are widened first, in phases.
+constexpr int kMaxWideningPhases = 400;
+constexpr int kWideningSteps = 25;
 
 struct P3 {
   double x, y, z;
@@ -266,12 +279,6 @@ std::vector<Ring> current_rings() {
   return rings;
 }
 
-void relax(int steps) {
-  relax_running = 1;
-  for (int k = 0; k < steps; ++k) relax_step();
-  relax_running = 0;
-}
-
 // Shortest and longest edge over all components.
 std::pair<double, double> edge_range(const std::vector<Ring>& rings) {
   double lo = 1e300, hi = 0;
@@ -282,6 +289,51 @@ std::pair<double, double> edge_range(const std::vector<Ring>& rings) {
       lo = std::min(lo, l), hi = std::max(hi, l);
     }
   return {lo, hi};
+}
+
+// The least distance between two edges that share no bead: what the safe-move test keeps
+// at least `close`.
+double least_edge_gap() {
+  double least = 1e300;
+  for (int i = 0; i < bead_count; ++i)
+    for (int k = i + 1; k < bead_count; ++k) {
+      const int ni = bead_next[i], nk = bead_next[k];
+      if (k == ni || nk == i || nk == ni || k == i) continue;
+      Vec3 cp, cq;
+      least = std::min(least, compute_closest_approach(bead_positions[i], bead_positions[ni], bead_positions[k],
+                                                       bead_positions[nk], cp, cq));
+    }
+  return least;
+}
+
+// The program's relaxation. Its safe moves keep every two edges at least `close` apart and
+// move a bead at most max-dr, which keeps the link type. A ring whose edges start closer (the
+// minimal stick polygons pass within a thousandth of a stick) would be stuck there: it first
+// runs with both scaled down to half its least gap, raised as the gap widens (never lowered,
+// so that no two edges are let nearer than they started).
+void relax(int steps) {
+  const double close = par::close, max_dr = par::max_dr;
+  relax_running = 1;
+  double widened = 0;
+  for (int phase = 0; phase < kMaxWideningPhases; ++phase) {
+    const double gap = least_edge_gap();
+    if (gap >= 2 * close) break;
+    widened = std::max(widened, 0.5 * gap);
+    par::close = widened;
+    par::max_dr = widened * (max_dr / close);
+    for (int k = 0; k < kWideningSteps; ++k) relax_step();
+  }
+  par::close = close;
+  par::max_dr = max_dr;
+  for (int k = 0; k < steps; ++k) relax_step();
+  // Even edges: an edge held long across a tight clasp gets a bead in its middle (a bead on
+  // a straight edge changes nothing) and the relaxation goes on.
+  for (int round = 0; round < kEvenEdgeRounds && edge_range(current_rings()).second > kLongestEdge; ++round) {
+    split_edges("", 0, 0, 1, kLongestEdge);
+    relax_running = 1;
+    for (int k = 0; k < kEvenEdgeSteps; ++k) relax_step();
+  }
+  relax_running = 0;
 }
 
 struct BuiltLink {
@@ -340,6 +392,25 @@ int build_link_from_pd(const std::string& name, const std::string& code, int cro
   out.determinant = pd::determinant(g);
   const auto [shortest, longest] = edge_range(out.rings);
   std::cout << name << ": " << bead_count << " beads, " << (got.sign.size()) << " crossings in the projection, edges "
+            << shortest << " to " << longest << "\n";
+  return 0;
+}
+
+// A knot's ring relaxed like the links; the HOMFLY-PT polynomial of its projection must be that
+// of the polygon it came from. 0 on success.
+int relax_knot(const std::string& name, const Ring& ring, std::vector<Ring>& out) {
+  put_link({ring});
+  CrossingData before, after;
+  if (!current_crossing_data(before)) return link_failure(name, "can't read the polygon's crossings");
+  relax(kKnotRelaxSteps);
+  out = current_rings();
+  if (!current_crossing_data(after)) return link_failure(name, "can't read the relaxed ring's crossings");
+  // Fewer than three crossings: the unknot, which no table knot is.
+  if (after.sign.size() < 3) return link_failure(name, "the relaxed ring is unknotted");
+  const std::string was = homfly_of(before), is = homfly_of(after);
+  if (was.empty() || was != is) return link_failure(name, "HOMFLY-PT " + is + " after relaxing, " + was + " before");
+  const auto [shortest, longest] = edge_range(out);
+  std::cout << name << ": " << bead_count << " beads, " << after.sign.size() << " crossings in the projection, edges "
             << shortest << " to " << longest << "\n";
   return 0;
 }
@@ -438,8 +509,10 @@ int main(int argc, char** argv) {
         std::cerr << "make_catalogue: no polygon for " << name << "\n";
         return 1;
       }
-      plain = {refine(polygon, false)};
-      table_chirality = {refine(polygon, mirror[name])};
+      if (relax_knot(name, refine(polygon, false), plain) != 0) return 1;
+      table_chirality = plain;
+      if (mirror[name])
+        for (P3& p : table_chirality[0]) p.z = -p.z;
     }
     if (!write_knot(out + "/" + dotted(name), dotted(name), plain) || !write_knot(out + "/" + name, name, table_chirality))
       return 1;
