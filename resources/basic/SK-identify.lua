@@ -1,6 +1,8 @@
--- Names the knot type of the current link: its HOMFLY-PT polynomial, in both chiralities, is
--- looked up in ktools.knotTable (made from the catalogue's reference data). Knots whose
--- crossing number exceeds the crossings of the link's projection cannot be it and are dropped.
+-- Names the knot or link type of the current link: its HOMFLY-PT polynomial, in both
+-- chiralities, is looked up in ktools.knotTable (made from the catalogue's reference data):
+-- knots by their table names (3_1), links by Rolfsen's (5^2_1) with Thistlethwaite's beside
+-- (L5a1), for every orientation of their components. Entries whose crossing number exceeds the
+-- crossings of the link's projection cannot be it and are dropped.
 
 -- A polynomial in v and z as a map "ev,ez" -> coefficient. The texts are sums of products of
 -- integers, powers of v and z (exponents plain or in parentheses) and parenthesised sums.
@@ -111,31 +113,44 @@ local function identify()
   local crossings = 1000
   local xing = captureSK("xing")
   if xing ~= nil and tonumber(xing) ~= nil then crossings = tonumber(xing) end
+  -- An entry: name, crossing number, polynomial, determinant, components; a link of the table
+  -- also has its Thistlethwaite name and the polynomials of its components' other orientations
+  -- (reversing some components changes a link's polynomial; reversing all of them does not).
   local found = {}
   for _, entry in ipairs(ktools.knotTable or {}) do
-    local name, n, homfly = entry[1], entry[2], entry[3]
-    local q = parsePolynomial(homfly)
-    if q ~= nil and n <= crossings then
-      local c = canonical(q, false)
-      if c == own then
-        found[#found + 1] = name
-      elseif c == mirror then
-        found[#found + 1] = name .. " (mirror image)"
+    local name, n = entry[1], entry[2]
+    if n <= crossings then
+      local texts = { entry[3] }
+      for _, other in ipairs(entry[7] or {}) do texts[#texts + 1] = other end
+      local same, mirrored = false, false
+      for _, homfly in ipairs(texts) do
+        local q = parsePolynomial(homfly)
+        if q ~= nil then
+          local c = canonical(q, false)
+          if c == own then same = true elseif c == mirror then mirrored = true end
+        end
+      end
+      local components = entry[5] or (select(2, name:gsub("_", "")) > 1 and 2 or 1)
+      if same or mirrored then
+        found[#found + 1] = { name = name, other = entry[6], link = components > 1, mirrored = not same }
       end
     end
   end
   if #found == 0 then
     echoSK("not in the knot table (HOMFLY " .. text .. ")")
   elseif #found == 1 then
-    local name, mirrored = found[1]:match("^(%S+)( ?.*)$")
-    local what = select(2, name:gsub("_", "")) > 1 and "link" or "knot"
-    if mirrored ~= "" then
+    local f = found[1]
+    local what = f.link and "link" or "knot"
+    local name = f.other and (f.name .. " (" .. f.other .. ")") or f.name
+    if f.mirrored then
       echoSK("the " .. what .. " is the mirror image of " .. name)
     else
       echoSK("the " .. what .. " is " .. name)
     end
   else
-    echoSK("candidates: " .. table.concat(found, ", "))
+    local names = {}
+    for _, f in ipairs(found) do names[#names + 1] = f.name .. (f.mirrored and " (mirror image)" or "") end
+    echoSK("candidates: " .. table.concat(names, ", "))
   end
 end
 

@@ -46,7 +46,8 @@ void for_each_pass(int c, F&& f) {
     for (int r = d.segment_first_crossing[b]; r >= 0; r = d.next_on_segment(r, b)) f(b, r);
 }
 
-// The crossing data of the whole diagram (components, their passes, the signs).
+}  // namespace
+
 std::string crossing_data_text() {
   const CrossingDiagram& d = current_diagram;
   std::string text = format_text("%d\n\n", component_count);
@@ -63,6 +64,8 @@ std::string crossing_data_text() {
   for (const CrossingRecord& r : d.crossing_list) text += format_text("%d %d\n", r.id, r.sign);
   return text;
 }
+
+namespace {
 
 // Where the homfly program is: the current folder with the local option, else the helper
 // folder of the resource directory, else along the execute list (our programs are built beside

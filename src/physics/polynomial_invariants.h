@@ -17,6 +17,11 @@ extern int homfly_savebad_counter;
 // that made the homfly program fail is kept this way for later study.
 extern int (*homfly_save_hook)(const std::string& name);
 
+// The crossing data of the current diagram (find_crossings first), as our homfly program reads
+// it: the component count, per component its passes (crossing id, 1 over or -1 under), then
+// per crossing its id and sign.
+std::string crossing_data_text();
+
 void compute_homfly(const std::string& word1, const std::string& word2, const std::string& word3, int count);
 void set_homfly_option(const std::string& word, const std::string& word2, int count);
 void run_flypmoth_scripts(const std::string& word);
