@@ -244,8 +244,10 @@ int run_user_rc_files() {
     else
       write_user_template(user_file);
   }
-  // The working folder's file may have come with the files found there: in secure mode it
-  // is as untrusted as they are.
+  // The working folder's file may have come with the files found there: it runs only when the
+  // user lets the working folder serve (`workfolder on` in the user's file, or -workfolder),
+  // and in secure mode it is as untrusted as they are.
+  if (!working_folder_serves) return 0;
   UntrustedOrigin origin(UntrustedOrigin::kSecureInput, secure_mode != 0);
   return execute_file_in_directory(".", kResourceFileName);
 }

@@ -284,7 +284,7 @@ void zoo_command(CommandArgs& a) {
   const int count = a.argc;
   if (w == "init") clear_zoos();
   else if (w == "test") fill_test_zoo();
-  else if (w == "stest") execute_command_line("<75trefoils.sks");
+  else if (w == "stest") execute_command_line("<@75trefoils.sks");
   else if (w == "list") list_zoos(a.words[2], count);
   else if (w == "load") load_cell(a);
   else if (w == "create") create_cell(a.words[2], count);

@@ -96,7 +96,7 @@ bool get_knot_table_name(int number, int* crossings, int* index, int* components
 bool load_special_collection() {
   special_collection_loaded = true;
   std::FILE* f = nullptr;
-  if (!open_on_path("SpecialCollection.txt", "r", &f)) {
+  if (!open_on_path("@SpecialCollection.txt", "r", &f)) {
     complain("!can't find special collection database");
     return false;
   }
@@ -140,7 +140,7 @@ void load_random_special_knot() {
 void load_random_newcd_knot() {
   if (newcd_manifest.empty()) {
     std::FILE* f = nullptr;
-    if (!open_on_path("newcd/Manifest.txt", "r", &f)) return;
+    if (!open_on_path("@newcd/Manifest.txt", "r", &f)) return;
     std::string line;
     for (int ch = std::fgetc(f);; ch = std::fgetc(f)) {
       if (ch == EOF || ch == '\n') {

@@ -223,9 +223,9 @@ void set_homfly_option(const std::string& word, const std::string& word2, int co
 }
 
 void run_flypmoth_scripts(const std::string& word) {
-  run_lua_file_in_vm("ktoolsSettings", "ktools");
+  run_lua_file_in_vm(own_file("ktoolsSettings"), "ktools");
   const char* script = word == "mm" ? "SK-flypmoth-mm" : word == "az" ? "SK-flypmoth-az" : "SK-flypmoth";
-  run_lua_file_in_vm(script, "ktools");
+  run_lua_file_in_vm(own_file(script), "ktools");
 }
 
 void compute_homfly(const std::string& word1, const std::string& word2, const std::string& word3, int count) {

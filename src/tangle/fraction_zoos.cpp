@@ -108,7 +108,7 @@ int read_fraction_file() {
   FractionFile& F = fraction_files[fraction_file_index & 1];
   if (F.count > 0) return 1;
   std::FILE* f = nullptr;
-  if (!open_on_path(F.file_name, "r", &f)) return 0;
+  if (!open_on_path(own_file(F.file_name), "r", &f)) return 0;
   std::string line;
   bool too_long = false;
   long n = 0;
