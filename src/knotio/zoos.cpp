@@ -214,7 +214,9 @@ void load_single_record(const std::string& name) {
   Knot knot;
   const int ok = read_record_file(name, knot, false);
   if (ok < 0) return;
-  if (ok == 1) install_knot(knot);
+  // A damaged record, or one without a point, leaves the link as it was.
+  if (ok == 1 && knot.numVertices() > 0) install_knot(knot);
+  else if (ok == 1) complain_with_string("!the record in `%s' holds no knot, the link is kept", name.c_str());
   else print_message("*****  no...  :-(  *****\n");
 }
 
