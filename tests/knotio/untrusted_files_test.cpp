@@ -148,6 +148,18 @@ TEST_F(UntrustedFiles, LinesThatWouldActForTheUserAreRefused) {
   expect_nothing_done("zz", before);
 }
 
+// Lines that are no text at all never end the program when they come from a file, however many.
+TEST_F(UntrustedFiles, ManyLinesOfGarbageEndNothing) {
+  std::string comm;
+  for (int k = 0; k < 50; ++k) comm += section("COMM", "\xff\xfe\xfd garbage");
+  write_file("evil.k", knot_file("comp" + triangle() + comm));
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(load_knot_file("evil.k", "", 1), 1);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(bead_count, 3);
+  bad_input_lines = 0;
+}
+
 // The settings of the user stay the user's: a file's init sets every other parameter back.
 TEST_F(UntrustedFiles, InitFromAFileKeepsTheUsersGuards) {
   par::noclobber = 1;
