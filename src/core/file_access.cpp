@@ -221,11 +221,18 @@ bool inside_folder(const std::string& path, const std::string& folder) {
 }
 }  // namespace
 
+namespace {
+bool climbs_out(const std::string& name) {
+  return name == ".." || name.compare(0, 3, "../") == 0 || name.find("/../") != std::string::npos ||
+         (name.size() >= 3 && name.compare(name.size() - 3, 3, "/..") == 0);
+}
+}  // namespace
+
+bool name_stays_in_folder(const std::string& name) { return !name.empty() && name[0] != '/' && !climbs_out(name); }
+
 bool read_off_path_refused(const std::string& name, const std::string& what) {
   if (!running_untrusted()) return false;
-  bool off_path = name.empty() || name == ".." || name.compare(0, 3, "../") == 0 ||
-                  name.find("/../") != std::string::npos ||
-                  (name.size() >= 3 && name.compare(name.size() - 3, 3, "/..") == 0);
+  bool off_path = name.empty() || climbs_out(name);
   if (!off_path && name[0] == '/') {
     const std::string normal = std::filesystem::path(name).lexically_normal().string();
     off_path = !in_scratch_directory(normal);

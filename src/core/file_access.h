@@ -37,6 +37,8 @@ std::string own_file(const std::string& name);
 // outside the folders of the read list and the scratch folder. True (after a complaint
 // naming what) when the name is refused.
 bool read_off_path_refused(const std::string& name, const std::string& what);
+// A relative name that never climbs out of the folder it is looked for in (no ".." part).
+bool name_stays_in_folder(const std::string& name);
 // A name from data that is to become a file name in a folder: not empty, no "/", not
 // beginning with "." (no "..", no hidden file), no control characters.
 bool is_plain_file_name(const std::string& name);

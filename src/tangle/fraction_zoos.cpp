@@ -48,6 +48,8 @@ bool parse_entry(const std::string& line, FractionZooEntry& e) {
     else
       e.name += *c;
   }
+  // The name is a file name for the loader, along the read path only.
+  if (!name_stays_in_folder(e.name)) return false;
   e.display_name = e.marked ? e.name + "*" : e.name;
   e.p = p, e.q = q;
   return true;
