@@ -1,6 +1,5 @@
 #include "construct/constructors.h"
 
-#include <filesystem>
 #include <vector>
 
 #include "command/line_executor.h"
@@ -124,11 +123,7 @@ bool find_constructor(const std::string& name, bool report, std::string* full_pa
   }
   std::fclose(f);
   if (ours) *ours = last_opened_place() == SearchPlace::kHome;
-  if (full_path) {
-    std::error_code ec;
-    const std::filesystem::path p = std::filesystem::absolute(last_opened_path(), ec);
-    *full_path = ec ? last_opened_path() : p.lexically_normal().string();
-  }
+  if (full_path) *full_path = last_opened_absolute_path();
   return true;
 }
 

@@ -313,6 +313,12 @@ const std::string& last_opened_path() { return last_path; }
 
 SearchPlace last_opened_place() { return last_place; }
 
+std::string last_opened_absolute_path() {
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::absolute(last_path, ec);
+  return ec ? last_path : p.lexically_normal().string();
+}
+
 bool exists_on_path(const std::string& name) {
   FILE* f = nullptr;
   if (!open_on_path_quietly(name, "r", &f)) return false;

@@ -44,6 +44,8 @@ bool name_stays_in_folder(const std::string& name);
 bool is_plain_file_name(const std::string& name);
 // Full path of the last successful open_on_path.
 const std::string& last_opened_path();
+// The same made absolute (a program is started by its absolute path, never looked up again).
+std::string last_opened_absolute_path();
 // Where the folder that served it came from (kAdded for a name opened by itself).
 SearchPlace last_opened_place();
 // 1 normally; set to 0, the next open fails quietly, and it returns to 1.

@@ -76,8 +76,7 @@ std::string homfly_program_path() {
   FILE* f = nullptr;
   if (open_on_path_quietly(homfly_executable, "x", &f)) {
     std::fclose(f);
-    const std::string& found = last_opened_path();
-    return found.find('/') == std::string::npos ? "./" + found : found;
+    return last_opened_absolute_path();
   }
   return helper;
 }
