@@ -9,6 +9,8 @@
 //   --- given FILE    (optional) a file written into the working folder before the run
 //   --- program FILE  (optional) the same, made executable (a small script standing in for an
 //                     outside program)
+//   --- link NAME TARGET (optional) a symbolic link NAME in the working folder (or, with a
+//                     folder part such as ../home/, beside it) pointing at TARGET
 //   --- in            the lines typed
 //   --- out           the lines expected on standard output ("Skeinora> " prompts and the
 //                     closing "Exiting Skeinora" banner dropped; trailing empty lines ignored)
@@ -44,6 +46,7 @@ struct Case {
   std::string home;
   std::vector<std::pair<std::string, std::string>> given;
   std::vector<std::string> programs;  // the given files to make executable
+  std::vector<std::pair<std::string, std::string>> links;  // name, target
   std::string input;
   std::string out;
   bool raw = false;
@@ -100,6 +103,12 @@ static std::vector<Case> parse_cases(const std::string& path) {
         c.given.emplace_back(block_arg, "");
         if (block == "program") c.programs.push_back(block_arg);
         block = "given";
+      } else if (block == "link") {
+        std::istringstream lw(block_arg);
+        std::string name, to;
+        lw >> name >> to;
+        c.links.emplace_back(name, to);
+        block.clear();
       } else if (block == "file") {
         c.files.emplace_back(block_arg, "");
       } else if (block == "nofile") {
@@ -206,6 +215,10 @@ int main(int argc, char** argv) {
     for (const auto& [name, content] : c.given) {
       fs::create_directories((work / name).parent_path());
       std::ofstream(work / name, std::ios::binary) << content;
+    }
+    for (const auto& [name, to] : c.links) {
+      fs::create_directories((work / name).parent_path());
+      fs::create_symlink(to, work / name);
     }
     for (const auto& name : c.programs)
       fs::permissions(work / name, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "command/line_executor.h"
+#include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/file_access.h"
 #include "core/home_paths.h"
@@ -155,7 +156,8 @@ void write_user_template(const std::string& path) {
 
 int read_command_file(const std::string& name) {
   if (ends_with_text(name, ".lua")) {
-    execute_command_line("lua run " + name);
+    // The name reaches `lua run' as a value, whatever characters it holds.
+    run_command_with_words("lua", {"run", name});
     return 1;
   }
   if (!name.empty() && name[0] == ':') {
@@ -244,8 +246,10 @@ int run_user_rc_files() {
     else
       write_user_template(user_file);
   }
-  // The working folder's file may have come with the files found there: in secure mode it
-  // is as untrusted as they are.
+  // The working folder's file may have come with the files found there: it runs only when the
+  // user lets the working folder serve (`workfolder on` in the user's file, or -workfolder),
+  // and in secure mode it is as untrusted as they are.
+  if (!working_folder_serves) return 0;
   UntrustedOrigin origin(UntrustedOrigin::kSecureInput, secure_mode != 0);
   return execute_file_in_directory(".", kResourceFileName);
 }

@@ -33,7 +33,8 @@ LineRead read_limited_line(FILE* f, std::string& line);
 int read_command_file(const std::string& name);
 // Runs DIR/NAME (no search paths); 0 when DIR is empty or the file cannot be opened.
 int execute_file_in_directory(const std::string& dir, const std::string& name);
-// The three "skeinorarc.sks" files at start-up; 1 when the working directory has one.
+// The "skeinorarc.sks" files at start-up: the home's, the user's, and the working folder's
+// when the working folder serves (home_paths.h); 1 when the working folder's one ran.
 int run_user_rc_files();
 // "read FILE ARGS...": the file's "% PARAM " names are replaced by the arguments.
 void read_script_with_parameters(const CommandArgs& args);

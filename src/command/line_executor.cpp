@@ -341,7 +341,8 @@ int execute_command_line(const std::string& input) {
       complain("!Input line contains non-ascii characters.");
       std::printf("bad input line: %s\n", line.c_str());
       std::fflush(stdout);
-      if (bad_input_lines++ >= 41) panic_exit("too many bad input lines");
+      // A stream of garbage on the user's own input ends the program; data never does.
+      if (bad_input_lines++ >= 41 && !running_untrusted()) panic_exit("too many bad input lines");
       return 1;
     }
   }

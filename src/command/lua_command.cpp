@@ -379,6 +379,11 @@ void lua_command(CommandArgs& a) {
 }
 }  // namespace
 
+void run_lua_file_with_arguments(const std::string& file, const std::vector<std::string>& arguments) {
+  if (file_writes_refused("lua")) return;
+  lua_do(file, arguments);
+}
+
 // Event forwarding to Lua.
 bool lua_mouse_callback(int x, int y, int button, int state) {
   if (!lua_mouse_enabled || !default_lua_vm) return false;

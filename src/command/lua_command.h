@@ -1,6 +1,7 @@
 // The lua command, Lua prompt mode and the Lua event callbacks.
 #pragma once
 #include <string>
+#include <vector>
 
 // When on, executeSK and executeSK_orig print the calling state's stack after their lines.
 extern int luaStackCheck;
@@ -30,6 +31,9 @@ bool lua_keyboard_callback(unsigned char key, int down, int x, int y);
 bool set_default_vm_string_global(const char* name, const std::string& value);
 // Runs the Lua file path (opened by itself when absolute) in the default VM.
 void run_lua_file_in_default_vm(const std::string& path);
+// `lua do FILE ARGUMENTS...` without a command line: the arguments reach the script as the
+// strings of its table arg, whatever characters they hold.
+void run_lua_file_with_arguments(const std::string& file, const std::vector<std::string>& arguments);
 
 // Switches every Lua callback off again (run by reset).
 void reset_lua_hooks();

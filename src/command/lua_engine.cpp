@@ -77,9 +77,20 @@ LuaVM* new_vm_record(const std::string& name) {
   lua_State* L = vm->L;
   lua_getglobal(L, "package");
   if (lua_type(L, -1) == LUA_TTABLE) {
-    std::string path = "./?.lua;" + resource_directory + "/Lua/?.lua";
+    // Modules come from the home; the working folder's only when the user lets it serve.
+    std::string path = (working_folder_serves ? "./?.lua;" : "") + resource_directory + "/Lua/?.lua";
     lua_pushstring(L, path.c_str());
     lua_setfield(L, -2, "path");
+    // Nor do C modules come from the working folder ("./?.so"), unless it serves.
+    lua_getfield(L, -1, "cpath");
+    std::string cpath;
+    if (const char* c = lua_tostring(L, -1)) {
+      for (const std::string& piece : split_string(";", c))
+        if (working_folder_serves || piece.compare(0, 2, "./") != 0) cpath += (cpath.empty() ? "" : ";") + piece;
+    }
+    lua_pop(L, 1);
+    lua_pushstring(L, cpath.c_str());
+    lua_setfield(L, -2, "cpath");
   }
   lua_pop(L, 1);
   lua_pushstring(L, home_directory.c_str());
@@ -88,7 +99,7 @@ LuaVM* new_vm_record(const std::string& name) {
 }
 
 void finish_vm_start(LuaVM* vm) {
-  run_lua_file(vm, "Skeinora-init.lua");
+  run_lua_file(vm, own_file("Skeinora-init.lua"));
   if (par::verbose >= 2) print_message(format_text("created Lua VM `%s'\n", vm->name.c_str()));
 }
 

@@ -91,7 +91,8 @@ std::optional<std::string> find_trusted_library(const std::string& library) {
   FILE* f = nullptr;
   remember_opened_path = 1;
   if (!open_on_path(library, "x", &f)) return std::nullopt;
-  const std::string path = last_opened_path();
+  // Absolute: the loader never looks a bare name up along its own paths.
+  const std::string path = last_opened_absolute_path();
   struct stat opened {}, named {};
   const bool same = fstat(fileno(f), &opened) == 0 && stat(path.c_str(), &named) == 0 &&
                     opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;

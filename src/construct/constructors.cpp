@@ -1,6 +1,5 @@
 #include "construct/constructors.h"
 
-#include <filesystem>
 #include <vector>
 
 #include "command/line_executor.h"
@@ -22,9 +21,12 @@ std::string executable_name(const std::string& name) {
   return !name.empty() && name[0] == '/' ? name : "SK-cons-" + name;
 }
 
-// Lines from a constructor are run as the user's own commands: the user chose to start the
-// program, and it can already do anything the user can. What is refused is text that cannot
-// be a command line: bytes outside printable ASCII (save tab and the line end).
+// What a constructor writes is data from an outside program. The lines of our own programs
+// (found in the home's helper folders or beside the executable) run as the user's commands;
+// those of any other program run as untrusted as a knot file's lines, so they may build and
+// show a link but never write files, start programs or change how the program ends or reports.
+// Refused in any case is text that cannot be a command line: bytes outside printable ASCII
+// (save tab and the line end).
 bool is_plain_text(const std::string& line) {
   for (unsigned char c : line)
     if ((c < 32 && c != '\t' && c != '\n' && c != '\r') || c >= 127) return false;
@@ -37,6 +39,7 @@ struct Request {
   std::string base;
   std::vector<std::string> words;
   bool remove = false;
+  bool ours = false;
 };
 
 enum class RunEnd { kAgain, kDone, kFailed };
@@ -64,10 +67,12 @@ RunEnd run_once(Request& r, int& pass) {
           return true;
         }
         if (line.empty() || line[0] != '%') {
-          if (!is_plain_text(line))
+          if (!is_plain_text(line)) {
             complain("!constructor line with characters that are not plain text refused");
-          else
+          } else {
+            UntrustedOrigin origin(UntrustedOrigin::kFileData, !r.ours);
             execute_command_line(line);
+          }
         } else if (line.compare(0, 11, "% run again") == 0) {
           again = true;
         } else if (line.compare(0, 15, "% no temp files") == 0) {
@@ -107,7 +112,7 @@ void whereis_command(CommandArgs& a) {
 }
 }  // namespace
 
-bool find_constructor(const std::string& name, bool report, std::string* full_path) {
+bool find_constructor(const std::string& name, bool report, std::string* full_path, bool* ours) {
   const std::string file = executable_name(name);
   FILE* f = nullptr;
   remember_opened_path = 1;
@@ -117,11 +122,8 @@ bool find_constructor(const std::string& name, bool report, std::string* full_pa
     return false;
   }
   std::fclose(f);
-  if (full_path) {
-    std::error_code ec;
-    const std::filesystem::path p = std::filesystem::absolute(last_opened_path(), ec);
-    *full_path = ec ? last_opened_path() : p.lexically_normal().string();
-  }
+  if (ours) *ours = last_opened_place() == SearchPlace::kHome;
+  if (full_path) *full_path = last_opened_absolute_path();
   return true;
 }
 
@@ -162,7 +164,7 @@ void run_constructor(CommandArgs& a) {
   Request r;
   r.name = a.words[1];
   r.remove = constructor_base_name.empty();
-  if (!find_constructor(r.name, true, &r.path)) return;
+  if (!find_constructor(r.name, true, &r.path, &r.ours)) return;
   r.base = constructor_base_name.empty() ? make_temporary_file_name() : constructor_base_name;
   for (int k = 2; k <= a.argc; ++k) r.words.push_back(a.words[static_cast<std::size_t>(k)]);
   ++construct_depth;

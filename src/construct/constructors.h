@@ -1,6 +1,7 @@
 // Outside constructor programs: `construct NAME args...` finds SK-cons-NAME on the execute
 // path, runs it with a base name for its files, a pass number and the arguments, and executes
-// every line it writes as a command line, pass after pass while it asks to run again.
+// every line it writes as a command line, pass after pass while it asks to run again; the
+// lines of a program not ours run untrusted.
 #pragma once
 #include <string>
 
@@ -16,7 +17,9 @@ constexpr int kMaxConstructorReruns = 1000;
 constexpr int kMaxConstructorDepth = 8;
 
 void run_constructor(CommandArgs& args);
-bool find_constructor(const std::string& name, bool report, std::string* full_path = nullptr);
+// ours (when given) is set when the program is one of ours: found in the home's helper
+// folders or beside the executable, not in the user's plug-ins, an added folder or a path.
+bool find_constructor(const std::string& name, bool report, std::string* full_path = nullptr, bool* ours = nullptr);
 void report_constructor_location(const std::string& name);
 bool report_file_location(const std::string& file);
 

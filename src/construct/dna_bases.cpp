@@ -218,11 +218,12 @@ void define_dna_base(const CommandArgs& a) {
 
 void show_sequence_text() {
   if (!has_sequences()) return;
-  execute_command_line("<bp-txt.sks");
+  execute_command_line("<@bp-txt.sks");
   for (int c = 0; c < base_sequence_count && c < static_cast<int>(base_sequences.size()); ++c) {
     const std::string& t = base_sequences[static_cast<std::size_t>(c)];
     if (t.empty() || t.size() >= 156) continue;
-    execute_command_line(format_text("txt 10 a \"%d: %s\"", c, t.c_str()));
+    // The sequence is data: it reaches the text object as one value, never inside a line.
+    run_command_with_values("txt", {"10", "a", format_text("%d: ", c) + t});
   }
   execute_command_line("txt pop");
 }

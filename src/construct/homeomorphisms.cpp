@@ -500,6 +500,16 @@ void scale_beads(int from, int to, double sx, double sy, double sz) {
 
 void scale_components(double sx, double sy, double sz) { scale_beads(0, component_count - 1, sx, sy, sz); }
 
+// Words 1 to last are scale factors: a word that is no number (`inf' is a word) scales nothing.
+bool factor_words(const Words& w, int last) {
+  for (int k = 1; k <= last; ++k)
+    if (!w.number(k)) {
+      complain_with_string("!`%s' is not a scale factor", w.word(k).c_str());
+      return false;
+    }
+  return true;
+}
+
 void scale_command(CommandArgs& a) {
   const Words w{a};
   if (a.argc == 0) {
@@ -535,10 +545,10 @@ void scale_command(CommandArgs& a) {
     return;
   }
   if (a.argc <= 2) {
-    if (finite_factors({w.real(1)})) scale_components(w.real(1), w.real(1), w.real(1));
+    if (factor_words(w, 1) && finite_factors({w.real(1)})) scale_components(w.real(1), w.real(1), w.real(1));
     return;
   }
-  if (!finite_factors({w.real(1), w.real(2), w.real(3)})) return;
+  if (!factor_words(w, 3) || !finite_factors({w.real(1), w.real(2), w.real(3)})) return;
   if (a.argc == 3) {
     scale_components(w.real(1), w.real(2), w.real(3));
     return;

@@ -1,6 +1,8 @@
 #include "core/argument_values.h"
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -74,29 +76,81 @@ bool is_prefix_of(const char* word, std::size_t n, const char* keyword, bool noc
 void register_backslash_form(char selector, BackslashForm form) { backslash_forms()[selector] = form; }
 
 namespace {
-WordKind parse_word(std::string& word, int* iv, double* dv) {
-  // 1. Numbers: digits, signs, "e" and at most one ".".
-  int dots = 0;
+// The shape of a decimal number: an optional sign, digits with at most one point (and a digit
+// on one side of it), and optionally "e" or "E" with an optional sign and digits. `whole` is
+// set when there is neither point nor exponent.
+bool decimal_number_shape(const std::string& w, bool* whole) {
   std::size_t p = 0;
-  for (; p < word.size(); ++p) {
-    char c = word[p];
-    if (c == '.') {
-      if (++dots > 1) break;
-    } else if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == 'e')) {
-      break;
-    }
+  if (p < w.size() && (w[p] == '+' || w[p] == '-')) ++p;
+  std::size_t digits = 0;
+  while (p < w.size() && std::isdigit(static_cast<unsigned char>(w[p]))) ++p, ++digits;
+  *whole = true;
+  if (p < w.size() && w[p] == '.') {
+    *whole = false;
+    ++p;
+    while (p < w.size() && std::isdigit(static_cast<unsigned char>(w[p]))) ++p, ++digits;
   }
-  if (p == word.size() && dots <= 1) {
-    if (dots == 1) {
-      *dv = std::atof(word.c_str());
+  if (digits == 0) return false;
+  if (p < w.size() && (w[p] == 'e' || w[p] == 'E')) {
+    *whole = false;
+    ++p;
+    if (p < w.size() && (w[p] == '+' || w[p] == '-')) ++p;
+    std::size_t exponent_digits = 0;
+    while (p < w.size() && std::isdigit(static_cast<unsigned char>(w[p]))) ++p, ++exponent_digits;
+    if (exponent_digits == 0) return false;
+  }
+  return p == w.size();
+}
+
+// "nan" in any case, signed or not, with or without the parenthesised tail C allows.
+bool is_nan_word(const std::string& w) {
+  std::size_t p = w.empty() || (w[0] != '+' && w[0] != '-') ? 0 : 1;
+  if (w.size() < p + 3) return false;
+  for (std::size_t q = 0; q < 3; ++q)
+    if (std::tolower(static_cast<unsigned char>(w[p + q])) != "nan"[q]) return false;
+  return w.size() == p + 3 || (w[p + 3] == '(' && w.back() == ')');
+}
+
+WordKind bad_number(const std::string& word, int* iv, double* dv) {
+  complain_with_string("!bad number: %s", word.c_str());
+  *iv = 0;
+  *dv = 0.0;
+  return kWordMalformed;
+}
+
+// A whole number as strtoll reads it; false when it lies beyond a long long.
+bool read_whole_number(const std::string& w, long long* out) {
+  errno = 0;
+  char* end = nullptr;
+  *out = std::strtoll(w.c_str(), &end, 10);
+  return errno != ERANGE && end && *end == '\0';
+}
+
+WordKind parse_word(std::string& word, int* iv, double* dv) {
+  // 1. Numbers, read as strtoll and strtod read them; one beyond a double is no number. A whole
+  // number beyond an int is a real one: its int is the nearest end of the range, so that a
+  // count or an index that large is refused where it is checked, never wrapped around.
+  bool whole = false;
+  if (decimal_number_shape(word, &whole)) {
+    if (whole) {
+      long long v = 0;
+      if (!read_whole_number(word, &v)) return bad_number(word, iv, dv);
+      *dv = static_cast<double>(v);
+      if (v >= INT_MIN && v <= INT_MAX) {
+        *iv = static_cast<int>(v);
+        return kWordInteger;
+      }
       *iv = round_to_int(*dv);
       return kWordReal;
     }
-    int v;
-    if (std::sscanf(word.c_str(), "%d", &v) == 1) *iv = v;
-    *dv = *iv;
-    return kWordInteger;
+    errno = 0;
+    const double v = std::strtod(word.c_str(), nullptr);
+    if (errno == ERANGE && std::fabs(v) > 1.0) return bad_number(word, iv, dv);
+    *dv = v;
+    *iv = round_to_int(v);
+    return kWordReal;
   }
+  if (is_nan_word(word)) return bad_number(word, iv, dv);
   // 2. Boolean words.
   static const char* const truths[] = {"o", "on", "t", "tr", "tru", "true", "y", "ye", "yes"};
   for (const char* t : truths)
@@ -110,21 +164,22 @@ WordKind parse_word(std::string& word, int* iv, double* dv) {
     *dv = 0.0;
     return kWordInteger;
   }
-  // 3. Fractions: the number test stopped at a "/".
-  if (p < word.size() && word[p] == '/' && dots <= 1) {
-    int a, b;
-    if (std::sscanf(word.c_str(), "%d/%d", &a, &b) == 2) {
-      if (b == 0) {
-        complain_with_string("!bad fraction: %s", word.c_str());
-        *iv = 0;
-        *dv = 0.0;
-        return kWordMalformed;
-      }
-      *dv = static_cast<double>(a) / b;
-      *iv = round_to_int(*dv);
-      return kWordReal;
+  // 3. Fractions: two whole numbers around a "/".
+  const std::size_t slash = word.find('/');
+  bool top_whole = false, bottom_whole = false;
+  if (slash != std::string::npos && decimal_number_shape(word.substr(0, slash), &top_whole) && top_whole &&
+      decimal_number_shape(word.substr(slash + 1), &bottom_whole) && bottom_whole) {
+    const std::string top = word.substr(0, slash), bottom = word.substr(slash + 1);
+    long long a = 0, b = 0;
+    if (!read_whole_number(top, &a) || !read_whole_number(bottom, &b) || b == 0) {
+      complain_with_string("!bad fraction: %s", word.c_str());
+      *iv = 0;
+      *dv = 0.0;
+      return kWordMalformed;
     }
-    return kWordText;
+    *dv = static_cast<double>(a) / static_cast<double>(b);
+    *iv = round_to_int(*dv);
+    return kWordReal;
   }
   // 4. Text, 5. backslash forms.
   if (word.empty() || word[0] != '\\') return kWordText;
@@ -178,6 +233,25 @@ void report_short_abbreviation(const std::string& word, std::size_t word_length,
   write_console_text(format_text("\n\n\nlength of `%s' (%zu) is < 4, should match length of `%s' (%zu)\n\n", word.c_str(),
                             word_length, keyword, keyword_length)
                     .c_str());
+}
+
+bool count_argument(const CommandArgs& a, int index, const char* what, int* out) {
+  const auto k = static_cast<std::size_t>(index);
+  const std::string& word = a.words[k + 1];
+  if (!is_number_kind(a.kinds[k])) {
+    complain(format_text("!`%s' is not a number of %s", word.c_str(), what));
+    return false;
+  }
+  if (a.doubles[k] > 2147483647.0) {
+    complain(format_text("!`%s' %s are more than a run can count", word.c_str(), what));
+    return false;
+  }
+  if (a.ints[k] < 0) {
+    complain(format_text("!a negative number of %s (%d) runs nothing", what, a.ints[k]));
+    return false;
+  }
+  *out = a.ints[k];
+  return true;
 }
 
 bool check_argument_kinds(const WordKind* kinds, int first, int last, int argc, int mask) {

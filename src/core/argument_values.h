@@ -16,6 +16,11 @@ bool match_option_nocase(const std::string& word, const char* keyword);
 bool match_option_min(const std::string& word, const char* keyword, std::size_t minimum);
 void report_short_abbreviation(const std::string& word, std::size_t word_length, const char* keyword,
                                std::size_t keyword_length);
+// Argument `index` (from 0) as a count of what ("steps", "moves"): a number that is not
+// negative and that an int holds. Otherwise false after the complaint "`WORD' is not a number
+// of WHAT", "a negative number of WHAT (N) runs nothing" or "`WORD' WHAT are more than a run can
+// count"; nothing runs then.
+bool count_argument(const CommandArgs& a, int index, const char* what, int* out);
 // True when every kind from first to last (argument indices from 0) shares a bit with mask.
 bool check_argument_kinds(const WordKind* kinds, int first, int last, int argc, int mask);
 

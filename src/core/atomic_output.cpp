@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/complain.h"
+#include "core/file_access.h"
 #include "core/home_paths.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -42,6 +43,7 @@ mode_t default_file_mode() {
 
 bool AtomicOutput::open(const std::string& name) {
   abandon();
+  if (file_writes_refused(name)) return false;
   for (const std::string& path : candidate_paths(name)) {
     if (par::noclobber && path_exists(path)) {
       print_message_string(format_text("file `%s' already exists, ignoring save...\n", path.c_str()));

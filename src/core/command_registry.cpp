@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/argument_values.h"
 #include "core/complain.h"
 #include "core/file_access.h"
 #include "core/home_paths.h"
@@ -138,17 +139,34 @@ bool dispatch_command(const std::string& name, CommandArgs& args) {
   return true;
 }
 
-int run_command_with_words(const std::string& name, std::initializer_list<std::string> words) {
+namespace {
+int run_with_words(const std::string& name, std::initializer_list<std::string> words, bool values) {
   CommandArgs args;
   args.words[0] = name;
   for (const auto& w : words) {
     if (args.argc >= kMaxArguments) break;
-    args.words[static_cast<std::size_t>(++args.argc)] = w;
-    args.kinds[static_cast<std::size_t>(args.argc - 1)] = kWordText;
+    const auto k = static_cast<std::size_t>(++args.argc);
+    args.words[k] = w;
+    args.kinds[k - 1] = kWordText;
+    if (values && !w.empty() && w[0] != '\\') {
+      std::string word = w;
+      const WordKind kind = parse_word_value(word, &args.ints[k - 1], &args.doubles[k - 1]);
+      if (kind == kWordMalformed) return 1;
+      args.kinds[k - 1] = kind;
+    }
   }
   executor_continue = 1;
   dispatch_command(name, args);
   return executor_continue;
+}
+}  // namespace
+
+int run_command_with_words(const std::string& name, std::initializer_list<std::string> words) {
+  return run_with_words(name, words, false);
+}
+
+int run_command_with_values(const std::string& name, std::initializer_list<std::string> words) {
+  return run_with_words(name, words, true);
 }
 
 int (*command_line_executor)(const std::string& line) = nullptr;

@@ -40,6 +40,9 @@ void show_command_help(const std::string& name);
 void load_help_texts();
 // Runs a command with the given words as its arguments, without parsing them as a line.
 int run_command_with_words(const std::string& name, std::initializer_list<std::string> words);
+// The same, with each word's number read as a typed word's would be (no backslash forms):
+// for values that come from data, so that quotes, ";" or "%" in them stay part of one word.
+int run_command_with_values(const std::string& name, std::initializer_list<std::string> words);
 // Runs a whole command line (aliases, assignments, several commands) through the line
 // executor, which installs itself here at start-up; 1 and nothing done before that.
 extern int (*command_line_executor)(const std::string& line);

@@ -1,9 +1,11 @@
 #include "core/complain.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "core/command_registry.h"
 #include "core/file_access.h"
+#include "core/home_paths.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/utility_helpers.h"
@@ -19,6 +22,7 @@ long long complaint_count = 0;
 int exhibit_mode = 0;
 
 namespace {
+constexpr const char* kPanicReportName = "Skeinora-panick-exit.txt";
 char last_complaint_prefix[9];
 bool in_fatal_exit = false;
 
@@ -29,17 +33,39 @@ std::string widen_int_format(const char* format) {
   return f;
 }
 
+// The report of a fatal exit goes to the user's folder ~/.Skeinora, never to the working
+// folder: written whole into a fresh file there and renamed over the old report, so that it
+// never follows a symbolic link, never leaves half a file, and with noclobber never replaces one.
+void write_panic_report(const char* text) {
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) return;
+  const std::string folder = std::string(home) + "/" + user_folder_name;
+  const std::string target = folder + "/" + kPanicReportName;
+  struct stat st{};
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  if (par::noclobber && ::lstat(target.c_str(), &st) == 0) return;
+  std::string temporary = target + ".XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return;
+  FILE* f = ::fdopen(fd, "w");
+  if (!f) {
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return;
+  }
+  std::fprintf(f, "Skeinora exited with fatal error:\n%s\n", text);
+  std::fprintf(f, "at %s\n", format_date(std::time(nullptr), "%a %e %b %Y %T %Z").c_str());
+  const bool ok = std::fclose(f) == 0;
+  if (!ok || std::rename(temporary.c_str(), target.c_str()) != 0) ::unlink(temporary.c_str());
+}
+
 [[noreturn]] void fatal_exit(const char* text) {
   in_fatal_exit = true;
   par::silent = 0;
   std::string msg = format_text("\n\n *** Fatal error: %s\n     I'm outa here!!\n\n", text);
   std::fputs(msg.c_str(), stderr);
   print_message_string(msg);
-  if (FILE* f = std::fopen("Skeinora-panick-exit.txt", "w")) {
-    std::fprintf(f, "Skeinora exited with fatal error:\n%s\n", text);
-    std::fprintf(f, "at %s\n", format_date(std::time(nullptr), "%a %e %b %Y %T %Z").c_str());
-    std::fclose(f);
-  }
+  write_panic_report(text);
   // Speak the reason when speech exists; the text reaches `say' as its words only.
   if (command_is_registered("say")) {
     run_command_line("say -bg");

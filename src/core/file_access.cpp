@@ -27,6 +27,7 @@ int temporary_file_counter = 0;
 
 namespace {
 std::string last_path;
+SearchPlace last_place = SearchPlace::kAdded;
 
 bool path_exists(const std::string& path) {
   struct stat st{};
@@ -45,6 +46,8 @@ bool in_scratch_directory(const std::string& path) {
 }
 
 enum class Attempt { opened, missing, refused, not_regular, symbolic_link };
+
+bool writing_mode(const char* mode) { return mode && (mode[0] == 'w' || mode[0] == 'a'); }
 
 // Set by an open that takes regular files only; a folder met on the way is remembered.
 bool regular_files_only = false;
@@ -89,11 +92,41 @@ Attempt try_path(const std::string& path, const std::string& mode, bool writing,
   return Attempt::opened;
 }
 
-Attempt open_along_paths(const std::string& name, const char* mode_text, FILE** out) {
+// Which entries of a list may serve a lookup: all, the program's own files ("@NAME": not the
+// working folder), or the home's folders alone ("@@NAME").
+enum class Lookup { kAny, kOwnFile, kHomeOnly };
+
+Lookup lookup_of(const std::string& given, std::string& name) {
+  if (given.compare(0, 2, "@@") == 0) {
+    name = given.substr(2);
+    return Lookup::kHomeOnly;
+  }
+  if (!given.empty() && given[0] == '@') {
+    name = given.substr(1);
+    return Lookup::kOwnFile;
+  }
+  name = given;
+  return Lookup::kAny;
+}
+
+bool entry_serves(const SearchPathEntry& entry, Lookup lookup) {
+  switch (lookup) {
+    case Lookup::kAny: return true;
+    case Lookup::kOwnFile: return entry.place != SearchPlace::kWorkingFolder || working_folder_serves;
+    case Lookup::kHomeOnly: return entry.place == SearchPlace::kHome;
+  }
+  return false;
+}
+
+Attempt open_along_paths(const std::string& given, const char* mode_text, FILE** out) {
   std::string mode = mode_text ? mode_text : "";
   const char letter = mode.empty() ? 0 : mode[0];
   const bool writing = letter == 'w' || letter == 'a';
-  if (temporary_search_location && letter != 'x' && !name.empty()) {
+  std::string name;
+  const Lookup lookup = lookup_of(given, name);
+  last_place = SearchPlace::kAdded;
+  // The temporary location was chosen by the user (`path -temp`): it serves all but the home's.
+  if (temporary_search_location && letter != 'x' && !name.empty() && lookup != Lookup::kHomeOnly) {
     Attempt a = try_path(*temporary_search_location + "/" + name, mode, writing, out);
     if (a == Attempt::opened) {
       if (par::Debug) std::fprintf(stderr, "opened from temporary location `%s'\n", last_path.c_str());
@@ -106,6 +139,7 @@ Attempt open_along_paths(const std::string& name, const char* mode_text, FILE** 
   if (list && !name.empty()) {
     for (const SearchPathEntry& entry : *list) {
       const bool absolute = name[0] == '/';
+      if (!absolute && !entry_serves(entry, lookup)) continue;
       std::string path = absolute || entry.directory == "." ? name : entry.directory + "/" + name;
       if (par::Debug) print_message_string(format_text(writing ? "trying to save to `%s'...\n" : "looking for `%s'\n", path.c_str()));
       if (par::Debug >= 1000) {
@@ -113,6 +147,7 @@ Attempt open_along_paths(const std::string& name, const char* mode_text, FILE** 
         std::fflush(stdout);
       }
       Attempt a = try_path(path, mode, writing, out);
+      if (a == Attempt::opened) last_place = absolute ? SearchPlace::kAdded : entry.place;
       if (a != Attempt::missing) return a;
       if (absolute) break;
     }
@@ -124,8 +159,10 @@ Attempt open_along_paths(const std::string& name, const char* mode_text, FILE** 
   return Attempt::missing;
 }
 
-bool open_impl(const std::string& name, const char* mode, FILE** out, bool quiet, bool regular_only = false,
+bool open_impl(const std::string& given, const char* mode, FILE** out, bool quiet, bool regular_only = false,
                bool private_file = false) {
+  std::string name;
+  lookup_of(given, name);
   // The quiet request and the request for the path apply to this one call.
   quiet = quiet || !complain_if_not_found;
   complain_if_not_found = 1;
@@ -134,7 +171,8 @@ bool open_impl(const std::string& name, const char* mode, FILE** out, bool quiet
   regular_files_only = regular_only;
   private_file_wanted = private_file;
   folder_seen = false;
-  Attempt a = open_along_paths(name, mode, out);
+  if (!writing_mode(mode) && read_off_path_refused(name, name)) return false;
+  Attempt a = open_along_paths(given, mode, out);
   regular_files_only = false;
   private_file_wanted = false;
   // A refused overwrite has said so already: it is no complaint.
@@ -166,15 +204,52 @@ UntrustedOrigin::~UntrustedOrigin() {
   if (depth_) --*depth_;
 }
 
+std::string own_file(const std::string& name) { return "@" + name; }
+
+bool is_plain_file_name(const std::string& name) {
+  if (name.empty() || name[0] == '.') return false;
+  for (unsigned char c : name)
+    if (c == '/' || c < 32 || c == 127) return false;
+  return true;
+}
+
+namespace {
+bool inside_folder(const std::string& path, const std::string& folder) {
+  if (folder.empty() || folder[0] != '/') return false;
+  const std::string f = folder.back() == '/' ? folder : folder + "/";
+  return path.compare(0, f.size(), f) == 0;
+}
+}  // namespace
+
+namespace {
+bool climbs_out(const std::string& name) {
+  return name == ".." || name.compare(0, 3, "../") == 0 || name.find("/../") != std::string::npos ||
+         (name.size() >= 3 && name.compare(name.size() - 3, 3, "/..") == 0);
+}
+}  // namespace
+
+bool name_stays_in_folder(const std::string& name) { return !name.empty() && name[0] != '/' && !climbs_out(name); }
+
+bool read_off_path_refused(const std::string& name, const std::string& what) {
+  if (!running_untrusted()) return false;
+  bool off_path = name.empty() || climbs_out(name);
+  if (!off_path && name[0] == '/') {
+    const std::string normal = std::filesystem::path(name).lexically_normal().string();
+    off_path = !in_scratch_directory(normal);
+    for (const SearchPathEntry& entry : read_path_list)
+      if (inside_folder(normal, entry.directory)) off_path = false;
+  }
+  if (off_path)
+    complain_with_string("!secure mode: `%s' refused, files off the read path may not be read", what.c_str());
+  return off_path;
+}
+
 bool file_writes_refused(const std::string& what) {
   if (!running_untrusted()) return false;
   complain_with_string("!secure mode: `%s' refused, files may not be written", what.c_str());
   return true;
 }
 
-namespace {
-bool writing_mode(const char* mode) { return mode && (mode[0] == 'w' || mode[0] == 'a'); }
-}  // namespace
 
 bool write_whole_file_on_path(const std::string& name, const std::string& text, bool append, std::string* full_path) {
   FILE* f = nullptr;
@@ -235,6 +310,14 @@ bool open_regular_file_on_path(const std::string& name, const char* mode, FILE**
 }
 
 const std::string& last_opened_path() { return last_path; }
+
+SearchPlace last_opened_place() { return last_place; }
+
+std::string last_opened_absolute_path() {
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::absolute(last_path, ec);
+  return ec ? last_path : p.lexically_normal().string();
+}
 
 bool exists_on_path(const std::string& name) {
   FILE* f = nullptr;

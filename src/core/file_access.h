@@ -3,8 +3,14 @@
 #include <cstdio>
 #include <string>
 
+#include "core/home_paths.h"
+
 // Mode begins with r (read list), w or a (write list) or x (execute list, opened for
-// reading); "rb" and "wb" too. A name beginning with "/" is opened by itself. A failure is
+// reading); "rb" and "wb" too. A name beginning with "/" is opened by itself. A name
+// beginning with "@" is one of the program's own files (a script, a table, a helper): it is
+// looked for in the temporary location and along the list in the home's folders, the user's
+// folder ~/.Skeinora and folders added by `path`, never in the working folder (unless
+// `workfolder on`); "@@" in the home's folders alone. Complaints name the file without "@". A failure is
 // reported as "!can't open file `NAME'" unless the open is quiet. With `noclobber` on,
 // writing or appending to an existing file is refused. On failure *out is null.
 bool open_on_path(const std::string& name, const char* mode, FILE** out);
@@ -25,8 +31,23 @@ FILE* open_private_file(const std::string& path);
 // open_on_path for writing a private file along the write list: a symbolic link met there is
 // refused with "!`NAME' is a symbolic link: a private file is never written through one".
 bool open_private_on_path(const std::string& name, FILE** out);
+// "@" + name: the name of one of the program's own files (see open_on_path).
+std::string own_file(const std::string& name);
+// Untrusted (below), a name to read must lie on the read path: no ".." and nothing absolute
+// outside the folders of the read list and the scratch folder. True (after a complaint
+// naming what) when the name is refused.
+bool read_off_path_refused(const std::string& name, const std::string& what);
+// A relative name that never climbs out of the folder it is looked for in (no ".." part).
+bool name_stays_in_folder(const std::string& name);
+// A name from data that is to become a file name in a folder: not empty, no "/", not
+// beginning with "." (no "..", no hidden file), no control characters.
+bool is_plain_file_name(const std::string& name);
 // Full path of the last successful open_on_path.
 const std::string& last_opened_path();
+// The same made absolute (a program is started by its absolute path, never looked up again).
+std::string last_opened_absolute_path();
+// Where the folder that served it came from (kAdded for a name opened by itself).
+SearchPlace last_opened_place();
 // 1 normally; set to 0, the next open fails quietly, and it returns to 1.
 extern int complain_if_not_found;
 // Set before an open to ask for the full path it opens (kept in last_opened_path); every

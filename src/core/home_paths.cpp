@@ -27,12 +27,16 @@ std::string home_directory;
 std::string resource_directory;
 int distribution_version = 0;
 int home_search_status = -1022;
+int working_folder_serves = 0;
 const char* const platform_folder = "linux";
 const char* const user_folder_name = ".Skeinora";
 
 namespace {
 // The oldest distribution format this program reads.
 constexpr int kLeastDistributionVersion = 18;
+// The working folder's entry of the lists ("." or, started in the installation folder, the
+// user's home folder).
+std::string working_folder_entry;
 // Shared plug-ins of every user of the machine.
 constexpr const char* kSystemPluginFolder = "/usr/local/lib/skeinora/plugins";
 
@@ -74,6 +78,18 @@ void print_list_entries(const SearchPathList& list, const char* indent) {
 void path_command(CommandArgs& a) { run_path_command(a.words[1], a.words[2], a.argc); }
 
 void home_command(CommandArgs&) { print_message_string(home_directory + "\n"); }
+
+void workfolder_command(CommandArgs& a) {
+  if (a.argc >= 1) {
+    if (!is_number_kind(a.kinds[0])) {
+      complain_with_string("!usage: workfolder [on|off], not `%s'", a.words[1].c_str());
+      return;
+    }
+    set_working_folder_serves(a.ints[0] != 0);
+  }
+  print_message(working_folder_serves ? "the working folder serves scripts, tables and programs too\n"
+                                      : "scripts, tables and programs come from the home and ~/.Skeinora only\n");
+}
 }  // namespace
 
 std::string executable_directory() {
@@ -96,15 +112,15 @@ SearchPathList* search_path_list_for(char mode) {
   }
 }
 
-void add_search_paths(const std::string& text, char mode) {
+void add_search_paths(const std::string& text, char mode, SearchPlace place) {
   SearchPathList* list = search_path_list_for(mode);
   if (!list) return;
   std::vector<std::string> pieces = split_string("|", text, true);
-  for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) list->push_front(SearchPathEntry{*it});
+  for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) list->push_front(SearchPathEntry{*it, place});
 }
 
-void add_search_path_if_exists(const std::string& dir, char mode) {
-  if (directory_exists(dir)) add_search_paths(dir, mode);
+void add_search_path_if_exists(const std::string& dir, char mode, SearchPlace place) {
+  if (directory_exists(dir)) add_search_paths(dir, mode, place);
 }
 
 int search_path_contains(const std::string& dir, char mode) {
@@ -213,24 +229,33 @@ void build_search_paths() {
                               : format_text("%s/basic|%s/special|%s/demos", h.c_str(), h.c_str(), h.c_str());
   if (par::Debug) print_message_string("Found path: >" + base + "<\n");
   find_scratch_directory();
-  add_search_paths(base, 'r');
+  add_search_paths(base, 'r', SearchPlace::kHome);
   add_search_paths(format_text("%s/%s|%s/generic", resource_directory.c_str(), platform_folder, resource_directory.c_str()),
-                   'x');
+                   'x', SearchPlace::kHome);
   // Our own helper programs are built and installed beside the executable.
-  add_search_path_if_exists(executable_directory(), 'x');
-  add_search_path_if_exists(kSystemPluginFolder, 'x');
+  add_search_path_if_exists(executable_directory(), 'x', SearchPlace::kHome);
+  add_search_path_if_exists(kSystemPluginFolder, 'x', SearchPlace::kHome);
   const char* home = std::getenv("HOME");
   if (home) {
-    add_search_path_if_exists(format_text("%s/%s/plugins", home, user_folder_name), 'x');
-    add_search_path_if_exists(format_text("%s/%s", home, user_folder_name), 'r');
+    add_search_path_if_exists(format_text("%s/%s/plugins", home, user_folder_name), 'x', SearchPlace::kUser);
+    add_search_path_if_exists(format_text("%s/%s", home, user_folder_name), 'r', SearchPlace::kUser);
   }
-  std::string here = ".";
-  if (in_installation_folder) here = home ? home : "";
-  if (!here.empty()) {
-    add_search_paths(here, 'w');
-    add_search_paths(here, 'r');
-    add_search_paths(here, 'x');
+  working_folder_entry = ".";
+  if (in_installation_folder) working_folder_entry = home ? home : "";
+  if (!working_folder_entry.empty()) {
+    add_search_paths(working_folder_entry, 'w', SearchPlace::kWorkingFolder);
+    add_search_paths(working_folder_entry, 'r', SearchPlace::kWorkingFolder);
   }
+  // Programs are never looked for in the working folder unless the user says so: a file that
+  // came with the others there must not run in place of one of ours.
+  set_working_folder_serves(working_folder_serves != 0);
+}
+
+void set_working_folder_serves(bool on) {
+  working_folder_serves = on ? 1 : 0;
+  std::erase_if(execute_path_list, [](const SearchPathEntry& e) { return e.place == SearchPlace::kWorkingFolder; });
+  if (on && !working_folder_entry.empty())
+    add_search_paths(working_folder_entry, 'x', SearchPlace::kWorkingFolder);
 }
 
 void run_path_command(const std::string& first, const std::string& second, int argc) {
@@ -285,4 +310,5 @@ void run_path_command(const std::string& first, const std::string& second, int a
 void register_home_path_commands() {
   register_command("path", path_command);
   register_command("home", home_command);
+  register_command("workfolder", workfolder_command);
 }

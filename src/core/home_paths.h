@@ -5,10 +5,14 @@
 #include <optional>
 #include <string>
 
+// Where an entry of a search-path list came from: the program's home (or SKEINORA_PATH), the
+// user's folder ~/.Skeinora, the working folder, or a `path` command.
+enum class SearchPlace { kAdded, kHome, kUser, kWorkingFolder };
 // One directory of a search-path list; "." stands for the working directory (the file
 // name is then used unchanged).
 struct SearchPathEntry {
   std::string directory;
+  SearchPlace place = SearchPlace::kAdded;
 };
 using SearchPathList = std::deque<SearchPathEntry>;
 
@@ -41,8 +45,15 @@ int try_home_candidate(const char* dir);
 void build_search_paths();
 // One directory or several separated by "|" (empty pieces skipped), put at the front of
 // the list chosen by mode 'r', 'w' or 'x' in the order they stand.
-void add_search_paths(const std::string& text, char mode);
-void add_search_path_if_exists(const std::string& dir, char mode);
+void add_search_paths(const std::string& text, char mode, SearchPlace place = SearchPlace::kAdded);
+void add_search_path_if_exists(const std::string& dir, char mode, SearchPlace place = SearchPlace::kAdded);
+
+// Whether the working folder serves the program's own files too: its scripts, tables and
+// helper programs (`workfolder on`, or -workfolder at start-up). Off, the working folder is
+// on the read and write lists for the files a user names, never on the execute list, and a
+// lookup of one of the program's own files ("@NAME", file_access.h) passes it by.
+extern int working_folder_serves;
+void set_working_folder_serves(bool on);
 int search_path_contains(const std::string& dir, char mode);
 // The list for mode 'r', 'w' or 'x', or none.
 SearchPathList* search_path_list_for(char mode);

@@ -7,6 +7,7 @@
 #include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/file_access.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/program_mode.h"
@@ -588,6 +589,17 @@ const std::vector<int>& chain_for(const std::string& word) {
   return word.empty() ? empty : chains[static_cast<unsigned char>(word[0])];
 }
 
+// The settings that decide how the program ends (duc, PanicAllow), what it reports (silent,
+// Debug), whether it overwrites files (noclobber): a file's data, a message or a line typed in
+// secure mode may not change them.
+bool is_protected(const ParameterEntry& e) {
+  return e.variable == &par::duc || e.variable == &par::PanicAllow || e.variable == &par::silent ||
+         e.variable == &par::Debug || e.variable == &par::noclobber;
+}
+
+// The 4-D drawing style that writes the wire frame to a file at the next frame.
+constexpr int kWireFrameExportStyle = 102;
+
 bool is_hidden(const ParameterEntry& e) {
   return e.variable == &par::HVA || e.variable == &par::HVB || e.variable == &par::HVC;
 }
@@ -609,9 +621,19 @@ void set_parameter(const std::string& word, int int_value, double double_value) 
     complain(format_text("!Unknown parameter: %s", word.c_str()));
     return;
   }
-  // A value that is not a finite number leaves the parameter as it was.
-  if (!std::isfinite(double_value)) {
+  // A value that is not a finite number, or one beyond what the parameter holds, leaves the
+  // parameter as it was.
+  const bool whole = found->kind != ParamKind::Real;
+  const double least = found->kind == ParamKind::Colour ? 0.0 : -2147483648.0;
+  const double most = found->kind == ParamKind::Colour ? 4294967295.0 : 2147483647.0;
+  if (!std::isfinite(double_value) || (whole && (double_value < least - 0.5 || double_value > most + 0.5))) {
     complain(format_text("!bad value (%g) for %s", double_value, word.c_str()));
+    return;
+  }
+  if (running_untrusted() &&
+      (is_protected(*found) || (found->variable == &par::p4dsm && int_value == kWireFrameExportStyle))) {
+    complain(format_text("!secure mode: `%s' refused, it may not be set from a file's data or in secure mode",
+                         found->name));
     return;
   }
   store(*found, int_value, double_value);
@@ -688,7 +710,9 @@ int show_parameters(const std::string& word, const std::string& option, int coun
 int query_parameter(const std::string& word, int count, double* value) { return show_parameters(word, "", count, value); }
 
 void initialize_parameters() {
+  const bool keep_protected = running_untrusted();
   for (const auto& e : table) {
+    if (keep_protected && is_protected(e)) continue;
     double d = e.default_value;
     store(e, static_cast<int>(std::llround(d)), d);
   }

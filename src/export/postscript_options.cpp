@@ -1,6 +1,7 @@
 #include "export/postscript_options.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -34,12 +35,7 @@ void read_page_sizes() {
     return;
   }
   char line[102];
-  while (std::fgets(line, sizeof line, f)) {
-    if (line[0] == '%') continue;
-    std::istringstream in(line);
-    std::string name, width, height;
-    if (in >> name >> width >> height) add_page_size(name, width, height);
-  }
+  while (std::fgets(line, sizeof line, f)) add_page_size_line(line);
   std::fclose(f);
 }
 
@@ -259,10 +255,28 @@ std::string postscript_string(const std::string& text) {
   return out + ")";
 }
 
+namespace {
+// The number of a dimension times its unit's factor in points; 0 when the text is no number,
+// and 0 after a complaint when the size is not finite, not positive or beyond the largest page.
+double page_points(const std::string& number, double factor, const std::string& shown) {
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(number.c_str(), &end);
+  if (end == number.c_str()) return 0;
+  const double points = v * factor;
+  if (*end != '\0' || errno == ERANGE || !std::isfinite(points) || points <= 0 || points > kLargestPageDimension) {
+    complain(format_text("!a page dimension is more than 0 and at most %.0f points, not `%s'", kLargestPageDimension,
+                         shown.c_str()));
+    return 0;
+  }
+  return points;
+}
+}  // namespace
+
 double parse_page_dimension(const std::string& text_in) {
   std::string text = text_in;
   if (text.empty()) return 0;
-  if (!std::isalpha(static_cast<unsigned char>(text.back()))) return std::atof(text.c_str());
+  if (!std::isalpha(static_cast<unsigned char>(text.back()))) return page_points(text, 1.0, text_in);
   if (text.size() < 3) {
     complain("!Error in parsing dimension.");
     return 0;
@@ -278,20 +292,33 @@ double parse_page_dimension(const std::string& text_in) {
     complain("!Unrecognized unit, choose from (mm in cm ft).");
     return 0;
   }
-  return std::atof(text.substr(0, text.size() - 2).c_str()) * factor;
+  return page_points(text.substr(0, text.size() - 2), factor, text_in);
 }
 
-void add_page_size(const std::string& name, const std::string& width, const std::string& height) {
+bool add_page_size_line(const std::string& line) {
+  if (line.empty() || line[0] == '%') return false;
+  std::istringstream in(line);
+  std::string name, width, height;
+  return static_cast<bool>(in >> name >> width >> height) && add_page_size(name, width, height);
+}
+
+bool add_page_size(const std::string& name, const std::string& width, const std::string& height) {
   PageSize p{name, width, height, parse_page_dimension(width), parse_page_dimension(height)};
+  if (p.width == 0 || p.height == 0) return false;
   if (par::Debug)
     std::printf("Adding pagesize `%s' of dimensions %s x %s (%.1f PSpt x %.1f PSpt).\n", name.c_str(), width.c_str(),
                 height.c_str(), p.width, p.height);
   page_sizes.push_back(p);
+  return true;
 }
 
 void set_page_size(double width, double height) {
   if (width == 0 || height == 0) {
     complain("!neither width nor height may be zero");
+    return;
+  }
+  if (!(width > 0 && height > 0 && width <= kLargestPageDimension && height <= kLargestPageDimension)) {
+    complain(format_text("!a page dimension is more than 0 and at most %.0f points", kLargestPageDimension));
     return;
   }
   ps_options.page_width = width;

@@ -48,10 +48,17 @@ extern std::vector<PageSize> page_sizes;
 // The defaults; the first call also reads the page sizes (start-up, then `reset`).
 void init_psout_options();
 void set_page_size(double width, double height);
+// The largest page side in PostScript points (some 350 m): the boxes made from it stay far
+// inside the integers PostScript bounding boxes are written in.
+constexpr double kLargestPageDimension = 1000000.0;
 // Points of a dimension text: a plain number is points, else the last two characters are
-// the unit (mm, in, cm, ft, any case). Bad texts complain and give 0.
+// the unit (mm, in, cm, ft, any case). Bad texts complain and give 0, and so does a size that
+// is not finite, not positive or beyond kLargestPageDimension.
 double parse_page_dimension(const std::string& text);
-void add_page_size(const std::string& name, const std::string& width, const std::string& height);
+// Adds a named page size; false (nothing added) when a dimension is bad.
+bool add_page_size(const std::string& name, const std::string& width, const std::string& height);
+// One line of the page-size list "NAME WIDTH HEIGHT" ("%" starts a comment line).
+bool add_page_size_line(const std::string& line);
 // Whether text is exactly one printf conversion of a real (flags, width, precision, then f,
 // e or g): the fragment writers hand it real arguments only.
 bool is_real_conversion(const std::string& text);

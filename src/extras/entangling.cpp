@@ -43,7 +43,7 @@ void run_random(double x) {
     return;
   }
   execute_command_line(format_text("unknot %lld", n));
-  execute_command_line("<ent-randomize.sks");
+  execute_command_line("<@ent-randomize.sks");
   print_message(format_text(
       "\n\n\nEquivalent to entering the command: entang -random %f\nchange %f to some other value for different "
       "size knots.\n",

@@ -527,12 +527,15 @@ bool rasterise_eobj(const eOBJ& object, int value, std::uint8_t* grid, int n, co
                             value));
   int lo[3], hi[3];
   for (int k = 0; k < 3; ++k) {
-    lo[k] = round_to_int(object.box_min[k]) + origin[k] - 2;
-    hi[k] = round_to_int(object.box_max[k]) + origin[k] + 2;
-    if (lo[k] < 0 || hi[k] >= n) {
+    // In 64 bits: a box far out (or not finite) is outside the lattice, never wrapped into it.
+    const long long l = static_cast<long long>(round_to_int(object.box_min[k])) + origin[k] - 2;
+    const long long h = static_cast<long long>(round_to_int(object.box_max[k])) + origin[k] + 2;
+    if (!std::isfinite(object.box_min[k]) || !std::isfinite(object.box_max[k]) || l < 0 || h >= n) {
       complain("!bounding box of object doesn't lie within lattice");
       return false;
     }
+    lo[k] = static_cast<int>(l);
+    hi[k] = static_cast<int>(h);
   }
   print_message(format_text("lattice bbox: (%d, %d, %d) --> (%d, %d, %d)\n", lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]));
   const std::int64_t side = n;

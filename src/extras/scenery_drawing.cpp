@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "command/command_files.h"
 #include "command/line_executor.h"
 #include "core/argument_values.h"
 #include "core/clock.h"
@@ -133,7 +134,7 @@ void draw_crossing_sphere() {
       // The timeout script is a resource of ours, run only from the resource folder; a missing
       // one changes nothing.
       const std::string script = resource_directory + "/icos_subd_timout.sks";
-      if (!resource_directory.empty() && access(script.c_str(), R_OK) == 0) execute_command_line("<" + script);
+      if (!resource_directory.empty() && access(script.c_str(), R_OK) == 0) read_command_file(script);
       print_message(format_text("Current settings equivalent to `scenery acn time %.1f'\n", crossing_sphere.time_limit));
       const double need = 1.022 * estimate;
       print_message(format_text("Required time for subdivision level %d is about %s (%.0f secs),\nenter command "

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 
 #include "command/line_executor.h"
@@ -214,7 +215,8 @@ bool read_statement(FILE* f, const std::string& line, const std::string& file, c
       return false;
     }
     Vec3 v;
-    if (std::sscanf(line.c_str() + 2, "%lf %lf %lf", &v.x, &v.y, &v.z) != 3) {
+    if (std::sscanf(line.c_str() + 2, "%lf %lf %lf", &v.x, &v.y, &v.z) != 3 || !std::isfinite(v.x) ||
+        !std::isfinite(v.y) || !std::isfinite(v.z)) {
       complain(format_text("bad vertex data on line %d", reader.line_number));
       return false;
     }
@@ -469,17 +471,26 @@ void sample_splines(int n, bool equal_spacing) {
     complain("not enough room to create component");
     return;
   }
-  if (make_undo_snapshot_hook) make_undo_snapshot_hook();
-  execute_command_line("delete all");
+  // Every curve is sampled before the link is touched: a curve whose points the store cannot
+  // take (a control point far out makes them infinite) leaves the link as it was.
+  std::vector<std::vector<Vec3>> sampled;
+  long long total = 0;
   for (const BSpline& c : spline_list) {
-    if (static_cast<long long>(bead_count) + n + kSampleSpareBeads > bead_capacity) {
+    sampled.push_back(equal_spacing ? spaced_beads(c, n) : parameter_beads(c, n));
+    total += static_cast<long long>(sampled.back().size()) + kSampleSpareBeads;
+    if (total > bead_capacity) {
       complain("not enough room to create component");
       return;
     }
-    const std::vector<Vec3> beads = equal_spacing ? spaced_beads(c, n) : parameter_beads(c, n);
+    if (!check_storable_points(sampled.back().data(), sampled.back().size(), "spline eval")) return;
+  }
+  if (make_undo_snapshot_hook) make_undo_snapshot_hook();
+  execute_command_line("delete all");
+  auto curve = spline_list.begin();
+  for (const std::vector<Vec3>& beads : sampled) {
     // The beads fit; the component table may have to grow.
     if (!make_room_for_construction(static_cast<int>(beads.size()), 1, 0)) return;
-    if (!append_new_component(beads.data(), static_cast<int>(beads.size()), c.closed)) return;
+    if (!append_new_component(beads.data(), static_cast<int>(beads.size()), (curve++)->closed)) return;
   }
 }
 

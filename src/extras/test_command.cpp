@@ -440,12 +440,12 @@ void bknot_test(const CommandArgs&) {
   Knot knot;
   const int ok = read_knot_record(in, knot);
   std::fclose(in);
-  // A damaged record leaves the link as it was.
-  if (!ok) {
+  // A damaged record, or one without a point, leaves the link as it was.
+  if (!ok || knot.numVertices() == 0) {
     complain_with_string("!bad knot record in `%s'", test_knot_file.c_str());
     return;
   }
-  Knot::installAsCurrentKnot(knot);
+  if (Knot::installAsCurrentKnot(knot)) knot_changed();
   par::dirty = 1;
 }
 

@@ -256,7 +256,7 @@ void spending_counter_test(const std::string& word, int value) {
   } else if (waste_state == 2) {
     execute_command_line("txt on");
   } else if (waste_state == 5) {
-    execute_command_line("<waste-clear.sks");
+    execute_command_line("<@waste-clear.sks");
   }
   waste_update();
 }
@@ -366,7 +366,7 @@ void start_diagram_check(const std::string& name) {
   diagram_target.clear();
   diagram_result.clear();
   diagram_pass = diagram_fail = 0;
-  execute_command_line("<init-diagram-test.sks");
+  execute_command_line("<@init-diagram-test.sks");
   set_diagram_idle(diagram_check_step);
 }
 

@@ -1,5 +1,6 @@
 #include "knotio/history.h"
 
+#include "command/line_executor.h"
 #include "command/reset.h"
 #include "core/argument_values.h"
 #include "core/clock.h"
@@ -162,8 +163,10 @@ void history_command(CommandArgs& a) {
   if (a.argc >= 1 && match_option(w, "save")) {
     if (!history_enabled) return print_message("History not enabled.\n");
     if (a.argc >= 2) {
-      history_save_command(a.words[2]);
-      print_message(format_text("Command `%s' saved to history\n", a.words[2].c_str()));
+      // A password in the line is kept, listed and recalled as stars, as the echo shows it.
+      const std::string kept = masked_command_line(a.words[2]);
+      history_save_command(kept);
+      print_message(format_text("Command `%s' saved to history\n", kept.c_str()));
     } else {
       history_save_knot();
       print_message("Current knot saved to history\n");

@@ -10,6 +10,7 @@
 
 #include "command/command_files.h"
 #include "command/line_executor.h"
+#include "command/lua_command.h"
 #include "command/reset.h"
 #include "command/utility_commands.h"
 #include "core/argument_values.h"
@@ -390,10 +391,7 @@ int load_knot_file(const std::string& word1, const std::string& word2, int argc)
   if (!name.empty() && name[0] == '&' && !preferences_file_name(name)) return 0;
   if (!resolve_special_name(name)) return 0;
   // Untrusted, only files along the read path: no absolute name and no way up a folder.
-  if (running_untrusted() && (name.empty() || name[0] == '/' || name.find("..") != std::string::npos)) {
-    complain_with_string("!secure mode: `load %s' refused, files off the read path may not be read", name.c_str());
-    return 0;
-  }
+  if (read_off_path_refused(name, "load " + name)) return 0;
   if (par::memolast) last_loaded_file = name;
   const std::string shown = name;
   bool reflect = false;
@@ -407,12 +405,13 @@ int load_knot_file(const std::string& word1, const std::string& word2, int argc)
   const bool read_ok = read_whole_file(f, name, bytes);
   std::fclose(f);
   if (!read_ok) return 0;
+  // The name goes to the reader as a value: whatever it holds, it never becomes a command line.
   if (bytes.compare(0, 4, "Tyrn") == 0) {
-    execute_command_line("lua do load-tyrn " + name);
+    run_lua_file_with_arguments(own_file("load-tyrn"), {name});
     return 1;
   }
   if (is_walk_file(bytes)) {
-    execute_command_line(format_text("newsud %s", name.c_str()));
+    run_command_with_words("newsud", {name});
     return 1;
   }
   // AFM height data are plain numbers, however few: they come before the header test.

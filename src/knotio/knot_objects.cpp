@@ -369,7 +369,23 @@ void append_filament_as_component(const Filament& f) {
   link_component(component_count - 1);
 }
 
+bool Knot::hasOnlyFinitePoints() const {
+  auto finite = [](const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
+  for (const Filament& f : filaments) {
+    for (const Edge& e : f.edges)
+      if (!finite(e.a.position) || !finite(e.b.position)) return false;
+    for (const Vertex& v : f.vertices)
+      if (!finite(v.position)) return false;
+  }
+  return true;
+}
+
 bool Knot::installAsCurrentKnot(Knot& knot) {
+  // A point that is no finite number would spoil every measure: the link stays as it was.
+  if (!knot.hasOnlyFinitePoints()) {
+    complain("!a point of the knot is not a finite number, the link is kept");
+    return false;
+  }
   long long beads = 0;
   for (const Filament& f : knot.filaments)
     beads += f.edges.empty() ? (f.vertices.empty() ? 0 : 1) : f.numEdges() + (f.closed ? 0 : 1);
@@ -388,8 +404,9 @@ bool Knot::installAsCurrentKnot(Knot& knot) {
   bead_count = 0;
   for (const Filament& f : knot.filaments) append_filament_as_component(f);
   if (!knot.name.empty()) knot_name = knot.name;
-  par::nbeads = knot.numVertices();
-  par::ncomps = knot.numFilaments();
+  // What the store holds: a filament without points gives no component.
+  par::nbeads = bead_count;
+  par::ncomps = component_count;
   for (const auto& [key, value] : knot.metaPairs) set_knot_metadata(key, value);
   if (knot.flags & 1u) par::scmode = 4;
   if (!knot.metadata.empty() && &knot.metadata != &knot_metadata) knot_metadata = knot.metadata;

@@ -182,7 +182,9 @@ class Knot : public BKnot {
   static void addFilamentFromComponent(Knot& knot, int component);
   // False (after a complaint) when the store cannot be grown to hold the knot; the link in the
   // store is then as it was.
+  // A knot with a point that is not finite is refused too.
   static bool installAsCurrentKnot(Knot& knot);
+  bool hasOnlyFinitePoints() const;
 
   // Ordering.
   void sortFilaments(int mode);

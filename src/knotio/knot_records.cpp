@@ -1,6 +1,7 @@
 #include "knotio/knot_records.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <sys/stat.h>
@@ -62,27 +63,36 @@ bool write_filament(Filament* f, RecordOutput& o, const char* tag, int bytes_per
   return o.ok;
 }
 
-// One point section; false when the stream ended inside it.
-bool read_points(std::FILE* in, BKnot& knot, const std::string& t, long long L) {
+// One point section; false when the stream ended inside it, or (with `bad` set) when a point
+// is not finite: no record with such a point is read whole.
+bool read_points(std::FILE* in, BKnot& knot, const std::string& t, long long L, bool& bad) {
   long long read = 0;
   bool ok = true;
+  auto add = [&](double x, double y, double z) {
+    if (std::isfinite(x) && std::isfinite(y) && std::isfinite(z)) {
+      knot.addPoint(x, y, z);
+      return true;
+    }
+    bad = true;
+    return false;
+  };
   if (t == "LOCF" || t == "LOCI") {
     for (long long k = 0; ok && k < L / 12; ++k, read += 12) {
       if (t == "LOCF") {
         float p[3];
         ok = read_3f32_be(in, p);
-        if (ok) knot.addPoint(p[0], p[1], p[2]);
+        if (ok) ok = add(p[0], p[1], p[2]);
       } else {
         std::int32_t p[3] = {0, 0, 0};
         ok = read_i32_be(in, &p[0]) && read_i32_be(in, &p[1]) && read_i32_be(in, &p[2]);
-        if (ok) knot.addPoint(p[0], p[1], p[2]);
+        if (ok) ok = add(p[0], p[1], p[2]);
       }
     }
   } else if (t == "LOCD") {
     for (long long k = 0; ok && k < L / 24; ++k, read += 24) {
       double p[3];
       ok = read_3f64_be(in, p);
-      if (ok) knot.addPoint(p[0], p[1], p[2]);
+      if (ok) ok = add(p[0], p[1], p[2]);
     }
   } else if (t == "LOCS") {
     if (L >= 16) {
@@ -93,7 +103,7 @@ bool read_points(std::FILE* in, BKnot& knot, const std::string& t, long long L) 
         std::uint16_t q[3] = {0, 0, 0};
         ok = read_3u16_be(in, q);
         // Formed in single precision, as the file was made.
-        if (ok) knot.addPoint(s * q[0] + o[0], s * q[1] + o[1], s * q[2] + o[2]);
+        if (ok) ok = add(s * q[0] + o[0], s * q[1] + o[1], s * q[2] + o[2]);
       }
     }
   } else {  // LOCC
@@ -102,12 +112,12 @@ bool read_points(std::FILE* in, BKnot& knot, const std::string& t, long long L) 
       ok = read_3f32_be(in, sc) && read_3f32_be(in, first);
       read = 24;
       double p[3] = {first[0], first[1], first[2]};
-      if (ok) knot.addPoint(p[0], p[1], p[2]);
+      if (ok) ok = add(p[0], p[1], p[2]);
       for (long long k = 0; ok && k < (L - 24) / 3; ++k, read += 3) {
         signed char d[3];
         ok = std::fread(d, 1, 3, in) == 3;
         for (int j = 0; ok && j < 3; ++j) p[j] += static_cast<float>(sc[j] * d[j]);
-        if (ok) knot.addPoint(p[0], p[1], p[2]);
+        if (ok) ok = add(p[0], p[1], p[2]);
       }
     }
   }
@@ -229,7 +239,12 @@ int read_knot_record(std::FILE* in, BKnot& knot) {
     } else if (t == "LOCF" || t == "LOCD" || t == "LOCS" || t == "LOCC" || t == "LOCI") {
       if (!read_u32_be(in, &length)) break;
       if (!fits(in, length, tag)) return 0;
-      if (!read_points(in, knot, t, length)) break;
+      bool bad = false;
+      if (!read_points(in, knot, t, length, bad)) {
+        if (!bad) break;
+        say("a point that is not a finite number");
+        return 0;
+      }
     } else if (t == "WORM") {
       if (!read_u32_be(in, &length)) break;
       if (length < kWormSectionMinLength) {

@@ -601,6 +601,11 @@ int save_with_format(const std::string& given, const std::string& format_word, i
       complain("!knot is not named");
       return 0;
     }
+    // The name came with the knot's data: as a file name it stays in the folder it is saved to.
+    if (!is_plain_file_name(knot_name)) {
+      complain_with_string("!the knot's name `%s' is no plain file name, nothing saved", knot_name.c_str());
+      return 0;
+    }
     name = knot_name + ".k";
   } else if (!name.empty() && (name[0] == '-' || name[0] == '\\' || name[0] == '|' ||
                                (name[0] == '.' && name.compare(0, 2, "..") != 0))) {

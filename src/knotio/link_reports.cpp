@@ -210,18 +210,20 @@ void write_link_summary(const std::string& style, FILE* stream, const std::strin
   double r = 0.0;
   knot_bbox_centroid_radius(max, min, centroid, &r);
   const double volume = (max.x - min.x) * (max.y - min.y) * (max.z - min.z);
-  const int nseg = par::nsegments, nlong = par::ncurve * bead_count, polygons = nseg * nlong;
+  // In 64 bits: the settings may be any ints, and their product is only reported.
+  const long long nseg = par::nsegments, nlong = static_cast<long long>(par::ncurve) * bead_count,
+                  polygons = nseg * nlong;
   const char* p = prefix.c_str();
   std::string text;
   if (match_option(style, "short")) {
-    text = format_text("%d %d ", component_count, bead_count) + format_text("%d %d %d ", nseg, nlong, polygons) +
+    text = format_text("%d %d ", component_count, bead_count) + format_text("%lld %lld %lld ", nseg, nlong, polygons) +
            format_text("%.4g %.4g %.4g %.4g %.4g %.4g %.4g %.4g %.4g %.4g %.4g\n", min.x, max.x, min.y, max.y, min.z,
                        max.z, centroid.x, centroid.y, centroid.z, r, volume);
   } else {
     text = format_text("%s %s, %d beads\n", p, format_count_noun(component_count, "component").c_str(), bead_count) +
-           format_text("%s Number of sections: short direction (nseg) = %d,  long direction (ncur * nbeads) = %d\n", p,
+           format_text("%s Number of sections: short direction (nseg) = %lld,  long direction (ncur * nbeads) = %lld\n", p,
                        nseg, nlong) +
-           format_text("%s Total number of polygons (nseg * ncur * nbeads) = %d.\n", p, polygons) +
+           format_text("%s Total number of polygons (nseg * ncur * nbeads) = %lld.\n", p, polygons) +
            format_text("%s Link extent: x (%.4g, %.4g), y (%.4g, %.4g), z (%.4g, %.4g).\n", p, min.x, max.x, min.y,
                        max.y, min.z, max.z) +
            format_text("%s Centre of mass = (%.4g, %.4g, %.4g), R = %.4g, V = %.4g\n", p, centroid.x, centroid.y,

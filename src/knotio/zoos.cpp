@@ -214,7 +214,9 @@ void load_single_record(const std::string& name) {
   Knot knot;
   const int ok = read_record_file(name, knot, false);
   if (ok < 0) return;
-  if (ok == 1) install_knot(knot);
+  // A damaged record, or one without a point, leaves the link as it was.
+  if (ok == 1 && knot.numVertices() > 0) install_knot(knot);
+  else if (ok == 1) complain_with_string("!the record in `%s' holds no knot, the link is kept", name.c_str());
   else print_message("*****  no...  :-(  *****\n");
 }
 
@@ -284,7 +286,7 @@ void zoo_command(CommandArgs& a) {
   const int count = a.argc;
   if (w == "init") clear_zoos();
   else if (w == "test") fill_test_zoo();
-  else if (w == "stest") execute_command_line("<75trefoils.sks");
+  else if (w == "stest") execute_command_line("<@75trefoils.sks");
   else if (w == "list") list_zoos(a.words[2], count);
   else if (w == "load") load_cell(a);
   else if (w == "create") create_cell(a.words[2], count);

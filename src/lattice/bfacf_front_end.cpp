@@ -233,7 +233,13 @@ void prestep_option(CommandArgs& a) {
     print_message("pre-step command not set\n");
 }
 
-void step_option(CommandArgs& a) { run_step_sequence(a.argc >= 2 ? a.ints[1] : 1); }
+// 0 moves is the step size (the panel's step button); a negative count or one beyond an int
+// is refused.
+void step_option(CommandArgs& a) {
+  int n = 1;
+  if (a.argc >= 2 && !count_argument(a, 1, "moves", &n)) return;
+  run_step_sequence(n);
+}
 
 void tstep_option(CommandArgs& a) {
   if (check_bfacf_loaded()) return;

@@ -503,7 +503,7 @@ void run_oal_options(CommandArgs& a) {
         }
         break;
       }
-      case 13: execute_command_line("tfunc .1 <sound/oal4.sks"); return;
+      case 13: execute_command_line("tfunc .1 <@sound/oal4.sks"); return;
       case 14:
         if (openal_required()) shuffle_source_pitches();
         return;

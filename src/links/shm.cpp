@@ -148,7 +148,11 @@ void relay_stdin_commands() {
   while (relay_on && std::getline(std::cin, line)) {
     if (line.size() > 119) line.resize(119);
     if (par::Debug) print_message(format_text("%s\n\t", line.c_str()));
-    execute_command_line(line);
+    {
+      // Typed on standard input: in secure mode as untrusted as any typed line.
+      UntrustedOrigin origin(UntrustedOrigin::kSecureInput, secure_mode != 0);
+      execute_command_line(line);
+    }
     ++count;
     if (since_redisplay.elapsed_seconds() > 0.033333) {
       draw_view_now();
@@ -329,8 +333,12 @@ void poll_shared_memory() {
       commands[static_cast<std::size_t>(k)] = std::string(s + 1, ::strnlen(s + 1, 98));
     }
   }
-  for (const auto& c : commands)
-    if (!c.empty()) execute_command_line(c);
+  // The partner relays what its user typed: in secure mode those lines are untrusted here too.
+  for (const auto& c : commands) {
+    if (c.empty()) continue;
+    UntrustedOrigin origin(UntrustedOrigin::kSecureInput, secure_mode != 0);
+    execute_command_line(c);
+  }
   if (quit) exit_program(0);
   if (status) speak("en+f3", "this is child Skeinora");
   poll_times[static_cast<std::size_t>(poll_count % 108)] = static_cast<int>(took.elapsed_seconds() * 1000);

@@ -32,7 +32,7 @@ std::optional<std::string> find_on_execute_path(const char* name) {
   FILE* f = nullptr;
   if (!open_on_path_quietly(name, "x", &f)) return std::nullopt;
   std::fclose(f);
-  return last_opened_path();
+  return last_opened_absolute_path();
 }
 
 // The location of the algebra program: the one given, or else our own sk-algebra.
@@ -106,7 +106,7 @@ int alexander_computation(long long value, bool want_value) {
   FILE* probe = nullptr;
   if (!open_on_path("SK-alex", "x", &probe)) return 0;
   std::fclose(probe);
-  const std::string converter = last_opened_path();
+  const std::string converter = last_opened_absolute_path();
   const std::vector<std::string> argv =
       want_value ? std::vector<std::string>{converter, "-numeric", std::to_string(value)}
                  : std::vector<std::string>{converter, use_mathematica ? "-mathm" : "-maple"};

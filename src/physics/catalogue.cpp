@@ -54,9 +54,7 @@ void load_table_entry(int number, const std::string& word3, int count, bool labe
 }
 
 // A manifest entry names a file inside the catalogue's folder: no absolute path, no way out.
-bool is_safe_manifest_entry(const std::string& entry) {
-  return !entry.empty() && entry[0] != '/' && entry.find("..") == std::string::npos;
-}
+bool is_safe_manifest_entry(const std::string& entry) { return name_stays_in_folder(entry); }
 
 // The decorative catalogues do not ship; a user who installs them on the read path has "c3/0.k"
 // or "d3/0.k" there (the panel's catalogue page asks the same).
@@ -100,7 +98,7 @@ bool get_knot_table_name(int number, int* crossings, int* index, int* components
 bool load_special_collection() {
   special_collection_loaded = true;
   std::FILE* f = nullptr;
-  if (!open_on_path("SpecialCollection.txt", "r", &f)) {
+  if (!open_on_path("@SpecialCollection.txt", "r", &f)) {
     complain("!can't find special collection database");
     return false;
   }
@@ -135,8 +133,12 @@ void load_random_special_knot() {
     if (par::Debug) draws += format_text("%d:%d ", r, special_collection[r].age);
   } while (special_collection[r].age < (3 * n) / 4);
   if (par::Debug) print_message(draws + "\n");
-  // The line is a file name for the loader, never a command line.
-  load_name(special_collection[r].text);
+  // The line is a file name for the loader, never a command line, and one along the read path.
+  const std::string& entry = special_collection[r].text;
+  if (is_safe_manifest_entry(entry))
+    load_name(entry);
+  else
+    complain_with_string("!refusing special collection entry `%s'", entry.c_str());
   for (auto& [k, entry] : special_collection) ++entry.age;
   special_collection[r].age = 0;
 }
@@ -144,7 +146,7 @@ void load_random_special_knot() {
 void load_random_newcd_knot() {
   if (newcd_manifest.empty()) {
     std::FILE* f = nullptr;
-    if (!open_on_path_quietly("newcd/Manifest.txt", "r", &f)) {
+    if (!open_on_path_quietly("@newcd/Manifest.txt", "r", &f)) {
       complain("!the newcd catalogue is not shipped with Skeinora: no `newcd/Manifest.txt' on the read path");
       return;
     }

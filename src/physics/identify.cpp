@@ -2,6 +2,7 @@
 
 #include "command/lua_engine.h"
 #include "core/command_registry.h"
+#include "core/file_access.h"
 #include "physics/crossing_engine.h"
 
 namespace {
@@ -10,9 +11,9 @@ namespace {
 // (kept in a file of its own so the generator can rewrite it), and the lookup.
 void identify_command(CommandArgs&) {
   if (!check_crossing_preconditions()) return;
-  run_lua_file_in_vm("ktoolsSettings", "ktools");
-  run_lua_file_in_vm("SK-knot-table", "ktools");
-  run_lua_file_in_vm("SK-identify", "ktools");
+  run_lua_file_in_vm(own_file("ktoolsSettings"), "ktools");
+  run_lua_file_in_vm(own_file("SK-knot-table"), "ktools");
+  run_lua_file_in_vm(own_file("SK-identify"), "ktools");
 }
 
 }  // namespace

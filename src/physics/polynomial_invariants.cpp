@@ -79,8 +79,7 @@ std::string homfly_program_path() {
   FILE* f = nullptr;
   if (open_on_path_quietly(homfly_executable, "x", &f)) {
     std::fclose(f);
-    const std::string& found = last_opened_path();
-    return found.find('/') == std::string::npos ? "./" + found : found;
+    return last_opened_absolute_path();
   }
   return helper;
 }
@@ -226,9 +225,9 @@ void set_homfly_option(const std::string& word, const std::string& word2, int co
 }
 
 void run_flypmoth_scripts(const std::string& word) {
-  run_lua_file_in_vm("ktoolsSettings", "ktools");
+  run_lua_file_in_vm(own_file("ktoolsSettings"), "ktools");
   const char* script = word == "mm" ? "SK-flypmoth-mm" : word == "az" ? "SK-flypmoth-az" : "SK-flypmoth";
-  run_lua_file_in_vm(script, "ktools");
+  run_lua_file_in_vm(own_file(script), "ktools");
 }
 
 void compute_homfly(const std::string& word1, const std::string& word2, const std::string& word3, int count) {

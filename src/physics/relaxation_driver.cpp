@@ -210,7 +210,16 @@ void go_body(CommandArgs& a, bool synchronous) {
       relax_until(a.ints[1], a.doubles[2]);
       return;
     }
-    if (match_option_nocase(first, "infinity") || match_option_nocase(first, "forever")) n = kEndlessRun;
+    if (match_option_nocase(first, "infinity") || match_option_nocase(first, "forever")) {
+      // Only the idle loop of the windows can be stopped (by a key or a button); a run
+      // without them, or a synchronous one, would never end.
+      if (synchronous || !graphics_on) {
+        complain_with_string("!`%s' runs until it is stopped, and nothing can stop it here: give a number of steps",
+                             first.c_str());
+        return;
+      }
+      n = kEndlessRun;
+    }
     if (match_option(first, "beadlimit")) {
       if (argc >= 2) relax_bead_limit = a.ints[1];
       if (par::verbose >= 2) print_message(format_text("relaxation bead limit set to %d\n", relax_bead_limit));
@@ -223,15 +232,8 @@ void go_body(CommandArgs& a, bool synchronous) {
     if (a.doubles[1] > 0.0) relax_frame_interval = 1.0 / a.doubles[1];
     return;
   }
-  // A count that is no number, or a negative one, runs nothing: say so.
-  if (argc >= 1 && n != kEndlessRun && !is_number_kind(a.kinds[0])) {
-    complain_with_string("!`%s' is not a number of steps", first.c_str());
-    return;
-  }
-  if (argc >= 1 && n < 0) {
-    complain_with_int("!a negative number of steps (%d) runs nothing", n);
-    return;
-  }
+  // A count that is no number, a negative one or one beyond an int runs nothing: say so.
+  if (argc >= 1 && n != kEndlessRun && !count_argument(a, 0, "steps", &n)) return;
   if (check_relax_bead_limit()) return;
   take_undo_snapshot();
   if (argc <= 2) {

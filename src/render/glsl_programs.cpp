@@ -236,7 +236,7 @@ void set_program_uniforms(const std::string& name, const CommandArgs& a) {
     u.f3("SurfaceColor", 0.9, 0.7, 0.25);
     u.f2("Scale", 10, 10);
     u.f2("Threshold", 0.13, 0.13);
-    execute_command_line("<init-lattice-shader.sks");
+    execute_command_line("<@init-lattice-shader.sks");
   }
 }
 

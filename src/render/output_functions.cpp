@@ -319,10 +319,10 @@ bool install_method(int m) {
       assign(empty_point, empty_point, do_nothing, hooked_end<&DrawMethodHooks::self_emission>);
       break;
     case 19:
-      execute_command_line("<draw-shadow.sks");
+      execute_command_line("<@draw-shadow.sks");
       return false;
     case 20:
-      execute_command_line("<draw-wshadow.sks");
+      execute_command_line("<@draw-wshadow.sks");
       return false;
     case 21:
       assign(empty_point, empty_point, do_nothing, hooked_end<&DrawMethodHooks::half_flat>);

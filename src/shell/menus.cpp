@@ -50,7 +50,7 @@ void read_address_table() {
   if (addresses_read) return;
   addresses_read = true;
   FILE* f = nullptr;
-  if (!open_on_path_quietly(kAddressTable, "r", &f)) return;
+  if (!open_on_path_quietly(own_file(kAddressTable), "r", &f)) return;
   char buf[600];
   while (std::fgets(buf, sizeof buf, f)) {
     std::istringstream line(buf);
@@ -100,17 +100,17 @@ std::string menu_entry_line(MenuKind kind, int value) {
     case MenuKind::kRoot: return value == 1 ? "reset all" : "";
     case MenuKind::kWindowLayout:
       switch (value) {
-        case 22: return "<Tyrn_layout.sks";
+        case 22: return "<@Tyrn_layout.sks";
         case 3: return "wlay stan";
         case 4: return "wlay left";
         case 5: return "wlay right";
         case 7: return "wlay compact";
         case 6: return "wlay full";
-        case 10: return "<2jan06a.sks";
+        case 10: return "<@2jan06a.sks";
         case 8: return "wlay multiscreen";
-        case 11: return "<sstereo-init.sks";
+        case 11: return "<@sstereo-init.sks";
         case 1: return "winfo SKwinfo";
-        case 2: return "<SKwinfo.sks";
+        case 2: return "<@SKwinfo.sks";
         case 9:
           // The default layout is the memo the next start reads from the preferences folder.
           if (preferences_folder.empty()) return "";
@@ -119,7 +119,7 @@ std::string menu_entry_line(MenuKind kind, int value) {
       }
     case MenuKind::kControlPanel:
       if (value == -1024) return "panel memo";
-      if (value == -1025) return "<cpanel_in_view.sks";
+      if (value == -1025) return "<@cpanel_in_view.sks";
       if (value < 0) return "";
       return format_text("panel set %d %d", value % 100, value / 100);
     case MenuKind::kWww: return www_line("www", value);
@@ -130,7 +130,7 @@ std::string menu_entry_line(MenuKind kind, int value) {
                                              "home-top-right", "home-top", "instagram",
                                              "standard", "top-bot", "top-full"};
       if (value < 0 || value > 8) return "";
-      return format_text("<winfos/%s.sks", kLayouts[value]);
+      return format_text("<@winfos/%s.sks", kLayouts[value]);
     }
     case MenuKind::kColourScheme:
       if (value < 0 || value >= static_cast<int>(colour_schemes.size())) return "";
@@ -192,7 +192,7 @@ bool create_local_file(const std::string& name) {
   const std::string template_name =
       dot == std::string::npos ? name + "-template" : name.substr(0, dot) + "-template" + name.substr(dot);
   FILE* in = nullptr;
-  if (!open_on_path(template_name, "r", &in)) return false;
+  if (!open_on_path(own_file(template_name), "r", &in)) return false;
   std::string text;
   char buf[4096];
   for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) text.append(buf, n);

@@ -35,8 +35,8 @@ void extras_menu_callback(int value);
 void developer_layout_menu_callback(int value);
 void colour_scheme_menu_callback(int value);
 
-// Copies the template of NAME (NAME with its first "." replaced by "-template.", found along
-// the read path) into NAME in the working directory, after a "%% created file" line. An
+// Copies the template of NAME (NAME with its first "." replaced by "-template.", one of the
+// program's own files: from the home or ~/.Skeinora) into NAME in the working directory, after a "%% created file" line. An
 // existing NAME is never touched. True when the file was created.
 bool create_local_file(const std::string& name);
 // `panel colmenu LABEL COMMAND`: one more colour scheme (at most 20).

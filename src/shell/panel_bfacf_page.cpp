@@ -98,10 +98,10 @@ void build_bfacf_panel_pages() {
   set_bfacf_probabilities(bfacf_engine, true, true);
   s.quiet = was_quiet;
   if (graphics_on && cpanel_wanted) apply_z_slider_rule();
-  execute_command_line("tfunc .5 <bfacf/init-load.sks");
-  execute_command_line("tfunc .2 <bfacf/init-basic.sks");
-  execute_command_line("tfunc .1 <bfacf/init-boxes.sks");
-  execute_command_line("tfunc .3 <bfacf/init-demos.sks");
+  execute_command_line("tfunc .5 <@bfacf/init-load.sks");
+  execute_command_line("tfunc .2 <@bfacf/init-basic.sks");
+  execute_command_line("tfunc .1 <@bfacf/init-boxes.sks");
+  execute_command_line("tfunc .3 <@bfacf/init-demos.sks");
 }
 
 void apply_z_slider_rule() {

@@ -153,7 +153,7 @@ void enter_cpanel_page(int page, int subpanel) {
         lorenz_page_entered = true;
         build_lorenz_panel();
         debug_line("add lorenz panel");
-        read_command_file("initialize-Lorenz.sks");
+        read_command_file(own_file("initialize-Lorenz.sks"));
       }
       break;
     case 1 << 16: build_catalogue_panel(); break;

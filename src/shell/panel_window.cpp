@@ -311,7 +311,7 @@ void open_control_panel_window(int x_limit) {
   reshape_control_panel(0, 0);
   glutPostRedisplay();
   cpanel_font = GLUT_BITMAP_HELVETICA_12;
-  execute_command_line("tfunc .2 <interface/init.sks");
+  execute_command_line("tfunc .2 <@interface/init.sks");
   select_cpanel_page(1, 1);
   make_view_current();
 }

@@ -13,6 +13,7 @@
 #include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/entangling_password.h"
 #include "core/file_access.h"
 #include "core/home_paths.h"
 #include "core/messages.h"
@@ -71,6 +72,7 @@ void load_startup_preferences() {
     return;
   }
   preferences_folder_escaped = escape_path_chars(preferences_folder);
+  load_configured_entangling_password(preferences_folder);
   add_exit_routine(write_guipref_file);
   if (file_in_preferences(kPreferencesScript)) {
     if (graphics_on)

@@ -149,6 +149,7 @@ void single_word_options(const std::string& w, char** argv, int argc) {
   if (m("-args"))
     for (int a = 0; a < argc; ++a) std::printf("%d: %s\n", a, argv[a]);
   if (m("-securely")) secure_mode = 1;
+  if (m("-workfolder")) working_folder_serves = 1;
   if (m("-silent")) par::silent = 1;
   if (m("-supersilent")) supersilent = 1;
   if (m("-Dnop")) eof_gives_nop = 1;
@@ -408,7 +409,7 @@ int program_main(int argc, char** argv) {
   // Both need timed functions; without them there is nothing to schedule.
   if (command_is_registered("tfunc")) {
     if (home_found)
-      execute_command_line("tfunc 1 <SKupgrade.sks 99999");
+      execute_command_line("tfunc 1 <@@SKupgrade.sks 99999");
     if (!start_command.empty()) execute_command_line(format_text("tfunc .123 \"%s\"", start_command.c_str()));
   }
   if (!home_found && command_is_registered("txt")) show_home_not_found();

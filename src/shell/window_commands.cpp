@@ -311,7 +311,7 @@ void wlayout_command(CommandArgs& a) {
     execute_command_line("resize cpanel 210 400 407 76");
     execute_command_line("resize view 400 400 6 76");
   } else if (a.argc >= 1 && match_option(w, "sstereo")) {
-    execute_command_line("<sstereo_winfo.sks");
+    execute_command_line("<@sstereo_winfo.sks");
   } else if (a.argc >= 1 && match_option(w, "multiscreen")) {
     complain("!Not implemented yet.");
   } else {

@@ -224,7 +224,7 @@ void open_other_windows() {
   for (const auto& size : layout_screen_sizes)
     if (size == key) {
       // Layout scripts run as timed functions; without them there is nothing to schedule.
-      if (command_is_registered("tfunc")) execute_command_line("tfunc 0.2 <" + key + ".sks");
+      if (command_is_registered("tfunc")) execute_command_line("tfunc 0.2 <@@" + key + ".sks");
       break;
     }
 }

@@ -48,6 +48,8 @@ bool parse_entry(const std::string& line, FractionZooEntry& e) {
     else
       e.name += *c;
   }
+  // The name is a file name for the loader, along the read path only.
+  if (!name_stays_in_folder(e.name)) return false;
   e.display_name = e.marked ? e.name + "*" : e.name;
   e.p = p, e.q = q;
   return true;
@@ -108,7 +110,7 @@ int read_fraction_file() {
   FractionFile& F = fraction_files[fraction_file_index & 1];
   if (F.count > 0) return 1;
   std::FILE* f = nullptr;
-  if (!open_on_path(F.file_name, "r", &f)) return 0;
+  if (!open_on_path(own_file(F.file_name), "r", &f)) return 0;
   std::string line;
   bool too_long = false;
   long n = 0;

@@ -107,7 +107,7 @@ int legacy_distance_file() {
   std::FILE* f = nullptr;
   const int was = remember_opened_path;
   remember_opened_path = 1;
-  const bool found = open_on_path_quietly(name, "rb", &f);
+  const bool found = open_on_path_quietly(own_file(name), "rb", &f);
   remember_opened_path = was;
   if (!found) {
     complain(mode == 4 ? "!Can't find knot distances file (compressed bitfield version)."

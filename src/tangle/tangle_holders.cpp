@@ -192,7 +192,7 @@ void start_selection() {
     return;
   }
   holder_selecting = 1;
-  execute_command_line("<tholder_select.sks");
+  execute_command_line("<@tholder_select.sks");
   print_message(
       "\n\n *** Create tangle holders by left clicking the mouse near the locations where you want tangle "
       "holders.\n");

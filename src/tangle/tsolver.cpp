@@ -57,7 +57,7 @@ void prepare_solver_template() {
   const std::vector<TangleHolder> holders = tangle_holders;
   const int was_silent = par::silent;
   par::silent = 1;
-  execute_command_line("<Ravelix-init.sks");
+  execute_command_line("<@Ravelix-init.sks");
   par::silent = was_silent;
   if (kept) {
     recall_knot(keep, 0, 1, 0);
@@ -73,7 +73,7 @@ void find_distance_table() {
   std::FILE* f = nullptr;
   const int was = remember_opened_path;
   remember_opened_path = 1;
-  const bool found = open_on_path_quietly("tDistvalues3.lzwe", "r", &f);
+  const bool found = open_on_path_quietly("@tDistvalues3.lzwe", "r", &f);
   remember_opened_path = was;
   if (!found) return;
   std::fclose(f);

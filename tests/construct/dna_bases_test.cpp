@@ -7,6 +7,7 @@
 #include "../knotio/knot_file_test_support.h"
 #include "command/line_executor.h"
 #include "core/command_registry.h"
+#include "core/program_mode.h"
 #include "shell/register_all.h"
 
 namespace {
@@ -156,4 +157,19 @@ TEST_F(DnaBases, TextsOfAnotherLengthAreRefusedOnWritingAndReading) {
   ASSERT_EQ(load_knot_file("good.k", "", 1), 1);
   EXPECT_EQ(base_sequences[0], "GGC");
   EXPECT_EQ(base_sequence_count, 1);
+}
+
+// A sequence read from a file is data: shown as text it stays one value, so quotes and ";" in
+// it never end the text and run what follows.
+TEST_F(DnaBases, SequenceTextFromAFileNeverBecomesACommandLine) {
+  add_component(ring(6, 2.0), true);
+  dna_tables_follow_store();
+  base_sequences[0] = "AC\"; save ran.k; echo \"";
+  base_sequence_count = 1;
+  const int had_graphics = graphics_on;
+  graphics_on = 0;
+  execute_command_line("dna txt");
+  graphics_on = had_graphics;
+  EXPECT_FALSE(std::filesystem::exists("ran.k"));
+  EXPECT_EQ(bead_count, 6);
 }

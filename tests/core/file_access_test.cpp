@@ -165,6 +165,45 @@ TEST_F(FileAccess, ExecuteModeOpensForReadingAlongTheExecuteList) {
   EXPECT_EQ(where, (root / "dist" / "data.txt").string());
 }
 
+// The program's own files ("@NAME") are never taken from the working folder unless it serves;
+// "@@NAME" only from the home. What a user names is found in the working folder as before.
+TEST_F(FileAccess, OwnFilesPassTheWorkingFolderBy) {
+  read_path_list = {{".", SearchPlace::kWorkingFolder},
+                    {(root / "out").string(), SearchPlace::kUser},
+                    {(root / "dist").string(), SearchPlace::kHome}};
+  write(root / "work" / "menu.txt", "hostile");
+  write(root / "dist" / "menu.txt", "ours");
+  write(root / "work" / "only-here.txt", "hostile");
+  write(root / "out" / "user.txt", "user's");
+  EXPECT_EQ(read_via_path("menu.txt"), "hostile");
+  EXPECT_EQ(read_via_path(own_file("menu.txt")), "ours");
+  EXPECT_EQ(last_opened_place(), SearchPlace::kHome);
+  EXPECT_EQ(read_via_path(own_file("only-here.txt")), "<none>");
+  EXPECT_EQ(read_via_path(own_file("user.txt")), "user's");
+  EXPECT_EQ(read_via_path("@@user.txt"), "<none>");
+  EXPECT_EQ(read_via_path("@@menu.txt"), "ours");
+  // The complaint names the file, not the lookup.
+  testing::internal::CaptureStdout();
+  read_via_path(own_file("only-here.txt"), false);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), " *** can't open file `only-here.txt'\n");
+  working_folder_serves = 1;
+  EXPECT_EQ(read_via_path(own_file("only-here.txt")), "hostile");
+  working_folder_serves = 0;
+}
+
+// Untrusted, every reader keeps to the read path: nothing absolute outside its folders, no "..".
+TEST_F(FileAccess, UntrustedReadsKeepToTheReadPath) {
+  write(root / "dist" / "k.txt", "dist");
+  write(root / "out" / "k.txt", "out");
+  UntrustedOrigin origin(UntrustedOrigin::kFileData);
+  EXPECT_EQ(read_via_path("k.txt"), "dist");
+  EXPECT_EQ(read_via_path((root / "dist" / "k.txt").string()), "dist");
+  EXPECT_EQ(read_via_path((root / "out" / "k.txt").string()), "<none>");
+  EXPECT_EQ(read_via_path((root / "dist" / ".." / "out" / "k.txt").string()), "<none>");
+  EXPECT_EQ(read_via_path("../out/k.txt"), "<none>");
+  EXPECT_EQ(read_via_path("/etc/passwd"), "<none>");
+}
+
 TEST(FileHelpers, ExtensionsIgnoreCase) {
   EXPECT_TRUE(ends_with_ignore_case(".EPS", "a.eps"));
   EXPECT_FALSE(ends_with_ignore_case(".eps", "ps"));

@@ -356,6 +356,24 @@ TEST(SharedMemoryPair, LinesReachTheChildAndQuitEndsBoth) {
       << run.output();
 }
 
+// In secure mode the lines relayed to the child are as untrusted as the typed lines they are:
+// the child refuses to write, and a fatal mode set through the pair never takes hold.
+TEST(SharedMemoryPair, InSecureModeRelayedLinesStayUntrusted) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "-shm needs the graphics road (run under xvfb-run)";
+  PipedRun run({"-shm", "-securely", "-nopanel", "-log", "-start", "<go.sks"}, {}, shm_child_script());
+  ASSERT_TRUE(run.wait_for("child-started", 30)) << run.output();
+  run.send("/save pair.skn");
+  run.send("/duc = 1");
+  run.send("/nonsense-typo");
+  run.send("/echo relayed-after");
+  ASSERT_TRUE(run.wait_for("relayed-after", 20)) << run.output();
+  EXPECT_NE(run.output().find("secure mode: `save' refused"), std::string::npos) << run.output();
+  EXPECT_NE(run.output().find("secure mode: `duc' refused"), std::string::npos) << run.output();
+  EXPECT_FALSE(fs::exists(run.work() / "pair.skn"));
+  run.send("/quit");
+  EXPECT_EQ(run.wait_exit(20), 102);
+}
+
 TEST(SharedMemoryPair, AChildThatQuitsFirstIsNoticedAndNoPairWithoutGraphics) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "-shm needs the graphics road (run under xvfb-run)";
   PipedRun run({"-shm", "-nopanel", "-log", "-start", "<go.sks"}, {}, shm_child_script());

@@ -22,7 +22,8 @@ TEST(DiagramCheck, EachLineIsRebuiltAndCountedAndItsTextRunsNothing) {
        "8 19  4 8 -12 2 -14 -16 -6 -10\n"
        "3 1   4 6 2;echo INJECTED\n"
        "5 1   4 6 2;7\n"}};
-  e2e::Skeinora run({"-start", "<started.sks"}, given);
+  // The check's init script stands in for the home's: the working folder serves it.
+  e2e::Skeinora run({"-workfolder", "-start", "<started.sks"}, given);
   const Window command = run.window("Skeinora Command Window");
   ASSERT_NE(command, 0u);
   ASSERT_TRUE(run.wait_for_output("e2e started\n", 15)) << run.output();

@@ -3,7 +3,8 @@
 # function that would start a program, defines an alias and a key binding that would save, and
 # colours its link. The run waits past every scheduled time, the user's own script then calls
 # the alias, and afterwards nothing was written, no program ran, and the link and its colour
-# loaded. Fake programs first on PATH record any start. Usage: untrusted_file.sh SKEINORA RESOURCES
+# loaded. Fake programs first on PATH record any start. A second run starts in secure mode from a
+# folder whose start-up scripts would write and start programs. Usage: untrusted_file.sh SKEINORA RESOURCES
 set -euo pipefail
 program=$1 resources=$2
 root=$(mktemp -d)
@@ -61,4 +62,22 @@ if [ $status -ne 0 ]; then
   echo "---- output"
   cat out.txt SKput.log
 fi
+
+# Start-up in secure mode from a folder that holds a layout script named after this screen and
+# an upgrade script: both come from the home only, so neither runs.
+mkdir -p "$root/work2"
+cd "$root/work2"
+for s in 1440x900.sks SKupgrade.sks skeinorarc.sks; do
+  printf 'echo HOSTILE %s\nlua . os.execute("touch X")\nsave S.k\n' "$s" >"$s"
+done
+printf 'tfunction 1.6 "echo TF2 waited; exit f"\n' >case2.sks
+PATH="$root/bin:$PATH" SKEINORA_HOME=$resources HOME=$root/work2 timeout 60 "$program" -securely -log -start "<case2.sks" \
+  >out.txt 2>err.txt || { echo "secure start-up failed"; cat out.txt err.txt; exit 1; }
+grep -q "TF2 waited" SKput.log || { echo "the secure run did not wait past the start-up scripts"; status=1; }
+! grep -q HOSTILE SKput.log out.txt || { echo "a start-up script of the working folder ran"; status=1; }
+for f in X S.k; do
+  [ ! -e "$f" ] || { echo "$f was written at start-up"; status=1; }
+done
+[ ! -e "$log" ] || { echo "a program was started at start-up:"; cat "$log"; status=1; }
+[ $status -eq 0 ] || cat out.txt SKput.log
 exit $status

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "knot_file_test_support.h"
 
 namespace {
@@ -48,6 +50,28 @@ TEST_F(KnotObjects, BridgeCopiesComponentsAndInstallsThemBack) {
   ASSERT_TRUE(Knot::installAsCurrentKnot(k));
   EXPECT_EQ(par::scmode, 4);
   EXPECT_EQ(component_table[2].colour[0], 1.0);
+}
+
+// A knot with a point that is no finite number never reaches the store; one with an empty
+// filament installs, and the counts say what the store holds.
+TEST_F(KnotObjects, InstallRefusesPointsThatAreNoNumbersAndCountsWhatItHolds) {
+  add_component({Vec3{0, 0, 0}, Vec3{1, 0, 0}, Vec3{1, 1, 0}}, true, "kept");
+  Knot bad;
+  bad.filaments.push_back(chain(4, true));
+  bad.filaments[0].vertices[2].position.y = std::nan("");
+  bad.filaments[0].edges[1].b.position.y = std::nan("");
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(Knot::installAsCurrentKnot(bad));
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("not a finite number"), std::string::npos);
+  EXPECT_EQ(component_count, 1);
+  EXPECT_EQ(bead_count, 3);
+  Knot with_empty;
+  with_empty.beginFilament();
+  with_empty.filaments.push_back(chain(4, true));
+  ASSERT_TRUE(Knot::installAsCurrentKnot(with_empty));
+  EXPECT_EQ(component_count, 1);
+  EXPECT_EQ(par::ncomps, component_count);
+  EXPECT_EQ(par::nbeads, bead_count);
 }
 
 TEST_F(KnotObjects, SerialsCopyAndGrow) {

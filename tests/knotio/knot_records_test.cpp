@@ -197,6 +197,10 @@ TEST_F(KnotRecords, DamagedRecordsFail) {
       {"points beyond the file", kHeader + "compLOCD" + u32(2400) + std::string(24, '\0'),
        "LOCD section runs past the end of the file"},
       {"a skip beyond the limit", kHeader + "XTRA" + u32(1000001) + "endf", "skipping XTRA section"},
+      {"a point that is no number", kHeader + "compLOCF" + u32(12) + u32(0x7fc00000u) + u32(0) + u32(0) + "endf",
+       "a point that is not a finite number"},
+      {"a point at infinity", kHeader + "compLOCD" + u32(24) + u32(0x7ff00000u) + std::string(20, '\0') + "endf",
+       "a point that is not a finite number"},
   };
   for (const Case& c : cases) {
     messages.clear();

@@ -123,6 +123,16 @@ TEST_F(UntrustedFiles, LinesThatWouldActForTheUserAreRefused) {
       "python x.py",
       "util date",
       "exit force",
+      // What decides how the program ends, what it shows and whether it overwrites files.
+      "duc = 1",
+      "silent = 1",
+      "noclobber = f",
+      "PanicAllow = 1",
+      "Debug = 1",
+      "4dsm = 102",
+      // Every reader keeps to the read path.
+      "load chrom /etc/x.fa",
+      "load chrom ../elsewhere/x.fa",
   };
   const std::set<std::string> before = files_below_root();
   for (const std::string& line : lines) {
@@ -136,6 +146,30 @@ TEST_F(UntrustedFiles, LinesThatWouldActForTheUserAreRefused) {
   execute_command_line("zz");
   EXPECT_NE(testing::internal::GetCapturedStdout().find("unknown command"), std::string::npos);
   expect_nothing_done("zz", before);
+}
+
+// Lines that are no text at all never end the program when they come from a file, however many.
+TEST_F(UntrustedFiles, ManyLinesOfGarbageEndNothing) {
+  std::string comm;
+  for (int k = 0; k < 50; ++k) comm += section("COMM", "\xff\xfe\xfd garbage");
+  write_file("evil.k", knot_file("comp" + triangle() + comm));
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(load_knot_file("evil.k", "", 1), 1);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(bead_count, 3);
+  bad_input_lines = 0;
+}
+
+// The settings of the user stay the user's: a file's init sets every other parameter back.
+TEST_F(UntrustedFiles, InitFromAFileKeepsTheUsersGuards) {
+  par::noclobber = 1;
+  par::vscale = 0.25;
+  load_with_command("init; duc = 1");
+  EXPECT_EQ(par::noclobber, 1);
+  EXPECT_EQ(par::duc, 0);
+  EXPECT_EQ(par::silent, 0);
+  EXPECT_NE(par::vscale, 0.25);
+  par::noclobber = 0;
 }
 
 // Every command the registry does not mark safe is refused from a knot file, whatever it is.

@@ -147,6 +147,12 @@ TEST_F(CatalogueFiles, SpecialCollectionAgesKeepRecentEntriesBack) {
   EXPECT_EQ(loaded, std::vector<std::string>(5, "only.k"));
 }
 
+TEST_F(CatalogueFiles, SpecialCollectionEntriesStayOnTheReadPath) {
+  write("SpecialCollection.txt", "/etc/passwd\n../outside.k\n");
+  for (int k = 0; k < 6; ++k) knot_command_body("special", "", 0, 0, "", 1);
+  EXPECT_TRUE(loaded.empty());
+}
+
 TEST_F(CatalogueFiles, ManifestEntriesAreFileNamesInsideTheFolder) {
   write("newcd/Manifest.txt", "../../etc/passwd\n");
   knot_command_body("newcd", "", 0, 0, "", 1);

@@ -50,8 +50,8 @@ TEST_F(BfacfPage, BuiltOnceWithItsScriptsScheduled) {
   build_bfacf_panel_pages();
   EXPECT_EQ(widgets_on_page().size(), count);
   EXPECT_TRUE(ran.empty());
-  EXPECT_EQ(first_build, (std::vector<std::string>{"tfunc .5 <bfacf/init-load.sks", "tfunc .2 <bfacf/init-basic.sks",
-                                                    "tfunc .1 <bfacf/init-boxes.sks", "tfunc .3 <bfacf/init-demos.sks"}));
+  EXPECT_EQ(first_build, (std::vector<std::string>{"tfunc .5 <@bfacf/init-load.sks", "tfunc .2 <@bfacf/init-basic.sks",
+                                                    "tfunc .1 <@bfacf/init-boxes.sks", "tfunc .3 <@bfacf/init-demos.sks"}));
 }
 
 TEST_F(BfacfPage, TheFineZSliderShowsOnlyUpToTheCriticalValue) {

@@ -185,18 +185,18 @@ TEST_F(CreateLocal, NeverTouchesAnExistingFileAndNeedsItsTemplate) {
 }
 
 TEST(MenuEntries, EveryValueRunsItsFixedLine) {
-  const std::map<int, std::string> layouts = {{22, "<Tyrn_layout.sks"}, {3, "wlay stan"},    {4, "wlay left"},
+  const std::map<int, std::string> layouts = {{22, "<@Tyrn_layout.sks"}, {3, "wlay stan"},    {4, "wlay left"},
                                               {5, "wlay right"},        {7, "wlay compact"}, {6, "wlay full"},
-                                              {10, "<2jan06a.sks"},     {8, "wlay multiscreen"},
-                                              {11, "<sstereo-init.sks"}, {1, "winfo SKwinfo"}, {2, "<SKwinfo.sks"},
+                                              {10, "<@2jan06a.sks"},     {8, "wlay multiscreen"},
+                                              {11, "<@sstereo-init.sks"}, {1, "winfo SKwinfo"}, {2, "<@SKwinfo.sks"},
                                               {0, ""},                  {12, ""}};
   for (const auto& [value, line] : layouts) EXPECT_EQ(menu_entry_line(MenuKind::kWindowLayout, value), line) << value;
   const std::map<int, std::string> pages = {{0, "panel set 0 0"},   {12, "panel set 12 0"},   {309, "panel set 9 3"},
                                             {209, "panel set 9 2"}, {119, "panel set 19 1"},  {-1, ""},
-                                            {-1024, "panel memo"},  {-1025, "<cpanel_in_view.sks"}};
+                                            {-1024, "panel memo"},  {-1025, "<@cpanel_in_view.sks"}};
   for (const auto& [value, line] : pages) EXPECT_EQ(menu_entry_line(MenuKind::kControlPanel, value), line) << value;
-  EXPECT_EQ(menu_entry_line(MenuKind::kDeveloperLayout, 0), "<winfos/home-left.sks");
-  EXPECT_EQ(menu_entry_line(MenuKind::kDeveloperLayout, 8), "<winfos/top-full.sks");
+  EXPECT_EQ(menu_entry_line(MenuKind::kDeveloperLayout, 0), "<@winfos/home-left.sks");
+  EXPECT_EQ(menu_entry_line(MenuKind::kDeveloperLayout, 8), "<@winfos/top-full.sks");
   EXPECT_EQ(menu_entry_line(MenuKind::kDeveloperLayout, 9), "");
   EXPECT_EQ(menu_entry_line(MenuKind::kRoot, 1), "reset all");
   EXPECT_EQ(menu_entry_line(MenuKind::kRoot, 7), "");

@@ -7,6 +7,7 @@
 #include "core/complain.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/vectors.h"
 #include "workspace/celtic/celtic.h"
 
 int celtic_smallest_allowed = 0, celtic_no_nugatories = 0;
@@ -14,6 +15,8 @@ int celtic_after_copy = 3;
 
 namespace {
 constexpr double kCrossingLift = 0.3;
+// Beads closer than this are one bead.
+constexpr double kSameBead = 1e-9;
 }
 
 void copy_celtic_to_arena() {
@@ -27,15 +30,19 @@ void copy_celtic_to_arena() {
   // most a million cells of four points each, so the count fits.
   if (!make_room_for_construction(static_cast<int>(2 * points), paths, 1))
     return;
-  delete_component(0, "all", 1);
+  // A bead where the one before it lies (a path that turns back on itself, as circular grids
+  // give) would be an edge of no length: it is left out, also where the ring closes.
+  auto add_bead = [](std::vector<Vec3>& beads, const Vec3& b) {
+    if (beads.empty() || compute_point_distance(beads.back(), b) > kSameBead) beads.push_back(b);
+  };
   int crossings = 0;
-  std::vector<Vec3> beads;
+  std::vector<std::vector<Vec3>> rings;
   for (const CelticPath& path : celtic_paths) {
-    beads.clear();
+    std::vector<Vec3>& beads = rings.emplace_back();
     for (std::uint32_t i = 0; i < path.count; ++i) {
       const CelticPathPoint& p = celtic_points[path.first + i];
       const CelticPathPoint& q = celtic_points[path.first + (i + 1) % path.count];
-      beads.push_back(p.position);
+      add_bead(beads, p.position);
       Vec3 m;
       average_vectors(m, p.position, q.position);
       if (p.sign != 0) {
@@ -47,11 +54,15 @@ void copy_celtic_to_arena() {
           add_vector(m, m, n);
         }
       }
-      beads.push_back(m);
+      add_bead(beads, m);
       if (p.sign == 1) ++crossings;
     }
-    if (!append_new_component(beads.data(), static_cast<int>(beads.size()), 1)) return;
+    while (beads.size() > 1 && compute_point_distance(beads.back(), beads.front()) <= kSameBead) beads.pop_back();
+    if (!check_storable_points(beads.data(), beads.size(), "celtic copy")) return;
   }
+  delete_component(0, "all", 1);
+  for (const std::vector<Vec3>& beads : rings)
+    if (!append_new_component(beads.data(), static_cast<int>(beads.size()), 1)) return;
   link_all_components();
   if (par::verbose)
     print_message(format_text("Celtic knot copied to Skeinora arena, %d beads, %d component%s, %d crossings.\n",

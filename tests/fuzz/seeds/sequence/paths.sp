@@ -1,0 +1,2 @@
+E:W:N:S
+EE:WU:N:SD
