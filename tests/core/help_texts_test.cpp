@@ -1,0 +1,130 @@
+// The help file against the registry of the real program after start-up: every command has a
+// text under its first name, and every entry of the file is one that "?" can find.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/command_registry.h"
+#include "core/program_exit.h"
+#include "core/string_utilities.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+std::string read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The comma-separated name lists of every command, as `cdinfo all` of the started program
+// prints them ("name count list" a line).
+std::set<std::string> registered_name_lists() {
+  const fs::path dir = fs::temp_directory_path() / ("help-texts-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path in = dir / "in", out = dir / "out";
+  std::ofstream(in) << "cdinfo all\n";
+  // The program runs as a new user would start it: in an empty home of its own.
+  const char* saved = std::getenv("HOME");
+  const std::string saved_home = saved ? saved : "";
+  ::setenv("HOME", dir.c_str(), 1);
+  const int status = run_program_with_files({SKEINORA_PROGRAM, "-nographics"}, in.string(), out.string());
+  if (saved)
+    ::setenv("HOME", saved_home.c_str(), 1);
+  else
+    ::unsetenv("HOME");
+  std::istringstream lines(read_all(out));
+  fs::remove_all(dir);
+  EXPECT_EQ(status, 0);
+  std::set<std::string> lists;
+  for (std::string line; std::getline(lines, line);) {
+    const std::string prompt = "Skeinora> ";
+    if (line.rfind(prompt, 0) == 0) line = line.substr(prompt.size());
+    std::istringstream words(line);
+    std::string name, count, list;
+    if (words >> name >> count >> list && !count.empty() && count.find_first_not_of("0123456789") == std::string::npos)
+      lists.insert(list);
+  }
+  return lists;
+}
+
+// The commands whose texts are still being written, taken out as their texts arrive.
+const std::set<std::string> kStillToWrite = {
+    "3dop", "4dcurve", "4doptions", "4dto3d", "Fun", "PCcom", "PCmap", "aa", "abcd", "about", "accbuffer",
+    "addbead", "ago", "alert", "alexander", "align", "allocate", "alternate", "anaglyph", "anchor", "animate",
+    "anout", "arrow", "ascii", "asmovie", "asmsetup", "aug8", "bead", "bend", "blink", "block", "braid", "breakup",
+    "bssdl", "bswap", "cable", "celtic", "centre", "cgraph", "clacn", "clipplane", "close", "clrfun", "clwrithe",
+    "cmask", "collision", "companion", "construct", "conway", "copy", "cut", "cyl-rad", "data", "dbuffer", "deform",
+    "delaunay", "delete", "demo", "determinant", "dfunc", "diagram", "disp", "distance", "dla", "dna", "double",
+    "draw", "drop", "duplicate", "dxf", "edge", "edit", "embed", "energy", "entangling", "exhibit", "export",
+    "field", "fitto", "flex", "fly", "fmax", "fog", "force", "glsl", "glue", "graph", "group", "hausdorff", "head",
+    "hide", "history", "homfly", "id", "ijoin", "imtile", "iquery", "jitter", "join", "joy", "jvxout", "keep",
+    "knot", "kpath", "ldna", "leap", "liz", "lmcolour", "lobjout", "lsystem", "lximgout", "mangle", "map", "mbead",
+    "mcyl", "mf", "minterrupt", "mode", "moebius", "mouse", "movie", "mrcout", "nbeads", "ncur", "new", "news",
+    "nload", "nonprop", "noop", "notify", "nseg", "nstring", "oal", "objout", "oload", "open", "orb", "orbit",
+    "osave", "osc", "ovoxel", "pairs", "panel", "parrestore", "parsave", "particles", "pdfout", "pdxf", "penta",
+    "pfdxf", "pgdxf", "play", "plugin", "portal", "pot", "povray", "ppp", "profile", "project", "psdl", "pspattern",
+    "python", "pzoo", "qmap", "qmop", "qq", "random", "reap", "refine", "reflect", "revbeads", "rmass", "rmsd",
+    "rmsgo", "rocket", "rotor", "rotsense", "rsplit", "safe", "saxes", "say", "sbuffer", "scale", "scenery", "sdl",
+    "sdxf", "seed", "select", "selfavoid", "sequence", "shift", "shm", "show", "showpnm", "sketch", "skew", "sload",
+    "slout", "smovie", "snaff", "snap", "sound", "spactivate", "spdxf", "special", "spface", "sphere", "spin",
+    "splane", "spline", "split", "spsdl", "spslice", "ssave", "star", "stats", "stlout", "stretch", "string",
+    "surface", "suspend", "swap", "swirl", "tangle", "tess", "test", "teximage", "texture", "tholder", "trackmouse",
+    "translate", "tree", "trform", "triv", "trough", "tscheck", "tsolver", "tsp", "turtle", "twfix", "twist", "txt",
+    "velocity", "vertex", "video", "view", "voxel", "vpshow", "wand", "warp", "wavefront", "whereis", "while",
+    "worm", "xsection", "zangle", "zero", "zoo",
+};
+
+TEST(HelpTexts, EveryCommandHasATextAndEveryEntryIsFound) {
+  const std::set<std::string> lists = registered_name_lists();
+  ASSERT_GT(lists.size(), 100u) << "the program listed no commands";
+  std::set<std::string> first_names, all_names;
+  for (const std::string& list : lists) {
+    const std::vector<std::string> names = split_string(",", list);
+    first_names.insert(names.front());
+    all_names.insert(names.begin(), names.end());
+  }
+
+  const auto entries = parse_help_entries(read_all(fs::path(SKEINORA_TEST_DATA) / "../resources/doc/Help.txt"));
+  std::map<std::string, std::string> texts;
+  std::vector<std::string> repeated, unknown, swallowed;
+  for (const auto& [key, body] : entries) {
+    if (!texts.emplace(key, body).second) repeated.push_back(key);
+    // "?" looks a command up by its first name only: any other key is never shown.
+    if (!first_names.count(key)) unknown.push_back(key);
+    // A line that is nothing but a command's name is the key of an entry whose separator was lost.
+    std::istringstream lines(body);
+    for (std::string line; std::getline(lines, line);)
+      if (first_names.count(line)) swallowed.push_back(key + " holds " + line);
+  }
+  std::vector<std::string> missing;
+  std::vector<std::string> written;
+  for (const std::string& name : first_names) {
+    if (!texts.count(name) && !kStillToWrite.count(name)) missing.push_back(name);
+    if (texts.count(name) && kStillToWrite.count(name)) written.push_back(name);
+  }
+
+  auto joined = [](const std::vector<std::string>& v) {
+    std::string s;
+    for (const auto& n : v) s += " " + n;
+    return s;
+  };
+  EXPECT_TRUE(missing.empty()) << missing.size() << " commands without a help text:" << joined(missing);
+  EXPECT_TRUE(written.empty()) << "texts written, to be taken off the list still to write:" << joined(written);
+  EXPECT_TRUE(repeated.empty()) << "entries given twice:" << joined(repeated);
+  EXPECT_TRUE(unknown.empty()) << "entries that name no command's first name:" << joined(unknown);
+  EXPECT_TRUE(swallowed.empty()) << "entries that swallowed the next one:" << joined(swallowed);
+  for (const auto& [key, body] : texts) EXPECT_GT(body.size(), 1u) << "the entry " << key << " is empty";
+}
+
+}  // namespace
