@@ -61,20 +61,17 @@ std::set<std::string> registered_name_lists() {
 // The commands whose texts are still being written, taken out as their texts arrive.
 const std::set<std::string> kStillToWrite = {
     "4dcurve", "4doptions", "4dto3d", "Fun", "PCcom", "PCmap", "aa", "accbuffer", "ago", "alexander", "anchor",
-    "animate", "anout", "arrow", "ascii", "asmovie", "asmsetup", "aug8", "blink", "block", "braid", "breakup",
-    "bssdl", "bswap", "celtic", "cgraph", "clacn", "clipplane", "clrfun", "clwrithe", "cmask", "collision",
-    "conway", "copy", "dbuffer", "delaunay", "determinant", "dfunc", "disp", "distance", "dla", "draw", "drop",
-    "dxf", "edge", "energy", "entangling", "export", "field", "fly", "fmax", "fog", "force", "glsl", "graph",
-    "group", "hausdorff", "head", "history", "homfly", "id", "ijoin", "imtile", "iquery", "jvxout", "knot", "kpath",
-    "leap", "lmcolour", "lobjout", "lximgout", "map", "mcyl", "mf", "mode", "movie", "mrcout", "nload", "nonprop",
-    "notify", "oal", "objout", "oload", "orb", "orbit", "osave", "osc", "ovoxel", "parrestore", "parsave",
-    "particles", "pdfout", "pdxf", "penta", "pfdxf", "pgdxf", "play", "portal", "povray", "project", "psdl",
-    "pspattern", "qmap", "qmop", "rmass", "rmsgo", "rocket", "rotor", "safe", "saxes", "say", "sbuffer", "scenery",
-    "sdl", "sdxf", "selfavoid", "sequence", "shm", "show", "showpnm", "sload", "slout", "smovie", "snaff", "sound",
-    "spactivate", "spdxf", "special", "spface", "spin", "splane", "spline", "spsdl", "spslice", "ssave", "star",
-    "stats", "stlout", "surface", "suspend", "tangle", "tess", "test", "teximage", "texture", "tholder",
-    "trackmouse", "tree", "triv", "trough", "tscheck", "tsolver", "twfix", "velocity", "vertex", "video", "view",
-    "voxel", "vpshow", "wavefront", "xsection", "zangle", "zoo",
+    "animate", "anout", "arrow", "asmovie", "asmsetup", "aug8", "blink", "block", "braid", "breakup", "bswap",
+    "celtic", "cgraph", "clacn", "clipplane", "clrfun", "clwrithe", "cmask", "collision", "conway", "copy",
+    "dbuffer", "delaunay", "determinant", "dfunc", "disp", "distance", "dla", "draw", "drop", "edge", "energy",
+    "entangling", "field", "fly", "fmax", "fog", "force", "glsl", "graph", "group", "hausdorff", "head", "history",
+    "homfly", "id", "ijoin", "iquery", "knot", "leap", "lmcolour", "map", "mcyl", "mf", "mode", "movie", "nload",
+    "nonprop", "notify", "oal", "oload", "orb", "orbit", "osave", "osc", "parrestore", "parsave", "particles",
+    "penta", "play", "portal", "project", "rmass", "rmsgo", "rocket", "rotor", "safe", "saxes", "say", "sbuffer",
+    "scenery", "selfavoid", "sequence", "shm", "show", "showpnm", "sload", "smovie", "snaff", "sound", "spactivate",
+    "spdxf", "special", "spface", "spin", "splane", "spline", "spsdl", "spslice", "ssave", "star", "stats",
+    "surface", "suspend", "tangle", "tess", "test", "teximage", "texture", "tholder", "trackmouse", "tree", "triv",
+    "trough", "tscheck", "tsolver", "velocity", "video", "view", "vpshow", "wavefront", "xsection", "zangle", "zoo",
 };
 
 TEST(HelpTexts, EveryCommandHasATextAndEveryEntryIsFound) {
