@@ -79,8 +79,8 @@ const std::vector<ResourceName> kShippedResources = {
     {"basic", "site-marker.eobj", "clk recombo showsites, clk tclasp mark, clk parsites mark"},
     {"special", "SpecialCollection.txt", "knot special"},
     {"special", "75trefoils.sks", "zoo stest"},
-    {"special", "doc/midi.txt", "play: the MIDI instrument names"},
-    {"special", "sound/oal4.sks", "the sound demonstrations"},
+    {"special", "doc/midi.txt", "play init, play load"},
+    {"special", "sound/oal4.sks", "oal demo"},
 };
 
 const std::vector<ResourceName> kUserResources = {

@@ -60,17 +60,16 @@ std::set<std::string> registered_name_lists() {
 
 // The commands whose texts are still being written, taken out as their texts arrive.
 const std::set<std::string> kStillToWrite = {
-    "4dcurve", "4doptions", "4dto3d", "Fun", "PCcom", "PCmap", "aa", "accbuffer", "ago", "alexander", "anchor",
-    "animate", "anout", "arrow", "asmovie", "asmsetup", "aug8", "blink", "braid", "breakup", "bswap", "celtic",
-    "cgraph", "clacn", "clipplane", "clrfun", "clwrithe", "cmask", "collision", "conway", "copy", "dbuffer",
-    "determinant", "dfunc", "disp", "distance", "draw", "drop", "edge", "energy", "fly", "fmax", "fog", "force",
-    "glsl", "graph", "hausdorff", "head", "history", "homfly", "id", "ijoin", "iquery", "knot", "leap", "lmcolour",
-    "map", "mcyl", "mf", "mode", "movie", "nload", "nonprop", "notify", "oal", "oload", "orb", "orbit", "osave",
-    "osc", "parrestore", "parsave", "penta", "play", "portal", "project", "rmass", "rmsgo", "rocket", "rotor",
-    "safe", "saxes", "say", "sbuffer", "selfavoid", "sequence", "shm", "show", "showpnm", "sload", "smovie",
-    "snaff", "sound", "spactivate", "spdxf", "special", "spface", "spin", "splane", "spsdl", "spslice", "ssave",
-    "stats", "surface", "suspend", "tangle", "tess", "teximage", "texture", "tholder", "trackmouse", "tree", "triv",
-    "trough", "tscheck", "tsolver", "velocity", "video", "view", "vpshow", "xsection", "zangle", "zoo",
+    "4dcurve", "4doptions", "4dto3d", "Fun", "aa", "accbuffer", "ago", "alexander", "anchor", "animate", "arrow",
+    "asmovie", "asmsetup", "aug8", "blink", "braid", "breakup", "bswap", "celtic", "cgraph", "clacn", "clipplane",
+    "clrfun", "clwrithe", "cmask", "collision", "conway", "dbuffer", "determinant", "dfunc", "disp", "distance",
+    "draw", "drop", "edge", "energy", "fly", "fmax", "fog", "force", "glsl", "graph", "hausdorff", "head", "homfly",
+    "id", "knot", "lmcolour", "map", "mcyl", "mf", "mode", "nonprop", "orb", "orbit", "parrestore", "parsave",
+    "penta", "portal", "project", "rmass", "rmsgo", "rocket", "rotor", "safe", "saxes", "sbuffer", "selfavoid",
+    "show", "showpnm", "sload", "smovie", "snaff", "spactivate", "spdxf", "special", "spface", "spin", "splane",
+    "spsdl", "spslice", "ssave", "stats", "surface", "suspend", "tangle", "tess", "teximage", "texture", "tholder",
+    "trackmouse", "tree", "triv", "trough", "tscheck", "tsolver", "velocity", "view", "vpshow", "xsection",
+    "zangle",
 };
 
 TEST(HelpTexts, EveryCommandHasATextAndEveryEntryIsFound) {
