@@ -60,16 +60,13 @@ std::set<std::string> registered_name_lists() {
 
 // The commands whose texts are still being written, taken out as their texts arrive.
 const std::set<std::string> kStillToWrite = {
-    "4dcurve", "4doptions", "4dto3d", "Fun", "aa", "accbuffer", "ago", "alexander", "anchor", "animate", "arrow",
-    "asmovie", "asmsetup", "aug8", "blink", "braid", "breakup", "bswap", "celtic", "cgraph", "clacn", "clipplane",
-    "clrfun", "clwrithe", "cmask", "collision", "conway", "dbuffer", "determinant", "dfunc", "disp", "distance",
-    "draw", "drop", "edge", "energy", "fly", "fmax", "fog", "force", "glsl", "graph", "hausdorff", "head", "homfly",
-    "id", "knot", "lmcolour", "map", "mcyl", "mf", "mode", "nonprop", "orb", "orbit", "parrestore", "parsave",
-    "penta", "portal", "project", "rmass", "rmsgo", "rocket", "rotor", "safe", "saxes", "sbuffer", "selfavoid",
-    "show", "showpnm", "sload", "smovie", "snaff", "spactivate", "spdxf", "special", "spface", "spin", "splane",
-    "spsdl", "spslice", "ssave", "stats", "surface", "suspend", "tangle", "tess", "teximage", "texture", "tholder",
-    "trackmouse", "tree", "triv", "trough", "tscheck", "tsolver", "velocity", "view", "vpshow", "xsection",
-    "zangle",
+    "4dcurve", "4doptions", "4dto3d", "Fun", "aa", "accbuffer", "animate", "arrow", "asmovie", "asmsetup", "aug8",
+    "blink", "braid", "breakup", "celtic", "cgraph", "clipplane", "clrfun", "cmask", "conway", "dbuffer", "dfunc",
+    "disp", "draw", "drop", "fly", "fog", "glsl", "graph", "head", "lmcolour", "map", "mcyl", "mode", "nonprop",
+    "orb", "orbit", "parrestore", "parsave", "penta", "portal", "project", "saxes", "sbuffer", "show", "showpnm",
+    "sload", "smovie", "spactivate", "spdxf", "special", "spface", "spin", "splane", "spsdl", "spslice", "ssave",
+    "surface", "suspend", "tangle", "tess", "teximage", "texture", "tholder", "trackmouse", "tree", "trough",
+    "tscheck", "tsolver", "view", "vpshow", "xsection", "zangle",
 };
 
 TEST(HelpTexts, EveryCommandHasATextAndEveryEntryIsFound) {
