@@ -60,13 +60,9 @@ std::set<std::string> registered_name_lists() {
 
 // The commands whose texts are still being written, taken out as their texts arrive.
 const std::set<std::string> kStillToWrite = {
-    "4dcurve", "4doptions", "4dto3d", "Fun", "aa", "accbuffer", "animate", "arrow", "asmovie", "asmsetup", "aug8",
-    "blink", "braid", "breakup", "celtic", "cgraph", "clipplane", "clrfun", "cmask", "conway", "dbuffer", "dfunc",
-    "disp", "draw", "drop", "fly", "fog", "glsl", "graph", "head", "lmcolour", "map", "mcyl", "mode", "nonprop",
-    "orb", "orbit", "parrestore", "parsave", "penta", "portal", "project", "saxes", "sbuffer", "show", "showpnm",
-    "sload", "smovie", "spactivate", "spdxf", "special", "spface", "spin", "splane", "spsdl", "spslice", "ssave",
-    "surface", "suspend", "tangle", "tess", "teximage", "texture", "tholder", "trackmouse", "tree", "trough",
-    "tscheck", "tsolver", "view", "vpshow", "xsection", "zangle",
+    "4dcurve", "4doptions", "4dto3d", "asmovie", "asmsetup", "braid", "celtic", "cgraph", "conway", "graph", "map",
+    "penta", "saxes", "sload", "smovie", "spactivate", "spdxf", "spface", "spin", "splane", "spsdl", "spslice",
+    "ssave", "suspend", "tangle", "tholder", "tree", "tscheck", "tsolver", "zangle",
 };
 
 TEST(HelpTexts, EveryCommandHasATextAndEveryEntryIsFound) {
