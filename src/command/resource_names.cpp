@@ -87,6 +87,7 @@ const std::vector<ResourceName> kUserResources = {
     {"", "newcd/Manifest.txt", "knot newcd"},
     {"", "d3/0.k", "knot cd, the Cat page's decorative knots"},
     {"", "BSC5.bin", "star"},
+    {"", "sdl/spun", "asmovie: the Alias scene template, with the renderer"},
     {"", "../exhibits/ExhibitTest.sks", "exhibit test"},
     {"", "rtriad.k", "the rotated-triad check (no command runs it)"},
     {"", "rays.dat", "the rotated-triad check (no command runs it)"},

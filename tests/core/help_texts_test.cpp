@@ -58,13 +58,6 @@ std::set<std::string> registered_name_lists() {
   return lists;
 }
 
-// The commands whose texts are still being written, taken out as their texts arrive.
-const std::set<std::string> kStillToWrite = {
-    "4dcurve", "4doptions", "4dto3d", "asmovie", "asmsetup", "braid", "celtic", "cgraph", "conway", "graph", "map",
-    "penta", "saxes", "sload", "smovie", "spactivate", "spdxf", "spface", "spin", "splane", "spsdl", "spslice",
-    "ssave", "suspend", "tangle", "tholder", "tree", "tscheck", "tsolver", "zangle",
-};
-
 TEST(HelpTexts, EveryCommandHasATextAndEveryEntryIsFound) {
   const std::set<std::string> lists = registered_name_lists();
   ASSERT_GT(lists.size(), 100u) << "the program listed no commands";
@@ -88,11 +81,8 @@ TEST(HelpTexts, EveryCommandHasATextAndEveryEntryIsFound) {
       if (first_names.count(line)) swallowed.push_back(key + " holds " + line);
   }
   std::vector<std::string> missing;
-  std::vector<std::string> written;
-  for (const std::string& name : first_names) {
-    if (!texts.count(name) && !kStillToWrite.count(name)) missing.push_back(name);
-    if (texts.count(name) && kStillToWrite.count(name)) written.push_back(name);
-  }
+  for (const std::string& name : first_names)
+    if (!texts.count(name)) missing.push_back(name);
 
   auto joined = [](const std::vector<std::string>& v) {
     std::string s;
@@ -100,7 +90,6 @@ TEST(HelpTexts, EveryCommandHasATextAndEveryEntryIsFound) {
     return s;
   };
   EXPECT_TRUE(missing.empty()) << missing.size() << " commands without a help text:" << joined(missing);
-  EXPECT_TRUE(written.empty()) << "texts written, to be taken off the list still to write:" << joined(written);
   EXPECT_TRUE(repeated.empty()) << "entries given twice:" << joined(repeated);
   EXPECT_TRUE(unknown.empty()) << "entries that name no command's first name:" << joined(unknown);
   EXPECT_TRUE(swallowed.empty()) << "entries that swallowed the next one:" << joined(swallowed);
