@@ -111,8 +111,8 @@ TEST_F(PagesRun, HelpWindowOpensWithItsSizeAndClosesByItsButton) {
   ASSERT_TRUE(type_and_wait("echo still here"));
 }
 // What ships with the program serves the pages and commands that name it: the DemoA page lays
-// out its buttons, the Help button shows the page's own help text, and recombination sites get
-// the shipped marker mesh.
+// out its buttons, the Help button shows the page's own help text, recombination sites get the
+// shipped marker mesh, and the crossing sphere's time-out script runs.
 TEST_F(PagesRun, ShippedScriptsServeTheDemoPageTheHelpButtonAndTheSiteMarkers) {
   ASSERT_TRUE(type_and_wait("panel set demoA"));
   ASSERT_TRUE(type_and_wait("panel click trefoil"));
@@ -126,6 +126,9 @@ TEST_F(PagesRun, ShippedScriptsServeTheDemoPageTheHelpButtonAndTheSiteMarkers) {
   const std::string out = run->output();
   EXPECT_NE(out.find("object: site marker"), std::string::npos) << out;
   EXPECT_EQ(out.find("no resident EOBJ"), std::string::npos) << out;
+  // The crossing-number sphere that runs out of time runs the shipped time-out script.
+  ASSERT_TRUE(type_and_wait("torus 2 3; scenery acn level 7; scenery acn time 0.01; scenery acn on; scenery on"));
+  EXPECT_TRUE(run->wait_for_output("The crossing-number sphere stopped at its time limit")) << run->output();
 }
 // The braid block of the Constructions page: a real mouse press on "a", then the panel's own
 // clicks; the word grows, loses its last step, and a letter that needs twelve strings gets them.
