@@ -175,6 +175,23 @@ int run_command_line(const std::string& line) {
   return command_line_executor ? command_line_executor(line) : 1;
 }
 
+std::vector<std::pair<std::string, std::string>> parse_help_entries(const std::string& text) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (const std::string& piece : split_string("---\n", text)) {
+    std::size_t nl = piece.find('\n');
+    std::string key, body;
+    if (nl == std::string::npos) {
+      key = piece;
+      body = piece.empty() ? std::string() : trim_chars(piece.substr(0, piece.size() - 1), kHelpTrimSet) + "\n";
+    } else {
+      key = piece.substr(0, nl);
+      body = trim_chars(piece.substr(nl + 1), kHelpTrimSet) + "\n";
+    }
+    if (!key.empty()) entries.emplace_back(std::move(key), std::move(body));
+  }
+  return entries;
+}
+
 void load_help_texts() {
   std::fputs("loading help...\n", stdout);
   std::fflush(stdout);
@@ -189,18 +206,8 @@ void load_help_texts() {
   std::size_t got;
   while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) all.append(buf, got);
   std::fclose(f);
-  for (const std::string& piece : split_string("---\n", all)) {
-    std::size_t nl = piece.find('\n');
-    std::string key, body;
-    if (nl == std::string::npos) {
-      key = piece;
-      body = piece.empty() ? std::string() : trim_chars(piece.substr(0, piece.size() - 1), kHelpTrimSet) + "\n";
-    } else {
-      key = piece.substr(0, nl);
-      body = trim_chars(piece.substr(nl + 1), kHelpTrimSet) + "\n";
-    }
-    if (!key.empty()) help_texts[key] = body;
-  }
+  // A later entry with the same key replaces an earlier one.
+  for (auto& [key, body] : parse_help_entries(all)) help_texts[key] = std::move(body);
 }
 
 void show_command_help(const std::string& name) {

@@ -2,6 +2,7 @@
 #pragma once
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/command_args.h"
@@ -38,6 +39,10 @@ bool command_is_untrusted_safe(const std::string& first_name);
 extern const char* const kSecureTypedCommands[];
 void show_command_help(const std::string& name);
 void load_help_texts();
+// The entries of a help file's text, in file order: entries are separated by lines of three
+// hyphens, an entry's first line is its key (a command's first name, untrimmed) and the rest,
+// trimmed at both ends and ended by one line end, its text. Entries with an empty key are left out.
+std::vector<std::pair<std::string, std::string>> parse_help_entries(const std::string& text);
 // Runs a command with the given words as its arguments, without parsing them as a line.
 int run_command_with_words(const std::string& name, std::initializer_list<std::string> words);
 // The same, with each word's number read as a typed word's would be (no backslash forms):

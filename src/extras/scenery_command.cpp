@@ -223,6 +223,23 @@ int add_scenery_at_point(const std::string& name, const Vec3& point) {
   return load_scenery_object("", name, "", 0, 5, point.x, point.y, point.z, 0, point.y, point.z);
 }
 
+const char* const kSiteMarkerMesh = "site-marker.eobj";
+
+int add_site_marker_at_point(const std::string& name, const Vec3& point) {
+  if (!name.empty() && name[0] == '|' && !resident_mesh) {
+    // Read as the loader reads any file, but made resident without an object of its own.
+    FILE* f = nullptr;
+    if (!open_regular_file_on_path(kSiteMarkerMesh, "rb", &f)) return 0;
+    std::fclose(f);
+    std::unique_ptr<eOBJ> read = read_eobj_file(last_opened_path(), kSiteMarkerMesh, scenery_loader.eobj_flags, scenery_alpha);
+    if (!read) return 0;
+    if (scenery_alpha != 1.0) set_eobj_alpha(read.get(), scenery_alpha);
+    resident_mesh = read.release();
+    ++resident_mesh->use_count;
+  }
+  return add_scenery_at_point(name, point);
+}
+
 void load_scenery_list_file(const std::string& name) {
   // Opened directly, as named (no search path, no extension), and only a regular file.
   if (!std::filesystem::is_regular_file(name)) {

@@ -24,6 +24,11 @@ extern std::string (*scenery_tube_mesh_text_hook)();
 int load_scenery_object(const std::string& lead, const std::string& name, const std::string& option, int option_int,
                         int count, double x, double y, double z, double w, double t1, double t2);
 int add_scenery_at_point(const std::string& name, const Vec3& point);
+// The mesh shipped for the markers of lattice sites ("site-marker.eobj" on the read path).
+extern const char* const kSiteMarkerMesh;
+// A marker at a point: a name beginning with "|" stands for the resident mesh, which is the
+// shipped marker mesh when the user has made none resident. 1 when an object was added.
+int add_site_marker_at_point(const std::string& name, const Vec3& point);
 void load_scenery_list_file(const std::string& name);
 bool save_scenery_eobj(const std::string& file, const std::string& name, int count);
 void list_scenery();

@@ -55,6 +55,8 @@ void list_bright_stars(double limit) {
   FILE* f = nullptr;
   if (!open_on_path_quietly(star_catalogue_path, "rb", &f) || !f) {
     complain("can't open file!");
+    print_message_string(format_text("The Bright Star Catalogue is not part of Skeinora: `%s' is yours to supply on the "
+                                     "read path.\n", star_catalogue_path.c_str()));
     return;
   }
   unsigned char header[kHeaderBytes];

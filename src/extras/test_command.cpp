@@ -57,7 +57,7 @@ extern char** environ;
 TestCommandHooks test_command_hooks;
 std::string test_knot_file = "test-knot.kor";
 std::string test_image_file = "test.png";
-std::string test_demo_folder = "demo/";
+std::string test_demo_folder = "basic/";
 
 namespace {
 
@@ -451,7 +451,7 @@ void bknot_test(const CommandArgs&) {
 
 void lzw_test(const CommandArgs&) {
   std::vector<std::uint8_t> data;
-  if (!read_lzwe_file(resource_directory + "/" + test_demo_folder + "tDistvalues3.lzwe", data, false)) {
+  if (!read_lzwe_file(home_directory + "/" + test_demo_folder + "tDistvalues3.lzwe", data, false)) {
     complain("!major failure!");
     return;
   }

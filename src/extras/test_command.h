@@ -22,5 +22,5 @@ extern TestCommandHooks test_command_hooks;
 // The files of the record and image checks and the folder of the demo data.
 extern std::string test_knot_file;
 extern std::string test_image_file;
-// Relative to the resource folder.
+// Relative to the home, where the distance table ships.
 extern std::string test_demo_folder;

@@ -56,10 +56,6 @@ void load_table_entry(int number, const std::string& word3, int count, bool labe
 // A manifest entry names a file inside the catalogue's folder: no absolute path, no way out.
 bool is_safe_manifest_entry(const std::string& entry) { return name_stays_in_folder(entry); }
 
-// The decorative catalogues do not ship; a user who installs them on the read path has "c3/0.k"
-// or "d3/0.k" there (the panel's catalogue page asks the same).
-bool decorative_catalogues_installed() { return exists_on_path("c3/0.k") || exists_on_path("d3/0.k"); }
-
 }  // namespace
 
 bool get_knot_table_name(int number, int* crossings, int* index, int* components, std::string* name) {
@@ -146,10 +142,12 @@ void load_random_special_knot() {
 void load_random_newcd_knot() {
   if (newcd_manifest.empty()) {
     std::FILE* f = nullptr;
-    if (!open_on_path_quietly("@newcd/Manifest.txt", "r", &f)) {
-      complain("!the newcd catalogue is not shipped with Skeinora: no `newcd/Manifest.txt' on the read path");
+    if (!exists_on_path("@newcd/Manifest.txt")) {
+      complain("!the newcd catalogue is not part of Skeinora: its folder newcd, with Manifest.txt and the knot "
+               "files it lists, is yours to supply on the read path");
       return;
     }
+    if (!open_on_path("@newcd/Manifest.txt", "r", &f)) return;
     std::string line;
     for (int ch = std::fgetc(f);; ch = std::fgetc(f)) {
       if (ch == EOF || ch == '\n') {
@@ -186,11 +184,14 @@ void load_random_decorative_knot(int crossings, const std::string& letter_word, 
   const bool c = !letter.empty() && letter[0] == 'c';
   const int n = kDecorativeCounts[c ? 0 : 1][static_cast<std::size_t>(crossings - 3)];
   const int index = static_cast<int>(n * rand_uniform());
-  if (!decorative_catalogues_installed()) {
-    complain("!the decorative catalogues (c3 to c8, d3 to d8) are not shipped with Skeinora");
+  const char* family = c ? "c" : "d";
+  if (!exists_on_path(format_text("%s%d/%d.k", family, crossings, index)) &&
+      !exists_on_path(format_text("%s%d/0.k", family, crossings))) {
+    complain("!the decorative catalogues are not part of Skeinora: their folders c3 to c8 and d3 to d8 of "
+             "knot files are yours to supply on the read path");
     return;
   }
-  load_name(format_text("%s%d/%d.k", c ? "c" : "d", crossings, index));
+  load_name(format_text("%s%d/%d.k", family, crossings, index));
 }
 
 void forget_catalogue_lists() {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "command/command_files.h"
+#include "command/line_executor.h"
 #include "command/user_buttons.h"
 #include "core/argument_values.h"
 #include "core/complain.h"
@@ -52,6 +53,8 @@ constexpr std::array<Tab, 7> kRowB = {{{"Edit", 7}, {"Surf", 3}, {"Celtic", 23},
 
 bool tabs_built = false;
 bool lorenz_page_entered = false;
+bool demo_a_page_entered = false;
+bool demo_b_page_entered = false;
 bool home_warning_armed = false;
 
 bool all_digits(const std::string& s) {
@@ -140,6 +143,19 @@ void enter_cpanel_page(int page, int subpanel) {
       break;
     case 1 << 3: build_surface_panel(); break;
     case 1 << 7: enter_edit_page(); break;
+    case 1 << 8:
+      // The demonstration pages are pages of buttons that their scripts lay out, once a run.
+      if (subpanel == 1 && !demo_a_page_entered) {
+        demo_a_page_entered = true;
+        execute_command_line(graph_mode ? "<basic-graph-demos" : "<DemoA.sks");
+      }
+      break;
+    case 1 << 11:
+      if (subpanel == 1 && !demo_b_page_entered) {
+        demo_b_page_entered = true;
+        read_command_file("DemoB.sks");
+      }
+      break;
     case 1 << 9:
       build_tangle_calculator_panel();
       enter_ravelix_page(subpanel);

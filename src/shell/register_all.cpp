@@ -261,7 +261,7 @@ void install_floor_hooks() {
   lattice_scenery_rasteriser = [](unsigned id, int value, std::uint8_t* grid, int n, const LatticeIVec3& origin) {
     return rasterise_scenery_object(id, value, grid, n, IVec3{origin.x, origin.y, origin.z});
   };
-  site_marker_hooks.add_scenery_at_point = add_scenery_at_point;
+  site_marker_hooks.add_scenery_at_point = add_site_marker_at_point;
   site_marker_hooks.delete_scenery_group = delete_scenery_group;
   site_marker_hooks.delete_text_group = txt_delete_group;
   site_marker_hooks.push_or_pop_text_state = txt_push_or_pop_state;

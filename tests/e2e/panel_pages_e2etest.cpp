@@ -110,6 +110,26 @@ TEST_F(PagesRun, HelpWindowOpensWithItsSizeAndClosesByItsButton) {
   EXPECT_TRUE(Skeinora::wait_until([&] { return run->window(kHelp, 0.2) == 0; }, 5));
   ASSERT_TRUE(type_and_wait("echo still here"));
 }
+// What ships with the program serves the pages and commands that name it: the DemoA page lays
+// out its buttons, the Help button shows the page's own help text, recombination sites get the
+// shipped marker mesh, and the crossing sphere's time-out script runs.
+TEST_F(PagesRun, ShippedScriptsServeTheDemoPageTheHelpButtonAndTheSiteMarkers) {
+  ASSERT_TRUE(type_and_wait("panel set demoA"));
+  ASSERT_TRUE(type_and_wait("panel click trefoil"));
+  ASSERT_TRUE(run->wait_for_output("knot loaded from")) << run->output();
+  ASSERT_TRUE(type_and_wait("panel set dyna; panel click help"));
+  const Window help = run->window(kHelp);
+  ASSERT_NE(help, 0u) << run->output();
+  // The widest line of help/dyna.txt, 80 characters of 9 pixels, sets the width.
+  EXPECT_EQ(run->geometry(help).width, 9 * 80 + 10);
+  ASSERT_TRUE(type_and_wait("clk news NNNESSSW; clk recombo showsites; scenery list"));
+  const std::string out = run->output();
+  EXPECT_NE(out.find("object: site marker"), std::string::npos) << out;
+  EXPECT_EQ(out.find("no resident EOBJ"), std::string::npos) << out;
+  // The crossing-number sphere that runs out of time runs the shipped time-out script.
+  ASSERT_TRUE(type_and_wait("torus 2 3; scenery acn level 7; scenery acn time 0.01; scenery acn on; scenery on"));
+  EXPECT_TRUE(run->wait_for_output("The crossing-number sphere stopped at its time limit")) << run->output();
+}
 // The braid block of the Constructions page: a real mouse press on "a", then the panel's own
 // clicks; the word grows, loses its last step, and a letter that needs twelve strings gets them.
 TEST_F(PagesRun, BraidGeneratorButtonsBuildTheWordAndRaiseTheStrings) {

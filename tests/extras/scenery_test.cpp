@@ -75,6 +75,24 @@ TEST_F(Scenery, ASecondLoadSharesTheMeshAndDeletingBothFreesIt) {
   EXPECT_EQ(scenery_list.size(), 2u);
 }
 
+TEST_F(Scenery, SiteMarkersUseTheShippedMeshUnlessOneIsMadeResident) {
+  std::filesystem::copy_file(std::filesystem::path(SKEINORA_TEST_DATA) / "../resources/basic" / kSiteMarkerMesh,
+                             dir_ / kSiteMarkerMesh);
+  // A typed "|" name still needs a resident mesh; a marker brings the shipped one.
+  EXPECT_EQ(load("|1", "", 5), 0);
+  ASSERT_EQ(captured([] { add_site_marker_at_point("|1", Vec3{1.5, 0.5, 0}); }), "");
+  ASSERT_EQ(captured([] { add_site_marker_at_point("|0", Vec3{2.5, 0.5, 0}); }), "");
+  ASSERT_EQ(scenery_list.size(), 2u);
+  EXPECT_EQ(scenery_list[0]->mesh->name, "site marker");
+  EXPECT_EQ(scenery_list[0]->mesh, scenery_list[1]->mesh);
+  EXPECT_EQ(scenery_list[1]->position.x, 2.5);
+  // A mesh the user made resident marks the sites from then on.
+  ASSERT_EQ(load("cube", "resident", 3), 1);
+  captured([] { add_site_marker_at_point("|1", Vec3{}); });
+  ASSERT_EQ(scenery_list.size(), 4u);
+  EXPECT_EQ(scenery_list[3]->mesh->name, "cube");
+}
+
 TEST_F(Scenery, AttachmentsAreCheckedAndPlacedByTheRule) {
   using namespace link_builders;
   build_link({{circle(200, 5.0), true}, {circle(10, 1.0), true}});
