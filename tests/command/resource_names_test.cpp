@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -96,7 +97,10 @@ TEST(ResourceNames, EveryNameTheCodeOpensIsInTheTable) {
     for (const ResourceName& r : *table) listed.insert(r.name);
   const std::map<std::string, std::string> found = names_in_the_code();
   ASSERT_GT(found.size(), 30u) << "the scan of the code found almost nothing";
-  for (const auto& [name, where] : found) {
+  for (const auto& [own_name, where] : found) {
+    // "@" and "@@" only say where one of the program's own files is looked for.
+    const std::string name = own_name.substr(std::min(own_name.find_first_not_of('@'), own_name.size()));
+    if (name.empty()) continue;
     // "&" names the distribution's resource file or a file of the preferences folder, "%" is
     // a format and "?" the Lua module path: none is a name of the home.
     if (name[0] == '&' || name.find_first_of("%?") != std::string::npos) continue;

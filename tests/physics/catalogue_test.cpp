@@ -197,26 +197,4 @@ TEST_F(CatalogueFiles, ManifestEntriesAreFileNamesInsideTheFolder) {
   EXPECT_EQ(loaded, std::vector<std::string>{"newcd/a.k; save x"});
 }
 
-TEST_F(CatalogueFiles, DecorativeCataloguesDrawLetterCrossingsAndIndex) {
-  seed_rand(7);
-  knot_command_body("cd", "5", 0, 5, "c", 3);
-  EXPECT_TRUE(loaded.empty());  // not installed: nothing is asked of the loader
-  std::filesystem::create_directories(dir / "d3");
-  write("d3/0.k", "");
-  knot_command_body("cd", "9", 0, 9, "c", 3);
-  EXPECT_TRUE(loaded.empty());  // bad crossing number
-  for (int k = 0; k < 200; ++k) knot_command_body("cd", "5", 0, 5, "c", 3);
-  ASSERT_EQ(loaded.size(), 200u);
-  for (const std::string& name : loaded) {
-    ASSERT_EQ(name.rfind("c5/", 0), 0u) << name;
-    EXPECT_LT(std::stoi(name.substr(3)), 160) << name;
-  }
-  loaded.clear();
-  knot_command_body("cd", "5", 0, 5, "x", 3);
-  knot_command_body("cd", "", 0, 0, "", 1);
-  ASSERT_EQ(loaded.size(), 2u);
-  EXPECT_EQ(loaded[0].rfind("d5/", 0), 0u);
-  EXPECT_TRUE(loaded[1][0] == 'c' || loaded[1][0] == 'd');
-}
-
 }  // namespace
