@@ -2,6 +2,7 @@
 
 #include <GL/freeglut.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -247,23 +248,51 @@ void update_panel_sliders(const std::string& page_word) {
   redisplay_window(1);
 }
 
+namespace {
+// The width in panel units that a text takes in the panel's font.
+double panel_text_width(const std::string& text) {
+  return bitmap_string_width(cpanel_font, text.c_str()) * window_table[1].pixel_scale_x;
+}
+
+// What a widget draws beyond its box: a button its widest label, a radio group its markers and
+// widest label, a slider nothing (its label lies inside its box).
+double drawn_text_width(const PanelWidget& w) {
+  double width = 0;
+  if (w.radio) {
+    for (const std::string& label : w.radio->labels) width = std::max(width, panel_text_width(label));
+    width += w.radio->marker_width;
+  } else if (w.button) {
+    width = std::max(panel_text_width(w.button->label_on), panel_text_width(w.button->label_off));
+  }
+  return width;
+}
+}  // namespace
+
 void list_panel_widgets() {
   print_message("List of visible panel objects:\n");
   long total = 0, rounded_total = 0;
   for (PanelWidget* w = active_panel_widgets; w; w = w->next_active) {
     if (w->hidden) continue;
     std::string what;
-    if (w->radio)
+    double x = w->x0, y = w->y0, width = w->x1 - w->x0, height = w->y1 - w->y0;
+    if (w->radio) {
       what = format_text("RADIO BUTTON %s at ", w->radio->labels.empty() ? "" : w->radio->labels[0].c_str());
-    else if (w->button)
+    } else if (w->button) {
       what = format_text("BUTTON %s/%s at ", w->button->label_off.c_str(), w->button->label_on.c_str());
-    else if (w->slider)
+      // A label takes no press: its size is where its text is drawn.
+      if (w->button->plain) {
+        x = w->button->x, y = w->button->y;
+        width = drawn_text_width(*w);
+        height = w->button->height;
+      }
+    } else if (w->slider) {
       what = format_text("SLIDER %s at ", w->slider->label.c_str());
+    }
     const int bytes = w->storage_bytes(), rounded = bytes / 16 * 16 + 16;
     total += bytes;
     rounded_total += rounded;
-    print_message_string(what + format_text("(%.1f, %.1f), size (%.1f, %.1f), panel %d, %d (%d) bytes.\n", w->x0,
-                                            w->y0, w->x1 - w->x0, w->y1 - w->y0, w->page_mask, bytes, rounded));
+    print_message_string(what + format_text("(%.1f, %.1f), size (%.1f, %.1f), text %.1f wide, panel %d, %d (%d) bytes.\n",
+                                            x, y, width, height, drawn_text_width(*w), w->page_mask, bytes, rounded));
   }
   print_message_string(format_text("Total memory used is %ld (%ld) bytes.\n", total, rounded_total));
   print_message_string(format_text("Current control panel is %d, subpanel %d\n", current_cpanel_page,

@@ -202,8 +202,6 @@ void install_user_button_panel_hooks() {
     const PackedColour colour = pack_rgba(153, 136, 119, 255);
     PanelWidget* widget = add_button_in_subpanel(nullptr, press_user_button, number, label.c_str(), label.c_str(),
                                                  colour, colour, 1 << page, 1 << subpanel, x, y, w, h);
-    // A user button keeps its place when the panel lays its buttons out again.
-    widget->relayout = 0;
     return widget;
   };
   user_button_hooks.add_label = [](int page, int subpanel, const std::string& label, double x, double y, double w,

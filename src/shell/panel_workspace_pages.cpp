@@ -182,9 +182,10 @@ void build_4d_panel() {
       "button 1 tsinit4 <tsinit4.sks -1 -1 20 10",     "button 1 slice   <4d-slice.sks -1 -1 20 10",
       "button 1 120-cell <120-cell.sks -1 -1 20 10",   "button 1 tscheck tscheck 5 248 20 10"};
   for (const char* line : kExamples) execute_command_line(line);
-  y -= 2 * kRow;
-  label(k4dPage, 1, "Examples:", y, 2, 40);
-  y -= kRow;
+  // The label heads the row of example buttons (from x 30 at y 260); "tscheck" (at y 248)
+  // starts the row under it, and the page goes on below that.
+  add_panel_label_in_subpanel("Examples:", k4dPage, 1, 2, 260, 27, 10);
+  y = 248 - kRow - 1;
   slider(k4dPage, 1, kLinear, nullptr, &par::tsn, " tsn", nullptr, y, -5, 5);
   label(k4dPage, 1, "4D -> 3D", y, 2, 50);
   label(k4dPage, 1, "mapping", y - kRow, 2, 50);

@@ -1,0 +1,133 @@
+// The control panel's pages as a user sees them: the real program under Xvfb, its pages chosen
+// by typed `panel set` lines, their widgets' rectangles read from `panel info` and the panel
+// window captured.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e_harness.h"
+
+namespace {
+using e2e::Skeinora;
+
+// One line of `panel info`: its kind, its label, its rectangle and the width of its text, in
+// panel units (160 across, y upwards).
+struct ListedWidget {
+  std::string kind, label;
+  double x = 0, y = 0, w = 0, h = 0, text = 0;
+  double right() const { return x + w; }
+  double top() const { return y + h; }
+};
+
+std::vector<ListedWidget> listed_widgets(const std::string& info) {
+  std::vector<ListedWidget> out;
+  std::istringstream in(info.substr(info.rfind("List of visible panel objects:\n") == std::string::npos
+                                        ? 0
+                                        : info.rfind("List of visible panel objects:\n")));
+  std::string line;
+  while (std::getline(in, line)) {
+    ListedWidget w;
+    std::size_t at = line.rfind(" at (");
+    if (at == std::string::npos) continue;
+    if (line.rfind("BUTTON ", 0) == 0) {
+      w.kind = "button";
+      const std::string both = line.substr(7, at - 7);
+      w.label = both.substr(0, both.size() / 2);
+    } else if (line.rfind("RADIO BUTTON ", 0) == 0) {
+      w.kind = "radio";
+      w.label = line.substr(13, at - 13);
+    } else if (line.rfind("SLIDER ", 0) == 0) {
+      w.kind = "slider";
+      w.label = line.substr(7, at - 7);
+    } else {
+      continue;
+    }
+    if (std::sscanf(line.c_str() + at, " at (%lf, %lf), size (%lf, %lf), text %lf wide", &w.x, &w.y, &w.w, &w.h,
+                    &w.text) == 5)
+      out.push_back(w);
+  }
+  return out;
+}
+
+const ListedWidget* find_widget(const std::vector<ListedWidget>& ws, const std::string& kind, const std::string& label) {
+  for (const ListedWidget& w : ws)
+    if (w.kind == kind && w.label == label) return &w;
+  return nullptr;
+}
+
+// The drawn rectangle: a radio group's or a button's text may reach past its box.
+std::array<double, 4> drawn(const ListedWidget& w) {
+  const double right = w.kind == "radio" ? std::max(w.right(), w.x + w.text) : w.right();
+  return {w.x, w.y, right, w.top()};
+}
+
+// The pairs of widgets below the tab rows (the navigation row and the page's own) whose drawn
+// rectangles overlap by more than a hair.
+std::vector<std::string> overlaps(const std::vector<ListedWidget>& ws) {
+  const ListedWidget* tab = find_widget(ws, "button", "Main");
+  const double below = tab ? tab->y : 1e9;
+  std::vector<std::string> found;
+  for (std::size_t i = 0; i < ws.size(); ++i)
+    for (std::size_t j = i + 1; j < ws.size(); ++j) {
+      const auto a = drawn(ws[i]), b = drawn(ws[j]);
+      if (a[1] >= below || b[1] >= below) continue;
+      const double dx = std::min(a[2], b[2]) - std::max(a[0], b[0]), dy = std::min(a[3], b[3]) - std::max(a[1], b[1]);
+      if (dx > 0.3 && dy > 0.3) found.push_back(ws[i].label + " / " + ws[j].label);
+    }
+  return found;
+}
+
+class PanelLayoutRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    run = std::make_unique<Skeinora>(std::vector<std::string>{"-start", "<started.sks"}, e2e::started_script());
+    ASSERT_TRUE(run->panel_and_command_up(panel, command)) << run->output();
+  }
+  std::vector<ListedWidget> page(const std::string& line) {
+    const std::string out = run->type_and_collect(command, line + "; panel info");
+    EXPECT_TRUE(run->last_mark_seen()) << run->output();
+    return listed_widgets(out);
+  }
+  // Panel units to the panel window's pixels (rows from the top).
+  std::pair<int, int> pixel(double x, double y) {
+    const e2e::Geometry g = run->geometry(panel);
+    const double s = g.width / 160.0;
+    return {static_cast<int>(x * s), static_cast<int>(g.height - y * s)};
+  }
+  std::unique_ptr<Skeinora> run;
+  Window panel = 0, command = 0;
+};
+
+// The 4D page's example buttons are made by `button` lines: each shows its label inside its
+// face, and no label lands in the panel's lower-left corner.
+TEST_F(PanelLayoutRun, FourDPageUserButtonsShowTheirLabels) {
+  const std::vector<ListedWidget> ws = page("panel set 4d");
+  const RgbPicture pic = run->settled_capture(panel);
+  ASSERT_GT(pic.width, 0);
+  for (const char* name : {"tsinit", "tsinit2", "tsinit4", "slice", "120-cell", "tscheck"}) {
+    const ListedWidget* b = find_widget(ws, "button", name);
+    ASSERT_NE(b, nullptr) << name;
+    const auto [x0, y1] = pixel(b->x + 0.5, b->y + 0.5);
+    const auto [x1, y0] = pixel(b->right() - 0.5, b->top() - 0.5);
+    const std::size_t face = 3 * (static_cast<std::size_t>(y0) * pic.width + x0);
+    const std::array<int, 3> fill = {pic.rgb[face], pic.rgb[face + 1], pic.rgb[face + 2]};
+    const long text = e2e::count_pixels_in(pic, x0, y0, x1, y1, [&](int r, int g, int bl) {
+      return std::abs(r - fill[0]) + std::abs(g - fill[1]) + std::abs(bl - fill[2]) > 60;
+    });
+    EXPECT_GT(text, 15) << name;
+  }
+  const std::size_t corner = 3 * (static_cast<std::size_t>(pic.height - 1) * pic.width);
+  const std::array<int, 3> bg = {pic.rgb[corner], pic.rgb[corner + 1], pic.rgb[corner + 2]};
+  EXPECT_EQ(e2e::count_pixels_in(pic, 0, pic.height - 40, 120, pic.height,
+                                 [&](int r, int g, int b) { return r != bg[0] || g != bg[1] || b != bg[2]; }),
+            0);
+  EXPECT_EQ(overlaps(ws), std::vector<std::string>{});
+}
+}  // namespace
