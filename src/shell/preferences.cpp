@@ -30,7 +30,7 @@
 std::string preferences_folder_escaped;
 int preferences_trace = 0;
 int cpanel_memo_loaded = 0;
-int zoo_show_labels = 0, zoo_clip_cells = 0;
+int zoo_show_labels = 1, zoo_clip_cells = 0;
 int edit_switch_draw_mode = 0;
 int www_warning_off = 0;
 
