@@ -17,6 +17,7 @@
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/data_recording.h"
+#include "core/display_requests.h"
 #include "core/construction_protocol.h"
 #include "core/file_access.h"
 #include "core/knot_store.h"
@@ -243,6 +244,8 @@ int load_bytes(const std::string& bytes, const std::string& shown, const std::st
     return 0;
   }
   twist_section_seen = knot.twist_seen ? 1 : 0;
+  // Noted before the file's own commands run: a file that sets the view scale keeps it.
+  note_new_link();
   for (const std::string& line : knot.commands) run_untrusted_command_line(line);
   after_load(shown, opened, reflect, knot, osum);
   post_data_string('f', shown);

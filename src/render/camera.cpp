@@ -2,12 +2,14 @@
 
 #include <GL/freeglut.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
 #include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
@@ -371,6 +373,33 @@ void init_camera() {
   camera_last_distance = par::v_dist;
   set_perspective(1, 3, "", "", "", par::fov, par::v_dist - 7, par::v_dist + 20);
   set_camera_lookat(0, 0, 0, 0, 0, 0, 0, 0);
+}
+
+void fit_view_to_link() {
+  if (!graphics_on || bead_count < 1 || quad_stereo || anaglyph_on || sidebyside_stereo) return;
+  double radius = 0;
+  for (int i = 0; i < bead_count; ++i) {
+    const Vec3& p = bead_positions[i];
+    radius = std::max(radius, std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z));
+  }
+  radius += std::max({par::sradius, par::cradius, par::bradius, 0.0});
+  if (!std::isfinite(radius) || radius <= 0) return;
+  double half = 0;
+  if (projection_mode == 2) {
+    const double tangent = std::tan(par::fov * M_PI / 360.0);
+    half = par::v_dist * tangent * std::min(1.0, view_aspect > 0 ? view_aspect * par::aspect : 1.0);
+  } else {
+    half = std::min(ortho_half_extents[0], ortho_half_extents[1]);
+  }
+  const double scale = par::vscale * std::max({std::fabs(nonprop_scale[0]), std::fabs(nonprop_scale[1]),
+                                               std::fabs(nonprop_scale[2]), 1e-9});
+  if (!(half > 0) || !std::isfinite(half)) return;
+  const double shown = radius * scale / half;
+  if (shown >= 0.3 && shown <= 0.95) return;
+  par::vscale *= 0.75 / shown;
+  pick_matrices_stale = 1;
+  par::dirty = 1;
+  if (par::verbose >= 2) print_message(format_text("view scale fitted to the new link: vscale = %g\n", par::vscale));
 }
 
 void refresh_pick_matrices() {

@@ -40,6 +40,12 @@ void load_projection(const Mat4& projection);
 // The camera and projection of a fresh view: the perspective from fov and v-dist, the default eye.
 void init_camera();
 void refresh_pick_matrices();
+// Fits the view scale to the link, when the link as shown would run off the window or be a
+// small blob in its middle: the sphere about the origin that holds every bead and its tube
+// (the view turns about the origin) then takes three quarters of the window's smaller half.
+// The translations stay as they are. Nothing happens without graphics, in stereo, or without
+// beads.
+void fit_view_to_link();
 void project_to_window(double window[3], const double object[3]);
 void unproject_from_window(double object[3], const double window[3]);
 void unproject_to_camera_space(double out[3], const double window[3]);

@@ -237,6 +237,8 @@ void click_panel_button(const std::string& label, int n, bool has_label) {
     print_message_string(format_text("%s at %.0f,%.0f\n", b->label_on.c_str(), b->x, b->y));
     if (has_label && found++ == n) {
       print_message_string(format_text("clicking on %s at %.0f,%.0f\n", b->label_on.c_str(), b->x, b->y));
+      // As a press of the mouse: a toggle flips before its action runs.
+      *b->state = 1 - *b->state;
       if (b->callback) b->callback(b->arg);
     }
   }

@@ -198,6 +198,8 @@ void release_button() {
     if (b->callback) {
       b->callback(b->arg);
       last_script_name = b->label_off;
+      // A button that built or loaded a link ran no command line of its own.
+      settle_new_link();
     }
   }
   b->pressed = 0;

@@ -164,9 +164,11 @@ void load_next_zoo_cell() {
       return;
     }
     load_knot_file(label, std::string(), 1);
+    forget_new_link();
   } else if (zoo_variant == 1) {
     int p = 0, q = 0;
     construct_nth_torus_knot(n, &p, &q);
+    forget_new_link();
     label = format_text("K (%d, %d)", p, q);
   } else {
     label = show_fraction_zoo_cell(n, 0);
@@ -261,6 +263,8 @@ void pick_zoo_cell(int, int state, int x, int y) {
     par::cyl_rad = z.saved_cyl_rad;
     par::vscale = z.saved_vscale;
   }
+  // The pick gives back the view of before the zoo: it is not fitted to the knot.
+  forget_new_link();
   undo_armed = 1;
   request_view_redisplay();
 }
