@@ -150,7 +150,10 @@ void dna_panel_action(int code) {
     case 104: dna_make_pre_post(dna_loop_bits::kPost); break;
     case 105: fetch_knot(dna_loop_bits::kInverse); break;
     case 106: fetch_knot(dna_loop_bits::kDirect); break;
-    case 107: execute_command_line("tfunc reset"); break;
+    case 107:
+      execute_command_line("tfunc reset");
+      stop_dna_search_retry();
+      break;
     case 108: print_message(format_text("ACN = %f\n", dna_loop_acn(dna_loop.acnsplit, nullptr))); break;
     case 109: remake_dna_loops(); break;
     case 110: dna_make_holliday_junction(); break;
