@@ -8,13 +8,8 @@
 #include "e2e_harness.h"
 
 namespace {
+using e2e::count_of;
 using e2e::Skeinora;
-
-std::size_t count_of(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-  return n;
-}
 
 class PanelActions : public testing::Test {
  protected:

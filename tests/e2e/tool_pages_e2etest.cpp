@@ -15,6 +15,7 @@
 #include "e2e_harness.h"
 
 namespace {
+using e2e::count_of;
 using e2e::Skeinora;
 
 constexpr const char* kView = "Skeinora Arena";
@@ -41,12 +42,6 @@ std::vector<std::array<int, 4>> menu_windows(bool mapped_only) {
 }
 int override_redirect_windows(bool mapped_only) { return static_cast<int>(menu_windows(mapped_only).size()); }
 std::vector<std::array<int, 4>> mapped_menu_boxes() { return menu_windows(true); }
-
-std::size_t count_of(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
-}
 
 class ToolPagesRun : public testing::Test {
  protected:
