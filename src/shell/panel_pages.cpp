@@ -138,7 +138,10 @@ void enter_cpanel_page(int page, int subpanel) {
       build_sketch_panel();
       start_sketch_mode();
       break;
-    case 1 << 3: build_surface_panel(); break;
+    case 1 << 3:
+      build_surface_panel();
+      build_camera_panel();
+      break;
     case 1 << 7: enter_edit_page(); break;
     case 1 << 9:
       build_tangle_calculator_panel();

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -129,5 +130,43 @@ TEST_F(PanelLayoutRun, FourDPageUserButtonsShowTheirLabels) {
                                  [&](int r, int g, int b) { return r != bg[0] || g != bg[1] || b != bg[2]; }),
             0);
   EXPECT_EQ(overlaps(ws), std::vector<std::string>{});
+}
+
+// The Surface page's camera block: dragging the FOV slider's knob to the left narrows the
+// view, and the coupled distance moves so that fov x distance stays.
+TEST_F(PanelLayoutRun, SurfacePageCameraBlockSetsTheFieldOfView) {
+  const std::vector<ListedWidget> ws = page("panel set surf");
+  for (const char* label : {" FOV", " Distance"}) ASSERT_NE(find_widget(ws, "slider", label), nullptr) << label;
+  ASSERT_NE(find_widget(ws, "radio", " Uncoupled"), nullptr);
+  ASSERT_NE(find_widget(ws, "radio", " Orthographic"), nullptr);
+  EXPECT_EQ(overlaps(ws), std::vector<std::string>{});
+  const ListedWidget& fov = *find_widget(ws, "slider", " FOV");
+  // The knob: the blue pixels inside the slider's box.
+  const RgbPicture pic = run->settled_capture(panel);
+  const auto [x0, y1] = pixel(fov.x, fov.y);
+  const auto [x1, y0] = pixel(fov.right(), fov.top());
+  long n = 0, sx = 0, sy = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const std::size_t i = 3 * (static_cast<std::size_t>(y) * pic.width + x);
+      if (pic.rgb[i + 2] > 150 && pic.rgb[i] < 80) ++n, sx += x, sy += y;
+    }
+  ASSERT_GT(n, 10);
+  const int kx = static_cast<int>(sx / n), ky = static_cast<int>(sy / n);
+  const std::string id = std::to_string(panel);
+  e2e::run_tool({"xdotool", "mousemove", "--window", id, std::to_string(kx), std::to_string(ky), "sleep", "0.2",
+                 "mousedown", "1", "sleep", "0.2", "mousemove", "--window", id, std::to_string(kx - 20),
+                 std::to_string(ky), "sleep", "0.2", "mousemove", "--window", id, std::to_string(kx - 40),
+                 std::to_string(ky), "sleep", "0.2", "mouseup", "1", "sleep", "0.3"});
+  const std::string out = run->type_and_collect(command, "par fov; par v-dist");
+  double f = 0, d = 0;
+  const std::size_t at = out.rfind("fov = "), dist = out.rfind("v-dist = ");
+  ASSERT_NE(at, std::string::npos) << out;
+  ASSERT_NE(dist, std::string::npos) << out;
+  f = std::atof(out.c_str() + at + 6);
+  d = std::atof(out.c_str() + dist + 9);
+  EXPECT_LT(f, 55) << out;
+  EXPECT_GT(f, 5) << out;
+  EXPECT_NEAR(f * d, 480, 5) << out;
 }
 }  // namespace
