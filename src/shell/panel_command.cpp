@@ -281,11 +281,16 @@ void list_panel_widgets() {
       what = format_text("RADIO BUTTON %s at ", w->radio->labels.empty() ? "" : w->radio->labels[0].c_str());
     } else if (w->button) {
       what = format_text("BUTTON %s/%s at ", w->button->label_off.c_str(), w->button->label_on.c_str());
-      // A label takes no press: its size is where its text is drawn.
+      // A label takes no press: its size is where its text is drawn, the font's line from
+      // a little below the text's foot.
       if (w->button->plain) {
-        x = w->button->x, y = w->button->y;
+        const PanelButton& b = *w->button;
+        const double sy = window_table[1].pixel_scale_y;
+        const double line = (stroke_font_on ? 10 : bitmap_font_height(cpanel_font)) * sy;
+        const double foot = b.area_y + (b.area_height - 1.6 * sy * bitmap_string_width(cpanel_font, "x")) / 2;
+        x = b.x, y = foot - 0.25 * line;
         width = drawn_text_width(*w);
-        height = w->button->height;
+        height = 0.9 * line;
       }
     } else if (w->slider) {
       what = format_text("SLIDER %s at ", w->slider->label.c_str());

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "command/command_files.h"
+#include "command/line_executor.h"
 #include "command/user_buttons.h"
 #include "core/argument_values.h"
 #include "core/complain.h"
@@ -20,6 +21,7 @@
 #include "shell/panel_dna_pages.h"
 #include "shell/panel_edit_page.h"
 #include "shell/panel_main_pages.h"
+#include "shell/panel_page_layout.h"
 #include "shell/panel_map_page.h"
 #include "shell/panel_procomp_page.h"
 #include "shell/panel_tool_pages.h"
@@ -52,6 +54,30 @@ constexpr std::array<Tab, 7> kRowB = {{{"Edit", 7}, {"Surf", 3}, {"Celtic", 23},
 
 bool tabs_built = false;
 bool lorenz_page_entered = false;
+bool demoa_entered = false, paint_entered = false, demob_entered = false, bench_entered = false;
+
+// A page that a script of the user or of the resources fills at its first showing: the
+// script is run when it is found along the read path; otherwise the page says which file
+// would fill it, so that it is not left blank.
+void run_page_script(int page, int subpanel, const std::string& name, bool as_line) {
+  std::FILE* f = nullptr;
+  if (open_on_path_quietly(name, "r", &f)) {
+    std::fclose(f);
+    if (as_line)
+      execute_command_line("<" + name);
+    else
+      read_command_file(name);
+    return;
+  }
+  const double top = cpanel_page_top();
+  add_panel_label_in_subpanel(format_text("This page is filled by the script `%s',", name.c_str()).c_str(), page,
+                              subpanel, 2, top, 156, kPageRow - 1);
+  add_panel_label_in_subpanel("which was not found. Its buttons are made by", page, subpanel, 2, top - kPageRow, 156,
+                              kPageRow - 1);
+  add_panel_label_in_subpanel("`button' lines (see `help button').", page, subpanel, 2, top - 2 * kPageRow, 156,
+                              kPageRow - 1);
+  print_message(format_text("\n *** The script `%s' of this page was not found.\n", name.c_str()));
+}
 bool home_warning_armed = false;
 
 bool all_digits(const std::string& s) {
@@ -137,6 +163,37 @@ void enter_cpanel_page(int page, int subpanel) {
     case 1 << 2:
       build_sketch_panel();
       start_sketch_mode();
+      break;
+    case 1 << 6: execute_command_line("draw brok"); break;
+    case 1 << 8:
+      if (subpanel == 1 && !demoa_entered) {
+        demoa_entered = true;
+        run_page_script(page, subpanel, graph_mode ? "basic-graph-demos" : "DemoA.sks", true);
+      }
+      break;
+    case 1 << 10:
+      if (!paint_entered) {
+        paint_entered = true;
+        run_page_script(page, subpanel, "initialize-paint-panel.sks", false);
+      }
+      break;
+    case 1 << 11:
+      if (subpanel == 1 && !demob_entered) {
+        demob_entered = true;
+        run_page_script(page, subpanel, "DemoB.sks", false);
+      }
+      break;
+    case 1 << 13:
+      // A fresh start in a view of 700 pixels square (`resize` takes the window's name first).
+      execute_command_line("reset all");
+      execute_command_line("resize view 700");
+      print_message("\n\n\n\n");
+      if (!bench_entered) {
+        bench_entered = true;
+        run_page_script(page, subpanel, "initialize-benchmarks.sks", false);
+      } else {
+        execute_command_line("GLinfo");
+      }
       break;
     case 1 << 3:
       build_surface_panel();

@@ -24,6 +24,7 @@
 #include "physics/catalogue.h"
 #include "physics/crossing_engine.h"
 #include "render/view_display.h"
+#include "render/portals.h"
 #include "render/window_table.h"
 #include "shell/menus.h"
 #include "shell/panel_construct_page.h"
@@ -127,7 +128,9 @@ void build_tangle_calculator_panel() {
   if (tangle_built) return;
   tangle_built = true;
   load_tangle_geometry_parameters();
-  // The "tcalc" portal of the arena joins when the panel has portals.
+  // The arena's knot, in a portal at the foot of the page: a tangle copied there is seen
+  // while the view shows the calculator's stack.
+  add_arena_portal("tcalc", 0, kTanglePage, 80, 4, 75, 75);
   double y = cpanel_page_top();
   add_page_label(kTanglePage, 1, "Tangle Calculator", y);
   y -= kRow;

@@ -309,7 +309,8 @@ void build_celtic_panel() {
   auto push = [&](int id, const char* t, double x, double y, double w, void (*cb)(int)) {
     add_button_in_subpanel(nullptr, cb, id, t, t, c, c, p, sub, x, y, w, 10);
   };
-  text("Celtic knotting", 4, 275, 40);
+  // The title heads the page just below the navigation row.
+  add_panel_label_in_subpanel("Celtic knotting", p, sub, 4, cpanel_page_top() + 0.6, 40, 7);
   text("Show:", 4, 263, 20);
   add_radio_in_subpanel(kRadioCheckBoxes, &celtic_show_mask,
                         " primary grid| secondary grid| tertiary grid| breaklines| knot path centreline| knot interlace|"

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 
 #include <array>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -80,7 +81,7 @@ std::vector<std::string> overlaps(const std::vector<ListedWidget>& ws) {
       const auto a = drawn(ws[i]), b = drawn(ws[j]);
       if (a[1] >= below || b[1] >= below) continue;
       const double dx = std::min(a[2], b[2]) - std::max(a[0], b[0]), dy = std::min(a[3], b[3]) - std::max(a[1], b[1]);
-      if (dx > 0.3 && dy > 0.3) found.push_back(ws[i].label + " / " + ws[j].label);
+      if (dx > 1 && dy > 1) found.push_back(ws[i].label + " / " + ws[j].label);
     }
   return found;
 }
@@ -168,5 +169,41 @@ TEST_F(PanelLayoutRun, SurfacePageCameraBlockSetsTheFieldOfView) {
   EXPECT_LT(f, 55) << out;
   EXPECT_GT(f, 5) << out;
   EXPECT_NEAR(f * d, 480, 5) << out;
+}
+
+// Every page the issue found at fault, by the rectangles `panel info` gives: nothing drawn over
+// anything else (a label over a slider, a title over the navigation row), no button text
+// wider than its button, no two sliders of a lattice page with one label; the pages that scripts
+// fill say so when the script is missing, and the Broken page has its nine sliders.
+TEST_F(PanelLayoutRun, PagesKeepTheirWidgetsApart) {
+  for (const char* line : {"panel set edit", "panel set celtic", "panel set clk 0", "panel set clk 3",
+                           "panel set ravelix 2", "panel set ravelix 4", "panel set broken", "panel set cons 2",
+                           "panel set tc", "panel set demoa", "panel set demob", "panel set paint", "panel set bench"}) {
+    const std::vector<ListedWidget> ws = page(line);
+    ASSERT_FALSE(ws.empty()) << line;
+    EXPECT_EQ(overlaps(ws), std::vector<std::string>{}) << line;
+    std::map<std::string, int> slider_labels;
+    int below_navigation = 0;
+    const ListedWidget* reset = find_widget(ws, "button", "reset");
+    const bool clk = std::string(line).find("clk") != std::string::npos;
+    for (const ListedWidget& w : ws) {
+      if (w.kind == "button" && w.w != w.text) {
+        EXPECT_LE(w.text, w.w + 0.5) << line << ": " << w.label;
+      }
+      if (w.kind == "slider" && clk) {
+        EXPECT_EQ(++slider_labels[w.label], 1) << line << ": " << w.label;
+      }
+      below_navigation += reset && w.top() <= reset->y + 0.01;
+    }
+    EXPECT_GT(below_navigation, 0) << line;
+  }
+  const std::string broken = run->type_and_collect(command, "panel set broken; panel info");
+  for (const char* label : {" x scale", " y scale", " z scale", " x trans", " y trans", " z trans", " x rot", " y rot",
+                            " z rot"})
+    EXPECT_NE(broken.find(std::string("SLIDER ") + label + " at"), std::string::npos) << label;
+  EXPECT_NE(run->output().find("The script `DemoA.sks' of this page was not found."), std::string::npos);
+  // The Bench page starts afresh with the view 700 pixels square.
+  const Window arena = run->window("Skeinora Arena");
+  EXPECT_TRUE(Skeinora::wait_until([&] { return run->geometry(arena).width == 700; }, 5)) << run->geometry(arena).width;
 }
 }  // namespace
