@@ -57,7 +57,8 @@ const char* link_word(int components) { return components == 1 ? "knot" : compon
 bool is_memory_name(const std::string& name) {
   if (name.empty()) return false;
   const char c = name[0];
-  if (c == '.') return name.compare(0, 2, "..") != 0;
+  // ".tmp" names a knot in memory; "./f.k" and "../f.k" are files.
+  if (c == '.') return name.compare(0, 2, "..") != 0 && name.find('/') == std::string::npos;
   return c == '|' || c == '\\' || c == '-';
 }
 
