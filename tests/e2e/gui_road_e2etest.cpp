@@ -318,6 +318,11 @@ TEST(GuiRoad, PreferencesLastFromOneRunToTheNext) {
     ASSERT_TRUE(Skeinora::wait_until([&] { return e2e::fs::exists(home / "opened.log"); }, 10));
     EXPECT_EQ(e2e::read_text(home / "opened.log"), "http://example.org\n");
     EXPECT_EQ(second.output().find("Starting your default web browser"), std::string::npos) << second.output();
+    // An address that names its scheme goes as it is.
+    second.type_line(command, "date -info");
+    ASSERT_TRUE(Skeinora::wait_until([&] { return e2e::count_of(e2e::read_text(home / "opened.log"), "\n") >= 2; }, 10));
+    EXPECT_EQ(e2e::read_text(home / "opened.log"),
+              "http://example.org\nhttps://man7.org/linux/man-pages/man3/strftime.3.html\n");
   }
   setenv("PATH", saved_path.c_str(), 1);
   e2e::fs::remove_all(home);
