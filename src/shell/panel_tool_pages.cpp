@@ -268,8 +268,8 @@ void run_export_command(const std::string& command) {
   print_message("\n");
   const long long complaints = complaint_count;
   execute_command_line(command);
-  // A failed export is not announced as run; objout has no note of its own.
-  if (command != "objout" && complaint_count == complaints)
+  // A failed export is not announced as run.
+  if (complaint_count == complaints)
     print_message_string(format_text(
         "*** Executed command `%s'. Use this command in the\nSkeinora Command Window for more options (see manual).\n",
         command.c_str()));
@@ -279,7 +279,9 @@ void export_button_callback(int k) {
   switch (k) {
     case 0: run_export_command("psout"); break;
     case 2: run_export_command("imgout"); break;
-    case 4: run_export_command("objout"); break;
+    // The OBJ mesh of the whole link through its current command (objout is deprecated and
+    // says so).
+    case 4: run_export_command("export knot"); break;
     case 5: run_export_command("povray"); break;
     case 6: run_export_command("jvxout"); break;
     case 10: run_export_command("stlout"); break;

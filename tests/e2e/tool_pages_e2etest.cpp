@@ -113,6 +113,15 @@ TEST_F(ToolPagesRun, ComputationAndExportButtonsSayWhatTheyRunAndRunIt) {
   out = run->output();
   EXPECT_EQ(out.find("*** Executed command `jvxout'"), std::string::npos) << out;
   EXPECT_NE(out.find("Use the `ncur' and `nseg' sliders to set the surface refinement.\n"), std::string::npos) << out;
+  // The OBJ button writes the link's mesh without telling the user its command is deprecated.
+  ASSERT_TRUE(type_and_wait("panel click objout"));
+  ASSERT_TRUE(run->wait_for_file("knot.obj"));
+  out = run->output();
+  EXPECT_EQ(out.find("deprecated"), std::string::npos) << out;
+  EXPECT_NE(out.find("*** Executed command `export knot'."), std::string::npos) << out;
+  const std::string obj = e2e::read_text(run->work() / "knot.obj");
+  EXPECT_GT(count_of(obj, "\nv "), 100u);
+  EXPECT_GT(count_of(obj, "\nf "), 100u);
 }
 
 TEST_F(ToolPagesRun, KeypadAndConstructionButtonsBuildLinks) {
