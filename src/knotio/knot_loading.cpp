@@ -52,7 +52,8 @@ namespace {
 // A file's COMM line may load another file: a file that loads itself must end somewhere.
 constexpr int kMaxNestedFileCommands = 8;
 
-const char* link_word(int components) { return components == 1 ? "knot" : components > 1 ? "link" : ""; }
+// A file without components (a Celtic design alone) is a file.
+const char* link_word(int components) { return components == 1 ? "knot" : components > 1 ? "link" : "file"; }
 
 bool is_memory_name(const std::string& name) {
   if (name.empty()) return false;

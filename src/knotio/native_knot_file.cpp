@@ -644,6 +644,26 @@ void add_knot_section_writer(KnotSectionPlace place, int order, KnotSectionWrite
   if (writer) section_writers().push_back(WriterEntry{place, order, writer});
 }
 
+namespace {
+std::vector<bool (*)()>& section_contents() {
+  static std::vector<bool (*)()> checks;
+  return checks;
+}
+}  // namespace
+
+void add_knot_section_content(bool (*has_content)()) {
+  if (!has_content) return;
+  for (auto check : section_contents())
+    if (check == has_content) return;
+  section_contents().push_back(has_content);
+}
+
+bool knot_sections_have_content() {
+  for (auto check : section_contents())
+    if (check()) return true;
+  return false;
+}
+
 bool has_native_knot_magic(const std::uint8_t* data, std::size_t size) {
   return size >= kMagicBytes && std::memcmp(data, "Skeinora 1.0", kMagicBytes) == 0;
 }
