@@ -206,4 +206,22 @@ TEST_F(PanelLayoutRun, PagesKeepTheirWidgetsApart) {
   const Window arena = run->window("Skeinora Arena");
   EXPECT_TRUE(Skeinora::wait_until([&] { return run->geometry(arena).width == 700; }, 5)) << run->geometry(arena).width;
 }
+
+// The Main page's Torus button pressed with the mouse: the first press fills the view with
+// torus knots 1 to 64, a second press while they are shown brings 65 to 128.
+TEST_F(PanelLayoutRun, TorusButtonPressedAgainShowsTheNextTorusKnots) {
+  const std::vector<ListedWidget> ws = page("panel set main");
+  const ListedWidget* torus = find_widget(ws, "button", "Torus");
+  ASSERT_NE(torus, nullptr);
+  const auto [x, y] = pixel(torus->x + torus->w / 2, torus->y + torus->h / 2);
+  const std::string id = std::to_string(panel);
+  const auto press = [&] {
+    e2e::run_tool({"xdotool", "mousemove", "--window", id, std::to_string(x), std::to_string(y), "sleep", "0.2",
+                   "click", "1"});
+  };
+  press();
+  ASSERT_TRUE(run->wait_for_output(" ----> Click on a knot to load it. <----", 60)) << run->output();
+  press();
+  ASSERT_TRUE(run->wait_for_output("Torus knots #65 to #128 in order of crossing number.\n", 60)) << run->output();
+}
 }  // namespace
