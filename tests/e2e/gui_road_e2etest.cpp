@@ -165,6 +165,52 @@ TEST_F(TypedRun, PostScriptOfTheViewCoversWhatTheWindowShows) {
   EXPECT_GT(on_screen, 0.1);
 }
 
+// The drawn pixels of a picture (unlike its corner), in its box, sampled on an n x n grid.
+std::vector<bool> silhouette(const RgbPicture& pic, int n) {
+  auto at = [&](int x, int y) { return &pic.rgb[static_cast<std::size_t>(3 * (y * pic.width + x))]; };
+  const unsigned char* corner = at(0, 0);
+  auto drawn = [&](int x, int y) {
+    const unsigned char* p = at(x, y);
+    return std::abs(p[0] - corner[0]) + std::abs(p[1] - corner[1]) + std::abs(p[2] - corner[2]) > 30;
+  };
+  int x0 = pic.width, y0 = pic.height, x1 = -1, y1 = -1;
+  for (int y = 0; y < pic.height; ++y)
+    for (int x = 0; x < pic.width; ++x)
+      if (drawn(x, y)) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+  std::vector<bool> grid(static_cast<std::size_t>(n * n), false);
+  if (x1 < 0) return grid;
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i)
+      grid[static_cast<std::size_t>(j * n + i)] =
+          drawn(x0 + static_cast<int>((i + 0.5) * (x1 - x0 + 1) / n), y0 + static_cast<int>((j + 0.5) * (y1 - y0 + 1) / n));
+  return grid;
+}
+
+double intersection_over_union(const std::vector<bool>& a, const std::vector<bool>& b) {
+  long both = 0, either = 0;
+  for (std::size_t k = 0; k < a.size(); ++k) both += a[k] && b[k], either += a[k] || b[k];
+  return either ? static_cast<double>(both) / either : 0;
+}
+
+// In the default perspective view, turned so that depth matters, the EPS picture has the
+// window's silhouette; switched to ortho it still does (the page follows the window).
+TEST_F(TypedRun, PostScriptSilhouetteIsTheWindowsInPerspectiveAndOrtho) {
+  type("torus 2 3; vscale = 0.25; rotate x 55");
+  for (const char* step : {"persp", "ortho"}) {
+    const std::string name = std::string("sil-") + step;
+    type(std::string(step) + "; psmode = 0; psout " + name);
+    ASSERT_TRUE(run.wait_for_output("PostScript written to file `" + name + ".eps'")) << run.output();
+    const std::string png = (run.work() / (name + ".png")).string();
+    ASSERT_EQ(e2e::run_tool({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=png16m", "-r72",
+                             "-sOutputFile=" + png, (run.work() / (name + ".eps")).string()}),
+              0);
+    RgbPicture page;
+    ASSERT_TRUE(test_images::read_png(png, page));
+    const double iou = intersection_over_union(silhouette(page, 120), silhouette(run.settled_capture(arena), 120));
+    EXPECT_GE(iou, 0.95) << step;
+  }
+}
+
 using e2e::drawn_pixels;
 
 RgbPicture settled(Skeinora& run, Window w) { return run.settled_capture(w); }
