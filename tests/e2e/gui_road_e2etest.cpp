@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <set>
 #include <string>
 
@@ -19,26 +20,28 @@ constexpr const char* kCommand = "Skeinora Command Window";
 
 // The fraction of a picture's pixels, inside the box around those unlike its corner pixel,
 // that are unlike it: how much of its box the drawn shape covers.
-double covered_fraction(const RgbPicture& pic) {
-  auto at = [&](int x, int y) { return &pic.rgb[static_cast<std::size_t>(3 * (y * pic.width + x))]; };
-  const unsigned char* corner = at(0, 0);
-  auto drawn = [&](int x, int y) {
-    const unsigned char* p = at(x, y);
-    return std::abs(p[0] - corner[0]) + std::abs(p[1] - corner[1]) + std::abs(p[2] - corner[2]) > 30;
-  };
-  int x0 = pic.width, y0 = pic.height, x1 = -1, y1 = -1;
+// A pixel unlike the picture's corner (the background).
+bool unlike_corner(const RgbPicture& pic, int x, int y) {
+  const unsigned char* p = &pic.rgb[static_cast<std::size_t>(3 * (y * pic.width + x))];
+  const unsigned char* corner = pic.rgb.data();
+  return std::abs(p[0] - corner[0]) + std::abs(p[1] - corner[1]) + std::abs(p[2] - corner[2]) > 30;
+}
+
+// The box of the pixels unlike the corner: x0, y0, x1, y1 inclusive (x1 < 0 for none).
+std::array<int, 4> drawn_box(const RgbPicture& pic) {
+  std::array<int, 4> b = {pic.width, pic.height, -1, -1};
   for (int y = 0; y < pic.height; ++y)
     for (int x = 0; x < pic.width; ++x)
-      if (drawn(x, y)) {
-        x0 = std::min(x0, x);
-        y0 = std::min(y0, y);
-        x1 = std::max(x1, x);
-        y1 = std::max(y1, y);
-      }
+      if (unlike_corner(pic, x, y)) b = {std::min(b[0], x), std::min(b[1], y), std::max(b[2], x), std::max(b[3], y)};
+  return b;
+}
+
+double covered_fraction(const RgbPicture& pic) {
+  const auto [x0, y0, x1, y1] = drawn_box(pic);
   if (x1 < 0) return 0;
   long covered = 0;
   for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x) covered += drawn(x, y);
+    for (int x = x0; x <= x1; ++x) covered += unlike_corner(pic, x, y);
   return static_cast<double>(covered) / ((x1 - x0 + 1.0) * (y1 - y0 + 1.0));
 }
 
@@ -167,22 +170,13 @@ TEST_F(TypedRun, PostScriptOfTheViewCoversWhatTheWindowShows) {
 
 // The drawn pixels of a picture (unlike its corner), in its box, sampled on an n x n grid.
 std::vector<bool> silhouette(const RgbPicture& pic, int n) {
-  auto at = [&](int x, int y) { return &pic.rgb[static_cast<std::size_t>(3 * (y * pic.width + x))]; };
-  const unsigned char* corner = at(0, 0);
-  auto drawn = [&](int x, int y) {
-    const unsigned char* p = at(x, y);
-    return std::abs(p[0] - corner[0]) + std::abs(p[1] - corner[1]) + std::abs(p[2] - corner[2]) > 30;
-  };
-  int x0 = pic.width, y0 = pic.height, x1 = -1, y1 = -1;
-  for (int y = 0; y < pic.height; ++y)
-    for (int x = 0; x < pic.width; ++x)
-      if (drawn(x, y)) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+  const auto [x0, y0, x1, y1] = drawn_box(pic);
   std::vector<bool> grid(static_cast<std::size_t>(n * n), false);
   if (x1 < 0) return grid;
   for (int j = 0; j < n; ++j)
     for (int i = 0; i < n; ++i)
-      grid[static_cast<std::size_t>(j * n + i)] =
-          drawn(x0 + static_cast<int>((i + 0.5) * (x1 - x0 + 1) / n), y0 + static_cast<int>((j + 0.5) * (y1 - y0 + 1) / n));
+      grid[static_cast<std::size_t>(j * n + i)] = unlike_corner(
+          pic, x0 + static_cast<int>((i + 0.5) * (x1 - x0 + 1) / n), y0 + static_cast<int>((j + 0.5) * (y1 - y0 + 1) / n));
   return grid;
 }
 
