@@ -112,6 +112,15 @@ bool cpanel_in_view_mouse(double* px_out, double* py_out, int button, int state,
 
 bool cpanel_view_drag_active() { return drag.mode != Drag::none; }
 
+void place_cpanel_in_view(double scale, double ox, double oy) {
+  if (!std::isfinite(scale) || !std::isfinite(ox) || !std::isfinite(oy)) return;
+  cpanel_view.scale = std::clamp(scale, kMinScale, kMaxScale);
+  cpanel_view.ox = ox;
+  cpanel_view.oy = oy;
+  tell_panel_size();
+  request_view_redisplay();
+}
+
 void drag_view_cpanel(int x, int y) {
   switch (drag.mode) {
     case Drag::widget: {

@@ -20,6 +20,7 @@
 #include "core/utility_helpers.h"
 #include "core/atomic_output.h"
 #include "render/window_table.h"
+#include "shell/cpanel_in_view.h"
 #include "shell/menus.h"
 #include "shell/panel_eps.h"
 #include "shell/panel_input.h"
@@ -378,6 +379,12 @@ void run_panel_command(const std::string& option, const std::string& a, const st
     click_panel_button(a, int_b, argc >= 2);
   } else if (option == "update") {
     update_panel_sliders(argc >= 2 ? a : "");
+  } else if (option == "inview") {
+    // The panel drawn inside the view: SCALE (view pixels per panel unit) [X Y] (its lower
+    // left corner in view pixels).
+    if (argc >= 2) place_cpanel_in_view(real_a, argc >= 4 ? int_b : cpanel_view.ox, argc >= 4 ? int_c : cpanel_view.oy);
+    print_message_string(format_text("control panel in the view: scale %g at (%g, %g)\n", cpanel_view.scale,
+                                     cpanel_view.ox, cpanel_view.oy));
   } else {
     complain_with_string("!unknown option `%s'", option.c_str());
   }

@@ -72,25 +72,33 @@ bool display_reachable() {
   return true;
 }
 
+// What the display could not give, said before the Command Window exists: said again there
+// once it is open.
+std::vector<std::string> display_mode_notices;
+void display_mode_notice(const char* text) {
+  complain(text);
+  display_mode_notices.emplace_back(text);
+}
+
 // The display mode the options asked for, or the nearest one the display can give.
 void choose_display_mode() {
   glutInitDisplayMode(glut_display_mode);
   if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) return;
   if (glut_display_mode & kGlutStereo) {
-    complain("quad-buffered stereo is not available on this display, using a mono view");
+    display_mode_notice("quad-buffered stereo is not available on this display, using a mono view");
     glut_display_mode &= ~kGlutStereo;
     quad_stereo = 0;
     glutInitDisplayMode(glut_display_mode);
     if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) return;
   }
   if (glut_display_mode & kGlutAccum) {
-    complain("no accumulation buffer is available on this display, carrying on without one");
+    display_mode_notice("no accumulation buffer is available on this display, carrying on without one");
     glut_display_mode &= ~kGlutAccum;
     glutInitDisplayMode(glut_display_mode);
     if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) return;
   }
   if (glut_display_mode & kGlutStencil) {
-    complain("no stencil buffer is available on this display, carrying on without one");
+    display_mode_notice("no stencil buffer is available on this display, carrying on without one");
     glut_display_mode &= ~kGlutStencil;
     glutInitDisplayMode(glut_display_mode);
     if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) return;
@@ -395,6 +403,8 @@ int program_main(int argc, char** argv) {
   }
   // A full reset brings back the background that start-up ended with.
   startup_background = par::background;
+  if (graphics_on)
+    for (const std::string& notice : display_mode_notices) print_message_string(" *** " + notice + "\n");
   // The prompt appears in the Command Window before the first key.
   if (graphics_on) console_keyboard(1, 0, 0);
   if (!graphics_on || stdin_mode) {

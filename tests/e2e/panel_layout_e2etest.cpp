@@ -225,3 +225,34 @@ TEST_F(PanelLayoutRun, TorusButtonPressedAgainShowsTheNextTorusKnots) {
   ASSERT_TRUE(run->wait_for_output("Torus knots #65 to #128 in order of crossing number.\n", 60)) << run->output();
 }
 }  // namespace
+
+namespace {
+// Side-by-side stereo starts with its own layout: a view twice as wide as high, the Command
+// Window below it, the control panel drawn small in each eye's half.
+TEST(StereoStarts, SideBySideHasItsLayoutAndQuadStereoSaysWhatIsMissingInTheCommandWindow) {
+  {
+    Skeinora run({"-sstereo", "-start", "<started.sks"}, e2e::started_script());
+    const Window view = run.window("Skeinora Arena");
+    const Window command = run.window("Skeinora Command Window");
+    ASSERT_NE(view, 0u);
+    ASSERT_NE(command, 0u);
+    ASSERT_TRUE(run.wait_for_output("control panel in the view: scale 1.6 at (4, 4)", 15)) << run.output();
+    EXPECT_TRUE(Skeinora::wait_until(
+        [&] {
+          const e2e::Geometry g = run.geometry(view);
+          return g.height > 100 && g.width == 2 * g.height;
+        },
+        5))
+        << run.geometry(view).width << " x " << run.geometry(view).height;
+    EXPECT_GT(run.geometry(command).y, run.geometry(view).y + run.geometry(view).height);
+    EXPECT_EQ(run.output().find("can't open file"), std::string::npos) << run.output();
+  }
+  Skeinora run({"-stereo", "-start", "<started.sks"}, e2e::started_script());
+  Window panel = 0, command = 0;
+  ASSERT_TRUE(run.panel_and_command_up(panel, command)) << run.output();
+  // Xvfb has no quad-buffered visual: the Command Window says so, not only standard output.
+  EXPECT_NE(e2e::read_text(run.work() / "SKput.log").find(" *** quad-buffered stereo is not available on this display"),
+            std::string::npos)
+      << e2e::read_text(run.work() / "SKput.log");
+}
+}  // namespace
