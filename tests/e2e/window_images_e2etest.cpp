@@ -70,4 +70,10 @@ TEST_F(WindowImages, GraphModeDrawsItsEdgesInTheDefaultTubeMode) {
   EXPECT_GT(e2e::count_pixels(file, unlike_background), 2000);
   EXPECT_LE(e2e::settle_and_compare(*run, arena, file), 1);
 }
+
+TEST_F(WindowImages, TheCelticDesignerIsWrittenAsShown) {
+  const RgbPicture file = typed_picture({"panel set celtic", "celtic grid 4 2"});
+  EXPECT_GT(e2e::count_pixels(file, unlike_background), 2000);
+  EXPECT_LE(e2e::settle_and_compare(*run, arena, file), 1);
+}
 }  // namespace
