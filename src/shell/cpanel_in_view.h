@@ -9,7 +9,7 @@ struct CpanelInView {
   double scale = 2.0;     // view pixels per panel unit, kept within [0.25, 16]
 };
 extern CpanelInView cpanel_view;
-// The name of the script that "-sstereo" has read once the panel is first drawn in the view.
+// The name of the layout script that "-sstereo" reads at start-up, before the start script.
 extern const char* const kSideBySideStereoScript;
 
 // With own_overlay set the panel begins and ends its own overlay pass.

@@ -330,6 +330,14 @@ void write_cpanel_memo(const std::string& folder) {
 
 void run_panel_command(const std::string& option, const std::string& a, const std::string& b, const std::string&,
                        int, int int_b, int int_c, int argc, double real_a) {
+  // The panel inside the view may be placed before it is first drawn (the stereo layout).
+  if (option == "inview" && graphics_on && main_loop_started) {
+    // SCALE (view pixels per panel unit) [X Y] (its lower left corner in view pixels).
+    if (argc >= 2) place_cpanel_in_view(real_a, argc >= 4 ? int_b : cpanel_view.ox, argc >= 4 ? int_c : cpanel_view.oy);
+    print_message_string(format_text("control panel in the view: scale %g at (%g, %g)\n", cpanel_view.scale,
+                                     cpanel_view.ox, cpanel_view.oy));
+    return;
+  }
   if (!cpanel_on || !main_loop_started) return;
   if (option == "psout") {
     write_cpanel_eps(argc >= 2 ? a : "", int_b, int_c, argc - 1);
@@ -379,12 +387,6 @@ void run_panel_command(const std::string& option, const std::string& a, const st
     click_panel_button(a, int_b, argc >= 2);
   } else if (option == "update") {
     update_panel_sliders(argc >= 2 ? a : "");
-  } else if (option == "inview") {
-    // The panel drawn inside the view: SCALE (view pixels per panel unit) [X Y] (its lower
-    // left corner in view pixels).
-    if (argc >= 2) place_cpanel_in_view(real_a, argc >= 4 ? int_b : cpanel_view.ox, argc >= 4 ? int_c : cpanel_view.oy);
-    print_message_string(format_text("control panel in the view: scale %g at (%g, %g)\n", cpanel_view.scale,
-                                     cpanel_view.ox, cpanel_view.oy));
   } else {
     complain_with_string("!unknown option `%s'", option.c_str());
   }

@@ -36,6 +36,7 @@
 #include "render/window_table.h"
 #include "links/notify.h"
 #include "links/shm.h"
+#include "shell/cpanel_in_view.h"
 #include "shell/keyboard_input.h"
 #include "shell/monitor_overlay.h"
 #include "shell/menus.h"
@@ -419,6 +420,8 @@ int program_main(int argc, char** argv) {
   if (command_is_registered("tfunc")) {
     if (home_found)
       execute_command_line("tfunc 1 <SKupgrade.sks 99999");
+    // Side-by-side stereo lays its windows out before the start script runs.
+    if (sidebyside_stereo) execute_command_line(std::string("tfunc 0.1 \"read ") + kSideBySideStereoScript + "\"");
     if (!start_command.empty()) execute_command_line(format_text("tfunc .123 \"%s\"", start_command.c_str()));
   }
   if (!home_found && command_is_registered("txt")) show_home_not_found();
