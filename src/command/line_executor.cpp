@@ -13,6 +13,7 @@
 #include "core/clock.h"
 #include "core/colours.h"
 #include "core/command_registry.h"
+#include "core/display_requests.h"
 #include "core/complain.h"
 #include "core/file_access.h"
 #include "core/input_sources.h"
@@ -175,11 +176,24 @@ int execute_assignment(std::string s, std::size_t eq) {
   }
   return 1;
 }
+// How many commands are running inside each other: a new link is fitted to the view once the
+// outermost has finished.
+int command_nesting = 0;
+struct NestedCommand {
+  NestedCommand() { ++command_nesting; }
+  ~NestedCommand() { --command_nesting; }
+  NestedCommand(const NestedCommand&) = delete;
+  NestedCommand& operator=(const NestedCommand&) = delete;
+};
 }  // namespace
 
 int execute_parsed_command(CommandArgs& args) {
+  const NestedCommand nested;
   // The alias layer gets the first chance: an alias can replace a registered command.
-  if (apply_alias(1, args)) return 1;
+  if (apply_alias(1, args)) {
+    if (command_nesting == 1) settle_new_link();
+    return 1;
+  }
   FILE* saved_echo = echo_file;
   FILE* redirect = nullptr;
   bool redirected = false;
@@ -221,6 +235,7 @@ int execute_parsed_command(CommandArgs& args) {
     if (redirect) std::fclose(redirect);
   }
   if (par::verbose >= 3) print_message(format_text("T = %.2f\n", seconds_since_start() - t0));
+  if (command_nesting == 1) settle_new_link();
   if (check_if_redraw_needed) check_if_redraw_needed();
   return executor_continue;
 }

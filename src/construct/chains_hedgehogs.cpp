@@ -47,6 +47,7 @@ void append_ring(const std::vector<Vec3>& beads) {
   r.last = first + n - 1;
   r.closed = 1;
   set_component_name(r, "");
+  give_automatic_colour(r, component_count);
   bead_count += n;
   ++component_count;
   link_component(component_count - 1);

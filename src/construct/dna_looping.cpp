@@ -347,6 +347,11 @@ void print_interior_range() {
                                dna_loop.interior_range[0], dna_loop.interior_range[1]));
 }
 
+}  // namespace
+
+void stop_dna_search_retry() { ignore_tfunctions_matching("ldna try"); }
+
+namespace {
 void ldna_command(CommandArgs& a) {
   DnaLoopModel& m = dna_loop;
   const int argc = a.argc;

@@ -72,6 +72,9 @@ bool fetch_dna_loop_knot(int type);
 void dna_make_pre_post(int code);
 void dna_make_holliday_junction();
 void remake_dna_loops();
+// Ends a search that retries until it succeeds (`ldna try`): its next try is cancelled. The
+// retry runs at a priority that a plain `tfunc reset` keeps.
+void stop_dna_search_retry();
 void show_dna_result_label();
 
 // Of dna_looping_files.cpp.

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "core/argument_values.h"
+#include "core/colours.h"
 #include "core/complain.h"
+#include "core/display_requests.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
 
@@ -47,14 +49,22 @@ int make_room_for_construction(int nbeads, int ncomps, int replace) {
 bool begin_new_construction(int nbeads, int ncomps, bool snapshot) {
   if (!make_room_for_construction(nbeads, ncomps, par::new_)) return false;
   if (snapshot && make_undo_snapshot_hook) make_undo_snapshot_hook();
-  if (par::new_) delete_component(0, "all", 1);
+  if (par::new_) {
+    delete_component(0, "all", 1);
+    drop_file_colours();
+  }
+  note_new_link();
   return true;
 }
 
 bool clear_for_new_points(const std::vector<Vec3>& points, bool snapshot, const std::string& source) {
   if (!check_storable_points(points.data(), points.size(), source)) return false;
   if (snapshot && make_undo_snapshot_hook) make_undo_snapshot_hook();
-  if (par::new_) delete_component(0, "all", 1);
+  if (par::new_) {
+    delete_component(0, "all", 1);
+    drop_file_colours();
+  }
+  note_new_link();
   return true;
 }
 
@@ -79,6 +89,7 @@ bool finish_new_component(int nbeads, int closed) {
   r.last = bead_count - 1;
   r.closed = closed;
   set_component_name(r, "");
+  give_automatic_colour(r, component_count);
   ++component_count;
   link_component(component_count - 1);
   par::locdirty = 1;
@@ -86,6 +97,30 @@ bool finish_new_component(int nbeads, int closed) {
   if (par::auto_colour) set_hue_increment_from_components();
   knot_changed();
   return true;
+}
+
+void give_automatic_colour(ComponentRecord& r, int k) {
+  convert_hsv_to_rgb(&r.colour[0], &r.colour[1], &r.colour[2], par::hstart + k * par::hincr, par::saturation, par::value);
+}
+
+namespace {
+bool file_colours_in_force = false;
+int scmode_before_file = 2, ccmode_before_file = 2;
+}  // namespace
+
+void note_file_colours(int old_scmode, int old_ccmode) {
+  // A second coloured file keeps the modes from before the first.
+  if (file_colours_in_force) return;
+  file_colours_in_force = true;
+  scmode_before_file = old_scmode;
+  ccmode_before_file = old_ccmode;
+}
+
+void drop_file_colours() {
+  if (!file_colours_in_force) return;
+  file_colours_in_force = false;
+  if (par::scmode == 4) par::scmode = scmode_before_file;
+  if (par::ccmode == 4) par::ccmode = ccmode_before_file;
 }
 
 void duplicate_component(int index) {

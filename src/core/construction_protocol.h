@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/knot_store.h"
 #include "core/vectors.h"
 
 // 1 when the store can take nbeads more beads in ncomps more components (growing it when
@@ -34,6 +35,16 @@ bool finish_new_component(int nbeads, int closed);
 void duplicate_component(int index);
 // "all" (prefix) every component present at the call, "last" the last one, else index.
 void duplicate_components(const std::string& word, int index);
+// The colour a fresh component of index k takes: the automatic hue of its index (hstart +
+// k x hincr with saturation and value), so that in the components' own colouring (scmode or
+// ccmode 4) it never shows what an earlier link left in its record (black, for a record
+// never used).
+void give_automatic_colour(ComponentRecord& r, int k);
+// A file's colours switched the colouring to the components' own (mode 4); the modes before
+// are kept. The next construction that replaces the link, or a load without colours, puts
+// them back (while they are still the 4 that the file set).
+void note_file_colours(int old_scmode, int old_ccmode);
+void drop_file_colours();
 // hincr = 360 / component count (180 for one); the renderer recolours through the hook.
 void set_hue_increment_from_components();
 extern void (*recolour_components_hook)();

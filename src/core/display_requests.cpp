@@ -26,3 +26,25 @@ void request_interaction_mode(int mode) {
 bool view_window_is_open() { return display_hooks.view_window_open && display_hooks.view_window_open(); }
 
 bool make_view_window_current() { return display_hooks.make_view_current && display_hooks.make_view_current(); }
+
+void (*fit_view_to_new_link_hook)() = nullptr;
+
+namespace {
+bool new_link_pending = false;
+double view_scale_when_made = 0;
+}  // namespace
+
+void note_new_link() {
+  if (new_link_pending) return;
+  new_link_pending = true;
+  view_scale_when_made = par::vscale;
+}
+
+void settle_new_link() {
+  if (!new_link_pending) return;
+  new_link_pending = false;
+  if (par::vscale != view_scale_when_made) return;
+  if (fit_view_to_new_link_hook) fit_view_to_new_link_hook();
+}
+
+void forget_new_link() { new_link_pending = false; }

@@ -36,3 +36,12 @@ void draw_view_now();
 void request_interaction_mode(int mode);
 bool view_window_is_open();
 bool make_view_window_current();
+
+// A new link entered the store: a construction, a file loaded, a catalogue pick. Once the
+// outermost command that made it has finished (settle_new_link), the view is fitted to it
+// through the hook, unless that command set the view scale itself. Drawing code that shows
+// something else than the arena (the zoo's cells) forgets the notice.
+void note_new_link();
+void settle_new_link();
+void forget_new_link();
+extern void (*fit_view_to_new_link_hook)();

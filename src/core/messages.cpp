@@ -97,6 +97,16 @@ void print_message_string(const std::string& text) {
   print_message_string(text.substr(half));
 }
 
+void print_message_lines(const std::string& text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    print_message_string(text.substr(start, end - start));
+    start = end;
+  }
+}
+
 void print_formatted_string(const char* format, const char* value) {
   print_message(vformat_one(format, value ? value : "(null)"));
 }

@@ -23,6 +23,8 @@ constexpr std::size_t kMaxPrintedText = 398;
 void print_message(const char* text);
 inline void print_message(const std::string& text) { print_message(text.c_str()); }
 void print_message_string(const std::string& text);
+// A long text of many lines, a line at a time (each with its line end).
+void print_message_lines(const std::string& text);
 
 // printf-style formatting into a std::string: no buffer can overflow.
 std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));

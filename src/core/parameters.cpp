@@ -187,7 +187,7 @@ int nmsb = 0;
 int nmsp = 0;
 int psbackface = 1;
 int pssort = 1;
-int pspersp = 0;
+int pspersp = 1;  // the PostScript picture follows the window's perspective
 int psold = 0;
 int Auto_draw = 1;
 int lxnseg = 40;
@@ -462,7 +462,7 @@ ParameterEntry table[] = {
     {"nmsp", ParamKind::Integer, &par::nmsp, 0},
     {"psbackface", ParamKind::FlagTrueFalse, &par::psbackface, 1},
     {"pssort", ParamKind::FlagTrueFalse, &par::pssort, 1},
-    {"pspersp", ParamKind::FlagTrueFalse, &par::pspersp, 0},
+    {"pspersp", ParamKind::FlagTrueFalse, &par::pspersp, 1},
     {"psold", ParamKind::FlagTrueFalse, &par::psold, 0},
     {"Auto-draw", ParamKind::FlagTrueFalse, &par::Auto_draw, 1},
     {"lxnseg", ParamKind::Integer, &par::lxnseg, 40},

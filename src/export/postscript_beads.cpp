@@ -16,6 +16,7 @@
 #include "core/vectors.h"
 #include "export/postscript_clips.h"
 #include "export/postscript_options.h"
+#include "export/postscript_projection.h"
 #include "export/postscript_output.h"
 #include "render/view_rotation.h"
 
@@ -28,7 +29,7 @@ struct PagePoint {
 };
 
 struct BeadsWriter {
-  Vec3 X{}, Y{}, V{};
+  PsProjection view;  // the view's axes, and its perspective when the page follows it
   std::vector<PagePoint> beads;  // every bead on the page, for the duration of the write
   std::vector<PsFragment> fragments;
   bool recording = false;
@@ -37,11 +38,6 @@ struct BeadsWriter {
 };
 
 double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-Vec3 unit(const Vec3& a) {
-  const double n = std::sqrt(dot(a, a));
-  return n > 0 ? Vec3{a.x / n, a.y / n, a.z / n} : a;
-}
 
 void add(BeadsWriter& bw, const PsFragment& f) {
   if (bw.recording)
@@ -149,19 +145,13 @@ void write_beads_and_cylinders_eps(std::string& name, int argc, double value) {
   std::FILE* f = out.file();
 
   BeadsWriter bw;
-  const Mat4& m = view_matrix;
-  bw.X = Vec3{m[0], m[4], m[8]};
-  bw.Y = Vec3{m[1], m[5], m[9]};
-  Vec3 v;
-  compute_cross_product(v, bw.X, bw.Y);
-  bw.V = unit(v);
-  bw.X = unit(bw.X);
-  bw.Y = unit(bw.Y);
+  bw.view = current_ps_projection(false);
 
   const bool cylinders_only = knot_drawing_mode == drawing_bits::kCylinders;
   double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
   for (int b = 0; b < bead_count; ++b) {
-    const double x = dot(bw.X, bead_positions[b]), y = dot(bw.Y, bead_positions[b]);
+    const Vec3 q = ps_project(bw.view, bead_positions[b]);
+    const double x = q.x, y = q.y;
     if (b == 0 || x < xmin) xmin = x;
     if (b == 0 || x > xmax) xmax = x;
     if (b == 0 || y < ymin) ymin = y;
@@ -204,9 +194,8 @@ void write_beads_and_cylinders_eps(std::string& name, int argc, double value) {
 
   bw.beads.resize(static_cast<std::size_t>(bead_count));
   for (int b = 0; b < bead_count; ++b) {
-    const Vec3& p = bead_positions[b];
-    bw.beads[static_cast<std::size_t>(b)] =
-        PagePoint{s * (dot(bw.X, p) - cx) + pcx, s * (dot(bw.Y, p) - cy) + pcy, 400 * dot(bw.V, p) + 400};
+    const Vec3 q = ps_project(bw.view, bead_positions[b]);
+    bw.beads[static_cast<std::size_t>(b)] = PagePoint{s * (q.x - cx) + pcx, s * (q.y - cy) + pcy, 400 * q.z + 400};
   }
   add_bead_and_cylinder_fragments(bw);
   bw.fragments.reserve(bw.counted);

@@ -24,6 +24,7 @@
 #include "export/postscript_beads.h"
 #include "export/postscript_clips.h"
 #include "export/postscript_options.h"
+#include "export/postscript_projection.h"
 #include "export/twist_fixing.h"
 #include "knotio/knot_objects.h"
 #include "physics/crossing_engine.h"
@@ -43,7 +44,7 @@ constexpr int kClusterComponent = -4;
 
 // The state of one write, set up afresh by every write.
 struct Writer {
-  Vec3 X{}, Y{}, V{};
+  PsProjection view;  // the view's axes, and its perspective when the page follows it
   int pass = 0;
   double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
   double cx = 0, cy = 0, s = 1, pcx = 0, pcy = 0;
@@ -69,27 +70,15 @@ struct IdeaModeBack {
 
 double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-Vec3 unit(const Vec3& a) {
-  const double n = std::sqrt(dot(a, a));
-  return n > 0 ? Vec3{a.x / n, a.y / n, a.z / n} : a;
-}
 
-double single(double v) { return static_cast<double>(static_cast<float>(v)); }
+// The view axes from the rotation of the view: X and Y its first two rows, V = X x Y; and
+// the view's perspective when the picture follows it.
+void build_view_axes() { w.view = current_ps_projection(true); }
 
-// The view axes from the rotation of the view: X and Y its first two rows, V = X x Y.
-void build_view_axes() {
-  const Mat4& m = view_matrix;
-  w.X = Vec3{single(m[0]), single(m[4]), single(m[8])};
-  w.Y = Vec3{single(m[1]), single(m[5]), single(m[9])};
-  Vec3 v;
-  compute_cross_product(v, w.X, w.Y);
-  w.V = unit(v);
-  w.X = unit(w.X);
-  w.Y = unit(w.Y);
-}
-
-double page_x(const Vec3& p) { return w.s * (dot(w.X, p) - w.cx) + w.pcx; }
-double page_y(const Vec3& p) { return w.s * (dot(w.Y, p) - w.cy) + w.pcy; }
+// A point on the picture plane (the link's units) and its depth.
+Vec3 seen(const Vec3& p) { return ps_project(w.view, p); }
+double page_x(const Vec3& p) { return w.s * (seen(p).x - w.cx) + w.pcx; }
+double page_y(const Vec3& p) { return w.s * (seen(p).y - w.cy) + w.pcy; }
 
 void widen_extent(double x, double y) {
   w.xmin = std::min(w.xmin, x);
@@ -130,7 +119,7 @@ void add_string_fragment(int submode, int component, int bead, int next, int pre
   PsFragment record;
   PsFragment* f = &record;
   const Vec3& n = bead_positions[next];
-  f->key = submode == 1 ? 200 * (dot(w.V, p) + dot(w.V, n)) + 400 : 400 * dot(w.V, p) + 400;
+  f->key = submode == 1 ? 200 * (seen(p).z + seen(n).z) + 400 : 400 * seen(p).z + 400;
   const Vec3* pts[3] = {&bead_positions[prev], &p, &n};
   for (int k = 0; k < 3; ++k) {
     f->x[k] = page_x(*pts[k]);
@@ -179,8 +168,9 @@ std::vector<ViewCrossing> find_view_crossings() {
   d.bead_depths.assign(n, 0.0);
   for (std::size_t i = 0; i < n; ++i) {
     const Vec3& p = bead_positions[i];
-    d.projected_beads[i] = Vec3{dot(w.X, p), dot(w.Y, p), 0.0};
-    d.bead_depths[i] = dot(w.V, p);
+    const Vec3 q = seen(p);
+    d.projected_beads[i] = Vec3{q.x, q.y, 0.0};
+    d.bead_depths[i] = q.z;
   }
   build_crossing_diagram(d, current_link_source());
   auto direction = [&](int edge) {
@@ -220,14 +210,18 @@ void measure_or_record_quad() {
   const SurfaceQuad& q = surface_quad;
   Vec3 n{0, 0, 0};
   for (const Vec3& k : q.normals) n = Vec3{n.x + k.x, n.y + k.y, n.z + k.z};
-  if (par::psbackface && dot(n, w.V) < 0) return;
+  const Vec3 centre{(q.corners[0].x + q.corners[1].x + q.corners[2].x + q.corners[3].x) / 4,
+                    (q.corners[0].y + q.corners[1].y + q.corners[2].y + q.corners[3].y) / 4,
+                    (q.corners[0].z + q.corners[1].z + q.corners[2].z + q.corners[3].z) / 4};
+  if (par::psbackface && !ps_faces_viewer(w.view, n, centre)) return;
   double s[4], x[4], y[4], z[4];
   for (int k = 0; k < 4; ++k) {
-    s[k] = std::clamp(dot(q.normals[k], w.V) * par::value, 1e-6, 0.99999);
+    s[k] = std::clamp(dot(q.normals[k], w.view.V) * par::value, 1e-6, 0.99999);
     if (par::psshade > 0) s[k] = std::pow(s[k], par::psshade);
-    x[k] = page_x(q.corners[k]);
-    y[k] = page_y(q.corners[k]);
-    z[k] = dot(w.V, q.corners[k]);
+    const Vec3 c = seen(q.corners[k]);
+    x[k] = w.s * (c.x - w.cx) + w.pcx;
+    y[k] = w.s * (c.y - w.cy) + w.pcy;
+    z[k] = c.z;
   }
   ++w.quads;
   if (w.pass == 1) {
@@ -816,8 +810,9 @@ void add_spin_plane_fragments() {
     PsFragment f;
     f.key = -40480 + 40 * n;
     f.x[0] = n;
-    f.x[1] = dot(w.X, points[n]);
-    f.y[1] = dot(w.Y, points[n]);
+    const Vec3 q = seen(points[n]);
+    f.x[1] = q.x;
+    f.y[1] = q.y;
     f.component = kSpinPlaneComponent;
     store_fragment(f);
   }
@@ -829,8 +824,9 @@ void add_cluster_fragments() {
     if (bead_clusters[b] < 1) continue;
     PsFragment f;
     f.key = 400 * par::psc_pos + 400;
-    f.x[0] = dot(w.X, bead_positions[b]);
-    f.y[0] = dot(w.Y, bead_positions[b]);
+    const Vec3 q = seen(bead_positions[b]);
+    f.x[0] = q.x;
+    f.y[0] = q.y;
     f.component = kClusterComponent;
     store_fragment(f);
   }

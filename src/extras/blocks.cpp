@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -59,6 +61,43 @@ void create_option(const CommandArgs& a) {
     return;
   }
   add_block(a.words[2], at, size, block_colour);
+}
+
+// A frame: a hollow upright rectangle of outer width W and height H (H = W when absent)
+// about (X, Y, Z), its border R wide (a tenth of the smaller side when absent) and Z deep (R
+// when absent), made of four blocks: NAME-top, NAME-bottom, NAME-left and NAME-right.
+void frame_option(const CommandArgs& a) {
+  const int n = a.argc;
+  const char* usage = "block frame NAME at X Y Z size W [H]\nblock frame NAME at X Y Z size W [H] border R [Z]\n";
+  if (n < 8 || a.words[3] != "at" || a.words[7] != "size") {
+    print_message(usage);
+    return;
+  }
+  const Vec3 at = vec_at(a, 4);
+  const double w = a.doubles[7];
+  int k = 9;
+  double h = w;
+  if (n >= k && a.words[static_cast<std::size_t>(k)] != "border") h = a.doubles[static_cast<std::size_t>(k++ - 1)];
+  double r = std::min(w, h) / 10, depth = -1;
+  if (n >= k) {
+    if (a.words[static_cast<std::size_t>(k)] != "border" || n < k + 1 || n > k + 2) {
+      print_message(usage);
+      return;
+    }
+    r = a.doubles[static_cast<std::size_t>(k)];
+    if (n == k + 2) depth = a.doubles[static_cast<std::size_t>(k + 1)];
+  }
+  if (depth < 0) depth = r;
+  if (!(w > 0) || !(h > 0) || !(r > 0) || !(2 * r < std::min(w, h)) || !(depth > 0) || !std::isfinite(w + h + r + depth)) {
+    complain("!a frame needs a positive size and depth, and a border less than half its width and height");
+    return;
+  }
+  const std::string& name = a.words[2];
+  const double dx = (w - r) / 2, dy = (h - r) / 2;
+  add_block(name + "-top", {at.x, at.y + dy, at.z}, {w, r, depth}, block_colour);
+  add_block(name + "-bottom", {at.x, at.y - dy, at.z}, {w, r, depth}, block_colour);
+  add_block(name + "-left", {at.x - dx, at.y, at.z}, {r, h - 2 * r, depth}, block_colour);
+  add_block(name + "-right", {at.x + dx, at.y, at.z}, {r, h - 2 * r, depth}, block_colour);
 }
 
 void move_option(const CommandArgs& a) {
@@ -268,9 +307,7 @@ void run_block_options(CommandArgs& a) {
       par::dirty = 1;
     }
   } else if (match_option(w, "frame")) {
-    // A hollow frame block is not made yet: the longer forms do nothing.
-    if (a.argc < 6)
-      print_message("block frame NAME at X Y Z size W [H]\nblock frame NAME at X Y Z size W [H] border R [Z]\n");
+    frame_option(a);
   } else {
     complain_with_string("!unknown option `%s'", w.c_str());
   }

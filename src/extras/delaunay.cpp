@@ -340,8 +340,9 @@ namespace {
 
 void delaunay_command(CommandArgs& a) {
   if (a.argc == 0) {
-    const std::string text = delaunay_obj_text();
-    if (!text.empty()) print_message(text);
+    // The wireframe as OBJ text, a line at a time: a link of some beads gives more than one
+    // message may hold.
+    print_message_lines(delaunay_obj_text());
     return;
   }
   const std::string& w = a.words[1];

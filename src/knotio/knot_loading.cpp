@@ -18,6 +18,7 @@
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/data_recording.h"
+#include "core/display_requests.h"
 #include "core/construction_protocol.h"
 #include "core/file_access.h"
 #include "core/knot_store.h"
@@ -52,12 +53,14 @@ namespace {
 // A file's COMM line may load another file: a file that loads itself must end somewhere.
 constexpr int kMaxNestedFileCommands = 8;
 
-const char* link_word(int components) { return components == 1 ? "knot" : components > 1 ? "link" : ""; }
+// A file without components (a Celtic design alone) is a file.
+const char* link_word(int components) { return components == 1 ? "knot" : components > 1 ? "link" : "file"; }
 
 bool is_memory_name(const std::string& name) {
   if (name.empty()) return false;
   const char c = name[0];
-  if (c == '.') return name.compare(0, 2, "..") != 0;
+  // ".tmp" names a knot in memory; "./f.k" and "../f.k" are files.
+  if (c == '.') return name.compare(0, 2, "..") != 0 && name.find('/') == std::string::npos;
   return c == '|' || c == '\\' || c == '-';
 }
 
@@ -244,6 +247,8 @@ int load_bytes(const std::string& bytes, const std::string& shown, const std::st
     return 0;
   }
   twist_section_seen = knot.twist_seen ? 1 : 0;
+  // Noted before the file's own commands run: a file that sets the view scale keeps it.
+  note_new_link();
   for (const std::string& line : knot.commands) run_untrusted_command_line(line);
   after_load(shown, opened, reflect, knot, osum);
   post_data_string('f', shown);

@@ -39,7 +39,8 @@ std::string save_index_format;
 int quick_save_index = 0;
 
 namespace {
-const char* link_word(int components) { return components == 1 ? "knot" : components > 1 ? "link" : ""; }
+// A file without components (a Celtic design alone) is a file.
+const char* link_word(int components) { return components == 1 ? "knot" : components > 1 ? "link" : "file"; }
 
 bool is_text_format(int f) {
   switch (f) {
@@ -505,7 +506,9 @@ int save_knot_file(const std::string& given, int argc) {
     complain("!needs an argument (save)");
     return 0;
   }
-  if (component_count == 0) {
+  // A native file also keeps what its sections own without a link (a Celtic design).
+  const bool native = !is_text_format(par::sformat) && par::sformat != 18;
+  if (component_count == 0 && !(native && knot_sections_have_content())) {
     complain("!nothing to save");
     return 0;
   }

@@ -12,6 +12,7 @@
 #include "command/knot_metadata.h"
 #include "core/complain.h"
 #include "core/component_commands.h"
+#include "core/construction_protocol.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -643,6 +644,26 @@ void add_knot_section_writer(KnotSectionPlace place, int order, KnotSectionWrite
   if (writer) section_writers().push_back(WriterEntry{place, order, writer});
 }
 
+namespace {
+std::vector<bool (*)()>& section_contents() {
+  static std::vector<bool (*)()> checks;
+  return checks;
+}
+}  // namespace
+
+void add_knot_section_content(bool (*has_content)()) {
+  if (!has_content) return;
+  for (auto check : section_contents())
+    if (check == has_content) return;
+  section_contents().push_back(has_content);
+}
+
+bool knot_sections_have_content() {
+  for (auto check : section_contents())
+    if (check()) return true;
+  return false;
+}
+
 bool has_native_knot_magic(const std::uint8_t* data, std::size_t size) {
   return size >= kMagicBytes && std::memcmp(data, "Skeinora 1.0", kMagicBytes) == 0;
 }
@@ -737,7 +758,10 @@ bool install_loaded_knot(LoadedKnot& knot, bool combine) {
     r.flags = 0;
     set_component_name(r, lc.name);
     if (lc.has_radius) r.radius = lc.radius;
-    if (lc.has_colour) r.colour = lc.colour;
+    if (lc.has_colour)
+      r.colour = lc.colour;
+    else
+      give_automatic_colour(r, component_count);
     if (lc.has_twist) r.twist = lc.twist;
     for (const Vec3& p : lc.points) {
       bead_positions[bead_count] = p;
@@ -760,8 +784,11 @@ bool install_loaded_knot(LoadedKnot& knot, bool combine) {
   knot_metadata = knot.metadata;
   if (knot.has_view) view_matrix = knot.view;
   if (knot.colour_seen) {
+    note_file_colours(par::scmode, par::ccmode);
     if (knot_drawing_mode & drawing_bits::kSmoothTubes) par::scmode = 4;
     if (knot_drawing_mode & drawing_bits::kCylinders) par::ccmode = 4;
+  } else if (!combine) {
+    drop_file_colours();
   }
   loaded_iteration = knot.iteration;
   par::locdirty = 1;

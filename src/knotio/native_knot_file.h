@@ -85,6 +85,10 @@ enum class KnotSectionPlace {
 // component is -1 outside InComponent; a writer returns 0 to stop the save.
 using KnotSectionWriter = int (*)(std::FILE* out, int component);
 void add_knot_section_writer(KnotSectionPlace place, int order, KnotSectionWriter writer);
+// An owner whose section holds something of its own without the link (the Celtic design):
+// a native file is worth saving while any of them says so, with or without components.
+void add_knot_section_content(bool (*has_content)());
+bool knot_sections_have_content();
 
 // The WORM section frames itself apart from the rule above: its length field holds 16n + 4
 // for n segments, and 16n + 16 bytes follow it. A length below 20 holds no segment. Both

@@ -2,12 +2,15 @@
 
 #include <GL/freeglut.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
 #include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/display_requests.h"
+#include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
@@ -32,6 +35,7 @@ int projection_kind = 0;
 double ortho_half_extents[3] = {4, 4, 22};
 int camera_panel_projection = 2;
 int camera_coupling = 2;
+void (*camera_panel_enable_hook)(int enabled) = nullptr;
 double camera_last_fov = 60, camera_last_distance = 8;
 double nonprop_scale[3] = {1, 1, 1};
 double pixel_aspect[2] = {1, 1};
@@ -319,6 +323,7 @@ void set_perspective(int remember, int nvalues, const std::string& w1, const std
     print_message(format_text("using `perspective (%d, %f, %f, %f)'\n", static_cast<int>(std::lround(fov * 10)), ratio,
                               znear, zfar));
   if (remember) camera_last_fov = fov;
+  if (camera_panel_enable_hook) camera_panel_enable_hook(1);
 }
 
 void set_orthographic(int nvalues, double x, double y, double z) {
@@ -355,8 +360,38 @@ void set_orthographic(int nvalues, double x, double y, double z) {
   ortho_half_extents[0] = x;
   ortho_half_extents[1] = y;
   ortho_half_extents[2] = z;
+  if (camera_panel_enable_hook) camera_panel_enable_hook(0);
   pick_matrices_stale = 1;
   par::dirty = 1;
+}
+
+void apply_camera_settings(int post_redraw) {
+  set_perspective(0, 3, "", "", "", par::fov, par::v_dist - 7, par::v_dist + 7);
+  if (par::v_dist == 0) {
+    complain("!View point and eye point can't coincide.");
+  } else {
+    set_camera_lookat(0, 1, 0, 0, par::v_dist, 0, 0, 0);
+  }
+  pick_matrices_stale = 1;
+  if (post_redraw) {
+    par::dirty = 1;
+    request_view_redisplay();
+  }
+  camera_last_fov = par::fov;
+  camera_last_distance = par::v_dist;
+}
+
+void camera_fov_changed() {
+  // Coupled, the distance follows so that fov x distance, the knot's apparent size, stays.
+  if (camera_coupling == 2 && par::fov > 0)
+    par::v_dist = std::clamp(camera_last_distance * camera_last_fov / par::fov, kCameraMinDistance, kCameraMaxDistance);
+  apply_camera_settings(1);
+}
+
+void camera_distance_changed() {
+  if (camera_coupling == 2 && par::v_dist > 0)
+    par::fov = std::clamp(camera_last_fov * camera_last_distance / par::v_dist, kCameraMinFov, kCameraMaxFov);
+  apply_camera_settings(1);
 }
 
 void reapply_projection() {
@@ -371,6 +406,33 @@ void init_camera() {
   camera_last_distance = par::v_dist;
   set_perspective(1, 3, "", "", "", par::fov, par::v_dist - 7, par::v_dist + 20);
   set_camera_lookat(0, 0, 0, 0, 0, 0, 0, 0);
+}
+
+void fit_view_to_link() {
+  if (!graphics_on || bead_count < 1 || quad_stereo || anaglyph_on || sidebyside_stereo) return;
+  double radius = 0;
+  for (int i = 0; i < bead_count; ++i) {
+    const Vec3& p = bead_positions[i];
+    radius = std::max(radius, std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z));
+  }
+  radius += std::max({par::sradius, par::cradius, par::bradius, 0.0});
+  if (!std::isfinite(radius) || radius <= 0) return;
+  double half = 0;
+  if (projection_mode == 2) {
+    const double tangent = std::tan(par::fov * M_PI / 360.0);
+    half = par::v_dist * tangent * std::min(1.0, view_aspect > 0 ? view_aspect * par::aspect : 1.0);
+  } else {
+    half = std::min(ortho_half_extents[0], ortho_half_extents[1]);
+  }
+  const double scale = par::vscale * std::max({std::fabs(nonprop_scale[0]), std::fabs(nonprop_scale[1]),
+                                               std::fabs(nonprop_scale[2]), 1e-9});
+  if (!(half > 0) || !std::isfinite(half)) return;
+  const double shown = radius * scale / half;
+  if (shown >= 0.3 && shown <= 0.95) return;
+  par::vscale *= 0.75 / shown;
+  pick_matrices_stale = 1;
+  par::dirty = 1;
+  if (par::verbose >= 2) print_message(format_text("view scale fitted to the new link: vscale = %g\n", par::vscale));
 }
 
 void refresh_pick_matrices() {

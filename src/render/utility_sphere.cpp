@@ -8,6 +8,7 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
+#include "physics/force_terms.h"
 #include "render/icosphere.h"
 #include "render/materials.h"
 #include "render/output_functions.h"
@@ -77,6 +78,8 @@ void sphere_grid_angles(double* c0, double* dc, double* dl) {
 void reset_utility_sphere() {
   const UtilitySphere old = utility_sphere;
   utility_sphere = UtilitySphere{};
+  utility_sphere_centre = Vec3{};
+  utility_sphere_radius = 6.0;
   const UtilitySphere& s = utility_sphere;
   if (old.latitudes != s.latitudes || old.meridians != s.meridians || old.margin != s.margin)
     invalidate_sphere_grid_list();
@@ -141,8 +144,8 @@ void draw_utility_sphere_solid() {
   if (!graphics_on || !(s.display_bits & 1)) return;
   flush_quad_batch();
   glPushMatrix();
-  glTranslated(s.centre.x, s.centre.y, s.centre.z);
-  glScaled(s.radius, s.radius, s.radius);
+  glTranslated(utility_sphere_centre.x, utility_sphere_centre.y, utility_sphere_centre.z);
+  glScaled(utility_sphere_radius, utility_sphere_radius, utility_sphere_radius);
   build_solid_sphere_list();
   glPopMatrix();
 }
@@ -153,8 +156,8 @@ void draw_utility_sphere_wire(unsigned int c) {
   glColor4ub(static_cast<GLubyte>(c & 0xFF), static_cast<GLubyte>((c >> 8) & 0xFF),
              static_cast<GLubyte>((c >> 16) & 0xFF), static_cast<GLubyte>((c >> 24) & 0xFF));
   glPushMatrix();
-  glTranslated(s.centre.x, s.centre.y, s.centre.z);
-  glScaled(s.radius, s.radius, s.radius);
+  glTranslated(utility_sphere_centre.x, utility_sphere_centre.y, utility_sphere_centre.z);
+  glScaled(utility_sphere_radius, utility_sphere_radius, utility_sphere_radius);
   if (s.icos_wire)
     build_icos_wire_list();
   else

@@ -6,9 +6,10 @@
 
 #include "core/vectors.h"
 
+// The centre and radius are the region that the bead masses, the DNA model and the arcs use
+// (utility_sphere_centre and utility_sphere_radius, physics/force_terms.h): the sphere drawn
+// is that region.
 struct UtilitySphere {
-  Vec3 centre{};
-  double radius = 6.0;
   int display_bits = 2;  // 1 solid, 2 latitude/longitude grid, 4 icosahedral wire; 8 shows nothing
   int refine = 2;        // subdivision level of the icosahedral forms, 0 to 7
   int latitudes = 9;     // latitude circles (points per meridian)
@@ -35,6 +36,7 @@ void draw_sphere_grid_lines(int nlat, int nmer, double c0, double dc, double l0,
 // The grid of the current settings: first colatitude, colatitude step and longitude step.
 void sphere_grid_angles(double* c0, double* dc, double* dl);
 
+// The initial shape, and the region back at the origin with radius 6.
 void reset_utility_sphere();
 void invalidate_sphere_grid_list();
 void invalidate_sphere_icos_lists();

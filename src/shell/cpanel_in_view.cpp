@@ -60,8 +60,6 @@ void draw_cpanel_in_view(bool own_overlay) {
     drawn_once = true;
     prepare_panel();
     tell_panel_size();
-    if (sidebyside_stereo)
-      execute_command_line(std::string("tfunc 0.1 \"read ") + kSideBySideStereoScript + "\"");
   }
   if (own_overlay) begin_txt_overlay();
   glMatrixMode(GL_MODELVIEW);
@@ -111,6 +109,16 @@ bool cpanel_in_view_mouse(double* px_out, double* py_out, int button, int state,
 }
 
 bool cpanel_view_drag_active() { return drag.mode != Drag::none; }
+
+void place_cpanel_in_view(double scale, double ox, double oy) {
+  if (!std::isfinite(scale) || !std::isfinite(ox) || !std::isfinite(oy)) return;
+  prepare_panel();
+  cpanel_view.scale = std::clamp(scale, kMinScale, kMaxScale);
+  cpanel_view.ox = ox;
+  cpanel_view.oy = oy;
+  tell_panel_size();
+  request_view_redisplay();
+}
 
 void drag_view_cpanel(int x, int y) {
   switch (drag.mode) {

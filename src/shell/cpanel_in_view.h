@@ -9,7 +9,7 @@ struct CpanelInView {
   double scale = 2.0;     // view pixels per panel unit, kept within [0.25, 16]
 };
 extern CpanelInView cpanel_view;
-// The name of the script that "-sstereo" has read once the panel is first drawn in the view.
+// The name of the layout script that "-sstereo" reads at start-up, before the start script.
 extern const char* const kSideBySideStereoScript;
 
 // With own_overlay set the panel begins and ends its own overlay pass.
@@ -20,3 +20,6 @@ bool cpanel_in_view_mouse(double* px, double* py, int button, int state, int x, 
 // The view's motion callback, while a press taken by the panel is held.
 void drag_view_cpanel(int x, int y);
 bool cpanel_view_drag_active();
+// Puts the panel in the view at this scale (kept within [0.25, 16]) with its lower left
+// corner at (ox, oy) view pixels: `panel inview`, and the side-by-side stereo layout.
+void place_cpanel_in_view(double scale, double ox, double oy);

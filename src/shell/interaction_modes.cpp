@@ -139,7 +139,9 @@ void install_idle(void (*fn)()) {
   if (graphics_on) glutIdleFunc(fn);
 }
 
-// The callbacks of one mode. A callback kind a mode does not name keeps what it had.
+// The callbacks of one mode. A callback kind a mode does not name keeps what it had. A mode
+// whose display callback draws something else than the link also names the frame that imgout
+// reads.
 void install_mode_callbacks(InteractionMode mode) {
   mode_passive_motion = nullptr;
   switch (mode) {
@@ -182,6 +184,7 @@ void install_mode_callbacks(InteractionMode mode) {
       glutMotionFunc(nullptr);
       glutIdleFunc(nullptr);
       glutDisplayFunc(tangle_calc_display_function);
+      view_frame_drawer = draw_tangle_calc_frame;
       break;
     case kModeZooLoad:
       glutMouseFunc(zoo_load_mouse);
@@ -195,7 +198,9 @@ void install_mode_callbacks(InteractionMode mode) {
       glutMouseFunc(zoo_pick_mouse);
       glutIdleFunc(nullptr);
       glutMotionFunc(nullptr);
-      glutDisplayFunc(empty_display_function);
+      // The finished grid is shown again after an expose, and imgout reads it.
+      glutDisplayFunc(display_zoo_grid);
+      view_frame_drawer = draw_zoo_grid_frame;
       break;
     case kModeTholderPick:
       glutMouseFunc(tholder_pick_mouse);
@@ -210,6 +215,7 @@ void install_mode_callbacks(InteractionMode mode) {
       break;
     case kModeCeltic:
       glutDisplayFunc(celtic_display_function);
+      view_frame_drawer = draw_celtic_frame;
       glutReshapeFunc(celtic_reshape_function);
       glutMouseFunc(celtic_mouse_function);
       glutMotionFunc(celtic_motion_function);
@@ -235,6 +241,7 @@ void install_mode_callbacks(InteractionMode mode) {
       glutIdleFunc(nullptr);
       glutReshapeFunc(reshape_reaction_tree);
       glutDisplayFunc(display_reaction_tree);
+      view_frame_drawer = draw_reaction_tree_frame;
       glutMouseFunc(reaction_tree_mouse);
       glutMotionFunc(reaction_tree_motion);
       mode_passive_motion = reaction_tree_passive_motion;

@@ -23,10 +23,26 @@
 #include "core/string_utilities.h"
 #include "core/utility_helpers.h"
 #include "render/window_table.h"
+#include "shell/menu_redraw.h"
 #include "shell/preferences.h"
 #include "workspace/proximity_map_window.h"
 
 namespace {
+// While a menu is open, the menu windows newly shown are drawn again soon after they appear
+// (their first drawing can come before their window has its size).
+bool menus_in_use = false;
+void menu_redraw_tick(int) {
+  if (!menus_in_use) return;
+  redraw_new_menu_windows();
+  glutTimerFunc(60, menu_redraw_tick, 0);
+}
+void menu_status_changed(int status, int, int) {
+  const bool in_use = status == GLUT_MENU_IN_USE;
+  if (in_use && !menus_in_use) glutTimerFunc(30, menu_redraw_tick, 0);
+  if (!in_use) forget_menu_windows();
+  menus_in_use = in_use;
+}
+
 constexpr int kMaxColourSchemes = 20;
 constexpr int kSpacer = -1;
 constexpr const char* kAddressTable = "menu_addresses.txt";
@@ -335,6 +351,7 @@ void init_menus() {
     developer = make_menu(developer_layout_menu_callback,
                           {{"home-left", 0}, {"home-top-compact", 1}, {"home-top-left", 2}, {"home-top-right", 3},
                            {"home-top", 4}, {"instagram", 5}, {"standard", 6}, {"top-bot", 7}, {"top-full", 8}});
+  glutMenuStatusFunc(menu_status_changed);
   const int root = glutCreateMenu(root_menu_callback);
   if (developer) glutAddSubMenu("Developer layouts", developer);
   glutAddSubMenu("Window Layout", layouts);

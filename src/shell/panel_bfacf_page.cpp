@@ -9,6 +9,7 @@
 #include "lattice/bfacf_front_end.h"
 #include "lattice/bfacf_probabilities.h"
 #include "lattice/bfacf_statistics.h"
+#include "shell/panel_page_layout.h"
 #include "shell/panel_widgets.h"
 
 namespace {
@@ -56,12 +57,16 @@ void build_bfacf_panel_pages() {
   if (bfacf_page_built) return;
   bfacf_page_built = true;
   BfacfSettings& s = bfacf_settings;
-  caption("Cubic Lattice Knots Basic", 1, 4, 275, 60, 15);
-  caption("Cubic Lattice Knots Fancy", 2, 4, 275, 60, 15);
-  caption("Cubic Lattice Knots Demos", 4, 4, 275, 60, 15);
-  caption("Cubic Lattice Knots Load", 8, 4, 275, 60, 15);
+  // The titles head the page just below the navigation row.
+  const double title_y = cpanel_page_top() + 0.6;
+  caption("Cubic Lattice Knots Basic", 1, 4, title_y, 60, 7);
+  caption("Cubic Lattice Knots Fancy", 2, 4, title_y, 60, 7);
+  caption("Cubic Lattice Knots Demos", 4, 4, title_y, 60, 7);
+  caption("Cubic Lattice Knots Load", 8, 4, title_y, 60, 7);
+  // The fine slider (up to the critical fugacity) says so: two sliders labelled alike were
+  // told apart by their place only.
   slider(&s.z, nullptr, " z", z_moved, 18, 0, 1);
-  fine_z_slider = slider(&s.z, nullptr, " z", z_moved, 30, 0, kCriticalFugacity);
+  fine_z_slider = slider(&s.z, nullptr, " fine z", z_moved, 30, 0, kCriticalFugacity);
   over_critical_caption = caption("over critical value", kBasicFancyDemos, 24, 27.7, 60, 15);
   over_critical_caption->hidden = 1;
   slider(&s.p_plus2, nullptr, " p(+2)", probabilities_moved, 42, 0, 1);

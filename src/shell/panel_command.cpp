@@ -2,6 +2,7 @@
 
 #include <GL/freeglut.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -19,6 +20,7 @@
 #include "core/utility_helpers.h"
 #include "core/atomic_output.h"
 #include "render/window_table.h"
+#include "shell/cpanel_in_view.h"
 #include "shell/menus.h"
 #include "shell/panel_eps.h"
 #include "shell/panel_input.h"
@@ -237,6 +239,8 @@ void click_panel_button(const std::string& label, int n, bool has_label) {
     print_message_string(format_text("%s at %.0f,%.0f\n", b->label_on.c_str(), b->x, b->y));
     if (has_label && found++ == n) {
       print_message_string(format_text("clicking on %s at %.0f,%.0f\n", b->label_on.c_str(), b->x, b->y));
+      // As a press of the mouse: a toggle flips before its action runs.
+      *b->state = 1 - *b->state;
       if (b->callback) b->callback(b->arg);
     }
   }
@@ -248,23 +252,56 @@ void update_panel_sliders(const std::string& page_word) {
   redisplay_window(1);
 }
 
+namespace {
+// The width in panel units that a text takes in the panel's font.
+double panel_text_width(const std::string& text) {
+  return bitmap_string_width(cpanel_font, text.c_str()) * window_table[1].pixel_scale_x;
+}
+
+// What a widget draws beyond its box: a button its widest label, a radio group its markers and
+// widest label, a slider nothing (its label lies inside its box).
+double drawn_text_width(const PanelWidget& w) {
+  double width = 0;
+  if (w.radio) {
+    for (const std::string& label : w.radio->labels) width = std::max(width, panel_text_width(label));
+    width += w.radio->marker_width;
+  } else if (w.button) {
+    width = std::max(panel_text_width(w.button->label_on), panel_text_width(w.button->label_off));
+  }
+  return width;
+}
+}  // namespace
+
 void list_panel_widgets() {
   print_message("List of visible panel objects:\n");
   long total = 0, rounded_total = 0;
   for (PanelWidget* w = active_panel_widgets; w; w = w->next_active) {
     if (w->hidden) continue;
     std::string what;
-    if (w->radio)
+    double x = w->x0, y = w->y0, width = w->x1 - w->x0, height = w->y1 - w->y0;
+    if (w->radio) {
       what = format_text("RADIO BUTTON %s at ", w->radio->labels.empty() ? "" : w->radio->labels[0].c_str());
-    else if (w->button)
+    } else if (w->button) {
       what = format_text("BUTTON %s/%s at ", w->button->label_off.c_str(), w->button->label_on.c_str());
-    else if (w->slider)
+      // A label takes no press: its size is where its text is drawn, the font's line from
+      // a little below the text's foot.
+      if (w->button->plain) {
+        const PanelButton& b = *w->button;
+        const double sy = window_table[1].pixel_scale_y;
+        const double line = (stroke_font_on ? 10 : bitmap_font_height(cpanel_font)) * sy;
+        const double foot = b.area_y + (b.area_height - 1.6 * sy * bitmap_string_width(cpanel_font, "x")) / 2;
+        x = b.x, y = foot - 0.25 * line;
+        width = drawn_text_width(*w);
+        height = 0.9 * line;
+      }
+    } else if (w->slider) {
       what = format_text("SLIDER %s at ", w->slider->label.c_str());
+    }
     const int bytes = w->storage_bytes(), rounded = bytes / 16 * 16 + 16;
     total += bytes;
     rounded_total += rounded;
-    print_message_string(what + format_text("(%.1f, %.1f), size (%.1f, %.1f), panel %d, %d (%d) bytes.\n", w->x0,
-                                            w->y0, w->x1 - w->x0, w->y1 - w->y0, w->page_mask, bytes, rounded));
+    print_message_string(what + format_text("(%.1f, %.1f), size (%.1f, %.1f), text %.1f wide, panel %d, %d (%d) bytes.\n",
+                                            x, y, width, height, drawn_text_width(*w), w->page_mask, bytes, rounded));
   }
   print_message_string(format_text("Total memory used is %ld (%ld) bytes.\n", total, rounded_total));
   print_message_string(format_text("Current control panel is %d, subpanel %d\n", current_cpanel_page,
@@ -294,6 +331,14 @@ void write_cpanel_memo(const std::string& folder) {
 
 void run_panel_command(const std::string& option, const std::string& a, const std::string& b, const std::string&,
                        int, int int_b, int int_c, int argc, double real_a) {
+  // The panel inside the view may be placed before it is first drawn (the stereo layout).
+  if (option == "inview" && graphics_on && main_loop_started) {
+    // SCALE (view pixels per panel unit) [X Y] (its lower left corner in view pixels).
+    if (argc >= 2) place_cpanel_in_view(real_a, argc >= 4 ? int_b : cpanel_view.ox, argc >= 4 ? int_c : cpanel_view.oy);
+    print_message_string(format_text("control panel in the view: scale %g at (%g, %g)\n", cpanel_view.scale,
+                                     cpanel_view.ox, cpanel_view.oy));
+    return;
+  }
   if (!cpanel_on || !main_loop_started) return;
   if (option == "psout") {
     write_cpanel_eps(argc >= 2 ? a : "", int_b, int_c, argc - 1);

@@ -18,11 +18,11 @@
 #include "render/window_table.h"
 #include "shell/panel_page_layout.h"
 #include "shell/panel_widgets.h"
+#include "shell/sphere_command.h"
 
 namespace {
 constexpr unsigned kLinear = kPageLinearSlider;
 bool search_built = false, display_built = false;
-int sphere_show = 0;
 
 void search_slider(double* d, int* i, const char* label, void (*cb)(), double& y, double min, double max) {
   add_page_slider(kDnaPage, kDnaSearchSubpanel, kLinear, d, i, label, cb, y, min, max);
@@ -63,7 +63,6 @@ void load_solution(int k) {
   redisplay_window(0);
 }
 void browse_button(int step) { dna_browse_step(step); }
-void sphere_show_changed(int, int*) { execute_command_line(sphere_show ? "spec +sphere" : "spec -sphere"); }
 
 // The Holliday-junction picture recolours and thickens the arms; a further action first puts
 // the plain tubes and colours back, without a word.
@@ -150,7 +149,10 @@ void dna_panel_action(int code) {
     case 104: dna_make_pre_post(dna_loop_bits::kPost); break;
     case 105: fetch_knot(dna_loop_bits::kInverse); break;
     case 106: fetch_knot(dna_loop_bits::kDirect); break;
-    case 107: execute_command_line("tfunc reset"); break;
+    case 107:
+      execute_command_line("tfunc reset");
+      stop_dna_search_retry();
+      break;
     case 108: print_message(format_text("ACN = %f\n", dna_loop_acn(dna_loop.acnsplit, nullptr))); break;
     case 109: remake_dna_loops(); break;
     case 110: dna_make_holliday_junction(); break;
@@ -235,12 +237,10 @@ void build_dna_display_panel() {
                         [](int, int*) { redisplay_view(); }, kDnaPage, sub, 82, y - 4 * 5.5 + kPageRow - 1, 76,
                         4 * 5.5);
   y -= 9 * 5.5 + 1;
-  // The utility sphere the model sits on: shown or not, and its radius.
-  add_page_label(kDnaPage, sub, "Utility sphere", y, 2, 60);
-  add_radio_in_subpanel(kRadioCheckBoxes, &sphere_show, " show", sphere_show_changed, kDnaPage, sub, 70, y, 40,
-                        kPageRow - 1);
-  y -= kPageRow;
-  display_slider(&utility_sphere_radius, nullptr, " radius", redraw, y, 0.2, 20);
+  // The utility sphere the model sits on: shown or not, its radius, form and refinement.
+  y -= 3;
+  build_sphere_panel(kDnaPage, sub, 2, y, kPageSliderHeight, 84);
+  y -= 26 + kPageRow - 1;
   display_slider(&par::cyl_rad, nullptr, " cyl-rad", redraw, y, 0.02, 2);
   display_slider(&m.label_offset, nullptr, " offset", redraw, y, 0.2, 2);
   display_slider(&m.vector_scale, nullptr, " vscale", redraw, y, 0.2, 2);
@@ -249,4 +249,7 @@ void build_dna_display_panel() {
   add_page_button(kDnaPage, sub, dna_panel_action, 2, "--> Search", 0.5, y, 52);
 }
 
-void forget_dna_panels() { search_built = display_built = false; }
+void forget_dna_panels() {
+  search_built = display_built = false;
+  forget_sphere_panel();
+}

@@ -86,9 +86,11 @@ void build_edit_panel() {
   y -= kRow;
   add_page_slider(kEditPage, 1, kLinear, nullptr, &edit_settings.loop_beads, " Nbead", nullptr, y, 3, 22);
   add_page_slider(kEditPage, 1, kLinear, &edit_settings.loop_edge, nullptr, " Edge len", nullptr, y, 0.3, 5.0);
-  radio(kRadioExclusive, &edit_settings.loop_offset_mode, " abso| frac", loop_mode_changed, 2, y - 5.5, 40, 5.5);
-  y -= kRow;
-  add_page_slider(kEditPage, 1, kLinear, &edit_settings.loop_offset, nullptr, " offset", nullptr, y, -2, 2);
+  // The offset's unit, absolute or a fraction of the loop's radius, beside its slider.
+  radio(kRadioExclusive, &edit_settings.loop_offset_mode, " abso| frac", loop_mode_changed, 2, y - 4, 30, 11);
+  add_slider_in_subpanel(kLinear, &edit_settings.loop_offset, nullptr, " offset", nullptr, kEditPage, 1, 34, y,
+                         kPageSliderHeight, 124, -2, 2);
+  y -= kRow + 4;
   add_page_label(kEditPage, 1, "Display", y);
   y -= kRow;
   add_page_button(kEditPage, 1, cpanel_button_callback, 102, "smooth tubes", 0.5, y, 79);

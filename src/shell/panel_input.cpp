@@ -415,6 +415,9 @@ void finish_release(double px, double py) {
   }
   redisplay_panel();
   cpanel_drag_state = kDragIdle;
+  // A widget that built or loaded a link ran no command line of its own: its new link is
+  // fitted to the view once the press has ended.
+  settle_new_link();
 }
 }  // namespace
 

@@ -24,12 +24,14 @@
 #include "render/redraw_check.h"
 #include "render/tube_generator.h"
 #include "render/view_rotation.h"
+#include "render/draw_method_hooks.h"
 #include "render/window_table.h"
 #include "shell/help_window.h"
 #include "shell/panel_pages.h"
 #include "shell/panel_tool_pages.h"
 #include "shell/preferences.h"
 #include "shell/panel_widgets.h"
+#include "shell/sphere_command.h"
 #include "shell/zoo_grid.h"
 #include "workspace/four_d.h"
 #include "workspace/four_d_panel.h"
@@ -71,7 +73,8 @@ void button_row(int page, const char* const* labels, const int* ids, int n, doub
 
 void redisplay_view_cb() { redisplay_view(); }
 
-void special_mode_changed(int, int*) {
+void special_mode_changed(int old_value, int* target) {
+  sync_sphere_button(old_value, target);
   par::dirty = 1;
   redisplay_view();
 }
@@ -109,8 +112,26 @@ void build_navigation_row(double y) {
 
 void build_broken_panel(double top) {
   label(kBrokenPage, "Coming soon... ", 2, top, 156);
-  // The broken-surface quad transform has no scale, translation or rotation variables in this
-  // build; its nine sliders join when it does.
+  // The pose of the broken surface's quads: scales, translations and rotation angles; each
+  // change composes the pose again and redraws.
+  struct PoseSlider {
+    const char* label;
+    double* value;
+    unsigned flags;
+    double min, max;
+  };
+  BreakupPose& pose = breakup_pose;
+  const PoseSlider sliders[] = {
+      {" x scale", &pose.scale.x, kLog, 0.2, 5},       {" y scale", &pose.scale.y, kLog, 0.2, 5},
+      {" z scale", &pose.scale.z, kLog, 0.2, 5},       {" x trans", &pose.translation.x, kLinear, -2, 2},
+      {" y trans", &pose.translation.y, kLinear, -2, 2}, {" z trans", &pose.translation.z, kLinear, -2, 2},
+      {" x rot", &pose.angles.x, kLinear, -180, 180},  {" y rot", &pose.angles.y, kLinear, -180, 180},
+      {" z rot", &pose.angles.z, kLinear, -180, 180}};
+  double y = top - kRow;
+  for (const PoseSlider& s : sliders) {
+    slider(kBrokenPage, s.flags, s.value, nullptr, s.label, set_breakup_matrix, y, s.min, s.max);
+    y -= kRow;
+  }
 }
 
 // The run, damping, collision and bead-control block.

@@ -21,6 +21,7 @@
 #include "shell/panel_dna_pages.h"
 #include "shell/panel_edit_page.h"
 #include "shell/panel_main_pages.h"
+#include "shell/panel_page_layout.h"
 #include "shell/panel_map_page.h"
 #include "shell/panel_procomp_page.h"
 #include "shell/panel_tool_pages.h"
@@ -53,8 +54,32 @@ constexpr std::array<Tab, 7> kRowB = {{{"Edit", 7}, {"Surf", 3}, {"Celtic", 23},
 
 bool tabs_built = false;
 bool lorenz_page_entered = false;
-bool demo_a_page_entered = false;
-bool demo_b_page_entered = false;
+bool demoa_entered = false, paint_entered = false, demob_entered = false, bench_entered = false;
+
+// A page that a script of the user or of the resources fills at its first showing: the
+// script is run when the home or ~/.Skeinora holds it; otherwise the page says which file
+// would fill it, so that it is not left blank.
+void run_page_script(int page, int subpanel, const std::string& name, bool as_line) {
+  std::FILE* f = nullptr;
+  // The page scripts are the program's own files (or the user's, in ~/.Skeinora): never the
+  // working folder's.
+  if (open_on_path_quietly(own_file(name), "r", &f)) {
+    std::fclose(f);
+    if (as_line)
+      execute_command_line("<" + own_file(name));
+    else
+      read_command_file(own_file(name));
+    return;
+  }
+  const double top = cpanel_page_top();
+  add_panel_label_in_subpanel(format_text("This page is filled by the script `%s',", name.c_str()).c_str(), page,
+                              subpanel, 2, top, 156, kPageRow - 1);
+  add_panel_label_in_subpanel("which was not found. Its buttons are made by", page, subpanel, 2, top - kPageRow, 156,
+                              kPageRow - 1);
+  add_panel_label_in_subpanel("`button' lines (see `help button').", page, subpanel, 2, top - 2 * kPageRow, 156,
+                              kPageRow - 1);
+  print_message(format_text("\n *** The script `%s' of this page was not found.\n", name.c_str()));
+}
 bool home_warning_armed = false;
 
 bool all_digits(const std::string& s) {
@@ -141,21 +166,42 @@ void enter_cpanel_page(int page, int subpanel) {
       build_sketch_panel();
       start_sketch_mode();
       break;
-    case 1 << 3: build_surface_panel(); break;
-    case 1 << 7: enter_edit_page(); break;
+    case 1 << 6: execute_command_line("draw brok"); break;
     case 1 << 8:
-      // The demonstration pages are pages of buttons that their scripts lay out, once a run.
-      if (subpanel == 1 && !demo_a_page_entered) {
-        demo_a_page_entered = true;
-        execute_command_line(graph_mode ? "<basic-graph-demos" : "<DemoA.sks");
+      if (subpanel == 1 && !demoa_entered) {
+        demoa_entered = true;
+        run_page_script(page, subpanel, graph_mode ? "basic-graph-demos" : "DemoA.sks", true);
+      }
+      break;
+    case 1 << 10:
+      if (!paint_entered) {
+        paint_entered = true;
+        run_page_script(page, subpanel, "initialize-paint-panel.sks", false);
       }
       break;
     case 1 << 11:
-      if (subpanel == 1 && !demo_b_page_entered) {
-        demo_b_page_entered = true;
-        read_command_file("DemoB.sks");
+      if (subpanel == 1 && !demob_entered) {
+        demob_entered = true;
+        run_page_script(page, subpanel, "DemoB.sks", false);
       }
       break;
+    case 1 << 13:
+      // A fresh start in a view of 700 pixels square (`resize` takes the window's name first).
+      execute_command_line("reset all");
+      execute_command_line("resize view 700");
+      print_message("\n\n\n\n");
+      if (!bench_entered) {
+        bench_entered = true;
+        run_page_script(page, subpanel, "initialize-benchmarks.sks", false);
+      } else {
+        execute_command_line("GLinfo");
+      }
+      break;
+    case 1 << 3:
+      build_surface_panel();
+      build_camera_panel();
+      break;
+    case 1 << 7: enter_edit_page(); break;
     case 1 << 9:
       build_tangle_calculator_panel();
       enter_ravelix_page(subpanel);
@@ -218,8 +264,6 @@ void install_user_button_panel_hooks() {
     const PackedColour colour = pack_rgba(153, 136, 119, 255);
     PanelWidget* widget = add_button_in_subpanel(nullptr, press_user_button, number, label.c_str(), label.c_str(),
                                                  colour, colour, 1 << page, 1 << subpanel, x, y, w, h);
-    // A user button keeps its place when the panel lays its buttons out again.
-    widget->relayout = 0;
     return widget;
   };
   user_button_hooks.add_label = [](int page, int subpanel, const std::string& label, double x, double y, double w,

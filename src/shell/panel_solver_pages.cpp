@@ -20,6 +20,7 @@
 #include "shell/panel_widgets.h"
 #include "tangle/fraction_zoos.h"
 #include "tangle/reaction_paths.h"
+#include "tangle/solver_preferences.h"
 #include "tangle/tsolver.h"
 
 namespace {
@@ -108,7 +109,9 @@ void build_r_page() {
     if (k >= 2) param_buttons[k - 2] = w;
   }
   zoo_controls(s, 66, 52.286);
-  text(s, "Buttons below will be moved to view window:", 4, 54, 60, 10);
+  // In two lines: in one the text runs under the zoo-kind choice beside it.
+  text(s, "Buttons below will be", 4, 61.5, 60, 5);
+  text(s, "moved to view window:", 4, 55.5, 60, 5);
   button(s, page_zoo, 0, "zoo up", 4, 44, 35);
   button(s, page_zoo, 1, "zoo down", 43, 44, 35);
 }
@@ -152,6 +155,9 @@ void build_x_page() {
     tree_buttons.push_back(w);
   }
   zoo_controls(s, 63, 49.286);
+  add_radio_in_subpanel(kRadioExclusive, &dist_graph_mode, " 2D| 3D", nullptr, kRavelixPage, s, 109, Y(46), 6.857,
+                        13.714);
+  text(s, "dist graph", 129, 46, 50, 15);
   button(s, page_zoo, 0, "zoo up", 4, 41, 35);
   button(s, page_zoo, 1, "zoo down", 43, 41, 35);
   button(s, toggle_nodes, 3, "toggle nodes", 4, 24, 74);
@@ -199,6 +205,8 @@ void build_examples_page() {
   double y = 263, x = 4;
   int count = 0, per_row = 5;
   for (int k = 0; k < kExamples; ++k) {
+    // The shortest paths have longer names: four a row, then eight.
+    if (k >= 40) per_row = k < 52 ? 4 : 8;
     if (k == 0 || k == 10 || k == 40) {
       text(s, kGroups[k == 0 ? 0 : k == 10 ? 1 : 2], 4, k == 0 ? y : y - 15, 60, 15);
       if (k > 0) y -= 15;
@@ -206,7 +214,6 @@ void build_examples_page() {
       x = 4;
       count = 0;
     } else {
-      if (k >= 40) per_row = k < 52 ? 4 : 8;
       const bool new_row = k < 40 ? count % per_row == 0 : (k == 44 || k == 48 || k == 52 || k == 60);
       if (new_row) x = 4, y -= 14;
     }

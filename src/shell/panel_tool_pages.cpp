@@ -24,6 +24,7 @@
 #include "physics/catalogue.h"
 #include "physics/crossing_engine.h"
 #include "render/view_display.h"
+#include "render/portals.h"
 #include "render/window_table.h"
 #include "shell/menus.h"
 #include "shell/panel_construct_page.h"
@@ -127,7 +128,9 @@ void build_tangle_calculator_panel() {
   if (tangle_built) return;
   tangle_built = true;
   load_tangle_geometry_parameters();
-  // The "tcalc" portal of the arena joins when the panel has portals.
+  // The arena's knot, in a portal at the foot of the page: a tangle copied there is seen
+  // while the view shows the calculator's stack.
+  add_arena_portal("tcalc", 0, kTanglePage, 80, 4, 75, 75);
   double y = cpanel_page_top();
   add_page_label(kTanglePage, 1, "Tangle Calculator", y);
   y -= kRow;
@@ -269,8 +272,8 @@ void run_export_command(const std::string& command) {
   print_message("\n");
   const long long complaints = complaint_count;
   execute_command_line(command);
-  // A failed export is not announced as run; objout has no note of its own.
-  if (command != "objout" && complaint_count == complaints)
+  // A failed export is not announced as run.
+  if (complaint_count == complaints)
     print_message_string(format_text(
         "*** Executed command `%s'. Use this command in the\nSkeinora Command Window for more options (see manual).\n",
         command.c_str()));
@@ -280,7 +283,9 @@ void export_button_callback(int k) {
   switch (k) {
     case 0: run_export_command("psout"); break;
     case 2: run_export_command("imgout"); break;
-    case 4: run_export_command("objout"); break;
+    // The OBJ mesh of the whole link through its current command (objout is deprecated and
+    // says so).
+    case 4: run_export_command("export knot"); break;
     case 5: run_export_command("povray"); break;
     case 6: run_export_command("jvxout"); break;
     case 10: run_export_command("stlout"); break;

@@ -1,5 +1,7 @@
 #include "shell/panel_workspace_pages.h"
 
+#include <array>
+
 #include "command/line_executor.h"
 #include "construct/sketch_mouse.h"
 #include "construct/sketching.h"
@@ -7,6 +9,7 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/view_state.h"
+#include "render/camera.h"
 #include "render/window_table.h"
 #include "shell/panel_command.h"
 #include "shell/panel_main_pages.h"
@@ -133,6 +136,35 @@ void build_sketch_panel() {
 }
 
 void select_surface_subpanel(int k) { select_cpanel_page(kSurfacePage, 1 << k); }
+
+namespace {
+std::array<PanelWidget*, 3> camera_widgets{};  // the FOV and Distance sliders, the coupling choice
+
+void camera_projection_changed(int, int* value) {
+  make_view_current();
+  execute_command_line(*value == 2 ? "persp" : "ortho");
+}
+}  // namespace
+
+void build_camera_panel() {
+  if (camera_widgets[0]) return;
+  add_panel_label("Camera settings", kSurfacePage, 4, 59.78, 60, 15);
+  camera_widgets[0] = add_slider(kSliderHorizontal | kSliderLog, &par::fov, nullptr, " FOV", camera_fov_changed,
+                                 kSurfacePage, 4, 47.78, 10, 152, kCameraMinFov, kCameraMaxFov);
+  camera_widgets[1] = add_slider(kSliderHorizontal | kSliderLog, &par::v_dist, nullptr, " Distance",
+                                 camera_distance_changed, kSurfacePage, 4, 35.78, 10, 152, kCameraMinDistance,
+                                 kCameraMaxDistance);
+  camera_widgets[2] = add_radio(kRadioExclusive, &camera_coupling, " Uncoupled| Coupled  ", kSurfacePage, 59, 13.78, 30, 20);
+  add_radio_in_subpanel(kRadioExclusive, &camera_panel_projection, " Orthographic| Perspective", camera_projection_changed,
+                        kSurfacePage, 1, 109, 13.78, 30, 20);
+  camera_panel_enable_hook = [](int enabled) {
+    for (PanelWidget* w : camera_widgets)
+      if (w) w->enabled = enabled;
+    refresh_cpanel();
+  };
+  // The block starts as the projection in force has it.
+  camera_panel_enable_hook(projection_mode == 2 ? 1 : 0);
+}
 void cpanel_no_action(int) {}
 
 void build_surface_panel() {
@@ -182,9 +214,10 @@ void build_4d_panel() {
       "button 1 tsinit4 <tsinit4.sks -1 -1 20 10",     "button 1 slice   <4d-slice.sks -1 -1 20 10",
       "button 1 120-cell <120-cell.sks -1 -1 20 10",   "button 1 tscheck tscheck 5 248 20 10"};
   for (const char* line : kExamples) execute_command_line(line);
-  y -= 2 * kRow;
-  label(k4dPage, 1, "Examples:", y, 2, 40);
-  y -= kRow;
+  // The label heads the row of example buttons (from x 30 at y 260); "tscheck" (at y 248)
+  // starts the row under it, and the page goes on below that.
+  add_panel_label_in_subpanel("Examples:", k4dPage, 1, 2, 260, 27, 10);
+  y = 248 - kRow - 1;
   slider(k4dPage, 1, kLinear, nullptr, &par::tsn, " tsn", nullptr, y, -5, 5);
   label(k4dPage, 1, "4D -> 3D", y, 2, 50);
   label(k4dPage, 1, "mapping", y - kRow, 2, 50);
@@ -276,7 +309,8 @@ void build_celtic_panel() {
   auto push = [&](int id, const char* t, double x, double y, double w, void (*cb)(int)) {
     add_button_in_subpanel(nullptr, cb, id, t, t, c, c, p, sub, x, y, w, 10);
   };
-  text("Celtic knotting", 4, 275, 40);
+  // The title heads the page just below the navigation row.
+  add_panel_label_in_subpanel("Celtic knotting", p, sub, 4, cpanel_page_top() + 0.6, 40, 7);
   text("Show:", 4, 263, 20);
   add_radio_in_subpanel(kRadioCheckBoxes, &celtic_show_mask,
                         " primary grid| secondary grid| tertiary grid| breaklines| knot path centreline| knot interlace|"
@@ -323,4 +357,8 @@ void build_celtic_panel() {
   execute_file_in_directory(resource_directory, "CelticGridExamples.sks");
 }
 
-void forget_workspace_pages() { sketch_built = surface_built = four_d_built = celtic_built = false; }
+void forget_workspace_pages() {
+  sketch_built = surface_built = four_d_built = celtic_built = false;
+  camera_widgets = {};
+  camera_panel_enable_hook = nullptr;
+}

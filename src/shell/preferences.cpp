@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -31,7 +32,7 @@
 std::string preferences_folder_escaped;
 int preferences_trace = 0;
 int cpanel_memo_loaded = 0;
-int zoo_show_labels = 0, zoo_clip_cells = 0;
+int zoo_show_labels = 1, zoo_clip_cells = 0;
 int edit_switch_draw_mode = 0;
 int www_warning_off = 0;
 
@@ -123,6 +124,21 @@ void set_gui_preference(const CommandArgs& a) {
   }
 }
 
+namespace {
+// An address that names its scheme ("https://...", "file:...", "mailto:...") goes as it is;
+// a bare host and path is a web address.
+bool has_url_scheme(const std::string& address) {
+  const std::size_t colon = address.find(':');
+  if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(address[0]))) return false;
+  for (std::size_t k = 1; k < colon; ++k) {
+    const unsigned char c = static_cast<unsigned char>(address[k]);
+    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+  }
+  return address.compare(colon, 3, "://") == 0 || address.compare(0, colon, "file") == 0 ||
+         address.compare(0, colon, "mailto") == 0;
+}
+}  // namespace
+
 void open_www_target(const std::string& first, const std::string& second, int argc) {
   if (argc == 1 && first == "nowarn") {
     www_warning_off = 1;
@@ -134,7 +150,7 @@ void open_www_target(const std::string& first, const std::string& second, int ar
       print_message_string(format_text(
           "\n\nStarting your default web browser and going to `%s'  ...\nThis might take a few moments ...\n\t",
           first.c_str()));
-    run_opener(first.compare(0, 5, "file:") == 0 ? first : "http://" + first);
+    run_opener(has_url_scheme(first) ? first : "http://" + first);
     return;
   }
   if (argc == 2) {

@@ -96,7 +96,7 @@ void reshape_reaction_tree(int w, int h) {
   layout_reaction_tree(reaction_root, 0, 0, 0, 2 * kPi);
 }
 
-void display_reaction_tree() {
+bool draw_reaction_tree_frame() {
   tree_node_count = 0;
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glDisable(GL_LIGHTING);
@@ -120,8 +120,13 @@ void display_reaction_tree() {
     centred_line(format_text("%d node%s", tree_node_count, tree_node_count >= 2 ? "s" : ""), 30);
     centred_line("(use mouse to drag tree)", 15);
   }
-  glutSwapBuffers();
   glEnable(GL_LIGHTING);
+  return true;
+}
+
+void display_reaction_tree() {
+  draw_reaction_tree_frame();
+  glutSwapBuffers();
 }
 
 void reaction_tree_mouse(int, int state, int x, int y) {

@@ -11,6 +11,8 @@ extern int tree_node_count;
 void layout_reaction_tree(ReactionNode* node, double x, double y, double direction, double spread);
 void reshape_reaction_tree(int w, int h);
 void display_reaction_tree();
+// The tree's frame, drawn into the current buffer and not shown: what imgout reads in this mode.
+bool draw_reaction_tree_frame();
 void reaction_tree_mouse(int button, int state, int x, int y);
 void reaction_tree_motion(int x, int y);
 void reaction_tree_passive_motion(int x, int y);

@@ -296,6 +296,10 @@ void install_floor_hooks() {
   window_frame_drawers[2] = draw_command_window_frame;
   display_hooks.set_interaction_mode = set_interaction_mode;
   install_zoo_grid();
+  // The arena's view is fitted to a new link; the workspaces with views of their own keep theirs.
+  fit_view_to_new_link_hook = [] {
+    if (interaction_mode == kModeNormal || interaction_mode == kModeRelax) fit_view_to_link();
+  };
   display_hooks.post_view_redisplay = post_view_redisplay;
   display_hooks.view_window_open = view_window_open;
   display_hooks.make_view_current = make_view_current;

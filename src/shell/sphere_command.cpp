@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "command/line_executor.h"
 #include "command/reset.h"
 #include "core/argument_values.h"
 #include "core/colours.h"
@@ -10,9 +11,11 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/utility_helpers.h"
+#include "physics/force_terms.h"
 #include "render/special_modes.h"
 #include "render/utility_sphere.h"
 #include "render/window_table.h"
+#include "shell/panel_widgets.h"
 #include "shell/three_d_options.h"
 
 namespace {
@@ -89,20 +92,78 @@ void set_utility_sphere(const std::string& w1, const std::string& w2, const doub
     print_message("will write vertices\n");
     return;
   } else if (count == 1) {
-    sphere.radius = values[0];
+    utility_sphere_radius = values[0];
   } else if (count == 2 || count == 3) {
     // Absent numbers read as 0: two numbers put the centre in the plane z = 0.
-    sphere.centre = {values[0], values[1], count == 3 ? values[2] : 0.0};
+    utility_sphere_centre = {values[0], values[1], count == 3 ? values[2] : 0.0};
   } else if (count >= 4) {
-    sphere.radius = values[0];
-    sphere.centre = {values[1], values[2], values[3]};
+    utility_sphere_radius = values[0];
+    utility_sphere_centre = {values[1], values[2], values[3]};
   }
   if (par::verbose > 1)
-    print_message(format_text("Utility sphere of radius %.2f at (%.2f, %.2f, %.2f) %s", sphere.radius,
-                              sphere.centre.x, sphere.centre.y, sphere.centre.z,
+    print_message(format_text("Utility sphere of radius %.2f at (%.2f, %.2f, %.2f) %s", utility_sphere_radius,
+                              utility_sphere_centre.x, utility_sphere_centre.y, utility_sphere_centre.z,
                               (special_mode & kSphere) ? "on\n" : "off\n"));
   redisplay_view();
+  sphere_panel_show = (special_mode & kSphere) ? 1 : 0;
 }
+
+int sphere_panel_show = 0;
+
+namespace {
+int refine_seen = 0, display_bits_seen = 0;
+
+// The block's check box, thumbwheels and choice: the sphere shown or not, its form and its
+// refinement as the widgets have them.
+void sphere_block_changed() {
+  execute_command_line(sphere_panel_show ? "spec +sphere" : "spec -sphere");
+  const int bits = sphere.display_bits;
+  if (bits != display_bits_seen && (bits == 1 || bits == 2 || bits == 4)) {
+    const double values[4] = {};
+    const int ints[4] = {};
+    set_utility_sphere(bits == 1 ? "luxo" : bits == 4 ? "icos" : "cheapo", "", values, ints, 1);
+  }
+  sphere.refine = clamp_refine(sphere.refine);
+  if (sphere.refine != refine_seen) invalidate_sphere_icos_lists();
+  redisplay_view();
+  refine_seen = sphere.refine;
+  display_bits_seen = sphere.display_bits;
+}
+void sphere_show_changed(int, int*) { sphere_block_changed(); }
+void sphere_refine_changed() { sphere_block_changed(); }
+void sphere_radius_changed() { redisplay_view(); }
+
+// The block's button tells where the sphere is and whether it is shown.
+void sphere_button(int) {
+  const int was = par::verbose;
+  par::verbose = std::max(was, 2);
+  execute_command_line("sphere");
+  par::verbose = was;
+}
+}  // namespace
+
+void build_sphere_panel(int page_mask, int subpanel_mask, double x, double y, double t, double l) {
+  sphere_panel_show = (special_mode & special_bits::kSphere) ? 1 : 0;
+  const PackedColour c = default_button_colour;
+  // The button as wide as its label, so that the check box beside it is not drawn over it.
+  add_button_in_subpanel(nullptr, sphere_button, 0, "Utility sphere", "Utility sphere", c, c, page_mask, subpanel_mask,
+                         x, y, 34, 10);
+  add_radio_in_subpanel(kRadioCheckBoxes, &sphere_panel_show, " show", sphere_show_changed, page_mask, subpanel_mask,
+                        x + 35, y + 1, 30, 6);
+  add_slider_in_subpanel(kSliderHorizontal | kSliderThumbwheel | kSliderLog, &utility_sphere_radius, nullptr,
+                         " radius", sphere_radius_changed, page_mask, subpanel_mask, x, y - 12, t, l, 0.2, 5.0);
+  add_slider_in_subpanel(kSliderHorizontal | kSliderThumbwheel | kSliderLinear, nullptr, &sphere.refine, " refine",
+                         sphere_refine_changed, page_mask, subpanel_mask, x, y - 24, t, l, 0, 5);
+  add_radio_in_subpanel(kRadioExclusive, &sphere.display_bits, " luxo| cheapo| icos| other", sphere_show_changed,
+                        page_mask, subpanel_mask, 90, y - 26, 30, 24);
+}
+
+void sync_sphere_button(int old_value, int* target) {
+  sphere_panel_show = (special_mode & special_bits::kSphere) ? 1 : 0;
+  if (target && *target != old_value) redisplay_window(0);
+}
+
+void forget_sphere_panel() { refine_seen = display_bits_seen = 0; }
 
 void register_sphere_commands() {
   register_command("sphere", sphere_command);

@@ -36,6 +36,7 @@
 #include "render/window_table.h"
 #include "links/notify.h"
 #include "links/shm.h"
+#include "shell/cpanel_in_view.h"
 #include "shell/keyboard_input.h"
 #include "shell/monitor_overlay.h"
 #include "shell/menus.h"
@@ -72,25 +73,33 @@ bool display_reachable() {
   return true;
 }
 
+// What the display could not give, said before the Command Window exists: said again there
+// once it is open.
+std::vector<std::string> display_mode_notices;
+void display_mode_notice(const char* text) {
+  complain(text);
+  display_mode_notices.emplace_back(text);
+}
+
 // The display mode the options asked for, or the nearest one the display can give.
 void choose_display_mode() {
   glutInitDisplayMode(glut_display_mode);
   if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) return;
   if (glut_display_mode & kGlutStereo) {
-    complain("quad-buffered stereo is not available on this display, using a mono view");
+    display_mode_notice("quad-buffered stereo is not available on this display, using a mono view");
     glut_display_mode &= ~kGlutStereo;
     quad_stereo = 0;
     glutInitDisplayMode(glut_display_mode);
     if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) return;
   }
   if (glut_display_mode & kGlutAccum) {
-    complain("no accumulation buffer is available on this display, carrying on without one");
+    display_mode_notice("no accumulation buffer is available on this display, carrying on without one");
     glut_display_mode &= ~kGlutAccum;
     glutInitDisplayMode(glut_display_mode);
     if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) return;
   }
   if (glut_display_mode & kGlutStencil) {
-    complain("no stencil buffer is available on this display, carrying on without one");
+    display_mode_notice("no stencil buffer is available on this display, carrying on without one");
     glut_display_mode &= ~kGlutStencil;
     glutInitDisplayMode(glut_display_mode);
     if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) return;
@@ -396,6 +405,8 @@ int program_main(int argc, char** argv) {
   }
   // A full reset brings back the background that start-up ended with.
   startup_background = par::background;
+  if (graphics_on)
+    for (const std::string& notice : display_mode_notices) print_message_string(" *** " + notice + "\n");
   // The prompt appears in the Command Window before the first key.
   if (graphics_on) console_keyboard(1, 0, 0);
   if (!graphics_on || stdin_mode) {
@@ -410,6 +421,9 @@ int program_main(int argc, char** argv) {
   if (command_is_registered("tfunc")) {
     if (home_found)
       execute_command_line("tfunc 1 <@@SKupgrade.sks 99999");
+    // Side-by-side stereo lays its windows out before the start script runs; like every layout
+    // script it comes from the home only.
+    if (sidebyside_stereo) execute_command_line(std::string("tfunc 0.1 \"read @@") + kSideBySideStereoScript + "\"");
     if (!start_command.empty()) execute_command_line(format_text("tfunc .123 \"%s\"", start_command.c_str()));
   }
   if (!home_found && command_is_registered("txt")) show_home_not_found();

@@ -65,7 +65,7 @@ void press_tangle_operator(int character) {
   apply_tangle_operator(static_cast<char>(character));
 }
 
-void tangle_calc_display_function() {
+bool draw_tangle_calc_frame() {
   const std::uint32_t saved_mode = knot_drawing_mode;
   knot_drawing_mode = drawing_bits::kCylinders | drawing_bits::kBeads;
   const double saved_c = par::cradius, saved_b = par::bradius;
@@ -100,5 +100,10 @@ void tangle_calc_display_function() {
   check_gl_error("tcalc 1");
   glViewport(0, 0, W, H);
   glDisable(GL_SCISSOR_TEST);
+  return true;
+}
+
+void tangle_calc_display_function() {
+  draw_tangle_calc_frame();
   glutSwapBuffers();
 }

@@ -8,3 +8,5 @@ void enter_tangle_calculator_mode();
 void leave_tangle_calculator_mode();
 void press_tangle_operator(int character);
 void tangle_calc_display_function();
+// The stack's frame, drawn and not shown (imgout reads it).
+bool draw_tangle_calc_frame();

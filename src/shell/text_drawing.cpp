@@ -109,6 +109,8 @@ int bitmap_string_width(void* font, const char* text) {
   return width;
 }
 
+int bitmap_font_height(void* font) { return graphics_on && font ? glutBitmapHeight(font) : 0; }
+
 int font_string_width(const char* text) { return bitmap_string_width(view_font, text); }
 
 void draw_tex_label(const char* text, int set_position, const double point[3]) {

@@ -28,6 +28,8 @@ void draw_text_at(int set_position, int unused, const char* text, double x, doub
 void draw_stroke_text(const char* text, const double point[3], double scale);
 // Widths in pixels (0 for an empty text and without graphics).
 int bitmap_string_width(void* font, const char* text);
+// The line height of a bitmap font in pixels (0 without graphics).
+int bitmap_font_height(void* font);
 int font_string_width(const char* text);
 void draw_tex_label(const char* text, int set_position, const double point[3]);
 void reshape_viewport(int width, int height);

@@ -220,6 +220,8 @@ void open_other_windows() {
   }
   if (monitor_on) open_command_window();
   make_view_current();
+  // Side-by-side stereo has a layout of its own (read once the panel is first drawn in the view).
+  if (sidebyside_stereo) return;
   std::string key = format_text("%dx%d", glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT));
   for (const auto& size : layout_screen_sizes)
     if (size == key) {

@@ -47,8 +47,21 @@ void draw_cell_now() {
   glScaled(par::vscale, par::vscale, par::vscale);
   draw_knot_scene();
   glPopMatrix();
+  // The label goes on unlit; the next cell is lit again.
+  glPushAttrib(GL_ENABLE_BIT);
   glDisable(GL_LIGHTING);
-  draw_monitor_overlay(false);
+  draw_monitor_overlay(true);
+}
+
+// The whole grid as the buffer holds it now.
+void keep_zoo_picture(GLenum buffer) {
+  ZooGrid& z = zoo_grid;
+  z.picture.assign(4 * static_cast<std::size_t>(std::max(z.window_width, 0)) * static_cast<std::size_t>(std::max(z.window_height, 0)), 0);
+  if (z.picture.empty()) return;
+  glFinish();
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(buffer);
+  glReadPixels(0, 0, z.window_width, z.window_height, GL_RGBA, GL_UNSIGNED_BYTE, z.picture.data());
 }
 
 void open_solver_fraction_zoo(int first, int size) { open_fraction_zoo(first, size, size, 3); }
@@ -151,9 +164,11 @@ void load_next_zoo_cell() {
       return;
     }
     load_knot_file(label, std::string(), 1);
+    forget_new_link();
   } else if (zoo_variant == 1) {
     int p = 0, q = 0;
     construct_nth_torus_knot(n, &p, &q);
+    forget_new_link();
     label = format_text("K (%d, %d)", p, q);
   } else {
     label = show_fraction_zoo_cell(n, 0);
@@ -181,10 +196,44 @@ void finish_zoo_loading(int, int state) {
     print_message(format_text("Click on a knot to set %s values.\n", fraction_zoo_target_words()));
   else
     print_message(" ----> Click on a knot to load it. <----\n");
-  set_interaction_mode(kModeZooPick);
   glViewport(0, 0, z.window_width, z.window_height);
+  // The cells were drawn into the back buffer (or, under their scissors, shown one by one).
+  keep_zoo_picture(zoo_clip_cells ? GL_FRONT : GL_BACK);
+  set_interaction_mode(kModeZooPick);
   special_mode = z.saved_special;
   if (!zoo_clip_cells) glutSwapBuffers();
+}
+
+bool draw_zoo_grid_frame() {
+  const ZooGrid& z = zoo_grid;
+  if (z.picture.empty() || z.picture.size() != 4 * static_cast<std::size_t>(z.window_width) * static_cast<std::size_t>(z.window_height))
+    return false;
+  glPushAttrib(GL_ENABLE_BIT | GL_VIEWPORT_BIT | GL_TRANSFORM_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_BLEND);
+  glViewport(0, 0, z.window_width, z.window_height);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(0, z.window_width, 0, z.window_height, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glRasterPos2i(0, 0);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glDrawPixels(z.window_width, z.window_height, GL_RGBA, GL_UNSIGNED_BYTE, z.picture.data());
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glPopAttrib();
+  return true;
+}
+
+void display_zoo_grid() {
+  if (draw_zoo_grid_frame()) glutSwapBuffers();
 }
 
 void pick_zoo_cell(int, int state, int x, int y) {
@@ -214,6 +263,8 @@ void pick_zoo_cell(int, int state, int x, int y) {
     par::cyl_rad = z.saved_cyl_rad;
     par::vscale = z.saved_vscale;
   }
+  // The pick gives back the view of before the zoo: it is not fitted to the knot.
+  forget_new_link();
   undo_armed = 1;
   request_view_redisplay();
 }

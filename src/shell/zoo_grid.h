@@ -3,6 +3,7 @@
 // Three kinds: knots of the catalogue table (1 .. 384), torus knots and links, and the
 // tangle solver's Conway-fraction zoos.
 #pragma once
+#include <cstdint>
 #include <vector>
 
 struct ZooGrid {
@@ -15,6 +16,9 @@ struct ZooGrid {
   int loaded = 0, loading = 0;
   double saved_cyl_rad = 0, saved_vscale = 0;
   unsigned saved_special = 0;
+  // The finished grid as it was shown (RGBA rows from the bottom, window_width across): the
+  // pick mode shows it again after an expose, and imgout reads it.
+  std::vector<std::uint8_t> picture;
 };
 extern ZooGrid zoo_grid;
 // 0 catalogue, 1 torus knots, 2 Conway fractions.
@@ -31,6 +35,10 @@ void pick_zoo_cell(int button, int state, int x, int y);
 // GLUT's callback shapes of modes 8 and 11.
 void zoo_load_mouse(int button, int state, int x, int y);
 void zoo_pick_mouse(int button, int state, int x, int y);
+// The finished grid drawn again into the current buffer, not shown; false before a grid was
+// finished. The display callback of the pick mode shows it.
+bool draw_zoo_grid_frame();
+void display_zoo_grid();
 
 // Connects the solver's fraction zoos to the grid.
 void install_zoo_grid();

@@ -20,6 +20,7 @@
 #include "tangle/ravelix/hopmeter.h"
 #include "tangle/fraction_zoos.h"
 #include "tangle/ravelix/rational_knot_table.h"
+#include "tangle/solver_preferences.h"
 #include "tangle/tsolver.h"
 
 ReactionNode* reaction_root = nullptr;
@@ -31,7 +32,6 @@ std::array<ReactionTreeSlot, 6> reaction_tree_history{};
 std::array<ReactionPairEntry, 6> reaction_pair_memo{};
 int reaction_pair_count = 0;
 std::string legacy_distance_path;
-int distance_graph_2d = 0;
 
 namespace {
 constexpr int kReactionTreeMode = 20;
@@ -228,7 +228,8 @@ void three_d_reaction_path(const CommandArgs& a, int n) {
     return;
   }
   int flags = distance_flags(8, 2);
-  if (distance_graph_2d == 1) flags += 128;
+  // The distance graph laid out in the plane: the Ravelix-X choice " 2D".
+  if (dist_graph_mode == 1) flags += 128;
   const std::string folder = prepare_scratch_directory();
   const char* path = legacy_distance_path.c_str();
   std::string line;

@@ -48,8 +48,6 @@ extern std::array<ReactionPairEntry, 6> reaction_pair_memo;
 extern int reaction_pair_count;
 // The escaped path of the distance file that the outside program reads (none: empty).
 extern std::string legacy_distance_path;
-// 1 when the 3-D distance graphs are laid out in the plane.
-extern int distance_graph_2d;
 
 int legacy_distance_file();
 void release_legacy_distance_file();

@@ -283,7 +283,11 @@ void tsolver_command(CommandArgs& a) {
 }
 }  // namespace
 
-const std::string& solver_distance_table_path() { return distance_table_path; }
+const std::string& solver_distance_table_path() {
+  // Every action of the solver finds the table itself, the panel's buttons too.
+  find_distance_table();
+  return distance_table_path;
+}
 
 const EqboxCorner& equation_box_corner(int k) { return corners[k & 3]; }
 

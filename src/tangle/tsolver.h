@@ -36,7 +36,8 @@ const EqboxCorner& equation_box_corner(int k);
 // Uniform scale of each quarter's scene (dragged with the mouse in the box).
 extern double eqbox_scale;
 
-// The compressed distance table found on the first solver command (empty until then).
+// The compressed distance table, looked for along the read path on first use (empty when it
+// is not there).
 const std::string& solver_distance_table_path();
 // The panel's step buttons: shown by `tsolver new`, hidden with N, i and j set to 0 by every
 // change of the inputs.

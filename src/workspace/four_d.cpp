@@ -17,6 +17,7 @@
 #include "render/knot_drawing_mode.h"
 #include "render/knot_scene.h"
 #include "render/redraw_check.h"
+#include "workspace/four_d_panel.h"
 #include "workspace/four_d_projection.h"
 #include "workspace/spin_plane.h"
 #include "workspace/spun_movie.h"
@@ -390,7 +391,8 @@ void spin_knot_4d(const std::string& which, const std::string& option_word, char
   const char ck[3] = {c1, c2, c3};
   const double value[4] = {value1, value2, value3, value4};
   bool any_random = false;
-  if (!option_word.empty() && match_option(option_word, "tincr")) {
+  const bool timed_step = !option_word.empty() && match_option(option_word, "tincr");
+  if (timed_step) {
     if (argc == 2) {
       spin_time_factor = value2;
       return;
@@ -417,10 +419,13 @@ void spin_knot_4d(const std::string& which, const std::string& option_word, char
   if (any_random)
     print_message(format_text("4d rotation angles: theta0 = %.1f, theta1 = %.1f, theta2 = %.1f\n",
                               rotation_theta_degrees[0], rotation_theta_degrees[1], rotation_theta_degrees[2]));
+  const long long complaints_before = complaint_count;
   if (suspending)
     build_suspension_4d();
   else
     build_spun_surface();
+  // A movie step that complains would complain at every idle call: it ends the movie.
+  if (timed_step && complaint_count != complaints_before) end_4d_movie_after_failure();
   // The control panel's 4-D page is refreshed here once it exists.
 }
 

@@ -36,7 +36,16 @@ void toggle_4d_spin() {
     print_message("\n\n *** Adjust the three `inc' sliders to non-zero values.\n\n");
   // Timed steps count from now.
   execute_command_line("spin tincr 0 0 0");
-  set_idle(format_text("spin tincr %f %f %f", inc[0], inc[1], inc[2]));
+  // A first step that failed has ended the movie already.
+  if (spin_movie_on) set_idle(format_text("spin tincr %f %f %f", inc[0], inc[1], inc[2]));
+}
+
+void end_4d_movie_after_failure() {
+  if (!spin_movie_on) return;
+  spin_movie_on = 0;
+  set_idle("");
+  print_message("\n *** The 4D movie stopped: its step failed.\n");
+  request_window_redisplay(1);
 }
 
 void apply_4d_latitude_band() {

@@ -12,4 +12,7 @@ extern void (*set_idle_command_hook)(const std::string& text);
 
 void refresh_4d_from_panel();
 void toggle_4d_spin();
+// The movie's step failed (its complaint was shown once): the movie ends, its button shows
+// "Start movie" again, and the idle command is cleared.
+void end_4d_movie_after_failure();
 void apply_4d_latitude_band();

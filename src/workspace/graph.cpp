@@ -361,7 +361,10 @@ void draw_graph() {
   const bool lists = graph_representation == kListRepresentation;
   const int nv = lists ? std::min(bead_count, static_cast<int>(graph_adjacency_lists.size())) : bead_count;
   const bool ready = lists ? !graph_adjacency_lists.empty() : graph_matrix_vertices >= nv;
-  if (ready && (knot_drawing_mode & drawing_bits::kCylinders)) {
+  // Edges are cylinders in every tube representation, the default smooth tubes too.
+  constexpr std::uint32_t kEdgeBits = drawing_bits::kSmoothTubes | drawing_bits::kCylinders |
+                                      drawing_bits::kJoinedCylinders | drawing_bits::kLines;
+  if (ready && (knot_drawing_mode & kEdgeBits)) {
     call_material(7);
     if (!lists) {
       for (int i = 0; i < nv - 1; ++i)

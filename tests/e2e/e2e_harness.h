@@ -367,6 +367,13 @@ long count_pixels_in(const RgbPicture& pic, int x0, int y0, int x1, int y1, Test
   return n;
 }
 
+// How often the part stands in the text.
+inline std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
 // Pixels unlike the default background (0x44 grey) of a window capture.
 inline long drawn_pixels(const RgbPicture& pic) {
   long n = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <set>
 #include <string>
 
@@ -19,26 +20,28 @@ constexpr const char* kCommand = "Skeinora Command Window";
 
 // The fraction of a picture's pixels, inside the box around those unlike its corner pixel,
 // that are unlike it: how much of its box the drawn shape covers.
-double covered_fraction(const RgbPicture& pic) {
-  auto at = [&](int x, int y) { return &pic.rgb[static_cast<std::size_t>(3 * (y * pic.width + x))]; };
-  const unsigned char* corner = at(0, 0);
-  auto drawn = [&](int x, int y) {
-    const unsigned char* p = at(x, y);
-    return std::abs(p[0] - corner[0]) + std::abs(p[1] - corner[1]) + std::abs(p[2] - corner[2]) > 30;
-  };
-  int x0 = pic.width, y0 = pic.height, x1 = -1, y1 = -1;
+// A pixel unlike the picture's corner (the background).
+bool unlike_corner(const RgbPicture& pic, int x, int y) {
+  const unsigned char* p = &pic.rgb[static_cast<std::size_t>(3 * (y * pic.width + x))];
+  const unsigned char* corner = pic.rgb.data();
+  return std::abs(p[0] - corner[0]) + std::abs(p[1] - corner[1]) + std::abs(p[2] - corner[2]) > 30;
+}
+
+// The box of the pixels unlike the corner: x0, y0, x1, y1 inclusive (x1 < 0 for none).
+std::array<int, 4> drawn_box(const RgbPicture& pic) {
+  std::array<int, 4> b = {pic.width, pic.height, -1, -1};
   for (int y = 0; y < pic.height; ++y)
     for (int x = 0; x < pic.width; ++x)
-      if (drawn(x, y)) {
-        x0 = std::min(x0, x);
-        y0 = std::min(y0, y);
-        x1 = std::max(x1, x);
-        y1 = std::max(y1, y);
-      }
+      if (unlike_corner(pic, x, y)) b = {std::min(b[0], x), std::min(b[1], y), std::max(b[2], x), std::max(b[3], y)};
+  return b;
+}
+
+double covered_fraction(const RgbPicture& pic) {
+  const auto [x0, y0, x1, y1] = drawn_box(pic);
   if (x1 < 0) return 0;
   long covered = 0;
   for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x) covered += drawn(x, y);
+    for (int x = x0; x <= x1; ++x) covered += unlike_corner(pic, x, y);
   return static_cast<double>(covered) / ((x1 - x0 + 1.0) * (y1 - y0 + 1.0));
 }
 
@@ -171,6 +174,43 @@ TEST_F(TypedRun, PostScriptOfTheViewCoversWhatTheWindowShows) {
   // way covers the same share of its box, within 0.03 (antialiasing and the page's resolution).
   EXPECT_NEAR(on_paper, on_screen, 0.03) << on_paper << " on paper, " << on_screen << " on screen";
   EXPECT_GT(on_screen, 0.1);
+}
+
+// The drawn pixels of a picture (unlike its corner), in its box, sampled on an n x n grid.
+std::vector<bool> silhouette(const RgbPicture& pic, int n) {
+  const auto [x0, y0, x1, y1] = drawn_box(pic);
+  std::vector<bool> grid(static_cast<std::size_t>(n * n), false);
+  if (x1 < 0) return grid;
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i)
+      grid[static_cast<std::size_t>(j * n + i)] = unlike_corner(
+          pic, x0 + static_cast<int>((i + 0.5) * (x1 - x0 + 1) / n), y0 + static_cast<int>((j + 0.5) * (y1 - y0 + 1) / n));
+  return grid;
+}
+
+double intersection_over_union(const std::vector<bool>& a, const std::vector<bool>& b) {
+  long both = 0, either = 0;
+  for (std::size_t k = 0; k < a.size(); ++k) both += a[k] && b[k], either += a[k] || b[k];
+  return either ? static_cast<double>(both) / either : 0;
+}
+
+// In the default perspective view, turned so that depth matters, the EPS picture has the
+// window's silhouette; switched to ortho it still does (the page follows the window).
+TEST_F(TypedRun, PostScriptSilhouetteIsTheWindowsInPerspectiveAndOrtho) {
+  type("torus 2 3; vscale = 0.25; rotate x 55");
+  for (const char* step : {"persp", "ortho"}) {
+    const std::string name = std::string("sil-") + step;
+    type(std::string(step) + "; psmode = 0; psout " + name);
+    ASSERT_TRUE(run.wait_for_output("PostScript written to file `" + name + ".eps'")) << run.output();
+    const std::string png = (run.work() / (name + ".png")).string();
+    ASSERT_EQ(e2e::run_tool({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=png16m", "-r72",
+                             "-sOutputFile=" + png, (run.work() / (name + ".eps")).string()}),
+              0);
+    RgbPicture page;
+    ASSERT_TRUE(test_images::read_png(png, page));
+    const double iou = intersection_over_union(silhouette(page, 120), silhouette(run.settled_capture(arena), 120));
+    EXPECT_GE(iou, 0.95) << step;
+  }
 }
 
 using e2e::drawn_pixels;
@@ -357,6 +397,11 @@ TEST(GuiRoad, PreferencesLastFromOneRunToTheNext) {
     ASSERT_TRUE(Skeinora::wait_until([&] { return e2e::fs::exists(home / "opened.log"); }, 10));
     EXPECT_EQ(e2e::read_text(home / "opened.log"), "http://example.org\n");
     EXPECT_EQ(second.output().find("Starting your default web browser"), std::string::npos) << second.output();
+    // An address that names its scheme goes as it is.
+    second.type_line(command, "date -info");
+    ASSERT_TRUE(Skeinora::wait_until([&] { return e2e::count_of(e2e::read_text(home / "opened.log"), "\n") >= 2; }, 10));
+    EXPECT_EQ(e2e::read_text(home / "opened.log"),
+              "http://example.org\nhttps://man7.org/linux/man-pages/man3/strftime.3.html\n");
   }
   setenv("PATH", saved_path.c_str(), 1);
   e2e::fs::remove_all(home);

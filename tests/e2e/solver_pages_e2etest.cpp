@@ -172,3 +172,19 @@ TEST(SolverPages, TreeAndMemoButtonsOfRavelixX) {
   EXPECT_TRUE(e2e::Skeinora::wait_until([&] { return e2e::count_pixels(run.capture(view), box) > two * 5 / 4; }, 10))
       << two;
 }
+
+// "Find Now" as the first action of a fresh run: the button finds the distance table itself
+// and fills the view with the knots at distance one.
+TEST(SolverPages, RavelixXFindNowWorksAsTheFirstAction) {
+  e2e::Skeinora run({"-start", "<started.sks"}, e2e::started_script());
+  Window panel = 0, command = 0;
+  ASSERT_TRUE(run.panel_and_command_up(panel, command)) << run.output();
+  ASSERT_TRUE(run.type_and_wait(command, "panel set ravelix 3"));
+  // The zoo's loading keeps the console quiet: its last line is waited for.
+  run.type_line(command, "panel click \"Find Now\"");
+  ASSERT_TRUE(run.wait_for_output("Click on a knot to set Z and V values.", 30)) << run.output();
+  const std::string out = run.output();
+  EXPECT_NE(out.find("data unpacked (bindex = 282752)"), std::string::npos) << out;
+  for (const char* fault : {"couldn't open", "oh no!", "can't read the knot distances"})
+    EXPECT_EQ(out.find(fault), std::string::npos) << fault;
+}

@@ -15,13 +15,14 @@
 #include "e2e_harness.h"
 
 namespace {
+using e2e::count_of;
 using e2e::Skeinora;
 
 constexpr const char* kView = "Skeinora Arena";
 
 // The override-redirect windows (menus, tooltips) directly below the root, all of them or
 // those mapped: their boxes (x, y, width, height on the root), in stacking order.
-std::vector<std::array<int, 4>> menu_windows(bool mapped_only) {
+std::vector<std::array<int, 4>> menu_windows(bool mapped_only, std::vector<Window>* ids = nullptr) {
   std::vector<std::array<int, 4>> boxes;
   Display* d = XOpenDisplay(nullptr);
   if (!d) return boxes;
@@ -31,8 +32,10 @@ std::vector<std::array<int, 4>> menu_windows(bool mapped_only) {
     for (unsigned k = 0; k < n; ++k) {
       XWindowAttributes a;
       if (XGetWindowAttributes(d, children[k], &a) && a.override_redirect &&
-          (!mapped_only || a.map_state == IsViewable))
+          (!mapped_only || a.map_state == IsViewable)) {
         boxes.push_back({a.x, a.y, a.width, a.height});
+        if (ids) ids->push_back(children[k]);
+      }
     }
     if (children) XFree(children);
   }
@@ -41,12 +44,6 @@ std::vector<std::array<int, 4>> menu_windows(bool mapped_only) {
 }
 int override_redirect_windows(bool mapped_only) { return static_cast<int>(menu_windows(mapped_only).size()); }
 std::vector<std::array<int, 4>> mapped_menu_boxes() { return menu_windows(true); }
-
-std::size_t count_of(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
-}
 
 class ToolPagesRun : public testing::Test {
  protected:
@@ -118,6 +115,15 @@ TEST_F(ToolPagesRun, ComputationAndExportButtonsSayWhatTheyRunAndRunIt) {
   out = run->output();
   EXPECT_EQ(out.find("*** Executed command `jvxout'"), std::string::npos) << out;
   EXPECT_NE(out.find("Use the `ncur' and `nseg' sliders to set the surface refinement.\n"), std::string::npos) << out;
+  // The OBJ button writes the link's mesh without telling the user its command is deprecated.
+  ASSERT_TRUE(type_and_wait("panel click objout"));
+  ASSERT_TRUE(run->wait_for_file("knot.obj"));
+  out = run->output();
+  EXPECT_EQ(out.find("deprecated"), std::string::npos) << out;
+  EXPECT_NE(out.find("*** Executed command `export knot'."), std::string::npos) << out;
+  const std::string obj = e2e::read_text(run->work() / "knot.obj");
+  EXPECT_GT(count_of(obj, "\nv "), 100u);
+  EXPECT_GT(count_of(obj, "\nf "), 100u);
 }
 
 TEST_F(ToolPagesRun, KeypadAndConstructionButtonsBuildLinks) {
@@ -165,6 +171,19 @@ TEST_F(ToolPagesRun, ARightClickOnTheCommandWindowOpensTheMenu) {
   e2e::run_tool({"xdotool", "mousemove", "--window", id, std::to_string(g.width / 2), std::to_string(g.height / 2),
                  "sleep", "0.2", "click", "3"});
   EXPECT_TRUE(Skeinora::wait_until([] { return override_redirect_windows(true) > 0; }, 5));
+  // The menu is drawn whole without the pointer moving over it: its first row (not black, as
+  // a menu drawn before its window had its size shows) is the menu's face.
+  std::vector<Window> ids;
+  menu_windows(true, &ids);
+  ASSERT_EQ(ids.size(), 1u);
+  EXPECT_TRUE(Skeinora::wait_until(
+      [&] {
+        const RgbPicture pic = run->capture(ids[0]);
+        return pic.width > 10 && e2e::count_pixels_in(pic, 2, 2, pic.width - 2, 8, [](int r, int g, int b) {
+                                   return r + g + b < 60;
+                                 }) < (pic.width - 4) * 6 / 4;
+      },
+      3));
   // A click outside closes it (Escape would reach the Command Window, which ends the program
   // on it); the program goes on.
   const Window view = run->window(kView);

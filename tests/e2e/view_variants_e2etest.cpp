@@ -109,8 +109,19 @@ TEST(ViewVariants, AnaglyphShowsRedAndCyanFringesAndOffBringsThePictureBack) {
 
 TEST(ViewVariants, SideBySideStereoShowsOneKnotInEachHalf) {
   // The panel drawn in the view (which "-sstereo" turns on) is put away to see the knots.
-  ScriptRun s("txt subwindows off\nlua run flat.lua\nimgout pair.png\n", {"-sstereo"});
+  ScriptRun s("txt subwindows off\nlua run flat.lua\n", {"-sstereo"});
   ASSERT_TRUE(s.done()) << s.run.output();
+  // The picture is taken once the stereo layout has given the view its shape (twice as wide
+  // as high), so that the window compared with it keeps its size.
+  const Window arena = s.run.window(kArena);
+  const Window command = s.run.window("Skeinora Command Window");
+  ASSERT_TRUE(Skeinora::wait_until(
+      [&] {
+        const e2e::Geometry g = s.run.geometry(arena);
+        return g.height > 100 && g.width == 2 * g.height;
+      },
+      10));
+  ASSERT_TRUE(s.run.type_and_wait(command, "imgout pair.png"));
   const RgbPicture pair = s.png("pair.png");
   const int half = pair.width / 2;
   const long left = drawn_in_columns(pair, 0, half), right = drawn_in_columns(pair, half, pair.width);

@@ -168,7 +168,8 @@ TEST_F(Blocks, UsageTextsAndRefusalsChangeNothing) {
       {"block rename a", "Usage:\nblock rename NAME to NEWNAME\n"},
       {"block colour red green", "usage:\nblock colour|color COLOURNAME\n"},
       {"block frame f at 1", "block frame NAME at X Y Z size W [H]\nblock frame NAME at X Y Z size W [H] border R [Z]\n"},
-      {"block frame f at 1 2 3 size 4", ""},
+      {"block frame f at 1 2 3 size 4 border 2", " *** a frame needs a positive size and depth, and a border less than half its width and height\n"},
+      {"block frame f at 1 2 3 size 4 6 edge 1", "block frame NAME at X Y Z size W [H]\nblock frame NAME at X Y Z size W [H] border R [Z]\n"},
       {"block move nosuch to 1 2 3", " *** can't find block with name `nosuch'\n"},
       {"block size nosuch by 2", " *** can't find block with name `nosuch'\n"},
       {"block delete nosuch", " *** can't find block with name `nosuch'\n"},
@@ -179,4 +180,32 @@ TEST_F(Blocks, UsageTextsAndRefusalsChangeNothing) {
   EXPECT_EQ(blocks.front().position.x, 1.0);
   EXPECT_EQ(blocks.front().size.x, 1.0);
   EXPECT_EQ(block_colour.y, 1.0);
+}
+
+// A frame is four blocks about its centre: the top and bottom bars across its whole width,
+// the sides between them; border and depth default to a tenth of the smaller side.
+TEST_F(Blocks, FrameIsFourBlocksAroundItsCentre) {
+  run("block frame win at 1 2 3 size 4 6 border 0.5 0.25");
+  ASSERT_EQ(blocks.size(), 4u);
+  const struct {
+    const char* name;
+    Vec3 position, size;
+  } expected[] = {{"win-top", {1, 4.75, 3}, {4, 0.5, 0.25}},
+                  {"win-bottom", {1, -0.75, 3}, {4, 0.5, 0.25}},
+                  {"win-left", {-0.75, 2, 3}, {0.5, 5, 0.25}},
+                  {"win-right", {2.75, 2, 3}, {0.5, 5, 0.25}}};
+  for (const auto& e : expected) {
+    const Block* b = find_block(e.name);
+    ASSERT_NE(b, nullptr) << e.name;
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_DOUBLE_EQ(b->position.data()[k], e.position.data()[k]) << e.name;
+      EXPECT_DOUBLE_EQ(b->size.data()[k], e.size.data()[k]) << e.name;
+    }
+  }
+  blocks.clear();
+  run("block frame sq at 0 0 0 size 10");
+  ASSERT_EQ(blocks.size(), 4u);
+  EXPECT_DOUBLE_EQ(find_block("sq-top")->size.y, 1.0);
+  EXPECT_DOUBLE_EQ(find_block("sq-top")->size.z, 1.0);
+  EXPECT_DOUBLE_EQ(find_block("sq-left")->size.y, 8.0);
 }

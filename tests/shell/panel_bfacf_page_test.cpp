@@ -38,7 +38,7 @@ class BfacfPage : public testing::Test {
     if (first_build.empty()) first_build = ran;
     ran.clear();
     for (PanelWidget* w : widgets_on_page())
-      if (w->slider && w->slider->label == " z") (w->slider->max < 0.5 ? fine : coarse) = w;
+      if (w->slider && (w->slider->label == " z" || w->slider->label == " fine z")) (w->slider->max < 0.5 ? fine : coarse) = w;
       else if (w->button && w->button->label_on == "over critical value") caption = w;
     ASSERT_TRUE(coarse && fine && caption);
   }

@@ -159,6 +159,8 @@ void celtic_press_at_hover();
 // The `click` option: through the designer's projection to window coordinates and back.
 void simulated_celtic_click(double x, double y, bool debug);
 void celtic_display_function();
+// The designer's frame, drawn and not shown (imgout reads it).
+bool draw_celtic_frame();
 void celtic_reshape_function(int width, int height);
 void celtic_mouse_function(int button, int state, int x, int y);
 void celtic_motion_function(int x, int y);

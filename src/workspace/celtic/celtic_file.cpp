@@ -273,4 +273,5 @@ void register_celtic_file_sections() {
   done = true;
   add_knot_section_reader("CELT", read_CELT);
   add_knot_section_writer(KnotSectionPlace::AfterComponents, 10, write_CELT);
+  add_knot_section_content([] { return celtic_grid_present && !celtic_cells.empty(); });
 }

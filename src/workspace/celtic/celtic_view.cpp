@@ -271,7 +271,7 @@ void simulated_celtic_click(double x, double y, bool debug) {
   par::try_ = saved_y;
 }
 
-void celtic_display_function() {
+bool draw_celtic_frame() {
   const std::array<double, 3>& bg = celtic_colour("bg");
   glClearColor(static_cast<float>(bg[0]), static_cast<float>(bg[1]), static_cast<float>(bg[2]), 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -280,6 +280,11 @@ void celtic_display_function() {
   glScaled(par::vscale, par::vscale, par::vscale);
   draw_layers();
   glPopMatrix();
+  return true;
+}
+
+void celtic_display_function() {
+  draw_celtic_frame();
   glutSwapBuffers();
 }
 

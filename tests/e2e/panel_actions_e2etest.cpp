@@ -1,0 +1,51 @@
+// Buttons of the control panel that start something that goes on: the DNA search that retries
+// until it succeeds and its "stop" button, the 4D page's movie whose step fails.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "e2e_harness.h"
+
+namespace {
+using e2e::count_of;
+using e2e::Skeinora;
+
+class PanelActions : public testing::Test {
+ protected:
+  void SetUp() override {
+    run = std::make_unique<Skeinora>(std::vector<std::string>{"-start", "<started.sks"}, e2e::started_script());
+    ASSERT_TRUE(run->panel_and_command_up(panel, command)) << run->output();
+  }
+  std::unique_ptr<Skeinora> run;
+  Window panel = 0, command = 0;
+};
+
+// A search for loops no configuration has retries every 0.2 seconds; the search page's
+// "stop" ends it.
+TEST_F(PanelActions, DnaStopButtonEndsTheRetryingSearch) {
+  ASSERT_TRUE(run->type_and_wait(command, "ldna acnI 9 9.5; ldna try 0.1; panel set cons 1"));
+  ASSERT_TRUE(Skeinora::wait_until([&] { return count_of(run->output(), "Trying again in 0.20 seconds") >= 2; }, 20))
+      << run->output();
+  ASSERT_TRUE(run->type_and_wait(command, "panel click stop"));
+  EXPECT_NE(run->output().find("ignoring tfunction `ldna try 0.1'"), std::string::npos) << run->output();
+  const std::string pending = run->type_and_collect(command, "tfunc");
+  EXPECT_NE(pending.find("0 pending tfuncs"), std::string::npos) << pending;
+  EXPECT_EQ(pending.find("ldna try"), std::string::npos) << pending;
+}
+
+// Without a positioned spin plane every step of the movie complains: the complaint is shown
+// once and the movie ends, its button offering "Start movie" again.
+TEST_F(PanelActions, FourDMovieWhoseStepFailsComplainsOnceAndStops) {
+  ASSERT_TRUE(run->type_and_wait(command, "torus 2 3; panel set 4d"));
+  ASSERT_TRUE(run->type_and_wait(command, "panel click \"Stop movie\""));
+  ASSERT_TRUE(run->wait_for_output("The 4D movie stopped: its step failed.")) << run->output();
+  // Lines typed after the stop run in turn; no step ran between them.
+  ASSERT_TRUE(run->type_and_wait(command, "echo one"));
+  ASSERT_TRUE(run->type_and_wait(command, "echo two"));
+  EXPECT_EQ(count_of(run->output(), "Spin plane not positioned!"), 1u) << run->output();
+  // The button is off again: a second press starts the movie (and its first step) anew.
+  ASSERT_TRUE(run->type_and_wait(command, "panel click \"Stop movie\""));
+  EXPECT_EQ(count_of(run->output(), "The 4D movie stopped"), 2u) << run->output();
+}
+}  // namespace

@@ -1,0 +1,258 @@
+// The control panel's pages as a user sees them: the real program under Xvfb, its pages chosen
+// by typed `panel set` lines, their widgets' rectangles read from `panel info` and the panel
+// window captured.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <array>
+#include <map>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e_harness.h"
+
+namespace {
+using e2e::Skeinora;
+
+// One line of `panel info`: its kind, its label, its rectangle and the width of its text, in
+// panel units (160 across, y upwards).
+struct ListedWidget {
+  std::string kind, label;
+  double x = 0, y = 0, w = 0, h = 0, text = 0;
+  double right() const { return x + w; }
+  double top() const { return y + h; }
+};
+
+std::vector<ListedWidget> listed_widgets(const std::string& info) {
+  std::vector<ListedWidget> out;
+  std::istringstream in(info.substr(info.rfind("List of visible panel objects:\n") == std::string::npos
+                                        ? 0
+                                        : info.rfind("List of visible panel objects:\n")));
+  std::string line;
+  while (std::getline(in, line)) {
+    ListedWidget w;
+    std::size_t at = line.rfind(" at (");
+    if (at == std::string::npos) continue;
+    if (line.rfind("BUTTON ", 0) == 0) {
+      w.kind = "button";
+      const std::string both = line.substr(7, at - 7);
+      w.label = both.substr(0, both.size() / 2);
+    } else if (line.rfind("RADIO BUTTON ", 0) == 0) {
+      w.kind = "radio";
+      w.label = line.substr(13, at - 13);
+    } else if (line.rfind("SLIDER ", 0) == 0) {
+      w.kind = "slider";
+      w.label = line.substr(7, at - 7);
+    } else {
+      continue;
+    }
+    if (std::sscanf(line.c_str() + at, " at (%lf, %lf), size (%lf, %lf), text %lf wide", &w.x, &w.y, &w.w, &w.h,
+                    &w.text) == 5)
+      out.push_back(w);
+  }
+  return out;
+}
+
+const ListedWidget* find_widget(const std::vector<ListedWidget>& ws, const std::string& kind, const std::string& label) {
+  for (const ListedWidget& w : ws)
+    if (w.kind == kind && w.label == label) return &w;
+  return nullptr;
+}
+
+// The drawn rectangle: a radio group's or a button's text may reach past its box.
+std::array<double, 4> drawn(const ListedWidget& w) {
+  const double right = w.kind == "radio" ? std::max(w.right(), w.x + w.text) : w.right();
+  return {w.x, w.y, right, w.top()};
+}
+
+// The pairs of widgets below the tab rows (the navigation row and the page's own) whose drawn
+// rectangles overlap by more than a hair.
+std::vector<std::string> overlaps(const std::vector<ListedWidget>& ws) {
+  const ListedWidget* tab = find_widget(ws, "button", "Main");
+  const double below = tab ? tab->y : 1e9;
+  std::vector<std::string> found;
+  for (std::size_t i = 0; i < ws.size(); ++i)
+    for (std::size_t j = i + 1; j < ws.size(); ++j) {
+      const auto a = drawn(ws[i]), b = drawn(ws[j]);
+      if (a[1] >= below || b[1] >= below) continue;
+      const double dx = std::min(a[2], b[2]) - std::max(a[0], b[0]), dy = std::min(a[3], b[3]) - std::max(a[1], b[1]);
+      if (dx > 1 && dy > 1) found.push_back(ws[i].label + " / " + ws[j].label);
+    }
+  return found;
+}
+
+class PanelLayoutRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    run = std::make_unique<Skeinora>(std::vector<std::string>{"-start", "<started.sks"}, e2e::started_script());
+    ASSERT_TRUE(run->panel_and_command_up(panel, command)) << run->output();
+  }
+  std::vector<ListedWidget> page(const std::string& line) {
+    const std::string out = run->type_and_collect(command, line + "; panel info");
+    EXPECT_TRUE(run->last_mark_seen()) << run->output();
+    return listed_widgets(out);
+  }
+  // Panel units to the panel window's pixels (rows from the top).
+  std::pair<int, int> pixel(double x, double y) {
+    const e2e::Geometry g = run->geometry(panel);
+    const double s = g.width / 160.0;
+    return {static_cast<int>(x * s), static_cast<int>(g.height - y * s)};
+  }
+  std::unique_ptr<Skeinora> run;
+  Window panel = 0, command = 0;
+};
+
+// The 4D page's example buttons are made by `button` lines: each shows its label inside its
+// face, and no label lands in the panel's lower-left corner.
+TEST_F(PanelLayoutRun, FourDPageUserButtonsShowTheirLabels) {
+  const std::vector<ListedWidget> ws = page("panel set 4d");
+  const RgbPicture pic = run->settled_capture(panel);
+  ASSERT_GT(pic.width, 0);
+  for (const char* name : {"tsinit", "tsinit2", "tsinit4", "slice", "120-cell", "tscheck"}) {
+    const ListedWidget* b = find_widget(ws, "button", name);
+    ASSERT_NE(b, nullptr) << name;
+    const auto [x0, y1] = pixel(b->x + 0.5, b->y + 0.5);
+    const auto [x1, y0] = pixel(b->right() - 0.5, b->top() - 0.5);
+    const std::size_t face = 3 * (static_cast<std::size_t>(y0) * pic.width + x0);
+    const std::array<int, 3> fill = {pic.rgb[face], pic.rgb[face + 1], pic.rgb[face + 2]};
+    const long text = e2e::count_pixels_in(pic, x0, y0, x1, y1, [&](int r, int g, int bl) {
+      return std::abs(r - fill[0]) + std::abs(g - fill[1]) + std::abs(bl - fill[2]) > 60;
+    });
+    EXPECT_GT(text, 15) << name;
+  }
+  const std::size_t corner = 3 * (static_cast<std::size_t>(pic.height - 1) * pic.width);
+  const std::array<int, 3> bg = {pic.rgb[corner], pic.rgb[corner + 1], pic.rgb[corner + 2]};
+  EXPECT_EQ(e2e::count_pixels_in(pic, 0, pic.height - 40, 120, pic.height,
+                                 [&](int r, int g, int b) { return r != bg[0] || g != bg[1] || b != bg[2]; }),
+            0);
+  EXPECT_EQ(overlaps(ws), std::vector<std::string>{});
+}
+
+// The Surface page's camera block: dragging the FOV slider's knob to the left narrows the
+// view, and the coupled distance moves so that fov x distance stays.
+TEST_F(PanelLayoutRun, SurfacePageCameraBlockSetsTheFieldOfView) {
+  const std::vector<ListedWidget> ws = page("panel set surf");
+  for (const char* label : {" FOV", " Distance"}) ASSERT_NE(find_widget(ws, "slider", label), nullptr) << label;
+  ASSERT_NE(find_widget(ws, "radio", " Uncoupled"), nullptr);
+  ASSERT_NE(find_widget(ws, "radio", " Orthographic"), nullptr);
+  EXPECT_EQ(overlaps(ws), std::vector<std::string>{});
+  const ListedWidget& fov = *find_widget(ws, "slider", " FOV");
+  // The knob: the blue pixels inside the slider's box.
+  const RgbPicture pic = run->settled_capture(panel);
+  const auto [x0, y1] = pixel(fov.x, fov.y);
+  const auto [x1, y0] = pixel(fov.right(), fov.top());
+  long n = 0, sx = 0, sy = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const std::size_t i = 3 * (static_cast<std::size_t>(y) * pic.width + x);
+      if (pic.rgb[i + 2] > 150 && pic.rgb[i] < 80) ++n, sx += x, sy += y;
+    }
+  ASSERT_GT(n, 10);
+  const int kx = static_cast<int>(sx / n), ky = static_cast<int>(sy / n);
+  const std::string id = std::to_string(panel);
+  e2e::run_tool({"xdotool", "mousemove", "--window", id, std::to_string(kx), std::to_string(ky), "sleep", "0.2",
+                 "mousedown", "1", "sleep", "0.2", "mousemove", "--window", id, std::to_string(kx - 20),
+                 std::to_string(ky), "sleep", "0.2", "mousemove", "--window", id, std::to_string(kx - 40),
+                 std::to_string(ky), "sleep", "0.2", "mouseup", "1", "sleep", "0.3"});
+  const std::string out = run->type_and_collect(command, "par fov; par v-dist");
+  double f = 0, d = 0;
+  const std::size_t at = out.rfind("fov = "), dist = out.rfind("v-dist = ");
+  ASSERT_NE(at, std::string::npos) << out;
+  ASSERT_NE(dist, std::string::npos) << out;
+  f = std::atof(out.c_str() + at + 6);
+  d = std::atof(out.c_str() + dist + 9);
+  EXPECT_LT(f, 55) << out;
+  EXPECT_GT(f, 5) << out;
+  EXPECT_NEAR(f * d, 480, 5) << out;
+}
+
+// Every page the issue found at fault, by the rectangles `panel info` gives: nothing drawn over
+// anything else (a label over a slider, a title over the navigation row), no button text
+// wider than its button, no two sliders of a lattice page with one label; the pages that scripts
+// fill say so when the script is missing, and the Broken page has its nine sliders.
+TEST_F(PanelLayoutRun, PagesKeepTheirWidgetsApart) {
+  for (const char* line : {"panel set edit", "panel set celtic", "panel set clk 0", "panel set clk 3",
+                           "panel set ravelix 2", "panel set ravelix 4", "panel set broken", "panel set cons 2",
+                           "panel set tc", "panel set demoa", "panel set demob", "panel set paint", "panel set bench"}) {
+    const std::vector<ListedWidget> ws = page(line);
+    ASSERT_FALSE(ws.empty()) << line;
+    EXPECT_EQ(overlaps(ws), std::vector<std::string>{}) << line;
+    std::map<std::string, int> slider_labels;
+    int below_navigation = 0;
+    const ListedWidget* reset = find_widget(ws, "button", "reset");
+    const bool clk = std::string(line).find("clk") != std::string::npos;
+    for (const ListedWidget& w : ws) {
+      if (w.kind == "button" && w.w != w.text) {
+        EXPECT_LE(w.text, w.w + 0.5) << line << ": " << w.label;
+      }
+      if (w.kind == "slider" && clk) {
+        EXPECT_EQ(++slider_labels[w.label], 1) << line << ": " << w.label;
+      }
+      below_navigation += reset && w.top() <= reset->y + 0.01;
+    }
+    EXPECT_GT(below_navigation, 0) << line;
+  }
+  const std::string broken = run->type_and_collect(command, "panel set broken; panel info");
+  for (const char* label : {" x scale", " y scale", " z scale", " x trans", " y trans", " z trans", " x rot", " y rot",
+                            " z rot"})
+    EXPECT_NE(broken.find(std::string("SLIDER ") + label + " at"), std::string::npos) << label;
+  EXPECT_NE(run->output().find("The script `DemoA.sks' of this page was not found."), std::string::npos);
+  // The Bench page starts afresh with the view 700 pixels square.
+  const Window arena = run->window("Skeinora Arena");
+  EXPECT_TRUE(Skeinora::wait_until([&] { return run->geometry(arena).width == 700; }, 5)) << run->geometry(arena).width;
+}
+
+// The Main page's Torus button pressed with the mouse: the first press fills the view with
+// torus knots 1 to 64, a second press while they are shown brings 65 to 128.
+TEST_F(PanelLayoutRun, TorusButtonPressedAgainShowsTheNextTorusKnots) {
+  const std::vector<ListedWidget> ws = page("panel set main");
+  const ListedWidget* torus = find_widget(ws, "button", "Torus");
+  ASSERT_NE(torus, nullptr);
+  const auto [x, y] = pixel(torus->x + torus->w / 2, torus->y + torus->h / 2);
+  const std::string id = std::to_string(panel);
+  const auto press = [&] {
+    e2e::run_tool({"xdotool", "mousemove", "--window", id, std::to_string(x), std::to_string(y), "sleep", "0.2",
+                   "click", "1"});
+  };
+  press();
+  ASSERT_TRUE(run->wait_for_output(" ----> Click on a knot to load it. <----", 60)) << run->output();
+  press();
+  ASSERT_TRUE(run->wait_for_output("Torus knots #65 to #128 in order of crossing number.\n", 60)) << run->output();
+}
+}  // namespace
+
+namespace {
+// Side-by-side stereo starts with its own layout: a view twice as wide as high, the Command
+// Window below it, the control panel drawn small in each eye's half.
+TEST(StereoStarts, SideBySideHasItsLayoutAndQuadStereoSaysWhatIsMissingInTheCommandWindow) {
+  {
+    Skeinora run({"-sstereo", "-start", "<started.sks"}, e2e::started_script());
+    const Window view = run.window("Skeinora Arena");
+    const Window command = run.window("Skeinora Command Window");
+    ASSERT_NE(view, 0u);
+    ASSERT_NE(command, 0u);
+    ASSERT_TRUE(run.wait_for_output("control panel in the view: scale 1.6 at (4, 4)", 15)) << run.output();
+    EXPECT_TRUE(Skeinora::wait_until(
+        [&] {
+          const e2e::Geometry g = run.geometry(view);
+          return g.height > 100 && g.width == 2 * g.height;
+        },
+        5))
+        << run.geometry(view).width << " x " << run.geometry(view).height;
+    EXPECT_GT(run.geometry(command).y, run.geometry(view).y + run.geometry(view).height);
+    EXPECT_EQ(run.output().find("can't open file"), std::string::npos) << run.output();
+  }
+  Skeinora run({"-stereo", "-start", "<started.sks"}, e2e::started_script());
+  Window panel = 0, command = 0;
+  ASSERT_TRUE(run.panel_and_command_up(panel, command)) << run.output();
+  // Xvfb has no quad-buffered visual: the Command Window says so, not only standard output.
+  EXPECT_NE(e2e::read_text(run.work() / "SKput.log").find(" *** quad-buffered stereo is not available on this display"),
+            std::string::npos)
+      << e2e::read_text(run.work() / "SKput.log");
+}
+}  // namespace
