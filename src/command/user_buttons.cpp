@@ -63,6 +63,8 @@ void short_form(const std::string& w1, const std::string& w2, const std::string&
   if (w1 == "panel") {
     l.page = w2;
     l.row_y = 275;
+    if (user_button_hooks.first_row_y)
+      l.row_y = std::min(l.row_y, static_cast<int>(std::floor(user_button_hooks.first_row_y(l.height))));
     return;
   }
   if (w1 == "section") {

@@ -43,6 +43,9 @@ struct UserButtonHooks {
   bool (*page_shown)(int page) = nullptr;
   void (*reopen_page)() = nullptr;  // the page shown, opened again and the panel redrawn
   void (*retire_widget)(void* widget) = nullptr;  // moved to a page never shown
+  // The highest y at which a row of height h stays below the page's navigation row; the rows
+  // of `button panel` start there when the panel is too short for their usual 275.
+  double (*first_row_y)(double h) = nullptr;
 };
 extern UserButtonHooks user_button_hooks;
 

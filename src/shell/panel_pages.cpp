@@ -278,6 +278,10 @@ void install_user_button_panel_hooks() {
     static_cast<PanelWidget*>(widget)->page_mask = 0;
     select_cpanel_page(current_cpanel_page, current_cpanel_subpanel);
   };
+  user_button_hooks.first_row_y = [](double h) {
+    const double top = cpanel_page_top() + kPageRow - 1 - h;
+    return top > 0 ? top : 275.0;
+  };
 }
 
 void install_cpanel_page_hooks() {

@@ -201,7 +201,11 @@ TEST_F(PanelLayoutRun, PagesKeepTheirWidgetsApart) {
   for (const char* label : {" x scale", " y scale", " z scale", " x trans", " y trans", " z trans", " x rot", " y rot",
                             " z rot"})
     EXPECT_NE(broken.find(std::string("SLIDER ") + label + " at"), std::string::npos) << label;
-  EXPECT_NE(run->output().find("The script `DemoA.sks' of this page was not found."), std::string::npos);
+  // DemoA's script is shipped and lays its rows out below the navigation row; the Paint
+  // page's script is the user's to supply.
+  EXPECT_NE(find_widget(page("panel set demoa"), "button", "trefoil"), nullptr);
+  EXPECT_NE(run->output().find("The script `initialize-paint-panel.sks' of this page was not found."),
+            std::string::npos);
   // The Bench page starts afresh with the view 700 pixels square.
   const Window arena = run->window("Skeinora Arena");
   EXPECT_TRUE(Skeinora::wait_until([&] { return run->geometry(arena).width == 700; }, 5)) << run->geometry(arena).width;
