@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../fresh_state.h"
 #include "command/line_executor.h"
 #include "core/clock.h"
 #include "core/command_registry.h"
@@ -11,13 +12,11 @@
 #include "shell/register_all.h"
 
 namespace {
-class Particles : public ::testing::Test {
+class Particles : public FreshState {
  protected:
   void SetUp() override {
+    FreshState::SetUp();
     if (!command_is_registered("particles")) register_all_commands();
-    allocate_beads(100, 1);
-    allocate_components(10, 1);
-    delete_component(0, "all", 1);
     for (int c = 0; c < 3; ++c) {
       ComponentRecord& r = component_table[static_cast<std::size_t>(component_count)];
       r.first = bead_count;
@@ -33,7 +32,7 @@ class Particles : public ::testing::Test {
   void TearDown() override {
     execute_command_line("particles init");
     execute_command_line("particles lifespan 22");
-    delete_component(0, "all", 1);
+    FreshState::TearDown();
   }
 };
 }  // namespace

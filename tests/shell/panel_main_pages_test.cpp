@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "../fresh_state.h"
 #include "command/user_buttons.h"
 #include "core/command_registry.h"
 #include "core/parameters.h"
@@ -141,8 +142,9 @@ int twfix_runs = 0;
 
 // The Main page's "twfix" button straightens the twist of every component through `twfix`.
 TEST(MainPageButtons, TwistFixingRunsTheTwfixCommand) {
-  ASSERT_FALSE(command_is_registered("twfix")) << "this process must not have the real command";
-  register_command("twfix", [](CommandArgs&) { ++twfix_runs; });
+  // A stand-in, in place of the real command while the test runs.
+  const ScopedCommands twfix("twfix", [](CommandArgs&) { ++twfix_runs; });
+  twfix_runs = 0;
   cpanel_button_callback(114);
   EXPECT_EQ(twfix_runs, 1);
 }
