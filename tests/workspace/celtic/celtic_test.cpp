@@ -285,6 +285,7 @@ TEST_F(Celtic, MalformedSectionsKeepTheGrid) {
   const std::vector<Case> cases = {
       {"rows do not match the length", 15, {3}},
       {"columns overflow", 16, {0xff, 0xff, 0xff, 0xff}},
+      {"rows times columns beyond 64 signed bits", 12, {0xff, 0, 0, 0, 0xff, 0xff, 0, 0}},
       {"unknown type", 8, {'X'}},
       {"length too short", 7, {2}},
   };
