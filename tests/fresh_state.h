@@ -68,12 +68,12 @@
 #include "knotio/knot_objects.h"
 #include "knotio/native_knot_file.h"
 #include "physics/crossing_engine.h"
+#include "render/bead_primitives.h"
 #include "render/knot_scene.h"
 #include "render/output_functions.h"
 #include "render/special_modes.h"
 #include "render/tube_generator.h"
 #include "render/tube_radius.h"
-#include "render/bead_primitives.h"
 #include "render/view_display.h"
 #include "tangle/tangle_geometry.h"
 

@@ -1,5 +1,6 @@
 // The 4-D workspace as a test starts from it: the fresh global state (../fresh_state.h), the
-// default rotation planes, perspective, zero angles and the usual spin settings, an empty store.
+// default rotation planes, perspective, zero angles, the plain draw style and the usual spin
+// settings, an empty store.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -23,6 +24,8 @@ inline void reset_4d_workspace_for_test() {
   set_4d_rotation_planes(2, 2, 3, 3);
   set_4d_projection(2, "", 1);
   testing::internal::GetCapturedStdout();
+  draw_style_4d = 1;
+  curve_hue_map_on = 0;
   for (double& t : rotation_theta) t = 0;
   make_rotation_4d();
   par::p4deye = 40.0;
