@@ -105,7 +105,9 @@ inline void reset_global_state() {
   knot_drawing_mode = drawing_bits::kSmoothTubes;
   special_mode = 0;
   view_matrix = mat_identity();
+  par::silent = 1;  // the limit's note, once for every test, would only fill the log
   set_nseg_limit(40);
+  par::silent = 0;
   invalidate_tube_resolution();
   clear_radius_function();
 
