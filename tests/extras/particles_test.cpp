@@ -60,3 +60,16 @@ TEST_F(Particles, EndsReleaseOnePerComponentThatExpireAfterTheirLifespan) {
   execute_command_line("particles init");
   EXPECT_EQ(particles_shown, 0);
 }
+
+// However late in the run a particle was born, the frame at birth + lifespan ends it (the
+// difference of the two times would round below the lifespan here).
+TEST_F(Particles, OneBornLateInTheRunEndsAtItsLifespanExactly) {
+  Particle p;
+  p.birth = 43.319879426122675;
+  p.lifespan = 22.0;
+  particles = {p};
+  age_particles(p.birth + 21.9);
+  EXPECT_EQ(particles.size(), 1u);
+  age_particles(p.birth + 22.0);
+  EXPECT_TRUE(particles.empty());
+}
