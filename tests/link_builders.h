@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "fresh_state.h"
 #include "core/construction_protocol.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
@@ -328,14 +329,19 @@ inline void quiet_dynamics() {
   relax_running = 1;
 }
 
-// Each test starts from quiet dynamics and leaves an empty store and no run behind.
-class RelaxationFixture : public ::testing::Test {
+// Each test starts from the fresh global state with quiet dynamics and leaves an empty store
+// and no run behind.
+class RelaxationFixture : public FreshState {
  protected:
-  void SetUp() override { quiet_dynamics(); }
+  void SetUp() override {
+    FreshState::SetUp();
+    quiet_dynamics();
+  }
   void TearDown() override {
     clear_link();
     quiet_dynamics();
     relax_running = 0;
+    FreshState::TearDown();
   }
 };
 

@@ -293,6 +293,8 @@ int read_colour_file(const std::string& given) {
     }
     std::printf("size is %zu\n", colour_aliases.size());
   }
+  // A whole file read is the database, however it was asked for: names look up in it from now on.
+  if (result == 1) colour_database_tried = colour_database_loaded = true;
   return result;
 }
 

@@ -98,6 +98,8 @@ void register_command(const char* names, CommandHandler handler) {
   }
 }
 
+void unregister_command(const std::string& name) { command_table.erase(name); }
+
 bool command_is_registered(const std::string& name) { return command_table.count(name) != 0; }
 
 const CommandRecord* find_command(const std::string& name) {

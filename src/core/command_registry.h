@@ -25,6 +25,9 @@ extern int developer_mode;
 extern std::string last_button_name;
 
 void register_command(const char* names, CommandHandler handler);
+// Removes one name; the command's other names stay. For a command put in for a while (a
+// stand-in) whose place was empty before.
+void unregister_command(const std::string& name);
 bool dispatch_command(const std::string& name, CommandArgs& args);
 bool command_is_registered(const std::string& name);
 const CommandRecord* find_command(const std::string& name);

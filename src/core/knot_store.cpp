@@ -390,6 +390,22 @@ bool allocate_components(int n, int mode) {
   return true;
 }
 
+void release_knot_store() {
+  drop_parked_knot();
+  bead_range = BeadRange{};
+  for (auto* a : {&bead_positions, &bead_velocities, &bead_forces, &bead_scratch}) a->reset();
+  bead_rmass.reset();
+  for (auto* a : {&bead_prev, &bead_next, &bead_marks}) a->reset();
+  bead_clusters.reset();
+  std::vector<ComponentRecord>().swap(component_table);
+  component_count = bead_count = cluster_count = 0;
+  component_capacity = bead_capacity = 0;
+  alloc_reload_pending = loaded_iteration = 0;
+  beads_allocated_once = records_allocated_once = false;
+  par::ncomps = par::nbeads = 0;
+  par::dirty = 1;
+}
+
 bool recall_parked_knot() {
   alloc_reload_pending = 0;
   if (!parked.present) return false;

@@ -333,6 +333,9 @@ bool allocate_beads(int n, int mode);
 // allocated). The records in use are kept. Otherwise prints the capacity less 2.
 // Returns false only when a growth failed.
 bool allocate_components(int n, int mode);
+// Empties the store and gives its memory back: no beads, no records, nothing parked, as before
+// the first allocation (whose report stays silent again). For a fresh start in one process.
+void release_knot_store();
 // The body of the allocate command: "components"/"comps" (prefix) allocate records for
 // second_int, "beads" beads for second_int, anything else beads for first_int; then the parked
 // link is recalled.

@@ -259,13 +259,6 @@ void restore_draw_method() {
   broken_surface = saved_method.broken;
 }
 
-// One frame of the scene through the file sink; the redraw flags it clears are kept.
-void run_scene_frame() {
-  const int dirty = par::dirty, locdirty = par::locdirty;
-  scene_draw_function();
-  par::dirty = dirty;
-  par::locdirty = locdirty;
-}
 
 // ---- Writing ----
 
@@ -970,7 +963,7 @@ void write_postscript_file_old(std::string& name, const std::string& method, con
     } else if (string_road) {
       generate_string_fragments();
     } else {
-      run_scene_frame();
+      run_sink_frame();
     }
   };
   if (ps_options.phantom) {
@@ -1169,7 +1162,7 @@ void write_postscript_file(std::string& name, const std::string& method, const s
     install_file_sink(FileSink::Postscript, emit_ps_surface_patch);
     set_draw_method("postscript");
     print_message("finding scale factors -- ");
-    run_scene_frame();
+    run_sink_frame();
     fragment_count = w.quads;
   }
   print_message("done  ");
@@ -1217,7 +1210,7 @@ void write_postscript_file(std::string& name, const std::string& method, const s
   if (string_road)
     generate_string_fragments();
   else
-    run_scene_frame();
+    run_sink_frame();
   w.pass = 0;
   if (w.fragments.size() != w.capacity) {
     const long count = static_cast<long>(w.fragments.size()), cap = static_cast<long>(w.capacity);

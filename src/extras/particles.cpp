@@ -16,7 +16,9 @@ double particle_lifespan = 22.0;
 
 void age_particles(double now) {
   for (auto it = particles.begin(); it != particles.end();) {
-    if (now - it->birth < it->lifespan) {
+    // Compared as an end time, so that a frame at exactly birth + lifespan ends the particle
+    // however late in the run it was born.
+    if (now < it->birth + it->lifespan) {
       it->last_update = now;
       ++it;
     } else {

@@ -249,8 +249,10 @@ int load_bytes(const std::string& bytes, const std::string& shown, const std::st
   twist_section_seen = knot.twist_seen ? 1 : 0;
   // Noted before the file's own commands run: a file that sets the view scale keeps it.
   note_new_link();
-  for (const std::string& line : knot.commands) run_untrusted_command_line(line);
   after_load(shown, opened, reflect, knot, osum);
+  // The file's own lines come last, as if typed right after the load: the load's automatic
+  // colours, twist and fitting do not undo what they set.
+  for (const std::string& line : knot.commands) run_untrusted_command_line(line);
   post_data_string('f', shown);
   return 1;
 }

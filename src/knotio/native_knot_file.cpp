@@ -641,7 +641,13 @@ void add_knot_section_reader(const char* tag, KnotSectionReader reader) {
 }
 
 void add_knot_section_writer(KnotSectionPlace place, int order, KnotSectionWriter writer) {
-  if (writer) section_writers().push_back(WriterEntry{place, order, writer});
+  if (!writer) return;
+  // A feature registered again keeps one entry: every saved file has each section once.
+  auto& writers = section_writers();
+  const bool known = std::any_of(writers.begin(), writers.end(), [&](const WriterEntry& e) {
+    return e.place == place && e.writer == writer;
+  });
+  if (!known) writers.push_back(WriterEntry{place, order, writer});
 }
 
 namespace {
@@ -718,7 +724,8 @@ std::vector<void (*)(bool)>& install_hooks() {
 }  // namespace
 
 void add_knot_install_hook(void (*hook)(bool combine)) {
-  if (hook) install_hooks().push_back(hook);
+  auto& hooks = install_hooks();
+  if (hook && std::find(hooks.begin(), hooks.end(), hook) == hooks.end()) hooks.push_back(hook);
 }
 int installing_first_component = 0;
 int installing_first_bead = 0;

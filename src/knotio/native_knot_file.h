@@ -82,7 +82,8 @@ enum class KnotSectionPlace {
   InComponent,       // after each component's coordinates: TRIA 10, ATGC 20
   AfterComponents,   // CELT 10, THOL 20
 };
-// component is -1 outside InComponent; a writer returns 0 to stop the save.
+// component is -1 outside InComponent; a writer returns 0 to stop the save. A writer added
+// again at its place is kept once.
 using KnotSectionWriter = int (*)(std::FILE* out, int component);
 void add_knot_section_writer(KnotSectionPlace place, int order, KnotSectionWriter writer);
 // An owner whose section holds something of its own without the link (the Celtic design):
@@ -117,7 +118,7 @@ bool read_native_knot_file(const std::uint8_t* data, std::size_t size, int bead_
 bool install_loaded_knot(LoadedKnot& knot, bool combine);
 // Run by install_loaded_knot once the store has room, before the components go in, in the
 // order added (the tangle holders forget the link a plain load replaces, the worms every
-// link a load gives up).
+// link a load gives up); a hook added again runs once.
 void add_knot_install_hook(void (*hook)(bool combine));
 // While the install steps run: the store's index of the first loaded component and of its
 // first bead (0 for a plain load, the old counts for a combining one).

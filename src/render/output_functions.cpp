@@ -29,8 +29,9 @@ void do_nothing() {}
 PrimitiveTable gl_primitives;
 // Silent until a method is chosen, so that no emitter ever finds an empty slot, even in a
 // process that draws before any method was set.
-PrimitiveTable surface_primitives{empty_point, empty_point, do_nothing, do_nothing, do_nothing,
-                                  do_nothing,  do_nothing,  do_nothing, do_nothing, do_nothing};
+constexpr PrimitiveTable kSilentPrimitives{empty_point, empty_point, do_nothing, do_nothing, do_nothing,
+                                           do_nothing,  do_nothing,  do_nothing, do_nothing, do_nothing};
+PrimitiveTable surface_primitives = kSilentPrimitives;
 SurfaceQuad surface_quad;
 int quad_index = 0;
 int broken_surface = 0;
@@ -250,10 +251,7 @@ bool install_method(int m) {
       set_colour_material(false);
       break;
     case 1:  // nothing
-      assign(empty_point, empty_point, do_nothing, do_nothing);
-      assign_polygons(do_nothing, do_nothing);
-      surface_primitives.begin_line_strip = surface_primitives.end_line_strip = do_nothing;
-      surface_primitives.begin_line_loop = surface_primitives.end_line_loop = do_nothing;
+      surface_primitives = kSilentPrimitives;
       break;
     case 2:  // anormal
       assign(gl.normal, gl.vertex, gl.begin_quads, arrow_end_quads);
@@ -433,6 +431,19 @@ void set_draw_method(const std::string& name) {
   if (!install_method(found)) return;
   draw_method_name = name;
   par::dirty = 1;
+}
+
+void reset_draw_method() {
+  batch_vertices.clear();
+  batch_normals.clear();
+  batch_indices.clear();
+  batch_in_quad = false;
+  surface_primitives = kSilentPrimitives;
+  draw_method_name.clear();
+  saved_draw_method_name.clear();
+  broken_surface = 0;
+  file_sinks_allowed = 1;
+  quad_transform = no_quad_transform;
 }
 
 void save_restore_draw_method(int op) {

@@ -86,6 +86,8 @@ void fill_gl_primitives();
 // Installs a method by name (prefix, first match in the fixed order); "!Unknown drawing
 // function." for no match or for a sink name while file_sinks_allowed is 0.
 void set_draw_method(const std::string& name);
+// The table silent and no method named or saved, as at start-up (nothing gathered is drawn).
+void reset_draw_method();
 // op 0 saves draw_method_name, op 1 reinstalls the saved name.
 void save_restore_draw_method(int op);
 // Steps 2 to 5 of the quad protocol for the filled surface_quad.

@@ -55,7 +55,7 @@ void enable_lighting() {
 }
 
 // Without a view nothing is drawn at all.
-void reset_draw_method() { set_draw_method(graphics_on ? "normal" : "nothing"); }
+void restore_default_draw_method() { set_draw_method(graphics_on ? "normal" : "nothing"); }
 
 void reset_shading() { set_shade_model("", 0); }
 
@@ -79,7 +79,7 @@ void register_render_reset_steps() {
   add_reset_step(ResetPlace::kDrawing, reset_drawing);
   add_reset_step(ResetPlace::kWindowCallbacks, reset_window_drawing);
   add_reset_step(ResetPlace::kViewport, enable_lighting);
-  add_reset_step(ResetPlace::kDrawMethod, reset_draw_method);
+  add_reset_step(ResetPlace::kDrawMethod, restore_default_draw_method);
   add_reset_step(ResetPlace::kGlState, reset_gl_state);
   add_reset_step(ResetPlace::kGlState, clear_tube_cache);
   add_reset_step(ResetPlace::kShading, reset_shading);

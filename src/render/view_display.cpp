@@ -4,6 +4,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -47,7 +48,9 @@ std::vector<void (*)()>& view_scene_drawers() {
 }  // namespace
 
 void add_view_scene_drawer(void (*drawer)()) {
-  if (drawer) view_scene_drawers().push_back(drawer);
+  auto& drawers = view_scene_drawers();
+  // Registered again, a drawer still draws once a frame.
+  if (drawer && std::find(drawers.begin(), drawers.end(), drawer) == drawers.end()) drawers.push_back(drawer);
 }
 
 void set_clear_colour_packed(unsigned int c) {

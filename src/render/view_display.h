@@ -12,7 +12,7 @@ extern int double_buffered;
 // The scene of one frame; the knot scene installs itself here.
 extern void (*scene_draw_function)();
 // Drawn into every frame of the view after the scene, inside the model transform, in the
-// order added (pictures of features that belong to the screen only).
+// order added (pictures of features that belong to the screen only); added again, kept once.
 void add_view_scene_drawer(void (*drawer)());
 // Drawn after the scene in every frame of the view (the texts and buttons over it, the panel
 // inside it); the shell installs it.

@@ -1,21 +1,19 @@
-// A fresh store for tests that build links: default parameters, quiet, room for 2000 beads in
-// 20 components, nothing in it, the circular torus cross-section.
+// A fresh store for tests that build links: the fresh global state (../fresh_state.h) with
+// room for 2000 beads in 20 components, quiet, the circular torus cross-section.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "../fresh_state.h"
 #include "construct/torus_knots.h"
 #include "core/construction_protocol.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
 
 inline void start_with_fresh_store() {
-  initialize_parameters();
+  reset_global_state();
   par::verbose = 0;
-  allocate_beads(2000, 1);
-  allocate_components(20, 1);
-  delete_component(0, "all", 1);
   set_torus_functions(0);
 }
 

@@ -78,7 +78,6 @@ class MouseEditing : public ::testing::Test {
     if (!registered) {
       register_select_commands();
       command_line_executor = execute_command_line;
-      register_command("note", [](CommandArgs& a) { executed.push_back(a.words[1]); });
       registered = true;
     }
     reset_selection();
@@ -92,6 +91,8 @@ class MouseEditing : public ::testing::Test {
     view_projection.unproject = nullptr;
     edit_window_hooks = EditWindowHooks{};
   }
+  // The command the tests' lines run, noting its word.
+  const ScopedCommands note{"note", [](CommandArgs& a) { executed.push_back(a.words[1]); }};
 };
 
 TEST_F(MouseEditing, PickingOrder) {

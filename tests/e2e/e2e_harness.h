@@ -34,6 +34,11 @@ namespace e2e {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// Every wait for a condition allows four times what a quiet machine needs: a loaded machine,
+// cases side by side and the sanitizers slow the program down, and a wait ends as soon as its
+// condition holds, so a passing case pays nothing for the margin.
+inline constexpr double kPatience = 4.0;
+
 inline std::string read_text(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream s;
@@ -86,10 +91,7 @@ class Skeinora {
       return true;
     }();
     (void)quiet_errors;
-    for (int k = 0; k < 50 && !display_; ++k) {
-      display_ = XOpenDisplay(nullptr);
-      if (!display_) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    wait_until([&] { return (display_ = XOpenDisplay(nullptr)) != nullptr; }, 5);
     std::vector<std::string> all = {SKEINORA_BINARY, "-log"};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -156,9 +158,10 @@ class Skeinora {
   bool wait_for_file(const std::string& name, double seconds = 10) {
     return wait_until([&] { return fs::exists(work_ / name); }, seconds);
   }
+  // True once done() holds, false when it still does not after the time (times kPatience).
   template <class Condition>
   static bool wait_until(Condition done, double seconds) {
-    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds * kPatience);
     while (Clock::now() < end) {
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(25));

@@ -6,6 +6,7 @@
 #include <array>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "../export/image_decoders.h"
 #include "e2e_harness.h"
@@ -324,9 +325,8 @@ TEST_F(TypedRun, WindowCommandsMoveResizeAndSaveTheWindows) {
   EXPECT_EQ(wait_for_size(arena, {1440, 504}), (std::vector<int>{1440, 504}));
   type("resize 21:10");
   type("resize 42:20");
-  ASSERT_TRUE(run.wait_for_output("!uncomfortable with an aspect ratio of 21:10") ||
-              run.wait_for_output("uncomfortable with an aspect ratio of 21:10"))
-      << run.output();
+  // With or without the complaint's mark, as the message went.
+  ASSERT_TRUE(run.wait_for_output("uncomfortable with an aspect ratio of 21:10")) << run.output();
   // A saved layout puts the windows back.
   type("resize view 500 400 30 60");
   EXPECT_EQ(wait_for_size(arena, {500, 400}), (std::vector<int>{500, 400}));
@@ -392,7 +392,8 @@ TEST(GuiRoad, PreferencesLastFromOneRunToTheNext) {
         10));
     const Window command = second.window(kCommand);
     // guipref.sks was read: the notice of www stays off (a recording opener stands in).
-    Skeinora::wait_until([&] { return e2e::fs::exists(home / "opened.log"); }, 1.0);
+    // A second for an opener that should not come.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     second.type_line(command, "www example.org");
     ASSERT_TRUE(Skeinora::wait_until([&] { return e2e::fs::exists(home / "opened.log"); }, 10));
     EXPECT_EQ(e2e::read_text(home / "opened.log"), "http://example.org\n");

@@ -86,7 +86,8 @@ TEST_F(LatticeRun, PageButtonsSetTheProbabilitiesStepAndRun) {
   // stops them again.
   press_run_toggle();
   ASSERT_TRUE(run->wait_for_output("running with step size 1000\n")) << run->output();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Batch after batch while it runs, however slowly the machine lets them come.
+  EXPECT_TRUE(e2e::Skeinora::wait_until([&] { return iterations(type("clk info")) > 3000; }, 10)) << run->output();
   press_run_toggle();
   const long running = iterations(type("clk info"));
   EXPECT_GT(running, 3000) << run->output();

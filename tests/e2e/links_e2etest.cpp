@@ -22,28 +22,14 @@
 #include <lo/lo.h>
 #include <netinet/in.h>
 
+#include "e2e_harness.h"
 #include "links/notify.h"
 
 namespace {
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
-std::string read_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-template <class Condition>
-bool wait_until(Condition done, double seconds) {
-  auto end = Clock::now() + std::chrono::duration<double>(seconds);
-  while (Clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return done();
-}
+using e2e::read_text;
+using e2e::Skeinora;
 
 class PipedRun {
  public:
@@ -109,7 +95,7 @@ class PipedRun {
   std::string output() const { return read_text(root_ / "work" / "SKput.log") + read_text(root_ / "stdout.txt"); }
   std::string standard_output() const { return read_text(root_ / "stdout.txt"); }
   bool wait_for(const std::string& text, double seconds = 10) {
-    return wait_until([&] { return output().find(text) != std::string::npos; }, seconds);
+    return Skeinora::wait_until([&] { return output().find(text) != std::string::npos; }, seconds);
   }
   // Sends an echo of a fresh mark and waits for it: every line sent before has run.
   bool settle() {
@@ -120,7 +106,7 @@ class PipedRun {
   // The exit status once the program has ended within the time, else -1.
   int wait_exit(double seconds = 10) {
     int status = -1;
-    wait_until(
+    Skeinora::wait_until(
         [&] {
           int st = 0;
           if (::waitpid(pid_, &st, WNOHANG) == pid_) {
@@ -188,7 +174,7 @@ TEST(Notifications, BroadcastsRecipientsCwdAndListeningBetweenTwoHeadlessInstanc
   EXPECT_EQ(listener.output().find("for-bee"), std::string::npos);
 
   sender.send("notify aye @CWD");
-  bool answered = wait_until(
+  bool answered = Skeinora::wait_until(
       [&] {
         std::string bytes;
         bool from_us = false;
@@ -346,13 +332,13 @@ TEST(SharedMemoryPair, LinesReachTheChildAndQuitEndsBoth) {
   EXPECT_TRUE(run.wait_for("second-line", 20)) << run.output();
   EXPECT_NE(run.output().find("first-line"), std::string::npos);
   run.send("/save pair.skn");
-  EXPECT_TRUE(wait_until([&] { return read_text(run.work() / "pair.skn").find("torus knot (2, 3)") != std::string::npos; }, 20));
+  EXPECT_TRUE(Skeinora::wait_until([&] { return read_text(run.work() / "pair.skn").find("torus knot (2, 3)") != std::string::npos; }, 20));
   run.send(std::string(97, 'x'));
   run.send("/quit");
   EXPECT_EQ(run.wait_exit(20), 102);
   EXPECT_NE(run.standard_output().find("line too long (more than 96 characters)"), std::string::npos);
   EXPECT_NE(run.standard_output().find("parent Skeinora notifying child Skeinora to quit"), std::string::npos);
-  EXPECT_TRUE(wait_until([&] { return run.standard_output().find("child Skeinora closing") != std::string::npos; }, 20))
+  EXPECT_TRUE(Skeinora::wait_until([&] { return run.standard_output().find("child Skeinora closing") != std::string::npos; }, 20))
       << run.output();
 }
 
@@ -379,7 +365,7 @@ TEST(SharedMemoryPair, AChildThatQuitsFirstIsNoticedAndNoPairWithoutGraphics) {
   PipedRun run({"-shm", "-nopanel", "-log", "-start", "<go.sks"}, {}, shm_child_script());
   ASSERT_TRUE(run.wait_for("child-started", 30)) << run.output();
   run.send("#exit force");
-  ASSERT_TRUE(wait_until([&] { return run.standard_output().find("child Skeinora closing") != std::string::npos; }, 20));
+  ASSERT_TRUE(Skeinora::wait_until([&] { return run.standard_output().find("child Skeinora closing") != std::string::npos; }, 20));
   EXPECT_NE(run.output().find("child Skeinora notifying parent Skeinora to quit"), std::string::npos);
   run.send("par1 2");
   EXPECT_EQ(run.wait_exit(20), 102);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "../export/image_decoders.h"
 #include "e2e_harness.h"
@@ -355,7 +356,7 @@ TEST_F(ViewRun, TheInterruptRunsOncePerFiredTimedFunction) {
   ASSERT_TRUE(type_and_wait("exhibit interrupt \"echo visitor\""));
   ASSERT_TRUE(run->wait_for_output("Exhibit interrupt action set to `echo visitor'.\n"));
   // Start-up's timed functions have fired: the first movement runs the action, the next not.
-  Skeinora::wait_until([] { return false; }, 2.0);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
   mouse(move_to(400, 400));
   mouse(move_to(420, 420));
   mouse(move_to(440, 440));

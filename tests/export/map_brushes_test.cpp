@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "../fresh_state.h"
 #include "../link_builders.h"
 #include "core/parameters.h"
 #include "core/random_numbers.h"
@@ -82,27 +83,19 @@ Vec3 midpoint(int i) {
   return Vec3{(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
 }
 
-class MapBrushes : public testing::Test {
+class MapBrushes : public FreshState {
  protected:
   void SetUp() override {
-    link_builders::empty_store();
+    FreshState::SetUp();
     reset_qmap_options();
     dir = fs::temp_directory_path() / ("skeinora-qmap-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    saved[0] = par::cradius;
-    saved[1] = par::bead_radius;
-    saved[2] = par::nsegments;
-    saved_mode = knot_drawing_mode;
     seed_rand(12345);
   }
   void TearDown() override {
-    par::cradius = saved[0];
-    par::bead_radius = saved[1];
-    par::nsegments = static_cast<int>(saved[2]);
-    knot_drawing_mode = saved_mode;
     reset_qmap_options();
-    link_builders::empty_store();
     fs::remove_all(dir);
+    FreshState::TearDown();
   }
   // The brushes of `qmap MODE`, written to a file and read back.
   std::vector<Brush> map_of(const std::string& mode) {
@@ -122,8 +115,6 @@ class MapBrushes : public testing::Test {
   }
   fs::path dir;
   std::string report, text;
-  double saved[3] = {0, 0, 0};
-  std::uint32_t saved_mode = 0;
 };
 
 TEST_F(MapBrushes, BeadsAndSticksHoldTheirBeadsAndEdges) {

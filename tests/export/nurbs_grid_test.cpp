@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../fresh_state.h"
 #include "../link_builders.h"
 #include "core/complain.h"
 #include "core/home_paths.h"
@@ -42,17 +43,11 @@ std::string read_file(const fs::path& p) {
   return s.str();
 }
 
-class NurbsGrid : public testing::Test {
+class NurbsGrid : public FreshState {
  protected:
   void SetUp() override {
-    graphics_on = 0;
-    initialize_parameters();
+    FreshState::SetUp();
     resource_directory = std::string(SKEINORA_SOURCE_DIR) + "/resources/resource";
-    link_builders::empty_store();
-    set_nseg_limit(40);
-    invalidate_tube_resolution();
-    clear_radius_function();
-    knot_drawing_mode = drawing_bits::kSmoothTubes;
     fix_component_twists_hook = fix_component_twists;
     par::nsegments = 12;
     par::ncurve = 3;
@@ -63,6 +58,7 @@ class NurbsGrid : public testing::Test {
     release_nurbs_grid();
     obj_export_settings = ObjExportSettings{};
     fs::remove_all(dir);
+    FreshState::TearDown();
   }
   // The largest turn of the surface normal between two neighbouring rows of the grid, over
   // the seam (last row to row 0) divided by the largest over every other pair of rows: 1 or

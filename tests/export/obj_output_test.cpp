@@ -60,7 +60,7 @@ class ObjPasses : public testing::Test {
   }
   void TearDown() override {
     per_component_resolution = 0;
-    scene_draw_function = nullptr;
+    scene_draw_function = draw_knot_scene;
   }
   // The quads of components first .. last as the scene draws them.
   void record(int first, int last) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../fresh_state.h"
 #include "../link_builders.h"
 #include "core/component_commands.h"
 #include "core/home_paths.h"
@@ -64,24 +65,17 @@ std::string line_starting(const std::vector<std::string>& lines, const std::stri
   return "";
 }
 
-class PostscriptOutput : public testing::Test {
+class PostscriptOutput : public FreshState {
  protected:
   void SetUp() override {
-    graphics_on = 0;
-    initialize_parameters();
+    FreshState::SetUp();
     resource_directory = std::string(SKEINORA_SOURCE_DIR) + "/resources/resource";
-    init_psout_options();
-    link_builders::empty_store();
-    knot_drawing_mode = drawing_bits::kSmoothTubes;
-    multi_valued_cylinders = 0;
-    view_matrix = mat_identity();
-    knot_name.clear();
     dir = fs::temp_directory_path() / ("skeinora-ps-" + std::to_string(::getpid()));
     fs::create_directories(dir);
   }
   void TearDown() override {
     fs::remove_all(dir);
-    knot_name.clear();
+    FreshState::TearDown();
   }
   // Writes NAME.eps in the test folder and returns its lines (empty when nothing was written).
   std::vector<std::string> write(const std::string& base, int argc = 1) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../fresh_state.h"
 #include "command/line_executor.h"
 #include "core/clock.h"
 #include "core/command_registry.h"
@@ -11,13 +12,11 @@
 #include "shell/register_all.h"
 
 namespace {
-class Particles : public ::testing::Test {
+class Particles : public FreshState {
  protected:
   void SetUp() override {
+    FreshState::SetUp();
     if (!command_is_registered("particles")) register_all_commands();
-    allocate_beads(100, 1);
-    allocate_components(10, 1);
-    delete_component(0, "all", 1);
     for (int c = 0; c < 3; ++c) {
       ComponentRecord& r = component_table[static_cast<std::size_t>(component_count)];
       r.first = bead_count;
@@ -33,7 +32,7 @@ class Particles : public ::testing::Test {
   void TearDown() override {
     execute_command_line("particles init");
     execute_command_line("particles lifespan 22");
-    delete_component(0, "all", 1);
+    FreshState::TearDown();
   }
 };
 }  // namespace
@@ -60,4 +59,17 @@ TEST_F(Particles, EndsReleaseOnePerComponentThatExpireAfterTheirLifespan) {
   EXPECT_TRUE(particles.empty());
   execute_command_line("particles init");
   EXPECT_EQ(particles_shown, 0);
+}
+
+// However late in the run a particle was born, the frame at birth + lifespan ends it (the
+// difference of the two times would round below the lifespan here).
+TEST_F(Particles, OneBornLateInTheRunEndsAtItsLifespanExactly) {
+  Particle p;
+  p.birth = 43.319879426122675;
+  p.lifespan = 22.0;
+  particles = {p};
+  age_particles(p.birth + 21.9);
+  EXPECT_EQ(particles.size(), 1u);
+  age_particles(p.birth + 22.0);
+  EXPECT_TRUE(particles.empty());
 }

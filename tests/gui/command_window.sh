@@ -9,29 +9,30 @@ source "$(dirname "$0")/gui_script.sh"
 "$exe" -log >out 2>err &
 pid=$!
 window() { xdotool search --name "^$1\$" 2>/dev/null | head -1; }
-for _ in $(seq 200); do
-  [ -n "$(window 'Skeinora Command Window')" ] && break
-  sleep 0.1
-done
+titled() { [ -n "$(window "$1")" ]; }
+wait_for 30 titled 'Skeinora Command Window'
 console=$(window 'Skeinora Command Window')
 view=$(window 'Skeinora Arena')
 # The geometry xwininfo reports for a window title, e.g. 800x800+4+44.
 geometry() { xwininfo -root -tree | sed -n "s/.*\"$1\": ()  \([0-9x+-]*\).*/\1/p" | head -1; }
+# shellcheck disable=SC2053
+has_geometry() { [[ "$(geometry "$1")" == $2 ]]; }
 wait_for_geometry() {  # wait_for_geometry TITLE PATTERN
-  for _ in $(seq 50); do
-    # shellcheck disable=SC2053
-    [[ "$(geometry "$1")" == $2 ]] && return 0
-    sleep 0.1
-  done
+  wait_for 5 has_geometry "$1" "$2" && return 0
   echo "geometry of $1: $(geometry "$1"), wanted $2"
   return 1
 }
-# Types into the Command Window and ends the line; the pause lets the program take it.
+# The lines the program has run: each leaves its prompt in the log.
+prompts() { grep -c '^Skeinora> ' SKput.log 2>/dev/null; }
+more_prompts_than() { [ "$(prompts)" -gt "$1" ]; }
+# Types into the Command Window, ends the line and waits until the program has run a line more.
 line() {
+  local before
+  before=$(prompts)
   xdotool windowfocus --sync "$console"
   xdotool type --delay 15 "$1"
   xdotool key Return
-  sleep 0.3
+  wait_for 5 more_prompts_than "${before:-0}"
 }
 keys() { xdotool windowfocus --sync "$console"; xdotool key --delay 15 "$@"; }
 type_only() { xdotool windowfocus --sync "$console"; xdotool type --delay 15 "$1"; }
@@ -58,14 +59,7 @@ line 'wincom font 4'
 line 'wincom font 9'
 line 'wincom zork'
 line 'wincom title view My Knot'
-titled() {
-  for _ in $(seq 50); do
-    [ -n "$(window "$1")" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-check "view title set by wincom" titled 'My Knot'
+check "view title set by wincom" wait_for 5 titled 'My Knot'
 line 'fullscreen d'
 line 'fullscreen'
 # Without a window manager GLUT places the window where a frame would be: only the size counts.
@@ -77,7 +71,7 @@ line 'bindkey k "echo bound key"'
 line 'bindkey'
 xdotool windowfocus --sync "$view"
 xdotool key k
-sleep 0.3
+wait_for 5 grep -qxF 'bound key' SKput.log
 xdotool key Escape
 wait "$pid"
 status=$?

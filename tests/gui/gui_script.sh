@@ -1,7 +1,8 @@
 # Shared by the GUI scripts, sourced with the script's arguments SKEINORA RESOURCES: sets exe
 # and SKEINORA_HOME, enters a fresh working folder (removed at exit) with HOME inside it, and
-# gives check DESCRIPTION COMMAND..., which counts a passed or failed check; each script
-# prints "$passed passed, $failed failed" at its end.
+# gives check DESCRIPTION COMMAND..., which counts a passed or failed check, and wait_for
+# SECONDS COMMAND..., which waits for a condition; each script prints "$passed passed,
+# $failed failed" at its end.
 exe=$1
 export SKEINORA_HOME=$2
 work=$(mktemp -d)
@@ -20,4 +21,15 @@ check() {
     failed=$((failed + 1))
     echo "FAIL: $what"
   fi
+}
+# Runs COMMAND every tenth of a second until it succeeds; fails once four times SECONDS have
+# gone by (a loaded machine, tests side by side and the sanitizers slow the program down; a
+# wait ends as soon as its condition holds, so a passing test pays nothing for the margin).
+wait_for() {
+  local end=$((SECONDS + 4 * $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -ge "$end" ] && return 1
+    sleep 0.1
+  done
 }

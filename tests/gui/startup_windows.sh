@@ -10,20 +10,13 @@ mkfifo input
 "$exe" -stdin -stereo -log <input >out 2>err &
 pid=$!
 exec 3>input
-for _ in $(seq 200); do
-  xwininfo -root -tree 2>/dev/null | grep -q '"Skeinora Command Window"' && break
-  sleep 0.1
-done
-# Mapped is not yet placed: wait (up to 10 s) for both windows to stand where they belong.
+# Mapped is not yet placed: wait for both windows to stand where they belong.
 placed() {
   tree=$(xwininfo -root -tree 2>/dev/null)
   grep -q '"Skeinora Arena": ()  800x800+4+44' <<<"$tree" &&
     grep -q '"Skeinora Command Window": ()  616x128+813+731' <<<"$tree"
 }
-for _ in $(seq 100); do
-  placed && break
-  sleep 0.1
-done
+wait_for 30 placed
 tree=$(xwininfo -root -tree)
 check "view window titled and placed" grep -q '"Skeinora Arena": ()  800x800+4+44' <<<"$tree"
 check "command window titled and placed" grep -q '"Skeinora Command Window": ()  616x128+813+731' <<<"$tree"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../fresh_state.h"
 #include "command/knot_metadata.h"
 #include "core/component_commands.h"
 #include "core/home_paths.h"
@@ -24,20 +25,12 @@
 #include "render/knot_drawing_mode.h"
 #include "render/view_rotation.h"
 
-class KnotFileTest : public ::testing::Test {
+class KnotFileTest : public FreshState {
  protected:
   void SetUp() override {
-    initialize_parameters();
+    FreshState::SetUp();
     par::verbose = 0;
-    allocate_beads(2000, 1);
     allocate_components(50, 1);
-    delete_component(0, "all", 1);
-    knot_name.clear();
-    knot_metadata.clear();
-    knot_fraction = KnotFraction{};
-    multi_valued_cylinders = 0;
-    cluster_count = 0;
-    bead_clusters.reset();
     char pattern[] = "/tmp/knotfile-test-XXXXXX";
     folder_ = mkdtemp(pattern);
     old_ = std::filesystem::current_path();
@@ -52,6 +45,7 @@ class KnotFileTest : public ::testing::Test {
     write_path_list = saved_write_;
     std::filesystem::current_path(old_);
     std::filesystem::remove_all(folder_);
+    FreshState::TearDown();
   }
 
   // Appends a component through the store's own protocol.

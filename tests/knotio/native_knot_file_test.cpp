@@ -149,6 +149,33 @@ TEST_F(NativeKnotFile, UnknownSectionsAreSkippedByTheirShape) {
   EXPECT_EQ(load_knot_file("m.k", "", 1), 1);
 }
 
+// A feature registered a second time (as a test process may register everything again) still
+// writes its section once, and its install hook runs once.
+bool extra_section_on = false;
+int extra_installs = 0;
+int write_extra_section(std::FILE* out, int) {
+  return !extra_section_on || std::fwrite("XTRA\0\0\0\0", 1, 8, out) == 8;
+}
+void count_extra_install(bool) { ++extra_installs; }
+
+TEST_F(NativeKnotFile, ASectionWriterOrInstallHookAddedTwiceActsOnce) {
+  for (int k = 0; k < 2; ++k) {
+    add_knot_section_writer(KnotSectionPlace::AfterComponents, 30, write_extra_section);
+    add_knot_install_hook(count_extra_install);
+  }
+  add_component({Vec3{0, 0, 0}, Vec3{1, 0, 0}, Vec3{1, 1, 0}}, true);
+  extra_section_on = true;
+  ASSERT_EQ(save_with_format("x.k", "", 0, kWordText, 1), 1);
+  extra_section_on = false;
+  const std::string bytes = read_file("x.k");
+  const std::size_t at = bytes.find("XTRA");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(bytes.find("XTRA", at + 1), std::string::npos);
+  extra_installs = 0;
+  ASSERT_EQ(load_knot_file("x.k", "", 1), 1);
+  EXPECT_EQ(extra_installs, 1);
+}
+
 // A COMM line runs once the link is in place, in secure mode: files may not be written.
 TEST_F(NativeKnotFile, CommandSectionRunsSecurely) {
   static bool registered = false;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../fresh_state.h"
 #include "command/line_executor.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
@@ -28,8 +29,10 @@ inline double scripted_uniform() {
   return rand_uniform();
 }
 
-// The `clk` command on a 256^3 lattice with room for the knots it gives back, freshly initialised.
+// The `clk` command on a 256^3 lattice with room for the knots it gives back, freshly
+// initialised from the fresh global state.
 inline void start_front_end(int verbose) {
+  reset_global_state();
   register_bfacf_commands();
   allocate_beads(20000, 1);
   allocate_components(100, 1);

@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "../fresh_state.h"
 #include "command/line_executor.h"
 #include "core/command_registry.h"
 #include "core/knot_store.h"
@@ -40,7 +42,7 @@ class SiteMarkers : public ::testing::Test {
     site_marker_hooks.delete_text_group = [](int g) { calls.push_back("txt delete " + std::to_string(g)); };
     site_marker_hooks.push_or_pop_text_state = [](bool push) { calls.push_back(push ? "push" : "pop"); };
     site_marker_hooks.marker_scenery_settings = [](bool on) { calls.push_back(on ? "settings on" : "settings off"); };
-    register_command("txt", [](CommandArgs& a) {
+    txt_stand_in.emplace("txt", [](CommandArgs& a) {
       std::string line = "txt";
       for (int k = 1; k <= a.argc; ++k) line += " " + a.words[k];
       calls.push_back(line);
@@ -50,6 +52,7 @@ class SiteMarkers : public ::testing::Test {
   void TearDown() override {
     graphics_on = 0;
     site_marker_hooks = SiteMarkerHooks{};
+    txt_stand_in.reset();
     register_txt_commands();
     execute_command_line("clk init");
     bead_count = 0;
@@ -60,6 +63,7 @@ class SiteMarkers : public ::testing::Test {
     execute_command_line(line);
     return testing::internal::GetCapturedStdout();
   }
+  std::optional<ScopedCommands> txt_stand_in;
 };
 
 TEST_F(SiteMarkers, ShowsitesMarksEachSiteAtItsSquareAndLabelsItsDistance) {

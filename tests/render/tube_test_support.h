@@ -1,8 +1,9 @@
-// The tube generator in a known state for the tests that record its quads: no graphics, the
-// default parameters, an empty store, 40 segments, smooth tubes, and a surface table that
-// ignores every primitive but the quad, which goes to the test's recorder.
+// The tube generator in a known state for the tests that record its quads: the fresh global
+// state (no graphics, the default parameters, an empty store, 40 segments, smooth tubes), and
+// a surface table that ignores every primitive but the quad, which goes to the test's recorder.
 #pragma once
 
+#include "../fresh_state.h"
 #include "../link_builders.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
@@ -17,13 +18,7 @@ inline void ignore() {}
 inline void ignore_point(const double*) {}
 
 inline void start_recording_tubes(void (*record_quad)()) {
-  graphics_on = 0;
-  initialize_parameters();
-  link_builders::empty_store();
-  set_nseg_limit(40);
-  invalidate_tube_resolution();
-  clear_radius_function();
-  knot_drawing_mode = drawing_bits::kSmoothTubes;
+  reset_global_state();
   surface_primitives =
       PrimitiveTable{ignore_point, ignore_point, ignore, ignore, ignore, record_quad, ignore, ignore, ignore, ignore};
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "../fresh_state.h"
 #include "../link_builders.h"
 #include "core/command_registry.h"
 #include "core/component_commands.h"
@@ -104,7 +105,10 @@ TEST(ScreenStrings, BoxedStringIsFoundInsideItsBoxAndNotOnItsEdge) {
   EXPECT_EQ(find_screen_string_at(400, 40), nullptr);
 }
 
-TEST(ComponentRadii, McylSetsTheRadiiOfTheNamedComponents) {
+// The records and the multi-valued switch start as a fresh program has them.
+class ComponentRadii : public FreshState {};
+
+TEST_F(ComponentRadii, McylSetsTheRadiiOfTheNamedComponents) {
   run("reset all");
   link_builders::empty_store();
   link_builders::place_component(link_builders::circle(20, 2.0), true);

@@ -1,6 +1,7 @@
 // The lattice-knot page without a display: the widgets it builds once, the set-up scripts it
 // schedules, the rule that swaps the fine z slider for "over critical value", and the
 // show bits turned into special displays.
+#include "../fresh_state.h"
 #include "shell/panel_bfacf_page.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,6 @@ std::vector<PanelWidget*> widgets_on_page() {
 class BfacfPage : public testing::Test {
  protected:
   void SetUp() override {
-    for (const char* n : {"tfunction,tfunc,tfun", "special", "bfacf"}) register_command(n, record);
     ran.clear();
     build_bfacf_panel_pages();
     if (first_build.empty()) first_build = ran;
@@ -42,6 +42,7 @@ class BfacfPage : public testing::Test {
       else if (w->button && w->button->label_on == "over critical value") caption = w;
     ASSERT_TRUE(coarse && fine && caption);
   }
+  const ScopedCommands stand_ins{{"tfunction,tfunc,tfun", "special", "bfacf"}, record};
   PanelWidget *coarse = nullptr, *fine = nullptr, *caption = nullptr;
 };
 

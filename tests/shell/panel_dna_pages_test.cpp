@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../fresh_state.h"
 #include "construct/dna_looping.h"
 #include "core/command_registry.h"
 #include "core/parameters.h"
@@ -24,26 +25,15 @@ void record(CommandArgs& a) {
   ran.push_back(line);
 }
 
-constexpr const char* kStubbed[] = {"ldna", "backface", "mcyl", "colour", "tfunc", "spec", "font", "nstring"};
-
 // Stand-ins for the commands the pages run, with the real ones put back afterwards.
 class DnaPanelPages : public testing::Test {
  protected:
   void SetUp() override {
-    for (const char* n : kStubbed) {
-      const CommandRecord* r = find_command(n);
-      saved.push_back(r ? r->handler : nullptr);
-      register_command(n, record);
-    }
     ran.clear();
     saved_model = dna_loop;
   }
-  void TearDown() override {
-    for (std::size_t k = 0; k < saved.size(); ++k)
-      if (saved[k]) register_command(kStubbed[k], saved[k]);
-    dna_loop = saved_model;
-  }
-  std::vector<CommandHandler> saved;
+  void TearDown() override { dna_loop = saved_model; }
+  const ScopedCommands stand_ins{{"ldna", "backface", "mcyl", "colour", "tfunc", "spec", "font", "nstring"}, record};
   DnaLoopModel saved_model;
 };
 

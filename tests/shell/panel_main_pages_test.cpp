@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
+#include "../fresh_state.h"
 #include "command/user_buttons.h"
 #include "core/command_registry.h"
 #include "core/parameters.h"
@@ -58,7 +60,11 @@ TEST(MaxDrCheck, WarnsOnceAndSaysWhenItIsSatisfiedAgain) {
 
 TEST(ButtonLayout, ShortFormRowsWrapSpansPositionsAndPushPop) {
   clear_user_buttons();
-  // No panel is attached, so only the geometry is computed.
+  // No panel is attached (a panel test may have attached one), so only the geometry is computed.
+  struct DetachedPanel {
+    UserButtonHooks kept = std::exchange(user_button_hooks, UserButtonHooks{});
+    ~DetachedPanel() { user_button_hooks = kept; }
+  } detached;
   const double none[9] = {};
   run_button_command("panel", "main", "", none, 2);
   run_button_command("section", "Tools", "", none, 2);
@@ -141,8 +147,9 @@ int twfix_runs = 0;
 
 // The Main page's "twfix" button straightens the twist of every component through `twfix`.
 TEST(MainPageButtons, TwistFixingRunsTheTwfixCommand) {
-  ASSERT_FALSE(command_is_registered("twfix")) << "this process must not have the real command";
-  register_command("twfix", [](CommandArgs&) { ++twfix_runs; });
+  // A stand-in, in place of the real command while the test runs.
+  const ScopedCommands twfix("twfix", [](CommandArgs&) { ++twfix_runs; });
+  twfix_runs = 0;
   cpanel_button_callback(114);
   EXPECT_EQ(twfix_runs, 1);
 }

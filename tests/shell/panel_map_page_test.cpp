@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../fresh_state.h"
 #include "core/command_registry.h"
 #include "core/program_mode.h"
 #include "core/view_state.h"
@@ -29,20 +30,8 @@ void record(CommandArgs& a) {
 // Stand-ins for the commands the page runs, with the real ones put back afterwards.
 class MapPanelPage : public testing::Test {
  protected:
-  void SetUp() override {
-    for (const char* n : {"map", "clrfun", "disp"}) {
-      const CommandRecord* r = find_command(n);
-      saved.push_back(r ? r->handler : nullptr);
-      register_command(n, record);
-    }
-    ran.clear();
-  }
-  void TearDown() override {
-    const char* names[] = {"map", "clrfun", "disp"};
-    for (std::size_t k = 0; k < saved.size(); ++k)
-      if (saved[k]) register_command(names[k], saved[k]);
-  }
-  std::vector<CommandHandler> saved;
+  void SetUp() override { ran.clear(); }
+  const ScopedCommands stand_ins{{"map", "clrfun", "disp"}, record};
 };
 
 std::vector<const PanelWidget*> page_widgets() {

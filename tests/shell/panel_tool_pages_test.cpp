@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../fresh_state.h"
 #include "command/line_executor.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
@@ -33,9 +34,10 @@ void record(CommandArgs& a) {
   for (int k = 1; k <= a.argc; ++k) line += " " + a.words[static_cast<std::size_t>(k)];
   ran.push_back(line);
 }
-void stand_in_for(std::initializer_list<const char*> names) {
-  for (const char* n : names) register_command(n, record);
+// The stand-ins stay while the returned object lives; the real commands come back after it.
+ScopedCommands stand_in_for(std::initializer_list<const char*> names) {
   ran.clear();
+  return ScopedCommands(names, record);
 }
 
 std::string read_all(const fs::path& p) {
@@ -46,7 +48,7 @@ std::string read_all(const fs::path& p) {
 }
 
 TEST(ComputationButtons, RunTheirCommandsAndOnlyTheFirstFiveClicksSayWhat) {
-  stand_in_for({"writhe", "homfly", "alex", "lnknum", "length", "angle", "thick", "energy", "dowker", "acn", "abn"});
+  const auto stand_ins = stand_in_for({"writhe", "homfly", "alex", "lnknum", "length", "angle", "thick", "energy", "dowker", "acn", "abn"});
   cpanel_click_notices = 0;
   testing::internal::CaptureStdout();
   for (int k : {4, 0, 1, 2, 3, 5, 6, 7, 8, 10, 11, 12, 9, 13, -1}) computation_button_callback(k);
@@ -202,7 +204,7 @@ TEST(MenuEntries, EveryValueRunsItsFixedLine) {
   EXPECT_EQ(menu_entry_line(MenuKind::kRoot, 7), "");
 
   // The callbacks run those lines: layouts at once, pages only while the panel is open.
-  stand_in_for({"wlay", "panel", "winfo", "www", "reset"});
+  const auto stand_ins = stand_in_for({"wlay", "panel", "winfo", "www", "reset"});
   for (int v : {3, 4, 5, 7, 6, 8, 1, 0}) window_layout_menu_callback(v);
   EXPECT_EQ(ran, (std::vector<std::string>{"wlay stan", "wlay left", "wlay right", "wlay compact", "wlay full",
                                            "wlay multiscreen", "winfo SKwinfo"}));
@@ -225,7 +227,7 @@ TEST(MenuEntries, AddressesComeFromTheInstallationsTable) {
   const std::string saved_home = home_directory;
   home_directory = SKEINORA_TEST_DATA "/../resources";
   read_path_list = {{home_directory + "/basic"}};
-  stand_in_for({"www"});
+  const auto stand_ins = stand_in_for({"www"});
   for (int v = 0; v <= 4; ++v) lua_menu_callback(v);
   ASSERT_EQ(ran.size(), 5u);
   for (const std::string& line : ran)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../fresh_state.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
 #include "knotio/native_knot_file.h"
@@ -16,12 +17,10 @@
 inline void fresh_tangle_store(int components = 400) {
   static bool registered = false;  // the holders' section of the knot file
   if (!registered) register_tholder_commands(), registered = true;
-  initialize_parameters();
+  reset_global_state();
   par::verbose = 0;
   allocate_beads(20000, 1);
   allocate_components(components, 1);
-  delete_component(0, "all", 1);
-  clear_tangle_stack();
 }
 
 // The file of resources/basic as the current link, with its holders; false when it cannot

@@ -1,8 +1,10 @@
-// The 4-D workspace as a test starts from it: no graphics, the default rotation planes,
-// perspective, zero angles and the usual spin settings, an empty store.
+// The 4-D workspace as a test starts from it: the fresh global state (../fresh_state.h), the
+// default rotation planes, perspective, zero angles, the plain draw style and the usual spin
+// settings, an empty store.
 #pragma once
 #include <gtest/gtest.h>
 
+#include "../fresh_state.h"
 #include "../link_builders.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
@@ -12,7 +14,7 @@
 #include "workspace/spin_plane.h"
 
 inline void reset_4d_workspace_for_test() {
-  graphics_on = 0;
+  reset_global_state();
   fill_gl_primitives();
   set_draw_method("nothing");
   add_knot_changed_hook(forget_spin_plane);
@@ -22,6 +24,8 @@ inline void reset_4d_workspace_for_test() {
   set_4d_rotation_planes(2, 2, 3, 3);
   set_4d_projection(2, "", 1);
   testing::internal::GetCapturedStdout();
+  draw_style_4d = 1;
+  curve_hue_map_on = 0;
   for (double& t : rotation_theta) t = 0;
   make_rotation_4d();
   par::p4deye = 40.0;

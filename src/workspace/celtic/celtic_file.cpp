@@ -1,6 +1,7 @@
 // The CELT section of the native knot file: the designer's grid in one of four layouts (rows
 // and columns, with a shape, with six affine numbers kept, or free cells). The section is read
 // and checked whole before anything changes; the grid is replaced only when the file loads.
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -170,12 +171,14 @@ int read_CELT(KnotFileInput& in) {
       g->mesh_refused = true;
     }
   } else if (type == kCelticGrid || type == kCelticShapedGrid || type == kCelticAffineGrid) {
-    const long long head = type == kCelticGrid ? 8 : type == kCelticShapedGrid ? 16 : 40;
+    const std::uint64_t head = type == kCelticGrid ? 8 : type == kCelticShapedGrid ? 16 : 40;
     if (rest < 8) return refuse();
-    g->rows = static_cast<std::int32_t>(get_u32(p));
-    g->cols = static_cast<std::int32_t>(get_u32(p + 4));
-    const long long n = static_cast<long long>(get_u32(p)) * get_u32(p + 4);
-    if (n + head + 4 != static_cast<long long>(length)) return refuse();
+    // Unsigned 64 bits hold the product of any two counts, so that a damaged pair is refused
+    // by the length instead of overflowing.
+    const std::uint64_t rows = get_u32(p), cols = get_u32(p + 4), n = rows * cols;
+    if (rows > INT32_MAX || cols > INT32_MAX || n + head + 4 != length) return refuse();
+    g->rows = static_cast<std::int32_t>(rows);
+    g->cols = static_cast<std::int32_t>(cols);
     const std::uint8_t* q = p + 8;
     if (type == kCelticAffineGrid) {
       for (double& a : g->affine) a = get_f32(q), q += 4;

@@ -56,6 +56,8 @@ class Hopmeter : public testing::Test {
   void SetUp() override {
     std::filesystem::create_directories(scratch);
     hopmeter_scratch_directory = scratch.string();
+    // The table stays loaded once read: every test reads it afresh, with the loader's note.
+    set_hopmeter_error("");
     ASSERT_EQ(run({0, 0}), 1);
   }
   void TearDown() override { std::filesystem::remove_all(scratch); }

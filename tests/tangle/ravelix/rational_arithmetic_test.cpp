@@ -9,7 +9,14 @@
 
 using V = std::vector<RavInt>;
 
-TEST(RavelixArithmetic, ModularInverses) {
+// The error text is the solver's one global: every test starts and ends without one.
+class RavelixArithmetic : public testing::Test {
+ protected:
+  void SetUp() override { ravelix_error_text.clear(); }
+  void TearDown() override { ravelix_error_text.clear(); }
+};
+
+TEST_F(RavelixArithmetic, ModularInverses) {
   const struct {
     RavInt u, m, x;
   } cases[] = {{3, 7, 5}, {2, 4, -9}, {5, 1, 1}, {-1, 0, -1}, {1, 0, 1}, {2, 0, -9}, {3, -7, 5}, {-3, 7, 2}, {4, 9, 7}};
@@ -25,7 +32,7 @@ TEST(RavelixArithmetic, ModularInverses) {
     }
 }
 
-TEST(RavelixArithmetic, ExpansionsAndConvergents) {
+TEST_F(RavelixArithmetic, ExpansionsAndConvergents) {
   const struct {
     RavInt a, b;
     V terms;
@@ -60,7 +67,7 @@ TEST(RavelixArithmetic, ExpansionsAndConvergents) {
   ravelix_error_text.clear();
 }
 
-TEST(RavelixArithmetic, ClosureOfSums) {
+TEST_F(RavelixArithmetic, ClosureOfSums) {
   const struct {
     RavInt p1, q1, p2, q2, P, Q, result;
   } cases[] = {{1, 1, 0, 1, 1, 1, 1},  {1, 1, 1, 1, 2, 1, 1},  {1, 1, 1, 1, 3, 1, -8}, {1, 2, 1, 3, 5, 4, 1},
@@ -78,7 +85,7 @@ TEST(RavelixArithmetic, ClosureOfSums) {
   EXPECT_NE(check_nonrational_closure(1, 1, 1, 1, 0, {1}, 1, 1, 3, 1), 0);
 }
 
-TEST(RavelixArithmetic, CalculatorPrograms) {
+TEST_F(RavelixArithmetic, CalculatorPrograms) {
   const struct {
     RavInt p, q;
     const char* text;

@@ -27,9 +27,16 @@ Lines operator+(Lines a, const Lines& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
+
+// Every test starts and ends without an error text.
+class RavelixSolve : public testing::Test {
+ protected:
+  void SetUp() override { ravelix_error_text.clear(); }
+  void TearDown() override { ravelix_error_text.clear(); }
+};
 }  // namespace
 
-TEST(RavelixSolve, TrefoilToUnknotByOneCrossingChange) {
+TEST_F(RavelixSolve, TrefoilToUnknotByOneCrossingChange) {
   EXPECT_EQ(ravelix_solve({3, 1, 1, 1, 0, 1, 1, 1, 0, 0, 0, 4}), 1);
   EXPECT_EQ(ravelix_output_lines,
             (Lines{"% A=3 B=1 Z=1 V=1 f1=1 g1=1 filter=1 f2=1 g2=-1 N=0 i=0 j=0 flags=4",
@@ -51,7 +58,7 @@ TEST(RavelixSolve, TrefoilToUnknotByOneCrossingChange) {
   EXPECT_EQ(ravelix_error_text, "something went wrong (line 232 file ravelix/Ravelix-SK)");
 }
 
-TEST(RavelixSolve, GeneralVariantAnnotations) {
+TEST_F(RavelixSolve, GeneralVariantAnnotations) {
   EXPECT_EQ(ravelix_solve({1, 1, 4, 1, 0, 1, 1, 1, 0, 0, 0}), 1);
   ASSERT_FALSE(ravelix_solutions.empty());
   const RavelixSolution& s = *ravelix_solutions[0];
@@ -66,7 +73,7 @@ TEST(RavelixSolve, GeneralVariantAnnotations) {
   EXPECT_EQ(ravelix_output_lines[2], "tsolver new 7 2 i k");
 }
 
-TEST(RavelixSolve, DuplicatesNumberedOrSkipped) {
+TEST_F(RavelixSolve, DuplicatesNumberedOrSkipped) {
   // 3/1 to 5/1 by a (0/1, 3/1) move: four solutions, two of them duplicates.
   ravelix_solve({3, 1, 5, 1, 0, 1, 3, 1, 0, 0, 0, 0});
   EXPECT_EQ(ravelix_output_lines[2], "tsolver new 4 2 i k");
@@ -75,7 +82,7 @@ TEST(RavelixSolve, DuplicatesNumberedOrSkipped) {
   EXPECT_EQ(ravelix_output_lines[1], "% ignore=1 filter_f2g2=0, Ravelix-R");
 }
 
-TEST(RavelixSolve, FailuresAndErrors) {
+TEST_F(RavelixSolve, FailuresAndErrors) {
   // The trefoil and its mirror are two crossing changes apart.
   EXPECT_EQ(ravelix_solve({3, 1, 3, 2, 0, 1, 1, 1, 0, 0, 0, 4}), 0);
   const Lines scenery = {"scenery init", "txt init", "txt on", "txt centre", "txt fcolour hsv:102/.6/.6", "txt fill on",
@@ -107,7 +114,7 @@ TEST(RavelixSolve, FailuresAndErrors) {
 }
 
 // Z = A and Z = -A skip two enumerations each (their dividend is 0); the runs still solve.
-TEST(RavelixSolve, EqualNumeratorsSkipEnumerations) {
+TEST_F(RavelixSolve, EqualNumeratorsSkipEnumerations) {
   EXPECT_EQ(ravelix_solve({5, 2, 5, 1, 0, 1, 1, 1, 0, 0, 0, 8}), 1);
   EXPECT_EQ(ravelix_solve({5, 2, -5, 1, 0, 1, 1, 1, 0, 0, 0, 8}), 1);
   EXPECT_EQ(ravelix_output_lines[2].rfind("tsolver new ", 0), 0u);
@@ -115,7 +122,7 @@ TEST(RavelixSolve, EqualNumeratorsSkipEnumerations) {
 
 // Every recorded solution, rational or not, is drawn by its programs: built with the shipped
 // sum template, the left sides close to the links of the right sides (same determinant).
-TEST(RavelixSolve, EquationProgramsBuildTheirLinks) {
+TEST_F(RavelixSolve, EquationProgramsBuildTheirLinks) {
   fresh_tangle_store();
   ASSERT_TRUE(load_shipped_knot("Ravelix-sum.k"));
   install_tangle_template("s");

@@ -8,15 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "../../fresh_state.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
 #include "knotio/native_knot_file.h"
 
 namespace {
 
-class Celtic : public ::testing::Test {
+// The files a test writes hold the store too: it starts empty.
+class Celtic : public FreshState {
  protected:
   void SetUp() override {
+    FreshState::SetUp();
     register_celtic_file_sections();
     par::verbose = 0;
     par::silent = 1;
@@ -24,7 +27,6 @@ class Celtic : public ::testing::Test {
     celtic_inner_radius = 0.0;
     celtic_auto_trace = 1;
   }
-  void TearDown() override { par::silent = 0; }
 };
 
 int crossing_signs_alternate() {
@@ -285,6 +287,7 @@ TEST_F(Celtic, MalformedSectionsKeepTheGrid) {
   const std::vector<Case> cases = {
       {"rows do not match the length", 15, {3}},
       {"columns overflow", 16, {0xff, 0xff, 0xff, 0xff}},
+      {"rows times columns beyond 64 signed bits", 12, {0xff, 0, 0, 0, 0xff, 0xff, 0, 0}},
       {"unknown type", 8, {'X'}},
       {"length too short", 7, {2}},
   };
