@@ -53,10 +53,12 @@ TEST_F(PagesRun, ButtonPanelsAreLaidOutInRowsAndRunWhenClicked) {
   ASSERT_TRUE(type_and_wait("button Stop \"echo stop\" 2x; button One_shot \"echo once\"; button Last \"echo last\""));
   ASSERT_TRUE(type_and_wait("panel click Relax; panel click Stop; panel click Last"));
   const std::string out = run->output();
-  EXPECT_NE(out.find("clicking on Relax at 5,260"), std::string::npos) << out;
-  EXPECT_NE(out.find("clicking on Stop at 44,260"), std::string::npos) << out;
+  // This panel is too short for rows from 275: the section sits just below the navigation row,
+  // at 267, and the first row 15 below it.
+  EXPECT_NE(out.find("clicking on Relax at 5,252"), std::string::npos) << out;
+  EXPECT_NE(out.find("clicking on Stop at 44,252"), std::string::npos) << out;
   // Stop spans two widths, so "One shot" ends the row and Last wraps to the next, 15 lower.
-  EXPECT_NE(out.find("clicking on Last at 5,245"), std::string::npos) << out;
+  EXPECT_NE(out.find("clicking on Last at 5,237"), std::string::npos) << out;
   EXPECT_NE(out.find("relax pressed\n"), std::string::npos) << out;
   EXPECT_NE(out.find("\nstop\n"), std::string::npos) << out;
 }
