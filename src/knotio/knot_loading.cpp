@@ -49,12 +49,11 @@ int (*read_afm_file_hook)(const std::string& name) = nullptr;
 int (*read_chromosome_walk_hook)(const std::string& name, const int* ints, int argc) = nullptr;
 int (*direct_sum_hook)(const std::string& file, int a, int b, int argc) = nullptr;
 
+const char* link_word(int components) { return components == 1 ? "knot" : components > 1 ? "link" : "file"; }
+
 namespace {
 // A file's COMM line may load another file: a file that loads itself must end somewhere.
 constexpr int kMaxNestedFileCommands = 8;
-
-// A file without components (a Celtic design alone) is a file.
-const char* link_word(int components) { return components == 1 ? "knot" : components > 1 ? "link" : "file"; }
 
 bool is_memory_name(const std::string& name) {
   if (name.empty()) return false;

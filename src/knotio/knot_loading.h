@@ -38,6 +38,9 @@ extern int (*read_afm_file_hook)(const std::string& name);
 extern int (*read_chromosome_walk_hook)(const std::string& name, const int* ints, int argc);
 // The direct sum of the current link and a file's components.
 extern int (*direct_sum_hook)(const std::string& file, int a, int b, int argc);
+// What a loaded or saved file holds, for its messages: "knot", "link", or "file" for one
+// without components (a Celtic design alone).
+const char* link_word(int components);
 
 // The name saved k saves ago (0: the last); empty when that slot is empty.
 std::string recent_saved_file(int k);

@@ -39,9 +39,6 @@ std::string save_index_format;
 int quick_save_index = 0;
 
 namespace {
-// A file without components (a Celtic design alone) is a file.
-const char* link_word(int components) { return components == 1 ? "knot" : components > 1 ? "link" : "file"; }
-
 bool is_text_format(int f) {
   switch (f) {
     case 3: case 5: case 6: case 10: case 12: case 13: case 15: case 16: case 17: case 19: case 20: case 22: case 100:
