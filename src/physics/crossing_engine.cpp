@@ -251,7 +251,8 @@ bool collect_overlapping_edge_pairs(const Vec3* flat, const std::int32_t* next, 
   static thread_local std::vector<Edge> edges;
   static thread_local std::vector<int> start, members, fill;
   std::size_t count = 0;
-  for (int c = 0; c < component_count; ++c) count += static_cast<std::size_t>(std::max(0, last_edge(components[c]) - components[c].first + 1));
+  for (int c = 0; c < component_count; ++c)
+    count += static_cast<std::size_t>(std::max(0, last_edge(components[c]) - components[c].first + 1));
   edges.resize(count);
   std::size_t k = 0;
   for (int c = 0; c < component_count; ++c)

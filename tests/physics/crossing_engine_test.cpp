@@ -204,8 +204,8 @@ TEST_F(Crossings, BroadPhaseFindsExactlyThePairsWhoseBoxesMeet) {
   for (Vec3& v : flat) v.z = 0;
   for (bool between : {false, true}) {
     std::vector<std::pair<int, int>> found;
-    ASSERT_TRUE(collect_overlapping_edge_pairs(flat.data(), &bead_next[0], component_table.data(), component_count, between,
-                                               found));
+    ASSERT_TRUE(collect_overlapping_edge_pairs(flat.data(), &bead_next[0], component_table.data(), component_count,
+                                               between, found));
     std::sort(found.begin(), found.end());
     EXPECT_EQ(std::adjacent_find(found.begin(), found.end()), found.end());
     std::vector<std::pair<int, int>> want;
