@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "../link_builders.h"
@@ -166,6 +167,47 @@ TEST_F(RelaxationStepTest, ATorusKnotKeepsTheSafeMoveInvariantThroughout) {
   EXPECT_EQ(par::iteration, 2500);
   EXPECT_GT(refused, 20);
   EXPECT_EQ(is_position_safe(), 1);
+  par::thfstrength = 0.01;
+  par::hooke = 1.0;
+}
+
+// A step is the same bit for bit whatever the thread count, and the same as it always was: a
+// long trefoil shaken by noise and pulled tight by its springs, so that moves are refused all
+// along it, relaxed for a while on 1, 3 and 8 threads; the figure was taken from the step of a
+// single thread that tested the beads one after another.
+std::uint64_t positions_digest() {
+  std::uint64_t h = 1469598103934665603ull;
+  for (int i = 0; i < bead_count; ++i) {
+    std::uint64_t bits[3];
+    std::memcpy(bits, &bead_positions[i], sizeof bits);
+    for (std::uint64_t b : bits) h = (h ^ b) * 1099511628211ull;
+  }
+  return h;
+}
+
+TEST_F(RelaxationStepTest, AStepIsTheSameForEveryThreadCount) {
+  const int threads_before = relax_thread_count;
+  for (int threads : {1, 3, 8}) {
+    build_link({torus_knot(2, 3, 900, 10.0, 5.0)});
+    seed_rand(80);
+    par::mechforce = 1;
+    par::elecforce = 1;
+    par::thermalforce = 1;
+    par::thfstrength = 8.0;
+    par::hooke = 40.0;
+    par::max_dr = 0.3;
+    update_force_constants();
+    relax_thread_count = threads;
+    long long refused = 0;
+    for (int s = 0; s < 60; ++s) {
+      relax_step();
+      refused += stuck_move_count;
+    }
+    EXPECT_GT(refused, 500) << threads;
+    EXPECT_EQ(positions_digest(), 1313889243566000613u) << threads << " threads";
+    EXPECT_EQ(is_position_safe(), 1);
+  }
+  relax_thread_count = threads_before;
   par::thfstrength = 0.01;
   par::hooke = 1.0;
 }
