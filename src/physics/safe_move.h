@@ -90,9 +90,10 @@ inline bool touches_tested_edge(int k, int i, int j) {
 inline bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 // True when the tested edge p..pj passes edge k (its ends at a and b) closer than `close`.
 bool edge_too_close(const Vec3& p, const Vec3& pj, const Vec3& a, const Vec3& b);
+// The cell of coordinate v, clamped to the grid (a truncation is the floor above 0).
 inline int cell_coordinate(double v, double origin, double inv_cell, int dim) {
-  const double t = std::floor((v - origin) * inv_cell);
-  if (t < 0.0) return 0;
+  const double t = (v - origin) * inv_cell;
+  if (!(t > 0.0)) return 0;
   if (t >= dim) return dim - 1;
   return static_cast<int>(t);
 }
