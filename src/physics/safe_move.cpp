@@ -61,20 +61,24 @@ bool SafeMoveIndex::build(double slack, const std::uint8_t* leave_out) {
   double length_sum = 0.0;
   int edges = 0;
   edge_component_.assign(static_cast<std::size_t>(n), -1);
+  const Vec3* const pos = &bead_positions[0];
   for (int c = 0; c < component_count; ++c) {
     const int first = component_table[c].first, e = last_edge_of_component(c);
     for (int k = first; k <= e; ++k) {
       if (leave_out && leave_out[k]) continue;
       edge_component_[k] = c;
-      length_sum += compute_vector_distance(bead_positions[k], bead_positions[bead_next[k]]);
+      const Vec3 &a = pos[k], &b = pos[bead_next[k]];
+      const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+      length_sum += std::sqrt(dx * dx + dy * dy + dz * dz);
       ++edges;
     }
   }
   for (int b = 0; b < n; ++b) {
-    const Vec3& p = bead_positions[b];
+    const Vec3& p = pos[b];
     if (!finite(p)) return false;
-    min_vector(lo, lo, p);
-    max_vector(hi, hi, p);
+    // As min_vector and max_vector take them.
+    lo = Vec3{lo.x < p.x ? lo.x : p.x, lo.y < p.y ? lo.y : p.y, lo.z < p.z ? lo.z : p.z};
+    hi = Vec3{hi.x > p.x ? hi.x : p.x, hi.y > p.y ? hi.y : p.y, hi.z > p.z ? hi.z : p.z};
   }
   if (edges == 0) return false;
   const double close = par::close;

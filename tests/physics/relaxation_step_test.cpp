@@ -175,16 +175,6 @@ TEST_F(RelaxationStepTest, ATorusKnotKeepsTheSafeMoveInvariantThroughout) {
 // long trefoil shaken by noise and pulled tight by its springs, so that moves are refused all
 // along it, relaxed for a while on 1, 3 and 8 threads; the figure was taken from the step of a
 // single thread that tested the beads one after another.
-std::uint64_t positions_digest() {
-  std::uint64_t h = 1469598103934665603ull;
-  for (int i = 0; i < bead_count; ++i) {
-    std::uint64_t bits[3];
-    std::memcpy(bits, &bead_positions[i], sizeof bits);
-    for (std::uint64_t b : bits) h = (h ^ b) * 1099511628211ull;
-  }
-  return h;
-}
-
 TEST_F(RelaxationStepTest, AStepIsTheSameForEveryThreadCount) {
   const int threads_before = relax_thread_count;
   for (int threads : {1, 3, 8}) {
