@@ -30,8 +30,6 @@ inline bool edge_too_close(const Vec3& p, const Vec3& pj, int k) {
 
 // A plain scan costs less than building a grid below this many beads.
 constexpr int kGridThreshold = 48;
-// An edge whose box covers more cells than this is kept on a list that every query scans.
-constexpr int kMaxCellsPerEdge = 27;
 
 }  // namespace
 
@@ -114,15 +112,10 @@ bool SafeMoveIndex::build(double slack, const std::uint8_t* leave_out) {
   cell_start_.assign(cells + 1, 0);
   oversize_.clear();
 
-  auto count_of = [](const Cells& r) {
-    int count = 1;
-    for (int ax = 0; ax < 3; ++ax) count *= r.hi[ax] - r.lo[ax] + 1;
-    return count;
-  };
   for (int k = 0; k < n; ++k) {
     if (edge_component_[k] < 0) continue;
     const Cells r = cells_of_edge(bead_positions[k], bead_positions[bead_next[k]]);
-    if (count_of(r) > kMaxCellsPerEdge) continue;
+    if (!held_in_cells(r)) continue;
     for (int z = r.lo[2]; z <= r.hi[2]; ++z)
       for (int y = r.lo[1]; y <= r.hi[1]; ++y)
         for (int x = r.lo[0]; x <= r.hi[0]; ++x) ++cell_start_[cell_index(x, y, z) + 1];
@@ -133,7 +126,7 @@ bool SafeMoveIndex::build(double slack, const std::uint8_t* leave_out) {
   for (int k = 0; k < n; ++k) {
     if (edge_component_[k] < 0) continue;
     const Cells r = cells_of_edge(bead_positions[k], bead_positions[bead_next[k]]);
-    if (count_of(r) > kMaxCellsPerEdge) {
+    if (!held_in_cells(r)) {
       oversize_.push_back(k);
       continue;
     }
@@ -156,6 +149,11 @@ int SafeMoveIndex::test(const Vec3& p, int i, int j, int c) {
   const Vec3* const positions = &bead_positions[0];
   const int r = test_with(p, i, j, c, [positions](int k) -> const Vec3& { return positions[k]; }, own_);
   return r < 0 ? is_safe_move(p, i, j, c) : r;
+}
+
+int SafeMoveIndex::test_both(const Vec3& p, int i, int j, int j2, int c) {
+  const Vec3* const positions = &bead_positions[0];
+  return test_both_with(p, i, j, j2, c, [positions](int k) -> const Vec3& { return positions[k]; }, own_);
 }
 
 int is_safe_move_with(SafeMoveIndex& index, const Vec3& p, int i, int j, int c) {

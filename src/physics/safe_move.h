@@ -33,6 +33,8 @@ class SafeMoveIndex {
   bool active() const { return active_; }
   void clear() { active_ = false; }
   int test(const Vec3& p, int i, int j, int c);
+  // test_both_with on the current positions (1, 0, or -1 when a position is no number).
+  int test_both(const Vec3& p, int i, int j, int j2, int c);
 
   // A query's record of the edges it has met, one per thread.
   struct Scratch {
@@ -55,14 +57,30 @@ class SafeMoveIndex {
   // number (the plain scan decides then). `met`, when given, receives the cells looked at.
   template <class Positions>
   int test_with(const Vec3& p, int i, int j, int c, const Positions& pos, Scratch& s, Cells* met = nullptr) const;
+  // Both tests of a bead's move at once, test_with(p, i, j, c) and, with j2 >= 0, that with j2,
+  // in one walk through the cells both look at: 1 when both pass, 0 when either fails, -1 when a
+  // position is no number (the tests one by one decide then). An edge within `close` of either
+  // tested edge lies in the cells of that edge's own query, so the answer is theirs.
+  template <class Positions>
+  int test_both_with(const Vec3& p, int i, int j, int j2, int c, const Positions& pos, Scratch& s,
+                     Cells* met = nullptr) const;
   // The edge of bead k's component, -1 when k begins no held edge.
   int edge_component(int k) const { return edge_component_[static_cast<std::size_t>(k)]; }
   std::size_t cell_count() const { return cell_start_.empty() ? 0 : cell_start_.size() - 1; }
   std::size_t cell_index(int x, int y, int z) const {
     return (static_cast<std::size_t>(z) * dims_[1] + y) * dims_[0] + x;
   }
-  // The cells edge k's box (widened by the slack) lies in, from the positions it was built on.
+  // The cells the box of an edge from a to b (widened by the slack) lies in; with a and b where
+  // the edge was when the grid was built, the cells that hold it unless it is too large for
+  // cells (held_in_cells false), and then every query meets it.
   Cells cells_of_edge(const Vec3& a, const Vec3& b) const;
+  static bool held_in_cells(const Cells& r) {
+    int count = 1;
+    for (int ax = 0; ax < 3; ++ax) count *= r.hi[ax] - r.lo[ax] + 1;
+    return count <= kMaxCellsPerEdge;
+  }
+  // An edge whose box covers more cells than this is kept on a list that every query scans.
+  static constexpr int kMaxCellsPerEdge = 27;
   // Prepares a scratch for this index (stamps for every bead).
   void ready(Scratch& s) const;
 
@@ -159,21 +177,7 @@ bool SafeMoveIndex::any_near(const Cells& cells, Scratch& s, F&& f) const {
 
 template <class Positions>
 int SafeMoveIndex::test_with(const Vec3& p, int i, int j, int c, const Positions& pos, Scratch& s, Cells* met) const {
-  using namespace safe_move_detail;
-  if (!finite(p)) return -1;
-  const Vec3 pj = pos(j);
-  if (!finite(pj)) return -1;
-  const bool self = c >= 0 && c < component_count && selfavoid_flags[c % 6];
-  const Cells cells = cells_of(p, pj);
-  if (met) *met = cells;
-  const std::int32_t* const component = edge_component_.data();
-  const std::int32_t* const next = &bead_next[0];
-  const bool unsafe = any_near(cells, s, [&](int k) {
-    const int n = next[k];
-    if (component[k] == c && (!self || k == i || k == j || n == i || n == j)) return false;
-    return edge_too_close(p, pj, pos(k), pos(n));
-  });
-  return unsafe ? 0 : 1;
+  return test_both_with(p, i, j, -1, c, pos, s, met);
 }
 
 // Either the index (when built) or the plain scan.
@@ -186,3 +190,31 @@ bool bead_slide_test(int i);
 
 // The `safe` command.
 void safe_command(CommandArgs& args);
+
+template <class Positions>
+int SafeMoveIndex::test_both_with(const Vec3& p, int i, int j, int j2, int c, const Positions& pos, Scratch& s,
+                                  Cells* met) const {
+  using namespace safe_move_detail;
+  if (!finite(p)) return -1;
+  const bool two = j2 >= 0;
+  const Vec3 pj = pos(j), pj2 = two ? pos(j2) : pj;
+  if (!finite(pj) || !finite(pj2)) return -1;
+  const bool self = c >= 0 && c < component_count && selfavoid_flags[c % 6];
+  // The box of both tested edges (they share p) holds the box of each one's query.
+  const Cells cells =
+      two ? cells_of(Vec3{std::min({p.x, pj.x, pj2.x}), std::min({p.y, pj.y, pj2.y}), std::min({p.z, pj.z, pj2.z})},
+                     Vec3{std::max({p.x, pj.x, pj2.x}), std::max({p.y, pj.y, pj2.y}), std::max({p.z, pj.z, pj2.z})})
+          : cells_of(p, pj);
+  if (met) *met = cells;
+  const std::int32_t* const component = edge_component_.data();
+  const std::int32_t* const next = &bead_next[0];
+  const bool unsafe = any_near(cells, s, [&](int k) {
+    const int n = next[k];
+    const bool own = component[k] == c;
+    if (own && !self) return false;
+    const Vec3 &a = pos(k), &b = pos(n);
+    if (!(own && (k == i || k == j || n == i || n == j)) && edge_too_close(p, pj, a, b)) return true;
+    return two && !(own && (k == i || k == j2 || n == i || n == j2)) && edge_too_close(p, pj2, a, b);
+  });
+  return unsafe ? 0 : 1;
+}
