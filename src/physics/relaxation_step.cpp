@@ -207,6 +207,7 @@ struct MovePhase {
   std::vector<int> order, rank;                   // slot -> bead, bead -> slot
   std::vector<int> neighbour, second, component;  // per slot
   std::vector<Vec3> before, proposed;             // per bead
+  std::vector<Vec3> places;                       // per bead: its place before, then its proposal
   std::vector<std::int8_t> answer;                // per slot: 1 kept, 0 refused, -1 test again
   std::vector<SafeMoveIndex::Cells> cells;        // per slot: the cells its tests looked at
   std::vector<std::uint8_t> refused;              // per bead
@@ -222,20 +223,23 @@ MovePhase& move_phase() {
 
 constexpr int kSlotsPerChunk = 64;
 
+// With only rings in the link the beads are tried in their own order (a bead's slot is its
+// number), and no look-up of the order is needed.
+template <bool InOrder>
 void test_move_chunk(int chunk, void* context) {
   MovePhase& m = *static_cast<MovePhase*>(context);
   static thread_local SafeMoveIndex::Scratch scratch;
   if (scratch.stamp.size() != static_cast<std::size_t>(bead_count)) m.index->ready(scratch);
   const int end = std::min(static_cast<int>(m.order.size()), (chunk + 1) * kSlotsPerChunk);
   const int* rank = m.rank.data();
-  const Vec3* before = m.before.data();
-  const Vec3* proposed = m.proposed.data();
+  const Vec3* places = m.places.data();
   for (int t = chunk * kSlotsPerChunk; t < end; ++t) {
     const int i = m.order[t], c = m.component[t];
-    // The places as the chain would have them if every bead before this one had moved.
-    auto place = [=](int k) -> const Vec3& { return rank[k] < t ? proposed[k] : before[k]; };
+    // The places as the chain would have them if every bead before this one had moved (an
+    // index rather than a branch, which would go either way at random).
+    auto place = [=](int k) -> const Vec3& { return places[2 * k + ((InOrder ? k : rank[k]) < t)]; };
     m.answer[t] = static_cast<std::int8_t>(
-        m.index->test_both_with(proposed[i], i, m.neighbour[t], m.second[t], c, place, scratch, &m.cells[t]));
+        m.index->test_both_with(places[2 * i + 1], i, m.neighbour[t], m.second[t], c, place, scratch, &m.cells[t]));
   }
 }
 
@@ -287,9 +291,17 @@ void move_beads_on_threads(SafeMoveIndex& index, int threads) {
   m.proposed = m.before;
   // Each law reads only its own bead's place and moves only its own velocity.
   for (int t = 0; t < slots; ++t) position_update_fn(m.order[t], m.proposed[m.order[t]]);
+  m.places.resize(2 * static_cast<std::size_t>(n));
+  for (int b = 0; b < n; ++b) {
+    m.places[2 * b] = m.before[b];
+    m.places[2 * b + 1] = m.proposed[b];
+  }
   m.answer.resize(static_cast<std::size_t>(slots));
   m.cells.resize(static_cast<std::size_t>(slots));
-  run_parallel_chunks((slots + kSlotsPerChunk - 1) / kSlotsPerChunk, threads, test_move_chunk, &m);
+  bool in_order = slots == n;
+  for (int t = 0; t < slots && in_order; ++t) in_order = m.order[t] == t;
+  run_parallel_chunks((slots + kSlotsPerChunk - 1) / kSlotsPerChunk, threads,
+                      in_order ? test_move_chunk<true> : test_move_chunk<false>, &m);
 
   if (m.marked.size() != index.cell_count()) {
     m.marked.assign(index.cell_count(), 0);
