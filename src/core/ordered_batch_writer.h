@@ -61,12 +61,12 @@ class OrderedBatchWriter {
 
   // Room for the next record.
   Record& next_record() {
-    Slot& slot = slots_[static_cast<std::size_t>(current_)];
-    if (slot.count == batch_records_) {
+    Slot* slot = &slots_[static_cast<std::size_t>(current_)];
+    if (slot->count == batch_records_) [[unlikely]] {
       submit();
-      return next_record();
+      slot = &slots_[static_cast<std::size_t>(current_)];
     }
-    return slot.records[slot.count++];
+    return slot->records[slot->count++];
   }
 
   // Everything encoded and written, the threads ended; the file may be used again.
@@ -103,8 +103,9 @@ class OrderedBatchWriter {
     }
   }
 
-  // The current batch goes to the encoders; a free slot becomes current.
-  void submit() {
+  // The current batch goes to the encoders; a free slot becomes current. Out of line, so that
+  // next_record stays small where it is called for every record.
+  [[gnu::noinline]] void submit() {
     Slot& slot = slots_[static_cast<std::size_t>(current_)];
     if (!threaded()) {
       slot.bytes.clear();

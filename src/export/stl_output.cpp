@@ -114,11 +114,6 @@ void put_vertex_line(FacetText& out, std::vector<VertexLine>& lines, const Vec3&
   }
 }
 
-inline void extend(const Vec3& v) {
-  stl_extent[0] = {std::min(stl_extent[0].x, v.x), std::min(stl_extent[0].y, v.y), std::min(stl_extent[0].z, v.z)};
-  stl_extent[1] = {std::max(stl_extent[1].x, v.x), std::max(stl_extent[1].y, v.y), std::max(stl_extent[1].z, v.z)};
-}
-
 std::uint16_t facet_colour() {
   if (stl_options.flavour != 4) return 0;
   if (current_component < 0 || current_component >= component_count) return 0x8000;
@@ -220,12 +215,19 @@ OrderedBatchWriter<PendingQuad>* facet_writer = nullptr;
 void write_stl_quad() {
   PendingQuad& p = facet_writer->next_record();
   const double s = stl_options.scale;
+  const Vec3 origin = stl_origin;
+  // The extent in registers while the corners are stored (the stores could reach it).
+  Vec3 lo = stl_extent[0], hi = stl_extent[1];
   for (int k = 0; k < 4; ++k) {
-    const Vec3 d = sub(surface_quad.corners[k], stl_origin);
-    p.q[k] = {s * d.x, s * d.y, s * d.z};
+    const Vec3 d = sub(surface_quad.corners[k], origin);
+    const Vec3 q{s * d.x, s * d.y, s * d.z};
+    p.q[k] = q;
     // The two facets together have exactly the quad's corners.
-    extend(p.q[k]);
+    lo = {std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z)};
+    hi = {std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z)};
   }
+  stl_extent[0] = lo;
+  stl_extent[1] = hi;
   p.attribute = facet_colour();
   stl_facet_count += 2;
 }
