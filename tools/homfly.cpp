@@ -218,6 +218,10 @@ int serve(long long memory_mib) {
   // The collector's first heap is made before the bound, so that the bound only stops diagrams.
   std::string answer, why;
   polynomial_of({1, 6, 1, 1, 2, -1, 3, 1, 1, -1, 2, 1, 3, -1, 1, 1, 2, 1, 3, 1}, answer, why);
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer's shadow takes terabytes of address space: a build with it is not bounded.
+  memory_mib = 0;
+#endif
   if (memory_mib > 0) {
     const rlim_t bytes = static_cast<rlim_t>(memory_mib) << 20;
     const struct rlimit bound{bytes, bytes};

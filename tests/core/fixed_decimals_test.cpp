@@ -17,7 +17,7 @@
 
 namespace {
 std::string ours(double v, int decimals) {
-  char buffer[80];
+  char buffer[kFixedDecimalsMaxLength];
   return std::string(buffer, write_fixed_decimals(buffer, v, decimals));
 }
 std::string printed(double v, int decimals) {

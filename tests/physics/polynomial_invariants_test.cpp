@@ -245,6 +245,9 @@ TEST_F(PolynomialInvariants, TrivialDiagramsNeedNoProgramAndLinksReachIt) {
 // allows is refused with a complaint naming its size, the helper ends, and the next call, with
 // the bound lifted, starts it again and answers (the (2, 41) torus knot needs about 10 MiB).
 TEST_F(PolynomialInvariants, ADiagramBeyondTheMemoryBoundIsRefusedAndTheNextCallAnswers) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the helper is not bounded under AddressSanitizer, whose shadow takes the address space";
+#endif
   construct_component(torus_knot(2, 41, 1200, 4.0, 1.5));
   homfly_legacy = true;
   capture_output_of([] { execute_command_line("homfly option memory 4"); });
