@@ -171,10 +171,11 @@ TEST_F(RelaxationStepTest, ATorusKnotKeepsTheSafeMoveInvariantThroughout) {
   par::hooke = 1.0;
 }
 
-// A step is the same bit for bit whatever the thread count, and the same as it always was: a
-// long trefoil shaken by noise and pulled tight by its springs, so that moves are refused all
-// along it, relaxed for a while on 1, 3 and 8 threads; the figure was taken from the step of a
-// single thread that tested the beads one after another.
+// A step is the same bit for bit whatever the thread count: a long trefoil shaken by noise and
+// pulled tight by its springs, so that moves are refused all along it, relaxed for a while on 1,
+// 3 and 8 threads (one thread tests the beads one after another, more test them in parallel and
+// then check the answers in order). The figure is the one-thread step's; it changes only with
+// the order in which the repulsion sum adds its terms.
 TEST_F(RelaxationStepTest, AStepIsTheSameForEveryThreadCount) {
   const int threads_before = relax_thread_count;
   for (int threads : {1, 3, 8}) {
@@ -194,7 +195,7 @@ TEST_F(RelaxationStepTest, AStepIsTheSameForEveryThreadCount) {
       refused += stuck_move_count;
     }
     EXPECT_GT(refused, 500) << threads;
-    EXPECT_EQ(positions_digest(), 1313889243566000613u) << threads << " threads";
+    EXPECT_EQ(positions_digest(), 17696043420985292785u) << threads << " threads";
     EXPECT_EQ(is_position_safe(), 1);
   }
   relax_thread_count = threads_before;
