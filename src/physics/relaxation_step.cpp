@@ -270,7 +270,38 @@ bool mark_edges_at(MovePhase& m, const SafeMoveIndex& index, int b) {
   return in_cells;
 }
 
-void move_beads_on_threads(SafeMoveIndex& index, int threads) {
+// The grid is built and every bead's move proposed in one job: chunk 0 builds the grid, the
+// others propose the moves of a range of beads each. The grid reads only the places, and each
+// law reads only its own bead's place and moves only its own velocity, so they are independent.
+struct PreparePhase {
+  MovePhase* m;
+  SafeMoveIndex* index;
+  double slack;
+};
+
+constexpr int kBeadsPerProposalChunk = 256;
+
+void prepare_chunk(int chunk, void* context) {
+  const PreparePhase& p = *static_cast<PreparePhase*>(context);
+  if (chunk == 0) {
+    p.index->build(p.slack);
+    return;
+  }
+  MovePhase& m = *p.m;
+  const int n = bead_count;
+  const int b0 = (chunk - 1) * kBeadsPerProposalChunk, b1 = std::min(n, b0 + kBeadsPerProposalChunk);
+  for (int b = b0; b < b1; ++b) {
+    const Vec3 here = bead_positions[b];
+    Vec3 proposal = here;
+    if (m.rank[b] < n) position_update_fn(b, proposal);  // a bead the phase tries
+    m.before[b] = here;
+    m.proposed[b] = proposal;
+    m.places[2 * b] = here;
+    m.places[2 * b + 1] = proposal;
+  }
+}
+
+void move_beads_on_threads(SafeMoveIndex& index, double slack, int threads) {
   MovePhase& m = move_phase();
   const int n = bead_count;
   m.index = &index;
@@ -287,14 +318,22 @@ void move_beads_on_threads(SafeMoveIndex& index, int threads) {
     m.component.push_back(c);
   });
   const int slots = static_cast<int>(m.order.size());
-  m.before.assign(&bead_positions[0], &bead_positions[0] + n);
-  m.proposed = m.before;
-  // Each law reads only its own bead's place and moves only its own velocity.
-  for (int t = 0; t < slots; ++t) position_update_fn(m.order[t], m.proposed[m.order[t]]);
+  m.before.resize(static_cast<std::size_t>(n));
+  m.proposed.resize(static_cast<std::size_t>(n));
   m.places.resize(2 * static_cast<std::size_t>(n));
-  for (int b = 0; b < n; ++b) {
-    m.places[2 * b] = m.before[b];
-    m.places[2 * b + 1] = m.proposed[b];
+  PreparePhase prepare{&m, &index, slack};
+  run_parallel_chunks(1 + (n + kBeadsPerProposalChunk - 1) / kBeadsPerProposalChunk, threads, prepare_chunk,
+                      &prepare);
+  if (!index.active()) {
+    // No grid for this link: the plain scan tests the beads in order, on the moves proposed.
+    for (int t = 0; t < slots; ++t) {
+      const int i = m.order[t];
+      if (move_is_safe(index, m.proposed[i], i, m.neighbour[t], m.second[t], m.component[t]))
+        bead_positions[i] = m.proposed[i];
+      else
+        ++stuck_move_count;
+    }
+    return;
   }
   m.answer.resize(static_cast<std::size_t>(slots));
   m.cells.resize(static_cast<std::size_t>(slots));
@@ -353,14 +392,15 @@ void move_beads_by_collision_mode() {
   // built now answers every test of the phase exactly.
   SafeMoveIndex& index = move_index();
   const double slack = std::fabs(par::max_dr) * (1.0 + 1e-9);
-  if (std::isfinite(slack))
-    index.build(slack);
-  else
-    index.clear();
-  if (index.active() && relax_thread_count > 1 && bead_count >= kThreadedMoveBeads)
-    move_beads_on_threads(index, relax_thread_count);
-  else
+  if (std::isfinite(slack) && relax_thread_count > 1 && bead_count >= kThreadedMoveBeads) {
+    move_beads_on_threads(index, slack, relax_thread_count);
+  } else {
+    if (std::isfinite(slack))
+      index.build(slack);
+    else
+      index.clear();
     for_each_move([&](int i, int j, int j2, int c) { try_move(index, i, j, j2, c); });
+  }
   index.clear();
 }
 
