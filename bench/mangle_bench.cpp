@@ -1,5 +1,6 @@
-// Safe crankshaft passes of `mangle` on a relaxed trefoil: one rotation, the grid-based safe
-// test of the whole link, and the restore of a refused pass.
+// Safe crankshaft passes of `mangle` on a relaxed trefoil: one rotation, the safe test of the
+// pairs it changed (an edge at a turned bead against an edge at none, from the link last found
+// safe), and the restore of a refused pass.
 #include <benchmark/benchmark.h>
 
 #include "bench_links.h"

@@ -134,4 +134,15 @@ BENCHMARK(BM_SafeMovePhase)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The grid of a move phase alone, built over the link as the step builds it (slack max-dr).
+void BM_SafeMoveGridBuild(benchmark::State& state) {
+  build_trefoil(static_cast<int>(state.range(0)));
+  SafeMoveIndex index;
+  for (auto _ : state) {
+    index.build(par::max_dr);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_SafeMoveGridBuild)->ArgNames({"beads"})->Arg(3000)->Arg(20000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 }  // namespace

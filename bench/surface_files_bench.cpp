@@ -49,6 +49,7 @@ void BM_StlFile(benchmark::State& state) {
   state.counters["facets"] = stl_facet_count;
   std::filesystem::remove_all(folder);
 }
-// 1 ASCII, 2 binary.
-BENCHMARK(BM_StlFile)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond);
+// 1 ASCII, 2 binary. The writer forms and writes the facets on threads of its own: the time is
+// the wall clock's, the CPU time that of every thread.
+BENCHMARK(BM_StlFile)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 }  // namespace

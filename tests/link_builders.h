@@ -19,7 +19,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -302,6 +304,18 @@ inline void build_link(const std::vector<ComponentSpec>& comps) {
 }
 
 inline void clear_link() { build_link({}); }
+
+// The bits of every bead position, folded into one number (FNV-1a): two runs that end on the
+// same digest placed every bead alike.
+inline std::uint64_t positions_digest() {
+  std::uint64_t h = 1469598103934665603ull;
+  for (int i = 0; i < bead_count; ++i) {
+    std::uint64_t bits[3];
+    std::memcpy(bits, &bead_positions[i], sizeof bits);
+    for (std::uint64_t b : bits) h = (h ^ b) * 1099511628211ull;
+  }
+  return h;
+}
 
 // Every force switch off, the step's settings at their defaults, a run in progress.
 inline void quiet_dynamics() {

@@ -6,12 +6,23 @@
 // P(unknot) = 1 and v^-1 P(L+) - v P(L-) = z P(L0), grouped by powers of z, e.g.
 // "(2*v^2-v^4)+v^2*z^2" for the positive trefoil.
 //
+// With "-serve" it stays running and answers one diagram after another (see serve below), so
+// that a session starts it once.
+//
 // The skein computation is Debian's libhomfly (Jenkins' algorithm). It answers in its own
 // variables L and M with l P(L+) + l^-1 P(L-) + m P(L0) = 0; l = i/v and m = -iz bring that to
 // ours. It cannot take a component without crossings, so each such component is split off
 // first: a split unknotted component multiplies P by (v^-1 - v) / z.
+#include <dlfcn.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <new>
 #include <map>
 #include <string>
 #include <utility>
@@ -76,54 +87,53 @@ std::string polynomial_text(const VZ& p) {
   return out;
 }
 
-}  // namespace
-
-int main() {
-  std::vector<long long> in;
-  long long x = 0;
-  while (std::cin >> x) in.push_back(x);
-  if (!std::cin.eof()) return fail("the crossing data holds something that is not a number");
+// The polynomial of one crossing data text's numbers: the answer line, or false with the reason.
+bool polynomial_of(const std::vector<long long>& in, std::string& answer, std::string& why) {
   std::size_t at = 0;
   auto next = [&](long long& v) {
     if (at >= in.size()) return false;
     v = in[at++];
     return true;
   };
+  auto fail_with = [&](const char* reason) {
+    why = reason;
+    return false;
+  };
   long long components = 0;
-  if (!next(components) || components < 1 || components > 100000) return fail("bad component count");
+  if (!next(components) || components < 1 || components > 100000) return fail_with("bad component count");
   std::vector<std::vector<std::pair<long long, int>>> passes;
   long long total = 0;
   for (long long c = 0; c < components; ++c) {
     long long n = 0;
-    if (!next(n) || n < 0 || n > 1000000) return fail("bad pass count");
+    if (!next(n) || n < 0 || n > 1000000) return fail_with("bad pass count");
     std::vector<std::pair<long long, int>> comp;
     for (long long k = 0; k < n; ++k) {
       long long id = 0, over = 0;
-      if (!next(id) || !next(over) || (over != 1 && over != -1)) return fail("bad pass");
+      if (!next(id) || !next(over) || (over != 1 && over != -1)) return fail_with("bad pass");
       comp.push_back({id, static_cast<int>(over)});
     }
     total += n;
     passes.push_back(comp);
   }
-  if (total % 2) return fail("every crossing must be passed twice");
+  if (total % 2) return fail_with("every crossing must be passed twice");
   const long long crossings = total / 2;
   std::map<long long, int> number, sign;  // crossing id -> 0..n-1, and its sign
   for (long long k = 0; k < crossings; ++k) {
     long long id = 0, s = 0;
-    if (!next(id) || !next(s) || (s != 1 && s != -1) || number.count(id)) return fail("bad crossing sign line");
+    if (!next(id) || !next(s) || (s != 1 && s != -1) || number.count(id)) return fail_with("bad crossing sign line");
     const int index = static_cast<int>(number.size());
     number[id] = index;
     sign[id] = static_cast<int>(s);
   }
-  if (at != in.size()) return fail("extra numbers after the crossing signs");
+  if (at != in.size()) return fail_with("extra numbers after the crossing signs");
   std::map<long long, std::pair<int, int>> seen;  // over and under passes of each id
   for (const auto& comp : passes)
     for (const auto& [id, over] : comp) {
-      if (!number.count(id)) return fail("a pass through a crossing without a sign");
+      if (!number.count(id)) return fail_with("a pass through a crossing without a sign");
       (over == 1 ? seen[id].first : seen[id].second)++;
     }
   for (const auto& [id, s] : seen)
-    if (s.first != 1 || s.second != 1) return fail("a crossing must be passed once over and once under");
+    if (s.first != 1 || s.second != 1) return fail_with("a crossing must be passed once over and once under");
 
   // Split unknotted components each contribute the factor (v^-1 - v) / z.
   const VZ delta{{{-1, -1}, 1}, {{-1, 1}, -1}};
@@ -146,21 +156,124 @@ int main() {
     std::vector<char> buffer(text.begin(), text.end());
     buffer.push_back(0);
     Poly* p = ::homfly(buffer.data());
-    if (!p) return fail("the skein computation failed");
-    VZ answer;
+    if (!p) return fail_with("the skein computation failed");
+    VZ answer_terms;
     for (sb4 k = 0; k < p->len; ++k) {
       const Term& t = p->term[k];
       const int a = t.l, b = t.m;
-      if ((a + b) % 2) return fail("the skein computation gave a term of odd degree");
+      if ((a + b) % 2) return fail_with("the skein computation gave a term of odd degree");
       // L^a M^b -> (i/v)^a (-iz)^b = (-1)^b i^(a+b) v^-a z^b.
       long long c = t.coef;
       if (b % 2) c = -c;
       if (((a + b) / 2) % 2) c = -c;
-      answer[{b, -a}] += c;
+      answer_terms[{b, -a}] += c;
     }
-    std::erase_if(answer, [](const auto& e) { return e.second == 0; });
-    result = multiply(result, answer);
+    std::erase_if(answer_terms, [](const auto& e) { return e.second == 0; });
+    result = multiply(result, answer_terms);
   }
-  std::printf("The polynomial is:\n%s\n", polynomial_text(result).c_str());
+  answer = polynomial_text(result);
+  return true;
+}
+
+// ---- Serving: one process for many diagrams ----
+// "homfly -serve [-memory MIB]" answers diagram after diagram: it says "homfly serve 1" once,
+// then reads crossing data texts, each closed by the word "end", and answers each with "The
+// polynomial is:" and its line, or "homfly: " and the reason, then "done". With a memory bound
+// it holds its address space to that many MiB; a diagram that needs more makes it say "out of
+// memory" and end (status 3), rather than take the machine's memory.
+constexpr int kOutOfMemoryStatus = 3;
+
+void say(const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(1, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) std::_Exit(1);
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+[[noreturn]] void out_of_memory() {
+  static const char message[] = "out of memory\n";
+  [[maybe_unused]] const ssize_t n = ::write(1, message, sizeof message - 1);
+  std::_Exit(kOutOfMemoryStatus);
+}
+
+// libhomfly allocates from the Boehm collector, which calls this when the heap cannot grow.
+extern "C" void* collector_out_of_memory(std::size_t) { out_of_memory(); }
+
+// The collector's warnings (a heap that failed to grow) would only repeat what we report.
+extern "C" void collector_quiet(char*, unsigned long) {}
+
+void catch_out_of_memory() {
+  std::set_new_handler([] { out_of_memory(); });
+  using SetOomFn = void (*)(void* (*)(std::size_t));
+  if (auto set = reinterpret_cast<SetOomFn>(::dlsym(RTLD_DEFAULT, "GC_set_oom_fn"))) set(collector_out_of_memory);
+  using SetWarnFn = void (*)(void (*)(char*, unsigned long));
+  if (auto set = reinterpret_cast<SetWarnFn>(::dlsym(RTLD_DEFAULT, "GC_set_warn_proc"))) set(collector_quiet);
+}
+
+int serve(long long memory_mib) {
+  catch_out_of_memory();
+  // The collector's first heap is made before the bound, so that the bound only stops diagrams.
+  std::string answer, why;
+  polynomial_of({1, 6, 1, 1, 2, -1, 3, 1, 1, -1, 2, 1, 3, -1, 1, 1, 2, 1, 3, 1}, answer, why);
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer's shadow takes terabytes of address space: a build with it is not bounded.
+  memory_mib = 0;
+#endif
+  if (memory_mib > 0) {
+    const rlim_t bytes = static_cast<rlim_t>(memory_mib) << 20;
+    const struct rlimit bound{bytes, bytes};
+    ::setrlimit(RLIMIT_AS, &bound);
+  }
+  say("homfly serve 1\n");
+  std::vector<long long> in;
+  std::string word;
+  bool spoiled = false;  // a word that is no number, reported when "end" comes
+  while (std::cin >> word) {
+    if (word != "end") {
+      long long x = 0;
+      const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), x);
+      if (error != std::errc() || end != word.data() + word.size())
+        spoiled = true;
+      else
+        in.push_back(x);
+      continue;
+    }
+    try {
+      if (spoiled)
+        say("homfly: the crossing data holds something that is not a number\ndone\n");
+      else if (polynomial_of(in, answer, why))
+        say("The polynomial is:\n" + answer + "\ndone\n");
+      else
+        say("homfly: " + why + "\ndone\n");
+    } catch (const std::bad_alloc&) {
+      out_of_memory();
+    }
+    in.clear();
+    spoiled = false;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool serving = false;
+  long long memory_mib = 0;
+  for (int k = 1; k < argc; ++k) {
+    const std::string a = argv[k];
+    if (a == "-serve") serving = true;
+    if (a == "-memory" && k + 1 < argc) memory_mib = std::atoll(argv[++k]);
+  }
+  if (serving) return serve(memory_mib);
+  std::vector<long long> in;
+  long long x = 0;
+  while (std::cin >> x) in.push_back(x);
+  if (!std::cin.eof()) return fail("the crossing data holds something that is not a number");
+  std::string answer, why;
+  if (!polynomial_of(in, answer, why)) return fail(why.c_str());
+  std::printf("The polynomial is:\n%s\n", answer.c_str());
   return 0;
 }

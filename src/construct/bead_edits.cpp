@@ -20,7 +20,7 @@
 #include "physics/force_terms.h"
 #include "physics/geometric_measures.h"
 #include "physics/knot_placement.h"
-#include "physics/safe_move.h"
+#include "physics/rigid_turn_safety.h"
 
 MangleLimits mangle_limits;
 int addbead_new_component = 0;
@@ -64,6 +64,7 @@ bool outside_limits() {
 }  // namespace
 
 int mangle_passes(int passes, double degrees, int draw_every, int centre_every, int safe) {
+  static std::vector<int> turned_beads;
   const double a = degrees * kPi / 180.0;
   int successes = 0;
   for (int i = 0; i < passes; ++i) {
@@ -71,9 +72,14 @@ int mangle_passes(int passes, double degrees, int draw_every, int centre_every, 
     // refused safe rotation only puts them back.
     const bool limited = limits_set();
     if (limited || safe) save_positions();
-    mangle_knot_once(a);
+    // From a link found safe before, only the pairs the turn changed need testing.
+    const bool known = safe && rigid_turn_safety.knows_current_link();
+    turned_beads.clear();
+    mangle_knot_once(a, &turned_beads);
     if (safe) {
-      if (is_position_safe()) {
+      const bool ok = known ? rigid_turn_safety.test_after_turn(turned_beads) : rigid_turn_safety.test_whole_link();
+      if (ok) {
+        if (known) rigid_turn_safety.accept_turn(turned_beads);
         ++successes;
       } else {
         restore_positions();
@@ -88,7 +94,7 @@ int mangle_passes(int passes, double degrees, int draw_every, int centre_every, 
   return successes;
 }
 
-void mangle_knot_once(double angle) {
+void mangle_knot_once(double angle, std::vector<int>* turned) {
   if (bead_count < 1) return;
   const int b1 = rand_integer(0, bead_count);
   const ComponentRecord& r = component_table[component_of_bead(b1)];
@@ -131,6 +137,7 @@ void mangle_knot_once(double angle) {
     b.x = p.x + e1.x * rho * std::cos(phi) + e2.x * rho * std::sin(phi) + axis.x * z;
     b.y = p.y + e1.y * rho * std::cos(phi) + e2.y * rho * std::sin(phi) + axis.y * z;
     b.z = p.z + e1.z * rho * std::cos(phi) + e2.z * rho * std::sin(phi) + axis.z * z;
+    if (turned) turned->push_back(s);
     s = backward ? bead_prev[s] : bead_next[s];
   }
   mark_moved();

@@ -3,6 +3,8 @@
 // (addbead, mbead, flex, snap, bend, moebius, embed). The commands are registered with the
 // other typed modifications by register_modify_commands.
 #pragma once
+#include <vector>
+
 #include "core/command_args.h"
 #include "core/vectors.h"
 
@@ -18,8 +20,8 @@ extern MangleLimits mangle_limits;
 extern int addbead_new_component;
 
 // One crankshaft rotation of at most angle radians: the arc between two random beads of one
-// component turns about the line through them.
-void mangle_knot_once(double angle);
+// component turns about the line through them; the turned beads are added to `turned`.
+void mangle_knot_once(double angle, std::vector<int>* turned = nullptr);
 // The plain form of `mangle`: passes rotations of at most degrees, drawing and centring every
 // so many passes, keeping only safe ones when safe is set; gives the count kept.
 int mangle_passes(int passes, double degrees, int draw_every, int centre_every, int safe);

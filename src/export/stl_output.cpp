@@ -1,19 +1,21 @@
 #include "export/stl_output.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "command/reset.h"
 #include "core/argument_values.h"
 #include "core/atomic_output.h"
+#include "core/ordered_batch_writer.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/file_access.h"
+#include "core/fixed_decimals.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -29,54 +31,87 @@ Vec3 stl_extent[2];
 int stl_facet_count = 0;
 
 namespace {
-// Facets are gathered here and written a large piece at a time: made once, so no facet
-// allocates, and the formatting of a number is a to_chars into it rather than a printf.
-std::vector<char> facet_buffer;
-std::size_t facet_used = 0;
-constexpr std::size_t kFacetBufferSize = 1 << 20;
+// ---- Forming the facets ----
+// The tube generator hands the sink one quad at a time. The sink only scales the corners and
+// keeps them (with the colour) in batches; encoder threads form each batch's facets (the
+// normals, the numbers in text or binary) and one more thread writes them in order, so the
+// file is the same as one thread would write while the work runs side by side.
 
-void flush_facets() {
-  if (facet_used && geometry_output_file) std::fwrite(facet_buffer.data(), 1, facet_used, geometry_output_file);
-  facet_used = 0;
-}
-void put_text(const char* text, std::size_t length) {
-  std::memcpy(facet_buffer.data() + facet_used, text, length);
-  facet_used += length;
-}
-template <std::size_t N>
-void put_text(const char (&text)[N]) {
-  put_text(text, N - 1);
-}
-// As "%f" prints it: six decimals.
-void put_number(double v) {
-  char* at = facet_buffer.data() + facet_used;
-  const auto r = std::to_chars(at, at + 64, v, std::chars_format::fixed, 6);
-  facet_used += static_cast<std::size_t>(r.ptr - at);
-}
-void put_three(const Vec3& v) {
-  put_number(v.x);
-  put_text(" ");
-  put_number(v.y);
-  put_text(" ");
-  put_number(v.z);
-  put_text("\n");
-}
+struct PendingQuad {
+  Vec3 q[4];
+  std::uint16_t attribute;
+};
+constexpr std::size_t kQuadBatch = 4096;
+
+// The bytes of one batch, formed by one thread: `at` runs on through `bytes`.
+struct FacetText {
+  std::vector<char>& bytes;
+  std::size_t used;
+  char* at() { return bytes.data() + used; }
+  void put(const char* text, std::size_t length) {
+    std::memcpy(at(), text, length);
+    used += length;
+  }
+  template <std::size_t N>
+  void put(const char (&text)[N]) {
+    put(text, N - 1);
+  }
+  // As "%f" prints it: six decimals.
+  void put_number(double v) { used += static_cast<std::size_t>(write_fixed_decimals(at(), v, 6) - at()); }
+  void put_three(const Vec3& v) {
+    put_number(v.x);
+    put(" ");
+    put_number(v.y);
+    put(" ");
+    put_number(v.z);
+    put("\n");
+  }
+};
 
 inline Vec3 sub(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
 void put_le32(unsigned char* p, std::uint32_t v) {
   for (int k = 0; k < 4; ++k) p[k] = static_cast<unsigned char>(v >> (8 * k));
 }
-void put_float(unsigned char* p, double v) {
+[[maybe_unused]] void put_float(unsigned char* p, double v) {
   const float f = static_cast<float>(v);
   std::uint32_t bits;
   std::memcpy(&bits, &f, 4);
   put_le32(p, bits);
 }
 
-void extend(const Vec3& v) {
-  stl_extent[0] = {std::min(stl_extent[0].x, v.x), std::min(stl_extent[0].y, v.y), std::min(stl_extent[0].z, v.z)};
-  stl_extent[1] = {std::max(stl_extent[1].x, v.x), std::max(stl_extent[1].y, v.y), std::max(stl_extent[1].z, v.z)};
+// ASCII vertex lines by value: a ring point of the tube is a corner of four quads and six
+// facets and its line is the same every time, so it is formatted once and then copied. A
+// slot holds the vertex's bits and its line; a colliding vertex takes the slot over. Each
+// encoder thread has a table of its own.
+struct VertexLine {
+  std::uint64_t key[3];
+  std::uint32_t length;  // 0: an empty slot
+  char text[52];
+};
+constexpr int kVertexLineBits = 10;
+constexpr int kMaxEncoders = 3;
+std::vector<VertexLine> vertex_lines[kMaxEncoders];
+
+void put_vertex_line(FacetText& out, std::vector<VertexLine>& lines, const Vec3& v) {
+  std::uint64_t key[3];
+  std::memcpy(key, &v, sizeof key);
+  const std::uint64_t mixed = (key[0] * 0x9E3779B97F4A7C15ull) ^ (key[1] * 0xC2B2AE3D27D4EB4Full) ^
+                              (key[2] * 0x165667B19E3779F9ull);
+  VertexLine& slot = lines[static_cast<std::size_t>(mixed >> (64 - kVertexLineBits))];
+  if (slot.length && std::memcmp(slot.key, key, sizeof key) == 0) {
+    out.put(slot.text, slot.length);
+    return;
+  }
+  const std::size_t start = out.used;
+  out.put("vertex ");
+  out.put_three(v);
+  const std::size_t length = out.used - start;
+  if (length <= sizeof slot.text) {
+    std::memcpy(slot.key, key, sizeof key);
+    std::memcpy(slot.text, out.bytes.data() + start, length);
+    slot.length = static_cast<std::uint32_t>(length);
+  }
 }
 
 std::uint16_t facet_colour() {
@@ -87,55 +122,114 @@ std::uint16_t facet_colour() {
   return static_cast<std::uint16_t>(0x8000u | five(c[0]) << 10 | five(c[1]) << 5 | five(c[2]));
 }
 
-void write_stl_triangle(const Vec3& a, const Vec3& b, const Vec3& c) {
-  // The tube's quads turn (a, b, c) anticlockwise seen from outside, so (b - a) x (c - a)
-  // points out of the solid; CW keeps that normal and takes the corners the other way round.
-  Vec3 n;
-  compute_cross_product(n, sub(b, a), sub(c, a));
-  const double l = std::sqrt(compute_dot_product(n, n));
-  n = l > 0 ? Vec3{n.x / l, n.y / l, n.z / l} : Vec3{};
-  const bool ccw = stl_options.ordering == 2;
-  const Vec3& v1 = ccw ? b : c;
-  const Vec3& v2 = ccw ? c : b;
-  // The longest ASCII facet is far below 1 KiB.
-  if (facet_used + 1024 > facet_buffer.size()) flush_facets();
-  if (stl_options.flavour == 1) {
-    put_text("facet normal ");
-    put_three(n);
-    put_text("outer loop\n");
-    for (const Vec3* v : {&a, &v1, &v2}) {
-      put_text("vertex ");
-      put_three(*v);
-    }
-    put_text("endloop\nendfacet\n");
-  } else {
-    unsigned char* record = reinterpret_cast<unsigned char*>(facet_buffer.data() + facet_used);
-    const Vec3* parts[] = {&n, &a, &v1, &v2};
-    for (int k = 0; k < 4; ++k) {
-      put_float(record + 12 * k, parts[k]->x);
-      put_float(record + 12 * k + 4, parts[k]->y);
-      put_float(record + 12 * k + 8, parts[k]->z);
-    }
-    const std::uint16_t attribute = facet_colour();
-    record[48] = static_cast<unsigned char>(attribute & 0xff);
-    record[49] = static_cast<unsigned char>(attribute >> 8);
-    facet_used += 50;
-  }
-  extend(a);
-  extend(b);
-  extend(c);
-  ++stl_facet_count;
+// The unit normals (b - a) x (c - a) / |(b - a) x (c - a)| of the quad's two facets (a, b, c)
+// = (q0, q1, q2) and (q2, q3, q0), zero for a facet without area; the two are worked out side
+// by side in the lanes of one register, each lane exactly as the scalar arithmetic would.
+typedef double Lanes2 __attribute__((vector_size(2 * sizeof(double))));
+typedef float Floats2 __attribute__((vector_size(2 * sizeof(float))));
+
+inline void quad_facet_normals(const Vec3 q[4], Vec3 n[2]) {
+  const Lanes2 ax{q[0].x, q[2].x}, ay{q[0].y, q[2].y}, az{q[0].z, q[2].z};
+  const Lanes2 ux = Lanes2{q[1].x, q[3].x} - ax, uy = Lanes2{q[1].y, q[3].y} - ay, uz = Lanes2{q[1].z, q[3].z} - az;
+  const Lanes2 wx = Lanes2{q[2].x, q[0].x} - ax, wy = Lanes2{q[2].y, q[0].y} - ay, wz = Lanes2{q[2].z, q[0].z} - az;
+  const Lanes2 nx = uy * wz - uz * wy, ny = uz * wx - ux * wz, nz = ux * wy - uy * wx;
+  const Lanes2 squared = nx * nx + ny * ny + nz * nz;
+  const double l0 = std::sqrt(squared[0]), l1 = std::sqrt(squared[1]);
+  const Lanes2 l{l0 > 0 ? l0 : 1.0, l1 > 0 ? l1 : 1.0};
+  const Lanes2 rx = nx / l, ry = ny / l, rz = nz / l;
+  n[0] = l0 > 0 ? Vec3{rx[0], ry[0], rz[0]} : Vec3{};
+  n[1] = l1 > 0 ? Vec3{rx[1], ry[1], rz[1]} : Vec3{};
 }
 
-void write_stl_quad() {
-  Vec3 q[4];
-  const double s = stl_options.scale;
-  for (int k = 0; k < 4; ++k) {
-    const Vec3 d = sub(surface_quad.corners[k], stl_origin);
-    q[k] = {s * d.x, s * d.y, s * d.z};
+// The tube's quads turn (a, b, c) anticlockwise seen from outside, so (b - a) x (c - a)
+// points out of the solid; CW keeps that normal and takes the corners the other way round.
+void put_ascii_facet(FacetText& out, std::vector<VertexLine>& lines, const Vec3& n, const Vec3& a, const Vec3& b,
+                     const Vec3& c, bool ccw) {
+  out.put("facet normal ");
+  out.put_three(n);
+  out.put("outer loop\n");
+  put_vertex_line(out, lines, a);
+  put_vertex_line(out, lines, ccw ? b : c);
+  put_vertex_line(out, lines, ccw ? c : b);
+  out.put("endloop\nendfacet\n");
+}
+
+void put_binary_facet(FacetText& out, const Vec3& n, const Vec3& a, const Vec3& b, const Vec3& c, bool ccw,
+                      std::uint16_t attribute) {
+  unsigned char* record = reinterpret_cast<unsigned char*>(out.at());
+  const Vec3* parts[] = {&n, &a, ccw ? &b : &c, ccw ? &c : &b};
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // The twelve numbers in a row, converted two at a time (each as static_cast<float> would).
+  double wide[12];
+  for (int k = 0; k < 4; ++k) std::memcpy(wide + 3 * k, parts[k], sizeof(Vec3));
+  for (int k = 0; k < 6; ++k) {
+    Lanes2 pair;
+    std::memcpy(&pair, wide + 2 * k, sizeof pair);
+    const Floats2 narrow = __builtin_convertvector(pair, Floats2);
+    std::memcpy(record + 8 * k, &narrow, sizeof narrow);
   }
-  write_stl_triangle(q[0], q[1], q[2]);
-  write_stl_triangle(q[2], q[3], q[0]);
+#else
+  for (int k = 0; k < 4; ++k) {
+    put_float(record + 12 * k, parts[k]->x);
+    put_float(record + 12 * k + 4, parts[k]->y);
+    put_float(record + 12 * k + 8, parts[k]->z);
+  }
+#endif
+  record[48] = static_cast<unsigned char>(attribute & 0xff);
+  record[49] = static_cast<unsigned char>(attribute >> 8);
+  out.used += 50;
+}
+
+// The facets of a batch of quads, in order, for the file's flavour and ordering.
+void encode_quads(const PendingQuad* quads, std::size_t count, std::vector<char>& bytes, int worker) {
+  const bool ascii = stl_options.flavour == 1, ccw = stl_options.ordering == 2;
+  // Binary facets are 50 bytes; an ASCII pair of facets is rarely beyond 700.
+  bytes.resize(count * (ascii ? 800 : 100));
+  FacetText out{bytes, 0};
+  std::vector<VertexLine>& lines = vertex_lines[worker];
+  constexpr std::size_t kChunk = 256;
+  Vec3 normals[kChunk][2];
+  for (std::size_t first = 0; first < count; first += kChunk) {
+    const std::size_t n = std::min(kChunk, count - first);
+    // The square roots and divisions of many quads in one loop, whose iterations overlap.
+    for (std::size_t i = 0; i < n; ++i) quad_facet_normals(quads[first + i].q, normals[i]);
+    for (std::size_t i = 0; i < n; ++i) {
+      const PendingQuad& p = quads[first + i];
+      if (ascii) {
+        // Room for two facets of twelve numbers of the longest form each.
+        constexpr std::size_t kRoom = 32 * kFixedDecimalsMaxLength;
+        if (out.used + kRoom > bytes.size()) bytes.resize(2 * bytes.size() + kRoom);
+        put_ascii_facet(out, lines, normals[i][0], p.q[0], p.q[1], p.q[2], ccw);
+        put_ascii_facet(out, lines, normals[i][1], p.q[2], p.q[3], p.q[0], ccw);
+      } else {
+        put_binary_facet(out, normals[i][0], p.q[0], p.q[1], p.q[2], ccw, p.attribute);
+        put_binary_facet(out, normals[i][1], p.q[2], p.q[3], p.q[0], ccw, p.attribute);
+      }
+    }
+  }
+  bytes.resize(out.used);
+}
+
+OrderedBatchWriter<PendingQuad>* facet_writer = nullptr;
+
+void write_stl_quad() {
+  PendingQuad& p = facet_writer->next_record();
+  const double s = stl_options.scale;
+  const Vec3 origin = stl_origin;
+  // The extent in registers while the corners are stored (the stores could reach it).
+  Vec3 lo = stl_extent[0], hi = stl_extent[1];
+  for (int k = 0; k < 4; ++k) {
+    const Vec3 d = sub(surface_quad.corners[k], origin);
+    const Vec3 q{s * d.x, s * d.y, s * d.z};
+    p.q[k] = q;
+    // The two facets together have exactly the quad's corners.
+    lo = {std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z)};
+    hi = {std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z)};
+  }
+  stl_extent[0] = lo;
+  stl_extent[1] = hi;
+  p.attribute = facet_colour();
+  stl_facet_count += 2;
 }
 
 void set_stl_origin() {
@@ -202,10 +296,15 @@ void write_stl_file(const std::string& word, int argc, const std::string& scale_
     install_file_sink(FileSink::StL, write_stl_quad);
     geometry_output_file = f;
     set_draw_method("StL");
-    facet_buffer.resize(kFacetBufferSize);
-    facet_used = 0;
+    const unsigned cores = std::thread::hardware_concurrency();
+    const int encoders = static_cast<int>(std::clamp(cores > 2 ? cores - 2 : 1u, 1u, unsigned{kMaxEncoders}));
+    for (auto& lines : vertex_lines) lines.assign(std::size_t{1} << kVertexLineBits, VertexLine{});
+    OrderedBatchWriter<PendingQuad> writer(kQuadBatch, encoders, encode_quads);
+    writer.start(f);
+    facet_writer = &writer;
     run_sink_frame();
-    flush_facets();
+    writer.finish();
+    facet_writer = nullptr;
     geometry_output_file = nullptr;
   }
   if (stl_options.flavour == 1) std::fputs("endsolid\n", f);

@@ -10,20 +10,83 @@
 #include "lattice/lattice_random.h"
 
 namespace {
-inline LatticeEdge* random_selectable_edge(LatticeKnot* k) {
-  const double u = lattice_uniform();
-  return k->pool[static_cast<std::size_t>(static_cast<int>(u * (k->edges_in_use - k->first_selectable) +
-                                                           k->first_selectable))];
+// The pool slot that draw u picks among the selectable edges.
+inline std::size_t selectable_slot(const LatticeKnot* k, double u) {
+  return static_cast<std::size_t>(static_cast<int>(u * (k->edges_in_use - k->first_selectable) + k->first_selectable));
 }
 
-// The thresholds a BFACF attempt compares its draw with.
-struct Thresholds {
-  double t1, p_minus2, t3, p_zero, t2, t4, t5;
+inline LatticeEdge* random_selectable_edge(LatticeKnot* k) { return k->pool[selectable_slot(k, lattice_uniform())]; }
+
+// An attempt's pick is a chain: the generator's step, a division, the pool slot, the edge's
+// record, its neighbours'. Most attempts draw just their two numbers, so the next attempt's two
+// draws and pick are worked out while this one runs, ahead of its unpredictable branches,
+// whose mispredictions would otherwise hold the chain back each time. The next attempt takes
+// them only when they are exactly what it would draw itself: the generator's state is the one
+// they were drawn from, the selectable range is the same and the slot still holds that edge.
+struct ComingDraws {
+  const LatticeKnot* knot = nullptr;
+  std::int32_t state_before = 0;  // the generator's state they follow
+  std::int32_t state_after = 0;   // its state after the two draws
+  int edges_in_use = -1, first_selectable = -1;
+  std::size_t slot = 0;
+  LatticeEdge* edge = nullptr;
+  double u = 0.0;  // the second draw
 };
+ComingDraws coming;
 
-inline Thresholds component_thresholds(const LatticeComponent* c) {
-  return {c->t1, c->p_minus2, c->t3, c->p_zero, c->t2, c->t4, c->t5};
+inline void work_out_coming_draws(LatticeKnot* k) {
+  if (lattice_uniform_source != rand_uniform) {
+    coming.knot = nullptr;
+    return;
+  }
+  const std::int32_t pick = lattice_next_state(rand_state);
+  coming.knot = k;
+  coming.state_before = rand_state;
+  coming.state_after = lattice_next_state(pick);
+  coming.edges_in_use = k->edges_in_use;
+  coming.first_selectable = k->first_selectable;
+  coming.slot = selectable_slot(k, lattice_state_uniform(pick));
+  coming.edge = k->pool[coming.slot];
+  coming.u = lattice_state_uniform(coming.state_after);
+  __builtin_prefetch(coming.edge);
 }
+
+// The attempt's edge and second draw: those worked out ahead when they hold, else drawn now.
+inline LatticeEdge* draw_edge_and_number(LatticeKnot* k, double& u) {
+  if (coming.knot == k && rand_state == coming.state_before && k->edges_in_use == coming.edges_in_use &&
+      k->first_selectable == coming.first_selectable && lattice_uniform_source == rand_uniform &&
+      k->pool[coming.slot] == coming.edge) {
+    rand_state = coming.state_after;
+    u = coming.u;
+    return coming.edge;
+  }
+  LatticeEdge* e = random_selectable_edge(k);
+  u = lattice_uniform();
+  return e;
+}
+
+// The thresholds a BFACF attempt compares its draw with, by number (the shape rules name them):
+// 0 4 p(+2), 1 p(-2), 2 p(-2) + 3 p(+2), 3 p(0), 4 p(0) + 3 p(+2), 5 2 p(0), 6 2 p(0) + 2 p(+2).
+// A component's own are read where they are kept, only the two an attempt compares with.
+struct ComponentThresholds {
+  const LatticeComponent* c;
+  double operator[](int i) const {
+    static constexpr double LatticeComponent::*kFields[7] = {&LatticeComponent::t1, &LatticeComponent::p_minus2,
+                                                             &LatticeComponent::t3, &LatticeComponent::p_zero,
+                                                             &LatticeComponent::t2, &LatticeComponent::t4,
+                                                             &LatticeComponent::t5};
+    return c->*kFields[i];
+  }
+};
+// A row of the q table keeps them in an order of its own.
+struct QRowThresholds {
+  const std::array<double, 8>* row;
+  double operator[](int i) const {
+    static constexpr int kColumns[7] = {3, 2, 5, 1, 4, 6, 7};
+    return (*row)[static_cast<std::size_t>(kColumns[i])];
+  }
+};
+constexpr int kPZero = 3;
 
 template <bool Projected>
 inline int zero(LatticeKnot* k, LatticeEdge* e) {
@@ -68,25 +131,42 @@ struct ShapeTable {
 };
 constexpr ShapeTable kShapes;
 
-// One BFACF attempt on edge e with draw u: the move is chosen by e's shape. One table look-up
-// replaces the chain of direction tests, which the branch predictor cannot learn.
-template <bool Projected>
+// One BFACF attempt on edge e with draw u: the move is chosen by e's shape (one table look-up
+// for the chain of direction tests, which the branch predictor cannot learn) and by where u
+// falls among the two thresholds of that shape.
+enum Action : uint8_t { kNothing, kPlus2Any, kMinus2, kPlus2Allowed, kZeroHere, kZeroBefore };
+
+struct ShapeRule {
+  uint8_t first, second;  // thresholds by number: u below first, else below second
+  uint8_t below_first, below_second;  // the moves; from the second threshold on nothing
+  bool split_first;  // two corners: below the first, u below p(0) flips the corner before
+};
+constexpr ShapeRule kShapeRules[5] = {
+    // straight: u < 4 p(+2) pushes it out
+    {0, 0, kPlus2Any, kNothing, false},
+    // U: u < p(-2) removes it, else u < p(-2) + 3 p(+2) pushes it out
+    {1, 2, kMinus2, kPlus2Allowed, false},
+    // corner after: u < p(0) flips it, else u < p(0) + 3 p(+2) pushes
+    {3, 4, kZeroHere, kPlus2Allowed, false},
+    // corner before: the same with the corner before e
+    {3, 4, kZeroBefore, kPlus2Allowed, false},
+    // two corners: u < 2 p(0) flips one (before when u < p(0)), else u < 2 p(0) + 2 p(+2) pushes
+    {5, 6, kZeroHere, kPlus2Allowed, true},
+};
+
+template <bool Projected, class Thresholds>
 inline int bfacf_attempt(LatticeKnot* k, LatticeEdge* e, double u, const Thresholds& t) {
-  LatticeComponent* c = e->component;
-  switch (kShapes.shape[e->prev->direction][e->direction][e->next->direction]) {
-    case kStraight: return u < t.t1 ? plus2_any<Projected>(k, c, e) : 0;
-    case kUShape:
-      if (u < t.p_minus2) return minus2<Projected>(k, c, e);
-      return u < t.t3 ? plus2_allowed<Projected>(k, c, e) : 0;
-    case kCornerAfter:
-      if (u < t.p_zero) return zero<Projected>(k, e);
-      return u < t.t2 ? plus2_allowed<Projected>(k, c, e) : 0;
-    case kCornerBefore:
-      if (u < t.p_zero) return zero<Projected>(k, e->prev);
-      return u < t.t2 ? plus2_allowed<Projected>(k, c, e) : 0;
-    default:
-      if (u < t.t4) return u < t.p_zero ? zero<Projected>(k, e->prev) : zero<Projected>(k, e);
-      return u < t.t5 ? plus2_allowed<Projected>(k, c, e) : 0;
+  const ShapeRule& rule = kShapeRules[kShapes.shape[e->prev->direction][e->direction][e->next->direction]];
+  const bool below_first = u < t[rule.first], below_second = u < t[rule.second];
+  uint8_t action = below_first ? rule.below_first : below_second ? rule.below_second : uint8_t{kNothing};
+  if (rule.split_first && below_first && u < t[kPZero]) action = kZeroBefore;
+  switch (action) {
+    case kPlus2Any: return plus2_any<Projected>(k, e->component, e);
+    case kMinus2: return minus2<Projected>(k, e->component, e);
+    case kPlus2Allowed: return plus2_allowed<Projected>(k, e->component, e);
+    case kZeroHere: return zero<Projected>(k, e);
+    case kZeroBefore: return zero<Projected>(k, e->prev);
+    default: return 0;
   }
 }
 
@@ -146,22 +226,26 @@ void init_q_probs(LatticeKnot* engine, int rows, int verbose, double z, double q
 
 int bfacf_step(LatticeKnot* k) {
   if (k->edges_in_use <= k->first_selectable) return 0;
-  LatticeEdge* e = random_selectable_edge(k);
-  return bfacf_attempt<false>(k, e, lattice_uniform(), component_thresholds(e->component));
+  double u;
+  LatticeEdge* e = draw_edge_and_number(k, u);
+  work_out_coming_draws(k);
+  return bfacf_attempt<false>(k, e, u, ComponentThresholds{e->component});
 }
 
 int xbfacf_step(LatticeKnot* k) {
   if (k->edges_in_use <= k->first_selectable) return 0;
-  LatticeEdge* e = random_selectable_edge(k);
-  return bfacf_attempt<true>(k, e, lattice_uniform(), component_thresholds(e->component));
+  double u;
+  LatticeEdge* e = draw_edge_and_number(k, u);
+  work_out_coming_draws(k);
+  return bfacf_attempt<true>(k, e, u, ComponentThresholds{e->component});
 }
 
 int bfacfq_step(LatticeKnot* k) {
   if (k->edges_in_use <= k->first_selectable || k->edges_in_use >= k->q_rows) return 0;
   LatticeEdge* e = random_selectable_edge(k);
   const double u = lattice_uniform();
-  const auto& row = k->q_table[static_cast<std::size_t>(e->component->edge_count)];
-  return bfacf_attempt<false>(k, e, u, Thresholds{row[3], row[2], row[5], row[1], row[4], row[6], row[7]});
+  const QRowThresholds row{&k->q_table[static_cast<std::size_t>(e->component->edge_count)]};
+  return bfacf_attempt<false>(k, e, u, row);
 }
 
 int kjc_step(LatticeKnot* k) {

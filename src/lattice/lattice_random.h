@@ -12,14 +12,21 @@ using LatticeUniformSource = double (*)();
 // The generator the engine draws from: a uniform number in (0, 1); rand_uniform by default.
 extern LatticeUniformSource lattice_uniform_source;
 
-// One step of the shared generator, the same arithmetic as rand_uniform (Schrage's form of
-// 16807 * state mod 2^31 - 1) on the same state.
-inline double lattice_shared_uniform_inline() {
-  const std::int32_t hi = rand_state / 127773;
-  const std::int32_t lo = rand_state - hi * 127773;
+// The shared generator's state one step on from s: the same arithmetic as rand_uniform
+// (Schrage's form of 16807 * state mod 2^31 - 1).
+inline std::int32_t lattice_next_state(std::int32_t s) {
+  const std::int32_t hi = s / 127773;
+  const std::int32_t lo = s - hi * 127773;
   const std::int32_t test = 16807 * lo - 2836 * hi;
-  rand_state = test > 0 ? test : test + 2147483647;
-  return rand_state / 2147483647.0;
+  return test > 0 ? test : test + 2147483647;
+}
+// The draw of a state.
+inline double lattice_state_uniform(std::int32_t s) { return s / 2147483647.0; }
+
+// One step of the shared generator on its own state, as rand_uniform takes it.
+inline double lattice_shared_uniform_inline() {
+  rand_state = lattice_next_state(rand_state);
+  return lattice_state_uniform(rand_state);
 }
 
 // The moves draw millions of numbers a second: while the source is the shared generator the

@@ -244,14 +244,28 @@ bool collect_overlapping_edge_pairs(const Vec3* flat, const std::int32_t* next, 
                                     std::vector<std::pair<int, int>>& out) {
   out.clear();
   struct Edge {
-    int bead, component;
     double x0, y0, x1, y1;  // its flat box
+    int bead, component;
+    int cx0, cy0, cx1, cy1;  // the cells its box covers
   };
-  std::vector<Edge> edges;
+  // Kept from call to call, so that a large link allocates nothing once its first diagram is made.
+  static thread_local std::vector<Edge> edges;
+  static thread_local std::vector<int> start, members, fill;
+  std::size_t count = 0;
+  for (int c = 0; c < component_count; ++c)
+    count += static_cast<std::size_t>(std::max(0, last_edge(components[c]) - components[c].first + 1));
+  edges.resize(count);
+  std::size_t k = 0;
   for (int c = 0; c < component_count; ++c)
     for (int i = components[c].first; i <= last_edge(components[c]); ++i) {
       const Vec3 &a = flat[i], &b = flat[next[i]];
-      edges.push_back({i, c, std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
+      Edge& e = edges[k++];
+      e.x0 = std::min(a.x, b.x);
+      e.y0 = std::min(a.y, b.y);
+      e.x1 = std::max(a.x, b.x);
+      e.y1 = std::max(a.y, b.y);
+      e.bead = i;
+      e.component = c;
     }
   if (edges.size() < 2) return true;
   double gx0 = edges[0].x0, gy0 = edges[0].y0, gx1 = edges[0].x1, gy1 = edges[0].y1, span = 0.0;
@@ -270,27 +284,40 @@ bool collect_overlapping_edge_pairs(const Vec3* flat, const std::int32_t* next, 
   auto cells_along = [&](double extent) { return std::floor(extent / h) + 1.0; };
   while (cells_along(gx1 - gx0) * cells_along(gy1 - gy0) > limit) h *= 1.5;
   const int nx = static_cast<int>(cells_along(gx1 - gx0)), ny = static_cast<int>(cells_along(gy1 - gy0));
-  auto cell_x = [&](double x) { return std::clamp(static_cast<int>((x - gx0) / h), 0, nx - 1); };
-  auto cell_y = [&](double y) { return std::clamp(static_cast<int>((y - gy0) / h), 0, ny - 1); };
-  std::vector<int> start(static_cast<std::size_t>(nx) * ny + 1, 0);
-  for (const Edge& e : edges)
-    for (int cy = cell_y(e.y0); cy <= cell_y(e.y1); ++cy)
-      for (int cx = cell_x(e.x0); cx <= cell_x(e.x1); ++cx) ++start[cy * nx + cx + 1];
-  for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
-  std::vector<int> members(start.back());
-  std::vector<int> fill(start.begin(), start.end() - 1);
-  for (int k = 0; k < static_cast<int>(edges.size()); ++k) {
-    const Edge& e = edges[k];
-    for (int cy = cell_y(e.y0); cy <= cell_y(e.y1); ++cy)
-      for (int cx = cell_x(e.x0); cx <= cell_x(e.x1); ++cx) members[fill[cy * nx + cx]++] = k;
+  // Any monotone map of coordinates to cells finds every overlapping pair once; each edge's
+  // cells are worked out once.
+  const double inv_h = 1.0 / h;
+  auto cell_x = [&](double x) { return std::clamp(static_cast<int>((x - gx0) * inv_h), 0, nx - 1); };
+  auto cell_y = [&](double y) { return std::clamp(static_cast<int>((y - gy0) * inv_h), 0, ny - 1); };
+  const std::size_t cells = static_cast<std::size_t>(nx) * ny;
+  start.assign(cells + 1, 0);
+  for (Edge& e : edges) {
+    e.cx0 = cell_x(e.x0);
+    e.cx1 = cell_x(e.x1);
+    e.cy0 = cell_y(e.y0);
+    e.cy1 = cell_y(e.y1);
+    for (int cy = e.cy0; cy <= e.cy1; ++cy)
+      for (int cx = e.cx0; cx <= e.cx1; ++cx) ++start[static_cast<std::size_t>(cy) * nx + cx + 1];
   }
-  for (int cell = 0; cell < nx * ny; ++cell)
-    for (int p = start[cell]; p < start[cell + 1]; ++p)
-      for (int q = p + 1; q < start[cell + 1]; ++q) {
-        const Edge &a = edges[members[p]], &b = edges[members[q]];
+  for (std::size_t c = 1; c <= cells; ++c) start[c] += start[c - 1];
+  members.resize(static_cast<std::size_t>(start[cells]));
+  fill.assign(start.begin(), start.end() - 1);
+  for (int m = 0; m < static_cast<int>(edges.size()); ++m) {
+    const Edge& e = edges[m];
+    for (int cy = e.cy0; cy <= e.cy1; ++cy)
+      for (int cx = e.cx0; cx <= e.cx1; ++cx) members[fill[static_cast<std::size_t>(cy) * nx + cx]++] = m;
+  }
+  for (std::size_t cell = 0; cell < cells; ++cell) {
+    const int first = start[cell], end = start[cell + 1];
+    if (end - first < 2) continue;
+    const int cy = static_cast<int>(cell / nx), cx = static_cast<int>(cell % nx);
+    for (int p = first; p < end; ++p) {
+      const Edge& a = edges[members[p]];
+      for (int q = p + 1; q < end; ++q) {
+        const Edge& b = edges[members[q]];
         if (a.x1 < b.x0 || b.x1 < a.x0 || a.y1 < b.y0 || b.y1 < a.y0) continue;
         // A pair sharing several cells is taken in the cell of its boxes' common lower corner.
-        if (cell_y(std::max(a.y0, b.y0)) * nx + cell_x(std::max(a.x0, b.x0)) != cell) continue;
+        if (std::max(a.cx0, b.cx0) != cx || std::max(a.cy0, b.cy0) != cy) continue;
         const Edge& lo = a.bead < b.bead ? a : b;
         const Edge& hi = a.bead < b.bead ? b : a;
         if (lo.component == hi.component) {
@@ -301,6 +328,8 @@ bool collect_overlapping_edge_pairs(const Vec3* flat, const std::int32_t* next, 
         }
         out.emplace_back(lo.bead, hi.bead);
       }
+    }
+  }
   return true;
 }
 

@@ -436,11 +436,13 @@ namespace {
 //
 // Inside a tile the lanes run along the later bead j. A row i keeps kVirtualLanes partial sums,
 // the one of lane v taking the beads j = v (mod kVirtualLanes) in ascending order, whatever the
-// register width (one AVX-512 register, two AVX2 ones or four SSE2 ones hold the eight), and
-// adds them up in one fixed tree; each later bead j takes its term of every row i in ascending
-// order of i. The lane width therefore changes only the speed.
-constexpr int kTile = 64;
-constexpr int kVirtualLanes = 8;
+// register width (one AVX2 register or two SSE2 ones hold the four), and adds them up in one
+// fixed tree; each later bead j takes its term of every row i in ascending order of i. Two rows
+// go through a tile side by side (one load of the later beads and of their accumulators serves
+// both, the first row's term taken first), which keeps that order. The lane width therefore
+// changes only the speed.
+constexpr int kTile = 128;
+constexpr int kVirtualLanes = 4;
 
 struct TileJob {
   const RepulsionLaw* law;
@@ -470,70 +472,151 @@ struct Unaligned {
   typedef double D __attribute__((vector_size(W * sizeof(double)), aligned(sizeof(double))));
 };
 
-// One row i of tile (I, J) against the later beads j of block J: the positions are the job's,
-// the column accumulators the run's (bead j at j - lo).
-template <int W, int Kind, bool Cutoff>
-SKEINORA_LANE_INLINE void tile_row(const double* __restrict X, const double* __restrict Y, const double* __restrict Z,
-                                   double* __restrict AX, double* __restrict AY, double* __restrict AZ, int lo,
-                                   const RepulsionLaw& law, double cutoff_squared, int n, int i, long long ni,
-                                   long long pi, int jstart, int je, bool ragged, double out[3]) {
+// The larger of each lane of a and b, b where b is NaN (so that max(0.01, q) is "q < 0.01 ? 0.01
+// : q", NaN included): one instruction, where "a > b ? a : b" compiles to a compare and a blend.
+template <int W>
+SKEINORA_LANE_INLINE typename Lanes<W>::D lane_max(const typename Lanes<W>::D& a, const typename Lanes<W>::D& b) {
+  typename Lanes<W>::D r;
+  if constexpr (W == 4) {
+    asm("vmaxpd %2, %1, %0" : "=x"(r) : "x"(a), "x"(b));
+  } else {
+    static_assert(W == 2);
+    r = a;
+    asm("maxpd %1, %0" : "+x"(r) : "x"(b));
+  }
+  return r;
+}
+
+// Rows i .. i + Rows - 1 of a tile: their places, partial sums and excluded partners.
+template <int W, int Rows>
+struct TileRows {
+  using D = typename Lanes<W>::D;
+  static constexpr int R = kVirtualLanes / W;
+  int i;
+  D x[Rows], y[Rows], z[Rows];
+  D fx[Rows][R], fy[Rows][R], fz[Rows][R];
+  long long next[Rows], prev[Rows];
+};
+
+// The groups of four later beads from j0 to j1 (both multiples of four) against the rows. With
+// Masked, each pair left out (a later bead that is not later than its row, a ring neighbour of
+// its row, padding) gets the scale 0, so that its terms add nothing.
+template <int W, int Kind, bool Cutoff, int Rows, bool Masked>
+SKEINORA_LANE_INLINE void tile_groups(const TileJob& job, const TileRun& run, TileRows<W, Rows>& t, int j0, int j1) {
   using D = typename Lanes<W>::D;
   using IV = typename Lanes<W>::I;
   using U = typename Unaligned<W>::D;
-  constexpr int R = kVirtualLanes / W;
+  constexpr int R = TileRows<W, Rows>::R;
+  const double* __restrict X = job.x;
+  const double* __restrict Y = job.y;
+  const double* __restrict Z = job.z;
+  // Bead j's column accumulator is at j - lo.
+  double* __restrict AX = run.ax;
+  double* __restrict AY = run.ay;
+  double* __restrict AZ = run.az;
+  const int lo = run.lo;
   const D floor_q = D{} + 0.01;
-  const D c = D{} + law.c;
-  const D xi = D{} + X[i], yi = D{} + Y[i], zi = D{} + Z[i];
-  IV iota;
-  for (int l = 0; l < W; ++l) iota[l] = l;
-  D rx[R], ry[R], rz[R];
-  for (int r = 0; r < R; ++r) rx[r] = ry[r] = rz[r] = D{};
-  for (int j0 = jstart; j0 < je; j0 += kVirtualLanes) {
-    // Most groups of eight hold no bead to leave out: neither bead i or an earlier one, nor a
-    // ring neighbour of i, nor padding.
-    const bool plain = j0 > i && !(ragged && j0 + kVirtualLanes > n) &&
-                       static_cast<unsigned long long>(ni - j0) >= kVirtualLanes &&
-                       static_cast<unsigned long long>(pi - j0) >= kVirtualLanes;
+  const D c = D{} + job.law->c;
+  for (int g = j0; g < j1; g += kVirtualLanes) {
     for (int r = 0; r < R; ++r) {
-      const int j = j0 + r * W;
-      const D dx = xi - D(*reinterpret_cast<const U*>(X + j));
-      const D dy = yi - D(*reinterpret_cast<const U*>(Y + j));
-      const D dz = zi - D(*reinterpret_cast<const U*>(Z + j));
-      const D q = dx * dx + dy * dy + dz * dz;
-      // The floor of Q as one max instruction (the same as "q < 0.01 ? 0.01 : q", NaN included).
-      const D Q = floor_q > q ? floor_q : q;
-      D P;
-      lane_power<W, Kind>(Q, law, P);
-      D s = c / P;
-      // A pair left out gets the scale 0: its terms add nothing.
-      if (!plain) {
-        const IV jv = iota + static_cast<long long>(j);
-        const IV keep = (jv > static_cast<long long>(i)) & (jv < static_cast<long long>(n)) & (jv != ni) & (jv != pi);
-        s = keep ? s : D{};
-      }
-      if constexpr (Cutoff) s = q <= cutoff_squared ? s : D{};
-      const D tx = dx * s, ty = dy * s, tz = dz * s;
-      rx[r] += tx;
-      ry[r] += ty;
-      rz[r] += tz;
+      const int j = g + r * W;
+      const D xj = D(*reinterpret_cast<const U*>(X + j));
+      const D yj = D(*reinterpret_cast<const U*>(Y + j));
+      const D zj = D(*reinterpret_cast<const U*>(Z + j));
       U* cx = reinterpret_cast<U*>(AX + (j - lo));
       U* cy = reinterpret_cast<U*>(AY + (j - lo));
       U* cz = reinterpret_cast<U*>(AZ + (j - lo));
-      *cx = D(*cx) - tx;
-      *cy = D(*cy) - ty;
-      *cz = D(*cz) - tz;
+      D ax = *cx, ay = *cy, az = *cz;
+      for (int w = 0; w < Rows; ++w) {
+        const D dx = t.x[w] - xj;
+        const D dy = t.y[w] - yj;
+        const D dz = t.z[w] - zj;
+        const D q = dx * dx + dy * dy + dz * dz;
+        // The same as "q < 0.01 ? 0.01 : q", NaN included.
+        const D Q = lane_max<W>(floor_q, q);
+        D P;
+        lane_power<W, Kind>(Q, *job.law, P);
+        D s = c / P;
+        if constexpr (Masked) {
+          IV jv;
+          for (int l = 0; l < W; ++l) jv[l] = j + l;
+          const IV keep = (jv > static_cast<long long>(t.i + w)) & (jv < static_cast<long long>(job.n)) &
+                          (jv != t.next[w]) & (jv != t.prev[w]);
+          s = keep ? s : D{};
+        }
+        if constexpr (Cutoff) s = q <= job.cutoff_squared ? s : D{};
+        const D tx = dx * s, ty = dy * s, tz = dz * s;
+        t.fx[w][r] += tx;
+        t.fy[w][r] += ty;
+        t.fz[w][r] += tz;
+        ax = ax - tx;
+        ay = ay - ty;
+        az = az - tz;
+      }
+      *cx = ax;
+      *cy = ay;
+      *cz = az;
     }
   }
-  double px[kVirtualLanes], py[kVirtualLanes], pz[kVirtualLanes];
-  for (int r = 0; r < R; ++r)
-    for (int l = 0; l < W; ++l) {
-      px[r * W + l] = rx[r][l];
-      py[r * W + l] = ry[r][l];
-      pz[r * W + l] = rz[r][l];
+}
+
+// Rows i .. i + Rows - 1 of a tile against its later beads from jstart to je (multiples of four):
+// the few groups that hold a pair to leave out go through the masked loop, the spans between them
+// through the plain one. Each row's total goes to its own accumulator at the end.
+template <int W, int Kind, bool Cutoff, int Rows>
+SKEINORA_LANE_INLINE void tile_rows(const TileJob& job, const TileRun& run, int i, int jstart, int je) {
+  constexpr int R = TileRows<W, Rows>::R;
+  constexpr int G = kVirtualLanes;
+  TileRows<W, Rows> t;
+  t.i = i;
+  for (int w = 0; w < Rows; ++w) {
+    t.x[w] = typename Lanes<W>::D{} + job.x[i + w];
+    t.y[w] = typename Lanes<W>::D{} + job.y[i + w];
+    t.z[w] = typename Lanes<W>::D{} + job.z[i + w];
+    t.next[w] = job.next[i + w];
+    t.prev[w] = job.prev[i + w];
+    for (int r = 0; r < R; ++r) t.fx[w][r] = t.fy[w][r] = t.fz[w][r] = typename Lanes<W>::D{};
+  }
+  // The groups that need the mask, in ascending order: those up to the last row's own (on a
+  // diagonal tile), those of the rows' ring neighbours, and those that reach past the last bead.
+  int special[2 * Rows + 2];
+  int count = 0;
+  int from = jstart;
+  const int last_own = (i + Rows - 1) & ~(G - 1);
+  const int ragged = job.n & ~(G - 1);
+  int end = std::min(je, (job.n + G - 1) & ~(G - 1));  // groups wholly past the last bead add nothing
+  for (int w = 0; w < Rows; ++w)
+    for (long long k : {t.next[w], t.prev[w]}) {
+      const int g = static_cast<int>(k) & ~(G - 1);
+      if (k >= 0 && g > last_own && g >= from && g < end) special[count++] = g;
     }
-  out[0] = ((px[0] + px[1]) + (px[2] + px[3])) + ((px[4] + px[5]) + (px[6] + px[7]));
-  out[1] = ((py[0] + py[1]) + (py[2] + py[3])) + ((py[4] + py[5]) + (py[6] + py[7]));
-  out[2] = ((pz[0] + pz[1]) + (pz[2] + pz[3])) + ((pz[4] + pz[5]) + (pz[6] + pz[7]));
+  if (ragged < end && ragged >= from) special[count++] = ragged;
+  for (int a = 1; a < count; ++a)
+    for (int b = a; b > 0 && special[b - 1] > special[b]; --b) std::swap(special[b - 1], special[b]);
+  if (from <= last_own) {
+    tile_groups<W, Kind, Cutoff, Rows, true>(job, run, t, from, std::min(end, last_own + G));
+    from = last_own + G;
+  }
+  for (int a = 0; a < count; ++a) {
+    const int g = special[a];
+    if (g < from) continue;  // the same group twice
+    tile_groups<W, Kind, Cutoff, Rows, false>(job, run, t, from, g);
+    tile_groups<W, Kind, Cutoff, Rows, true>(job, run, t, g, g + G);
+    from = g + G;
+  }
+  if (from < end) tile_groups<W, Kind, Cutoff, Rows, false>(job, run, t, from, end);
+  for (int w = 0; w < Rows; ++w) {
+    double px[G], py[G], pz[G];
+    for (int r = 0; r < R; ++r)
+      for (int l = 0; l < W; ++l) {
+        px[r * W + l] = t.fx[w][r][l];
+        py[r * W + l] = t.fy[w][r][l];
+        pz[r * W + l] = t.fz[w][r][l];
+      }
+    run.ax[i + w - run.lo] += (px[0] + px[1]) + (px[2] + px[3]);
+    run.ay[i + w - run.lo] += (py[0] + py[1]) + (py[2] + py[3]);
+    run.az[i + w - run.lo] += (pz[0] + pz[1]) + (pz[2] + pz[3]);
+  }
 }
 
 template <int W, int Kind, bool Cutoff>
@@ -541,22 +624,20 @@ SKEINORA_LANE_INLINE void tile_pairs(const TileJob& job, const TileRun& run, int
   const int n = job.n;
   const int i0 = I * kTile, i1 = std::min(n, i0 + kTile);
   const int jb = J * kTile, je = jb + kTile;
-  for (int i = i0; i < i1; ++i) {
-    const int jstart = I == J ? ((i + 1) & ~(kVirtualLanes - 1)) : jb;
-    double row[3];
-    tile_row<W, Kind, Cutoff>(job.x, job.y, job.z, run.ax, run.ay, run.az, run.lo, *job.law, job.cutoff_squared, n,
-                              i, job.next[i], job.prev[i], jstart, je, je > n, row);
-    run.ax[i - run.lo] += row[0];
-    run.ay[i - run.lo] += row[1];
-    run.az[i - run.lo] += row[2];
-  }
+  // On a diagonal tile a pair of rows starts at the group of the first row's first later bead.
+  int i = i0;
+  for (; i + 1 < i1; i += 2)
+    tile_rows<W, Kind, Cutoff, 2>(job, run, i, I == J ? ((i + 1) & ~(kVirtualLanes - 1)) : jb, je);
+  if (i < i1) tile_rows<W, Kind, Cutoff, 1>(job, run, i, I == J ? ((i + 1) & ~(kVirtualLanes - 1)) : jb, je);
 }
 
 template <int W, int Kind, bool Cutoff>
 SKEINORA_LANE_INLINE void tile_run(const TileJob& job, const TileRun& run, int blocks) {
+  // A row's four lanes fill an AVX2 register; an AVX-512 unit runs the same four-lane code.
+  constexpr int V = W > kVirtualLanes ? kVirtualLanes : W;
   int I = run.first_i, J = run.first_j;
   for (int t = 0; t < run.tiles; ++t) {
-    tile_pairs<W, Kind, Cutoff>(job, run, I, J);
+    tile_pairs<V, Kind, Cutoff>(job, run, I, J);
     if (++J == blocks) J = ++I;
   }
 }
@@ -586,7 +667,7 @@ void plan_tiles(TilePlan& plan, int n) {
   plan.blocks = (n + kTile - 1) / kTile;
   const int blocks = plan.blocks;
   const long long tiles = static_cast<long long>(blocks) * (blocks + 1) / 2;
-  const int runs = static_cast<int>(std::min<long long>(std::clamp(blocks / 2, 8, 64), tiles));
+  const int runs = static_cast<int>(std::min<long long>(std::clamp(blocks, 8, 64), tiles));
   // A diagonal tile has about half the pairs of the others.
   const long long total = tiles * 2 - blocks;
   plan.runs.assign(runs, TileRun{});
@@ -642,20 +723,26 @@ void run_tile_run(int index, void* context) {
 
 constexpr int kBeadsPerSumChunk = 512;
 
-// Every bead adds the runs' totals in run order (the runs that start after it have nothing).
+// Every bead adds the runs' totals in run order (the runs that start after it have nothing),
+// run by run over a chunk of beads.
 void add_run_totals(int chunk, void* context) {
   const TilePlan& plan = *static_cast<TileContext*>(context)->plan;
   const int k0 = chunk * kBeadsPerSumChunk, k1 = std::min(plan.n, k0 + kBeadsPerSumChunk);
+  double fx[kBeadsPerSumChunk], fy[kBeadsPerSumChunk], fz[kBeadsPerSumChunk];
   for (int k = k0; k < k1; ++k) {
-    Vec3 f = bead_forces[k];
-    for (const TileRun& r : plan.runs) {
-      if (r.lo > k) break;
-      f.x += r.ax[k - r.lo];
-      f.y += r.ay[k - r.lo];
-      f.z += r.az[k - r.lo];
-    }
-    bead_forces[k] = f;
+    fx[k - k0] = bead_forces[k].x;
+    fy[k - k0] = bead_forces[k].y;
+    fz[k - k0] = bead_forces[k].z;
   }
+  for (const TileRun& r : plan.runs) {
+    if (r.lo >= k1) break;
+    for (int k = std::max(k0, r.lo); k < k1; ++k) {
+      fx[k - k0] += r.ax[k - r.lo];
+      fy[k - k0] += r.ay[k - r.lo];
+      fz[k - k0] += r.az[k - r.lo];
+    }
+  }
+  for (int k = k0; k < k1; ++k) bead_forces[k] = Vec3{fx[k - k0], fy[k - k0], fz[k - k0]};
 }
 
 bool every_row_path = false;

@@ -24,8 +24,8 @@ const RepulsionLaw& current_repulsion_law();
 void add_repulsion_rows(const RepulsionLaw& law, int n, double cutoff_squared, int threads);
 
 // The lane width of the sum: the doubles of one register of the widest vector unit this
-// processor has (8 AVX-512, 4 AVX2, 2 SSE2), unless forced. The results are the same for
-// every width; only the speed differs.
+// processor has (8 AVX-512, 4 AVX2, 2 SSE2), unless forced; the tiled sum's rows take at most
+// four at once. The results are the same for every width; only the speed differs.
 int repulsion_lane_width();
 int repulsion_widest_lane_width();
 // For the benchmarks: 2, 4 or 8 (8 only where AVX-512 runs); anything else returns to the widest.

@@ -1,8 +1,11 @@
 #include "physics/polynomial_invariants.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "command/lua_engine.h"
@@ -16,7 +19,9 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_exit.h"
+#include "core/program_mode.h"
 #include "physics/crossing_engine.h"
+#include "physics/homfly_helper.h"
 
 bool homfly_legacy = false;
 std::string homfly_executable = "homfly";
@@ -25,6 +30,7 @@ bool homfly_local = false;
 std::optional<std::string> homfly_savebad_prefix;
 int homfly_savebad_counter = 0;
 int (*homfly_save_hook)(const std::string& name) = nullptr;
+long long homfly_memory_mib = -1;
 
 namespace {
 
@@ -136,6 +142,22 @@ void print_answer(const std::vector<std::string>& rest, bool unknot) {
   }
 }
 
+// Our own program, found where we ship it and run as we start it, serves the whole session;
+// a program of the user's (another executable, or one from the working folder) runs once a
+// call, as it always did.
+bool helper_serves() {
+  return !homfly_local && homfly_executable == "homfly" && !secure_mode && !running_untrusted();
+}
+
+// The computation's memory bound: the setting, or a quarter of the machine's memory (at most
+// 4 GiB) while it is automatic.
+long long homfly_memory_bound() {
+  if (homfly_memory_mib >= 0) return homfly_memory_mib;
+  const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page <= 0) return 4096;
+  return std::min<long long>(4096, static_cast<long long>(pages) / 4 * page >> 20);
+}
+
 void legacy_homfly(const std::string& file_word) {
   const bool closed_before = xing_closed_required;
   xing_closed_required = true;
@@ -143,11 +165,15 @@ void legacy_homfly(const std::string& file_word) {
   xing_closed_required = closed_before;
   if (!ok) return;
   const bool temporary = file_word.empty();
-  const std::string data_name = temporary ? make_temporary_file_name() : file_word;
+  const bool serving = helper_serves();
   find_crossings();
   const std::string text = crossing_data_text();
+  const int crossings = static_cast<int>(current_diagram.crossing_count());
+  // The helper takes the data on its input: a file is made only when one is named.
   std::string data_path;
-  if (!write_whole_file_on_path(data_name, text, false, &data_path)) {
+  const std::string data_name =
+      temporary ? (serving ? std::string() : make_temporary_file_name()) : file_word;
+  if (!data_name.empty() && !write_whole_file_on_path(data_name, text, false, &data_path)) {
     complain_with_string("can't open temporary file `%s'", data_name.c_str());
     free_crossing_list();
     return;
@@ -155,13 +181,37 @@ void legacy_homfly(const std::string& file_word) {
   const bool unknot = component_count == 1 && current_diagram.crossing_count() < 3;
   free_crossing_list();
   auto finish = [&] {
-    if (temporary) std::remove(data_path.c_str());
-    else print_formatted_string("crossing data written to file `%s'\n", data_name.c_str());
+    if (temporary) {
+      if (!data_path.empty()) std::remove(data_path.c_str());
+    } else {
+      print_formatted_string("crossing data written to file `%s'\n", data_name.c_str());
+    }
   };
   std::vector<std::string> rest;
+  std::vector<std::string> lines;
+  const HomflyHelperAnswer asked =
+      unknot || !serving ? HomflyHelperAnswer::kUnavailable
+                         : ask_homfly_helper(homfly_program_path(), homfly_memory_bound(), text, lines);
   if (unknot) {
     if (par::Debug) print_message("Knot is the unknot, not calling homfly calc.\n");
+  } else if (asked == HomflyHelperAnswer::kAnswered) {
+    rest.assign(lines.begin() + 1, lines.end());
+  } else if (asked == HomflyHelperAnswer::kOutOfMemory) {
+    complain_with_int("!the HOMFLY computation ran out of memory (%d crossings)", crossings);
+    finish();
+    return;
+  } else if (asked == HomflyHelperAnswer::kFailed) {
+    handle_homfly_crash();
+    finish();
+    return;
   } else {
+    if (data_path.empty()) {
+      const std::string name = make_temporary_file_name();
+      if (!write_whole_file_on_path(name, text, false, &data_path)) {
+        complain_with_string("can't open temporary file `%s'", name.c_str());
+        return;
+      }
+    }
     const std::vector<std::string> argv{homfly_program_path(), "-stdin", "-quiet", "-sk"};
     if (par::Debug) print_message_string("Trying command:\n" + argv[0] + " -stdin -quiet -sk < " + data_path + "\n");
     const std::string answer_path = make_temporary_file_name();
@@ -173,13 +223,13 @@ void legacy_homfly(const std::string& file_word) {
       finish();
       return;
     }
-    std::vector<std::string> lines = lines_of(answer);
-    if (lines.empty() || lines[0].rfind("The poly", 0) != 0) {
+    const std::vector<std::string> answer_lines = lines_of(answer);
+    if (answer_lines.empty() || answer_lines[0].rfind("The poly", 0) != 0) {
       handle_homfly_crash();
       finish();
       return;
     }
-    rest.assign(lines.begin() + 1, lines.end());
+    rest.assign(answer_lines.begin() + 1, answer_lines.end());
   }
   print_answer(rest, unknot);
   finish();
@@ -210,6 +260,19 @@ void set_homfly_option(const std::string& word, const std::string& word2, int co
     if (homfly_local) print_message("not ");
     homfly_local = !homfly_local;
     print_message("using `homfly' program from local directory (enter command again to toggle this option)\n");
+  } else if (match_option(word, "memory")) {
+    // The bound in MiB (0: none); without a number, the bound in force.
+    if (count >= 2) {
+      const long long mib = std::atoll(word2.c_str());
+      if (word2.find_first_not_of("0123456789") != std::string::npos || mib > (1LL << 40))
+        return complain_with_string("!bad memory bound `%s' (MiB, 0 for none)", word2.c_str());
+      homfly_memory_mib = mib;
+    }
+    const long long bound = homfly_memory_bound();
+    if (bound > 0)
+      print_formatted_string("HOMFLY computations may use %s MiB\n", std::to_string(bound).c_str());
+    else
+      print_message("HOMFLY computations may use all memory\n");
   } else if (match_option(word, "savebad")) {
     homfly_savebad_counter = 0;
     if (count >= 2) {
@@ -319,4 +382,5 @@ int write_alexander_input(const std::string& file_name, bool& unknot) {
 
 void register_polynomial_invariant_commands() {
   register_command("homfly,flypmoth,homfly-pt,homflypt", homfly_command);
+  add_exit_routine(stop_homfly_helper);
 }

@@ -13,6 +13,9 @@ extern int homfly_output_form;
 extern bool homfly_local;
 extern std::optional<std::string> homfly_savebad_prefix;
 extern int homfly_savebad_counter;
+// The memory bound of the HOMFLY computation in MiB ("homfly option memory"): 0 none, -1 (the
+// default) a quarter of the machine's memory and at most 4 GiB.
+extern long long homfly_memory_mib;
 // Saves the current link as a native knot file (filled by the knot files at start-up); a knot
 // that made the homfly program fail is kept this way for later study.
 extern int (*homfly_save_hook)(const std::string& name);

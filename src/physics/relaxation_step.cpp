@@ -1,6 +1,9 @@
 #include "physics/relaxation_step.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "command/lua_command.h"
 #include "command/plugins.h"
@@ -11,6 +14,7 @@
 #include "core/program_mode.h"
 #include "physics/force_terms.h"
 #include "physics/knot_placement.h"
+#include "physics/pair_sums.h"
 #include "physics/safe_move.h"
 
 int relax_running = 0;
@@ -154,16 +158,223 @@ SafeMoveIndex& move_index() {
   return index;
 }
 
+// Whether bead i may move to p: both its edges tested, through the grid when it is built.
+inline bool move_is_safe(SafeMoveIndex& index, const Vec3& p, int i, int neighbour, int second_neighbour, int c) {
+  if (index.active()) {
+    const int r = index.test_both(p, i, neighbour, second_neighbour, c);
+    if (r >= 0) return r == 1;
+  }
+  if (!is_safe_move_with(index, p, i, neighbour, c)) return false;
+  return second_neighbour < 0 || is_safe_move_with(index, p, i, second_neighbour, c);
+}
+
 inline void try_move(SafeMoveIndex& index, int i, int neighbour, int second_neighbour, int c) {
   Vec3 p;
   position_update_fn(i, p);
-  bool ok = is_safe_move_with(index, p, i, neighbour, c) != 0;
-  if (ok && second_neighbour >= 0) ok = is_safe_move_with(index, p, i, second_neighbour, c) != 0;
-  if (ok)
+  if (move_is_safe(index, p, i, neighbour, second_neighbour, c))
     bead_positions[i] = p;
   else
     ++stuck_move_count;
 }
+
+// Calls f(bead, neighbour, second neighbour or -1, component) in the order the move phase tries
+// the beads: every component in turn; an open one its first bead, its last, then the rest.
+template <class F>
+void for_each_move(F&& f) {
+  for (int c = 0; c < component_count; ++c) {
+    const ComponentRecord& r = component_table[c];
+    const int first = r.first, last = r.last;
+    if (!r.closed) {
+      f(first, bead_next[first], -1, c);
+      if (last != first) f(last, bead_prev[last], -1, c);
+      for (int i = first + 1; i < last; ++i) f(i, bead_next[i], bead_prev[i], c);
+    } else {
+      for (int i = first; i <= last; ++i) f(i, bead_next[i], bead_prev[i], c);
+    }
+  }
+}
+
+// ---- The move phase on several threads ----
+// Each bead's move is tested against the places the beads tried before it already took, so the
+// phase reads as a chain. It runs in two passes that give exactly the chain's answers. First,
+// on all threads, every bead is tested as if every bead before it had moved (most do), and the
+// grid cells each test looked at are kept. Then, in order on one thread, each bead takes its
+// answer unless a bead before it was refused (its places are then not the ones the test read):
+// a refused bead marks the cells that hold its two edges, and a later bead whose tests looked
+// at a marked cell, or at a refused neighbour, is tested again on the places as they stand.
+// A test finds every edge it reads through the cells it looks at, so every other answer stands.
+struct MovePhase {
+  std::vector<int> order, rank;                   // slot -> bead, bead -> slot
+  std::vector<int> neighbour, second, component;  // per slot
+  std::vector<Vec3> before, proposed;             // per bead
+  std::vector<Vec3> places;                       // per bead: its place before, then its proposal
+  std::vector<std::int8_t> answer;                // per slot: 1 kept, 0 refused, -1 test again
+  std::vector<SafeMoveIndex::Cells> cells;        // per slot: the cells its tests looked at
+  std::vector<std::uint8_t> refused;              // per bead
+  std::vector<std::uint32_t> marked;              // per cell: the phase that marked it
+  std::uint32_t phase = 0;
+  const SafeMoveIndex* index = nullptr;
+};
+
+MovePhase& move_phase() {
+  static MovePhase m;
+  return m;
+}
+
+constexpr int kSlotsPerChunk = 64;
+
+// With only rings in the link the beads are tried in their own order (a bead's slot is its
+// number), and no look-up of the order is needed.
+template <bool InOrder>
+void test_move_chunk(int chunk, void* context) {
+  MovePhase& m = *static_cast<MovePhase*>(context);
+  static thread_local SafeMoveIndex::Scratch scratch;
+  if (scratch.stamp.size() != static_cast<std::size_t>(bead_count)) m.index->ready(scratch);
+  const int end = std::min(static_cast<int>(m.order.size()), (chunk + 1) * kSlotsPerChunk);
+  const int* rank = m.rank.data();
+  const Vec3* places = m.places.data();
+  for (int t = chunk * kSlotsPerChunk; t < end; ++t) {
+    const int i = m.order[t], c = m.component[t];
+    // The places as the chain would have them if every bead before this one had moved (an
+    // index rather than a branch, which would go either way at random).
+    auto place = [=](int k) -> const Vec3& { return places[2 * k + ((InOrder ? k : rank[k]) < t)]; };
+    m.answer[t] = static_cast<std::int8_t>(
+        m.index->test_both_with(places[2 * i + 1], i, m.neighbour[t], m.second[t], c, place, scratch, &m.cells[t]));
+  }
+}
+
+bool any_cell_marked(const MovePhase& m, const SafeMoveIndex& index, const SafeMoveIndex::Cells& box) {
+  if (box.none) return false;
+  for (int z = box.lo[2]; z <= box.hi[2]; ++z)
+    for (int y = box.lo[1]; y <= box.hi[1]; ++y)
+      for (int x = box.lo[0]; x <= box.hi[0]; ++x)
+        if (m.marked[index.cell_index(x, y, z)] == m.phase) return true;
+  return false;
+}
+
+// The cells that hold bead b's edges are marked; false when one of them is held by no cell
+// (every query meets it, so every later answer must be found again).
+bool mark_edges_at(MovePhase& m, const SafeMoveIndex& index, int b) {
+  bool in_cells = true;
+  for (int k : {b, bead_prev[b]}) {
+    if (k < 0 || index.edge_component(k) < 0 || (k != b && bead_next[k] != b)) continue;
+    const SafeMoveIndex::Cells box = index.cells_of_edge(m.before[k], m.before[bead_next[k]]);
+    if (!SafeMoveIndex::held_in_cells(box)) {
+      in_cells = false;
+      continue;
+    }
+    for (int z = box.lo[2]; z <= box.hi[2]; ++z)
+      for (int y = box.lo[1]; y <= box.hi[1]; ++y)
+        for (int x = box.lo[0]; x <= box.hi[0]; ++x) m.marked[index.cell_index(x, y, z)] = m.phase;
+  }
+  return in_cells;
+}
+
+// The grid is built and every bead's move proposed in one job: chunk 0 builds the grid, the
+// others propose the moves of a range of beads each. The grid reads only the places, and each
+// law reads only its own bead's place and moves only its own velocity, so they are independent.
+struct PreparePhase {
+  MovePhase* m;
+  SafeMoveIndex* index;
+  double slack;
+};
+
+constexpr int kBeadsPerProposalChunk = 256;
+
+void prepare_chunk(int chunk, void* context) {
+  const PreparePhase& p = *static_cast<PreparePhase*>(context);
+  if (chunk == 0) {
+    p.index->build(p.slack);
+    return;
+  }
+  MovePhase& m = *p.m;
+  const int n = bead_count;
+  const int b0 = (chunk - 1) * kBeadsPerProposalChunk, b1 = std::min(n, b0 + kBeadsPerProposalChunk);
+  for (int b = b0; b < b1; ++b) {
+    const Vec3 here = bead_positions[b];
+    Vec3 proposal = here;
+    if (m.rank[b] < n) position_update_fn(b, proposal);  // a bead the phase tries
+    m.before[b] = here;
+    m.proposed[b] = proposal;
+    m.places[2 * b] = here;
+    m.places[2 * b + 1] = proposal;
+  }
+}
+
+void move_beads_on_threads(SafeMoveIndex& index, double slack, int threads) {
+  MovePhase& m = move_phase();
+  const int n = bead_count;
+  m.index = &index;
+  m.order.clear();
+  m.neighbour.clear();
+  m.second.clear();
+  m.component.clear();
+  m.rank.assign(static_cast<std::size_t>(n), n);
+  for_each_move([&](int i, int j, int j2, int c) {
+    m.rank[i] = static_cast<int>(m.order.size());
+    m.order.push_back(i);
+    m.neighbour.push_back(j);
+    m.second.push_back(j2);
+    m.component.push_back(c);
+  });
+  const int slots = static_cast<int>(m.order.size());
+  m.before.resize(static_cast<std::size_t>(n));
+  m.proposed.resize(static_cast<std::size_t>(n));
+  m.places.resize(2 * static_cast<std::size_t>(n));
+  PreparePhase prepare{&m, &index, slack};
+  run_parallel_chunks(1 + (n + kBeadsPerProposalChunk - 1) / kBeadsPerProposalChunk, threads, prepare_chunk,
+                      &prepare);
+  if (!index.active()) {
+    // No grid for this link: the plain scan tests the beads in order, on the moves proposed.
+    for (int t = 0; t < slots; ++t) {
+      const int i = m.order[t];
+      if (move_is_safe(index, m.proposed[i], i, m.neighbour[t], m.second[t], m.component[t]))
+        bead_positions[i] = m.proposed[i];
+      else
+        ++stuck_move_count;
+    }
+    return;
+  }
+  m.answer.resize(static_cast<std::size_t>(slots));
+  m.cells.resize(static_cast<std::size_t>(slots));
+  bool in_order = slots == n;
+  for (int t = 0; t < slots && in_order; ++t) in_order = m.order[t] == t;
+  run_parallel_chunks((slots + kSlotsPerChunk - 1) / kSlotsPerChunk, threads,
+                      in_order ? test_move_chunk<true> : test_move_chunk<false>, &m);
+
+  if (m.marked.size() != index.cell_count()) {
+    m.marked.assign(index.cell_count(), 0);
+    m.phase = 0;
+  }
+  if (++m.phase == 0) {
+    std::fill(m.marked.begin(), m.marked.end(), 0);
+    m.phase = 1;
+  }
+  m.refused.assign(static_cast<std::size_t>(n), 0);
+  bool any_refused = false, everything_again = false;
+  for (int t = 0; t < slots; ++t) {
+    const int i = m.order[t];
+    const Vec3& p = m.proposed[i];
+    bool again = m.answer[t] < 0 || everything_again;
+    if (!again && any_refused) {
+      for (int j : {m.neighbour[t], m.second[t]})
+        if (j >= 0 && m.rank[j] < t && m.refused[j]) again = true;
+      if (!again) again = any_cell_marked(m, index, m.cells[t]);
+    }
+    const bool ok = again ? move_is_safe(index, p, i, m.neighbour[t], m.second[t], m.component[t]) : m.answer[t] == 1;
+    if (ok) {
+      bead_positions[i] = p;
+    } else {
+      ++stuck_move_count;
+      m.refused[i] = 1;
+      any_refused = true;
+      if (!mark_edges_at(m, index, i)) everything_again = true;
+    }
+  }
+}
+
+// Threads pay for the move phase from about this many beads.
+constexpr int kThreadedMoveBeads = 512;
 
 }  // namespace
 
@@ -181,20 +392,14 @@ void move_beads_by_collision_mode() {
   // built now answers every test of the phase exactly.
   SafeMoveIndex& index = move_index();
   const double slack = std::fabs(par::max_dr) * (1.0 + 1e-9);
-  if (std::isfinite(slack))
-    index.build(slack);
-  else
-    index.clear();
-  for (int c = 0; c < component_count; ++c) {
-    const ComponentRecord& r = component_table[c];
-    const int f = r.first, l = r.last;
-    if (!r.closed) {
-      try_move(index, f, bead_next[f], -1, c);
-      if (l != f) try_move(index, l, bead_prev[l], -1, c);
-      for (int i = f + 1; i < l; ++i) try_move(index, i, bead_next[i], bead_prev[i], c);
-    } else {
-      for (int i = f; i <= l; ++i) try_move(index, i, bead_next[i], bead_prev[i], c);
-    }
+  if (std::isfinite(slack) && relax_thread_count > 1 && bead_count >= kThreadedMoveBeads) {
+    move_beads_on_threads(index, slack, relax_thread_count);
+  } else {
+    if (std::isfinite(slack))
+      index.build(slack);
+    else
+      index.clear();
+    for_each_move([&](int i, int j, int j2, int c) { try_move(index, i, j, j2, c); });
   }
   index.clear();
 }

@@ -14,33 +14,22 @@
 
 int selfavoid_flags[6] = {1, 1, 1, 1, 1, 1};
 
-namespace {
-
-// True when the tested edge p..pos(j) passes edge k closer than `close`.
-inline bool edge_too_close(const Vec3& p, const Vec3& pj, int k) {
+namespace safe_move_detail {
+bool edge_too_close(const Vec3& p, const Vec3& pj, const Vec3& a, const Vec3& b) {
   Vec3 cp, cq;
-  return closest_approach_if_close(p, pj, bead_positions[k], bead_positions[bead_next[k]], cp, cq) < par::close;
+  return closest_approach_if_close(p, pj, a, b, cp, cq) < par::close;
 }
+}  // namespace safe_move_detail
 
-// Edges at i and at j never count against the tested edge.
-inline bool touches_tested_edge(int k, int i, int j) {
-  const int n = bead_next[k];
-  return k == i || k == j || n == i || n == j;
-}
+namespace {
+using namespace safe_move_detail;
 
-inline bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-inline int cell_coordinate(double v, double origin, double inv_cell, int dim) {
-  const double t = std::floor((v - origin) * inv_cell);
-  if (t < 0.0) return 0;
-  if (t >= dim) return dim - 1;
-  return static_cast<int>(t);
+inline bool edge_too_close(const Vec3& p, const Vec3& pj, int k) {
+  return safe_move_detail::edge_too_close(p, pj, bead_positions[k], bead_positions[bead_next[k]]);
 }
 
 // A plain scan costs less than building a grid below this many beads.
 constexpr int kGridThreshold = 48;
-// An edge whose box covers more cells than this is kept on a list that every query scans.
-constexpr int kMaxCellsPerEdge = 27;
 
 }  // namespace
 
@@ -62,7 +51,7 @@ int is_safe_move(const Vec3& p, int i, int j, int c) {
   return 1;
 }
 
-bool SafeMoveIndex::build(double slack) {
+bool SafeMoveIndex::build(double slack, const std::uint8_t* leave_out) {
   active_ = false;
   const int n = bead_count;
   if (n < kGridThreshold || component_count < 1 || !(slack >= 0.0) || !std::isfinite(slack)) return false;
@@ -70,19 +59,24 @@ bool SafeMoveIndex::build(double slack) {
   double length_sum = 0.0;
   int edges = 0;
   edge_component_.assign(static_cast<std::size_t>(n), -1);
+  const Vec3* const pos = &bead_positions[0];
   for (int c = 0; c < component_count; ++c) {
     const int first = component_table[c].first, e = last_edge_of_component(c);
     for (int k = first; k <= e; ++k) {
+      if (leave_out && leave_out[k]) continue;
       edge_component_[k] = c;
-      length_sum += compute_vector_distance(bead_positions[k], bead_positions[bead_next[k]]);
+      const Vec3 &a = pos[k], &b = pos[bead_next[k]];
+      const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+      length_sum += std::sqrt(dx * dx + dy * dy + dz * dz);
       ++edges;
     }
   }
   for (int b = 0; b < n; ++b) {
-    const Vec3& p = bead_positions[b];
+    const Vec3& p = pos[b];
     if (!finite(p)) return false;
-    min_vector(lo, lo, p);
-    max_vector(hi, hi, p);
+    // As min_vector and max_vector take them.
+    lo = Vec3{lo.x < p.x ? lo.x : p.x, lo.y < p.y ? lo.y : p.y, lo.z < p.z ? lo.z : p.z};
+    hi = Vec3{hi.x > p.x ? hi.x : p.x, hi.y > p.y ? hi.y : p.y, hi.z > p.z ? hi.z : p.z};
   }
   if (edges == 0) return false;
   const double close = par::close;
@@ -91,12 +85,12 @@ bool SafeMoveIndex::build(double slack) {
   const double scale = std::max({1.0, std::fabs(lo.x), std::fabs(lo.y), std::fabs(lo.z), std::fabs(hi.x),
                                  std::fabs(hi.y), std::fabs(hi.z)});
   const double eps = 1e-9 * scale;
-  const double insert_margin = slack + eps;
+  insert_margin_ = slack + eps;
   query_margin_ = std::max(close, 0.0) + eps;
   const double mean_length = length_sum / edges;
-  cell_ = mean_length + 2.0 * (insert_margin + query_margin_);
+  cell_ = mean_length + 2.0 * (insert_margin_ + query_margin_);
   if (!(cell_ > 0.0) || !std::isfinite(cell_)) return false;
-  const double pad = insert_margin + query_margin_;
+  const double pad = insert_margin_ + query_margin_;
   origin_ = Vec3{lo.x - pad, lo.y - pad, lo.z - pad};
   const double extent[3] = {hi.x - lo.x + 2 * pad, hi.y - lo.y + 2 * pad, hi.z - lo.z + 2 * pad};
   // No grid is sized from an extent that is no number: the plain scan answers instead.
@@ -118,28 +112,10 @@ bool SafeMoveIndex::build(double slack) {
   cell_start_.assign(cells + 1, 0);
   oversize_.clear();
 
-  struct Range {
-    int lo[3], hi[3];
-  };
-  auto edge_range = [&](int k, Range& r) {
-    const Vec3& a = bead_positions[k];
-    const Vec3& b = bead_positions[bead_next[k]];
-    int count = 1;
-    for (int ax = 0; ax < 3; ++ax) {
-      const double mn = std::min(a[ax], b[ax]) - insert_margin, mx = std::max(a[ax], b[ax]) + insert_margin;
-      r.lo[ax] = cell_coordinate(mn, origin_[ax], inv_cell_, dims_[ax]);
-      r.hi[ax] = cell_coordinate(mx, origin_[ax], inv_cell_, dims_[ax]);
-      count *= r.hi[ax] - r.lo[ax] + 1;
-    }
-    return count;
-  };
-  auto cell_index = [&](int x, int y, int z) {
-    return (static_cast<std::size_t>(z) * dims_[1] + y) * dims_[0] + x;
-  };
-  Range r;
   for (int k = 0; k < n; ++k) {
     if (edge_component_[k] < 0) continue;
-    if (edge_range(k, r) > kMaxCellsPerEdge) continue;
+    const Cells r = cells_of_edge(bead_positions[k], bead_positions[bead_next[k]]);
+    if (!held_in_cells(r)) continue;
     for (int z = r.lo[2]; z <= r.hi[2]; ++z)
       for (int y = r.lo[1]; y <= r.hi[1]; ++y)
         for (int x = r.lo[0]; x <= r.hi[0]; ++x) ++cell_start_[cell_index(x, y, z) + 1];
@@ -149,7 +125,8 @@ bool SafeMoveIndex::build(double slack) {
   fill_.assign(cell_start_.begin(), cell_start_.end() - 1);
   for (int k = 0; k < n; ++k) {
     if (edge_component_[k] < 0) continue;
-    if (edge_range(k, r) > kMaxCellsPerEdge) {
+    const Cells r = cells_of_edge(bead_positions[k], bead_positions[bead_next[k]]);
+    if (!held_in_cells(r)) {
       oversize_.push_back(k);
       continue;
     }
@@ -157,47 +134,26 @@ bool SafeMoveIndex::build(double slack) {
       for (int y = r.lo[1]; y <= r.hi[1]; ++y)
         for (int x = r.lo[0]; x <= r.hi[0]; ++x) cell_edges_[fill_[cell_index(x, y, z)]++] = k;
   }
-  stamp_.assign(static_cast<std::size_t>(n), 0);
-  query_ = 0;
+  ready(own_);
   active_ = true;
   return true;
 }
 
+void SafeMoveIndex::ready(Scratch& s) const {
+  s.stamp.assign(static_cast<std::size_t>(bead_count), 0);
+  s.query = 0;
+}
+
 int SafeMoveIndex::test(const Vec3& p, int i, int j, int c) {
-  if (!active_ || !finite(p)) return is_safe_move(p, i, j, c);
-  const Vec3 pj = bead_positions[j];
-  if (!finite(pj)) return is_safe_move(p, i, j, c);
-  if (++query_ == 0) {
-    std::fill(stamp_.begin(), stamp_.end(), 0);
-    query_ = 1;
-  }
-  const bool self = c >= 0 && c < component_count && selfavoid_flags[c % 6];
-  auto unsafe = [&](int k) {
-    if (stamp_[k] == query_) return false;
-    stamp_[k] = query_;
-    if (edge_component_[k] == c) {
-      if (!self || touches_tested_edge(k, i, j)) return false;
-    }
-    return edge_too_close(p, pj, k);
-  };
-  for (int k : oversize_)
-    if (unsafe(k)) return 0;
-  int lo[3], hi[3];
-  for (int ax = 0; ax < 3; ++ax) {
-    const double mn = std::min(p[ax], pj[ax]) - query_margin_, mx = std::max(p[ax], pj[ax]) + query_margin_;
-    // A query box wholly outside the grid meets no edge that the grid holds.
-    if ((mx - origin_[ax]) * inv_cell_ < 0.0 || (mn - origin_[ax]) * inv_cell_ >= dims_[ax]) return 1;
-    lo[ax] = cell_coordinate(mn, origin_[ax], inv_cell_, dims_[ax]);
-    hi[ax] = cell_coordinate(mx, origin_[ax], inv_cell_, dims_[ax]);
-  }
-  for (int z = lo[2]; z <= hi[2]; ++z)
-    for (int y = lo[1]; y <= hi[1]; ++y)
-      for (int x = lo[0]; x <= hi[0]; ++x) {
-        const std::size_t cell = (static_cast<std::size_t>(z) * dims_[1] + y) * dims_[0] + x;
-        for (std::int32_t e = cell_start_[cell]; e < cell_start_[cell + 1]; ++e)
-          if (unsafe(cell_edges_[e])) return 0;
-      }
-  return 1;
+  if (!active_) return is_safe_move(p, i, j, c);
+  const Vec3* const positions = &bead_positions[0];
+  const int r = test_with(p, i, j, c, [positions](int k) -> const Vec3& { return positions[k]; }, own_);
+  return r < 0 ? is_safe_move(p, i, j, c) : r;
+}
+
+int SafeMoveIndex::test_both(const Vec3& p, int i, int j, int j2, int c) {
+  const Vec3* const positions = &bead_positions[0];
+  return test_both_with(p, i, j, j2, c, [positions](int k) -> const Vec3& { return positions[k]; }, own_);
 }
 
 int is_safe_move_with(SafeMoveIndex& index, const Vec3& p, int i, int j, int c) {

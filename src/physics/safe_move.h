@@ -2,10 +2,13 @@
 // position only when the new edge between that position and one neighbour keeps at least the
 // parameter `close` from every other edge considered.
 #pragma once
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "core/command_args.h"
+#include "core/knot_store.h"
 #include "core/vectors.h"
 
 // One flag per component class (index mod 6): 0 lets a component pass through itself.
@@ -23,27 +26,159 @@ int is_position_safe();
 // where it was when the grid was built (and no bead or component is added or removed).
 class SafeMoveIndex {
  public:
-  // Builds over the current link. False (and the index unused) when the link is too small or
-  // its geometry does not suit a grid; is_safe_move then serves.
-  bool build(double slack);
+  // Builds over the current link; with `leave_out`, the edges whose first bead it marks are not
+  // held. False (and the index unused) when the link is too small or its geometry does not suit
+  // a grid; is_safe_move then serves.
+  bool build(double slack, const std::uint8_t* leave_out = nullptr);
   bool active() const { return active_; }
   void clear() { active_ = false; }
   int test(const Vec3& p, int i, int j, int c);
+  // test_both_with on the current positions (1, 0, or -1 when a position is no number).
+  int test_both(const Vec3& p, int i, int j, int j2, int c);
+
+  // A query's record of the edges it has met, one per thread.
+  struct Scratch {
+    std::vector<std::uint32_t> stamp;  // per bead: last query that met its edge
+    std::uint32_t query = 0;
+  };
+  // The cells a query box meets; none when the box lies wholly outside the grid.
+  struct Cells {
+    int lo[3], hi[3];
+    bool none;
+  };
+  // The cells of the box of segment a-b widened by `close` (and a little for rounding).
+  Cells cells_of(const Vec3& a, const Vec3& b) const;
+  // f(k) for every held edge k that may come within `close` of a segment in those cells, each
+  // once; stops at the first f that returns true, and returns true then.
+  template <class F>
+  bool any_near(const Cells& cells, Scratch& s, F&& f) const;
+  // The test of `test` on positions read through pos(k) (bead_positions by default), with a
+  // scratch of the caller's own, so that threads may test at once; -1 when a position is no
+  // number (the plain scan decides then). `met`, when given, receives the cells looked at.
+  template <class Positions>
+  int test_with(const Vec3& p, int i, int j, int c, const Positions& pos, Scratch& s, Cells* met = nullptr) const;
+  // Both tests of a bead's move at once, test_with(p, i, j, c) and, with j2 >= 0, that with j2,
+  // in one walk through the cells both look at: 1 when both pass, 0 when either fails, -1 when a
+  // position is no number (the tests one by one decide then). An edge within `close` of either
+  // tested edge lies in the cells of that edge's own query, so the answer is theirs.
+  template <class Positions>
+  int test_both_with(const Vec3& p, int i, int j, int j2, int c, const Positions& pos, Scratch& s,
+                     Cells* met = nullptr) const;
+  // The edge of bead k's component, -1 when k begins no held edge.
+  int edge_component(int k) const { return edge_component_[static_cast<std::size_t>(k)]; }
+  std::size_t cell_count() const { return cell_start_.empty() ? 0 : cell_start_.size() - 1; }
+  std::size_t cell_index(int x, int y, int z) const {
+    return (static_cast<std::size_t>(z) * dims_[1] + y) * dims_[0] + x;
+  }
+  // The cells the box of an edge from a to b (widened by the slack) lies in; with a and b where
+  // the edge was when the grid was built, the cells that hold it unless it is too large for
+  // cells (held_in_cells false), and then every query meets it.
+  Cells cells_of_edge(const Vec3& a, const Vec3& b) const;
+  static bool held_in_cells(const Cells& r) {
+    int count = 1;
+    for (int ax = 0; ax < 3; ++ax) count *= r.hi[ax] - r.lo[ax] + 1;
+    return count <= kMaxCellsPerEdge;
+  }
+  // An edge whose box covers more cells than this is kept on a list that every query scans.
+  static constexpr int kMaxCellsPerEdge = 27;
+  // Prepares a scratch for this index (stamps for every bead).
+  void ready(Scratch& s) const;
 
  private:
   bool active_ = false;
   double cell_ = 1.0, inv_cell_ = 1.0;
   Vec3 origin_;
   int dims_[3] = {0, 0, 0};
-  double query_margin_ = 0.0;
+  double query_margin_ = 0.0, insert_margin_ = 0.0;
   std::vector<std::int32_t> cell_start_;   // CSR over the cells
   std::vector<std::int32_t> cell_edges_;   // edge numbers (first beads)
   std::vector<std::int32_t> oversize_;     // edges whose boxes span too many cells
   std::vector<std::int32_t> edge_component_;  // per bead: component of its edge, -1 when none
-  std::vector<std::uint32_t> stamp_;       // per bead: last query that tested its edge
   std::vector<std::int32_t> fill_;         // per cell: next free slot while the grid is filled
-  std::uint32_t query_ = 0;
+  Scratch own_;                            // the scratch of `test`
 };
+
+// The pieces of the safe-move test that the index's templates share with the plain scan.
+namespace safe_move_detail {
+// Edges at i and at j never count against the tested edge.
+inline bool touches_tested_edge(int k, int i, int j) {
+  const int n = bead_next[k];
+  return k == i || k == j || n == i || n == j;
+}
+inline bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+// True when the tested edge p..pj passes edge k (its ends at a and b) closer than `close`.
+bool edge_too_close(const Vec3& p, const Vec3& pj, const Vec3& a, const Vec3& b);
+// The cell of coordinate v, clamped to the grid (a truncation is the floor above 0).
+inline int cell_coordinate(double v, double origin, double inv_cell, int dim) {
+  const double t = (v - origin) * inv_cell;
+  if (!(t > 0.0)) return 0;
+  if (t >= dim) return dim - 1;
+  return static_cast<int>(t);
+}
+}  // namespace safe_move_detail
+
+inline SafeMoveIndex::Cells SafeMoveIndex::cells_of_edge(const Vec3& a, const Vec3& b) const {
+  Cells r;
+  r.none = false;
+  for (int ax = 0; ax < 3; ++ax) {
+    const double mn = std::min(a[ax], b[ax]) - insert_margin_, mx = std::max(a[ax], b[ax]) + insert_margin_;
+    r.lo[ax] = safe_move_detail::cell_coordinate(mn, origin_[ax], inv_cell_, dims_[ax]);
+    r.hi[ax] = safe_move_detail::cell_coordinate(mx, origin_[ax], inv_cell_, dims_[ax]);
+  }
+  return r;
+}
+
+inline SafeMoveIndex::Cells SafeMoveIndex::cells_of(const Vec3& a, const Vec3& b) const {
+  Cells r;
+  r.none = false;
+  for (int ax = 0; ax < 3; ++ax) {
+    const double mn = std::min(a[ax], b[ax]) - query_margin_, mx = std::max(a[ax], b[ax]) + query_margin_;
+    // A query box wholly outside the grid meets no edge that the grid holds.
+    if ((mx - origin_[ax]) * inv_cell_ < 0.0 || (mn - origin_[ax]) * inv_cell_ >= dims_[ax]) {
+      r.none = true;
+      return r;
+    }
+    r.lo[ax] = safe_move_detail::cell_coordinate(mn, origin_[ax], inv_cell_, dims_[ax]);
+    r.hi[ax] = safe_move_detail::cell_coordinate(mx, origin_[ax], inv_cell_, dims_[ax]);
+  }
+  return r;
+}
+
+template <class F>
+bool SafeMoveIndex::any_near(const Cells& cells, Scratch& s, F&& f) const {
+  if (++s.query == 0) {
+    std::fill(s.stamp.begin(), s.stamp.end(), 0);
+    s.query = 1;
+  }
+  // Plain pointers: f may call out of line, after which members would be read again.
+  std::uint32_t* const stamp = s.stamp.data();
+  const std::uint32_t query = s.query;
+  const std::int32_t* const start = cell_start_.data();
+  const std::int32_t* const edges = cell_edges_.data();
+  for (int k : oversize_) {
+    if (stamp[k] == query) continue;
+    stamp[k] = query;
+    if (f(k)) return true;
+  }
+  if (cells.none) return false;
+  for (int z = cells.lo[2]; z <= cells.hi[2]; ++z)
+    for (int y = cells.lo[1]; y <= cells.hi[1]; ++y)
+      for (int x = cells.lo[0]; x <= cells.hi[0]; ++x) {
+        const std::size_t cell = cell_index(x, y, z);
+        for (std::int32_t e = start[cell], end = start[cell + 1]; e < end; ++e) {
+          const int k = edges[e];
+          if (stamp[k] == query) continue;
+          stamp[k] = query;
+          if (f(k)) return true;
+        }
+      }
+  return false;
+}
+
+template <class Positions>
+int SafeMoveIndex::test_with(const Vec3& p, int i, int j, int c, const Positions& pos, Scratch& s, Cells* met) const {
+  return test_both_with(p, i, j, -1, c, pos, s, met);
+}
 
 // Either the index (when built) or the plain scan.
 int is_safe_move_with(SafeMoveIndex& index, const Vec3& p, int i, int j, int c);
@@ -55,3 +190,31 @@ bool bead_slide_test(int i);
 
 // The `safe` command.
 void safe_command(CommandArgs& args);
+
+template <class Positions>
+int SafeMoveIndex::test_both_with(const Vec3& p, int i, int j, int j2, int c, const Positions& pos, Scratch& s,
+                                  Cells* met) const {
+  using namespace safe_move_detail;
+  if (!finite(p)) return -1;
+  const bool two = j2 >= 0;
+  const Vec3 pj = pos(j), pj2 = two ? pos(j2) : pj;
+  if (!finite(pj) || !finite(pj2)) return -1;
+  const bool self = c >= 0 && c < component_count && selfavoid_flags[c % 6];
+  // The box of both tested edges (they share p) holds the box of each one's query.
+  const Cells cells =
+      two ? cells_of(Vec3{std::min({p.x, pj.x, pj2.x}), std::min({p.y, pj.y, pj2.y}), std::min({p.z, pj.z, pj2.z})},
+                     Vec3{std::max({p.x, pj.x, pj2.x}), std::max({p.y, pj.y, pj2.y}), std::max({p.z, pj.z, pj2.z})})
+          : cells_of(p, pj);
+  if (met) *met = cells;
+  const std::int32_t* const component = edge_component_.data();
+  const std::int32_t* const next = &bead_next[0];
+  const bool unsafe = any_near(cells, s, [&](int k) {
+    const int n = next[k];
+    const bool own = component[k] == c;
+    if (own && !self) return false;
+    const Vec3 &a = pos(k), &b = pos(n);
+    if (!(own && (k == i || k == j || n == i || n == j)) && edge_too_close(p, pj, a, b)) return true;
+    return two && !(own && (k == i || k == j2 || n == i || n == j2)) && edge_too_close(p, pj2, a, b);
+  });
+  return unsafe ? 0 : 1;
+}

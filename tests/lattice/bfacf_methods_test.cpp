@@ -45,6 +45,53 @@ TEST_F(BfacfMethods, FugacityGivesTheBfacfProbabilities) {
   EXPECT_EQ(c.p_minus2, 1.0);
 }
 
+// A seed gives the same run, move for move, whatever is done to make the attempts cheaper: the
+// figures below were taken from the plain attempt loop (a knot, xBFACF on it, and a link of
+// two rings with one edge frozen, whose components each have their own fugacity).
+std::uint64_t run_digest(const LatticeKnot* k) {
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&](std::int64_t v) { h = (h ^ static_cast<std::uint64_t>(v)) * 1099511628211ull; };
+  for (const LatticeIVec3& p : lattice_point_list(k)) {
+    mix(p.x);
+    mix(p.y);
+    mix(p.z);
+  }
+  for (int m : k->move_counts) mix(m);
+  for (int w : k->wall_hits) mix(w);
+  mix(k->edges_in_use);
+  return h;
+}
+
+TEST_F(BfacfMethods, ASeedGivesTheSameRunAsAlways) {
+  set_lattice_size(64, 64, 64);
+  auto k = knot_of("NESW", {0, 0, 0}, 2000);
+  set_fugacity(k.get(), 0.3);
+  // Every limit set here, whatever another test left as the default.
+  k->first_component->min_edges = 4;
+  k->first_component->max_edges = 300;
+  while (k->edges_in_use < 300) bfacf_step(k.get());
+  set_fugacity(k.get(), 0.2134909);
+  k->first_component->min_edges = 270;
+  for (int i = 0; i < 200000; ++i) bfacf_step(k.get());
+  EXPECT_EQ(run_digest(k.get()), 15743863223377085857u);
+  build_projected_bond_table(k.get());
+  for (int i = 0; i < 100000; ++i) xbfacf_step(k.get());
+  EXPECT_EQ(run_digest(k.get()), 11300935482950883903u);
+
+  auto link =
+      make_lattice_knot({lattice_test::points_of("NNEESSWW"), lattice_test::points_of("NNEESSWW", {1, 1, 1})}, 2000);
+  ASSERT_NE(link, nullptr);
+  set_component_fugacity(link->first_component, 0.25);
+  set_component_fugacity(link->first_component->next, 0.19);
+  for (LatticeComponent* c = link->first_component; c; c = c->next) {
+    c->min_edges = 4;
+    c->max_edges = 400;
+  }
+  ASSERT_EQ(freeze_edge_at_point(link.get(), {0, 0, 0}), 1);
+  for (int i = 0; i < 200000; ++i) bfacf_step(link.get());
+  EXPECT_EQ(run_digest(link.get()), 1184529921845621504u);
+}
+
 TEST_F(BfacfMethods, EveryMethodKeepsTheKnotSelfAvoidingAndTheGridExact) {
   for (int method : {kMethodBfacf, kMethodKjc, kMethodMove0, kMethodBfacfq, kMethodXbfacf, kMethodPivot}) {
     SCOPED_TRACE(testing::Message() << "method " << method);

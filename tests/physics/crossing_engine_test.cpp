@@ -193,6 +193,42 @@ TEST_F(Crossings, GridSearchGivesTheIteratorsDiagramBitForBit) {
   }
 }
 
+// The broad phase hands every pair of edges whose flat boxes meet (closed boxes: touching
+// counts), once, and no other: the same set as the plain test of every pair, on dense random
+// links with long edges across many cells, a zero-length edge and a repeated bead position.
+TEST_F(Crossings, BroadPhaseFindsExactlyThePairsWhoseBoxesMeet) {
+  seed_rand(80);
+  add_random_link(3, 150, true);
+  construct_component({{-3, -3, 0}, {3, 3, 0}, {3, 3, 0}, {-3, 3, 1}, {3, -3, 1}});
+  std::vector<Vec3> flat(&bead_positions[0], &bead_positions[0] + bead_count);
+  for (Vec3& v : flat) v.z = 0;
+  for (bool between : {false, true}) {
+    std::vector<std::pair<int, int>> found;
+    ASSERT_TRUE(collect_overlapping_edge_pairs(flat.data(), &bead_next[0], component_table.data(), component_count,
+                                               between, found));
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(std::adjacent_find(found.begin(), found.end()), found.end());
+    std::vector<std::pair<int, int>> want;
+    for (int a = 0; a < component_count; ++a)
+      for (int b = a; b < component_count; ++b) {
+        if (between && a == b) continue;
+        const ComponentRecord &ra = component_table[a], &rb = component_table[b];
+        for (int i = ra.first; i <= last_edge_of_component(a); ++i)
+          for (int j = rb.first; j <= last_edge_of_component(b); ++j) {
+            if (a == b && (j < i + 2 || (ra.closed && i == ra.first && j == ra.last))) continue;
+            const Vec3 &p = flat[i], &q = flat[bead_next[i]], &u = flat[j], &w = flat[bead_next[j]];
+            if (std::max(p.x, q.x) < std::min(u.x, w.x) || std::max(u.x, w.x) < std::min(p.x, q.x) ||
+                std::max(p.y, q.y) < std::min(u.y, w.y) || std::max(u.y, w.y) < std::min(p.y, q.y))
+              continue;
+            want.emplace_back(std::min(i, j), std::max(i, j));
+          }
+      }
+    std::sort(want.begin(), want.end());
+    ASSERT_GT(want.size(), 1000u);
+    EXPECT_EQ(found, want) << (between ? "between components" : "all pairs");
+  }
+}
+
 TEST_F(Crossings, ChainsRunInAscendingParameterAndCountTheirRecords) {
   seed_rand(3);
   add_random_link(1, 80, false);

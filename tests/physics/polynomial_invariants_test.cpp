@@ -164,6 +164,11 @@ class PolynomialInvariants : public FreshState {
     capture_output_text = append_captured_text;
     homfly_legacy = false;
     homfly_output_form = 0;
+    homfly_memory_mib = -1;
+  }
+  void TearDown() override {
+    clear_store();
+    homfly_memory_mib = -1;
   }
 };
 
@@ -232,5 +237,25 @@ TEST_F(PolynomialInvariants, TrivialDiagramsNeedNoProgramAndLinksReachIt) {
   const Laurent hopf = parse(answer, 'v', 'z');
   const Laurent positive = parse("(v-v^3)*z^(-1)+v*z", 'v', 'z');
   EXPECT_TRUE(hopf == positive || hopf == mirror(positive)) << answer;
+}
+// The computation is bounded: a diagram that needs more memory than "homfly option memory"
+// allows is refused with a complaint naming its size, the helper ends, and the next call, with
+// the bound lifted, starts it again and answers (the (2, 41) torus knot needs about 10 MiB).
+TEST_F(PolynomialInvariants, ADiagramBeyondTheMemoryBoundIsRefusedAndTheNextCallAnswers) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the helper is not bounded under AddressSanitizer, whose shadow takes the address space";
+#endif
+  construct_component(torus_knot(2, 41, 1200, 4.0, 1.5));
+  homfly_legacy = true;
+  capture_output_of([] { execute_command_line("homfly option memory 4"); });
+  EXPECT_EQ(joined(capture_output_of([] { execute_command_line("homfly"); })),
+            " *** the HOMFLY computation ran out of memory (41 crossings)\n");
+  EXPECT_EQ(joined(capture_output_of([] { execute_command_line("homfly option memory 0"); })),
+            "HOMFLY computations may use all memory\n");
+  const Laurent answer = parse(joined(capture_output_of([] { execute_command_line("homfly"); })), 'v', 'z');
+  // P(T(2, q)) at z^0 is (q + 1) / 2 v^(q - 1) - (q - 1) / 2 v^(q + 1), or its mirror.
+  EXPECT_TRUE(answer.count({0, -40}) ? answer.at({0, -40}) == 21 : answer.at({0, 40}) == 21);
+  EXPECT_EQ(joined(capture_output_of([] { execute_command_line("homfly option memory 1e3"); })),
+            " *** bad memory bound `1e3' (MiB, 0 for none)\n");
 }
 }  // namespace

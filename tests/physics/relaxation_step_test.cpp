@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "../link_builders.h"
@@ -166,6 +167,38 @@ TEST_F(RelaxationStepTest, ATorusKnotKeepsTheSafeMoveInvariantThroughout) {
   EXPECT_EQ(par::iteration, 2500);
   EXPECT_GT(refused, 20);
   EXPECT_EQ(is_position_safe(), 1);
+  par::thfstrength = 0.01;
+  par::hooke = 1.0;
+}
+
+// A step is the same bit for bit whatever the thread count: a long trefoil shaken by noise and
+// pulled tight by its springs, so that moves are refused all along it, relaxed for a while on 1,
+// 3 and 8 threads (one thread tests the beads one after another, more test them in parallel and
+// then check the answers in order). The figure is the one-thread step's; it changes only with
+// the order in which the repulsion sum adds its terms.
+TEST_F(RelaxationStepTest, AStepIsTheSameForEveryThreadCount) {
+  const int threads_before = relax_thread_count;
+  for (int threads : {1, 3, 8}) {
+    build_link({torus_knot(2, 3, 900, 10.0, 5.0)});
+    seed_rand(80);
+    par::mechforce = 1;
+    par::elecforce = 1;
+    par::thermalforce = 1;
+    par::thfstrength = 8.0;
+    par::hooke = 40.0;
+    par::max_dr = 0.3;
+    update_force_constants();
+    relax_thread_count = threads;
+    long long refused = 0;
+    for (int s = 0; s < 60; ++s) {
+      relax_step();
+      refused += stuck_move_count;
+    }
+    EXPECT_GT(refused, 500) << threads;
+    EXPECT_EQ(positions_digest(), 17696043420985292785u) << threads << " threads";
+    EXPECT_EQ(is_position_safe(), 1);
+  }
+  relax_thread_count = threads_before;
   par::thfstrength = 0.01;
   par::hooke = 1.0;
 }

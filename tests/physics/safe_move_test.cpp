@@ -103,7 +103,8 @@ TEST_F(SafeMoveTest, TheClosingLinkOfAnOpenComponentIsNoEdge) {
   EXPECT_EQ(is_position_safe(), 1);
 }
 
-// The grid must give exactly the plain scan's answer: random links, random proposed moves.
+// The grid must give exactly the plain scan's answer, one edge or both edges of a bead at once:
+// random links, random proposed moves.
 TEST_F(SafeMoveTest, GridIndexAgreesWithThePlainScan) {
   seed_rand(2024);
   for (int trial = 0; trial < 6; ++trial) {
@@ -135,6 +136,12 @@ TEST_F(SafeMoveTest, GridIndexAgreesWithThePlainScan) {
       const int plain = is_safe_move(p, i, j, c);
       ASSERT_EQ(index.test(p, i, j, c), plain) << "trial " << trial << " query " << q;
       refused += plain == 0;
+      // Both edges of the bead at once, as the move phase tests them.
+      const int other = j == bead_next[i] ? bead_prev[i] : bead_next[i];
+      if (other >= 0 && other != j) {
+        ASSERT_EQ(index.test_both(p, i, j, other, c), plain && is_safe_move(p, i, other, c))
+            << "trial " << trial << " query " << q;
+      }
     }
     if (selfavoid_flags[0] || ncomp > 1) {
       EXPECT_GT(refused, 100) << trial;

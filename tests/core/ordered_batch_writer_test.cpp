@@ -1,0 +1,55 @@
+// The ordered batch writer: whatever the encoders' timing, the file holds every batch's bytes in
+// the order the records were handed in, and a writer can be used for one file after another.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "core/ordered_batch_writer.h"
+
+namespace {
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(OrderedBatchWriter, BatchesReachTheFileInOrder) {
+  const std::string path = (std::filesystem::temp_directory_path() / "skeinora_ordered_batches.txt").string();
+  std::atomic<int> bad_worker{0};
+  OrderedBatchWriter<int> writer(7, 3, [&](const int* records, std::size_t count, std::vector<char>& bytes, int worker) {
+    if (worker < 0 || worker >= 3) ++bad_worker;
+    // Uneven work, so that later batches often finish first.
+    if (records[0] % 3 == 0) std::this_thread::yield();
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string line = std::to_string(records[i]) + "\n";
+      bytes.insert(bytes.end(), line.begin(), line.end());
+    }
+  });
+  for (int file = 0; file < 2; ++file) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("head\n", f);
+    writer.start(f);
+    std::string want = "head\n";
+    // Not a whole number of batches: the last one is short.
+    for (int k = 0; k < 5000 + file; ++k) {
+      writer.next_record() = k;
+      want += std::to_string(k) + "\n";
+    }
+    writer.finish();
+    std::fputs("tail\n", f);
+    want += "tail\n";
+    ASSERT_EQ(std::fclose(f), 0);
+    EXPECT_EQ(read_all(path), want) << "file " << file;
+  }
+  EXPECT_EQ(bad_worker.load(), 0);
+  std::filesystem::remove(path);
+}
+}  // namespace
