@@ -228,6 +228,8 @@ bool add_bead_at(const Vec3& p) {
   ++bead_count;
   link_component(component_count - 1);
   mark_moved();
+  // The counts (`nbeads`, `ncomps`) and everyone who follows the link learn of the new bead.
+  knot_changed();
   return true;
 }
 
