@@ -761,7 +761,7 @@ void list_z_crossings(std::vector<CrossingPoint>& out, bool& ok) {
   find_crossings();
   xing_projection = saved;
   for (const CrossingRecord& r : current_diagram.crossing_list)
-    out.push_back(CrossingPoint{Vec3{r.x, r.y, 0.0}, r.angle, r.sign});
+    out.push_back(CrossingPoint{Vec3{r.x, r.y, 0.0}, r.angle, r.sign, r.over_segment, r.under_segment});
   free_crossing_list();
   ok = true;
 }

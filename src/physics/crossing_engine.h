@@ -34,11 +34,13 @@ struct CrossingRecord {
   int visit_number = 0;     // 1..N in order of first visit along the link; 0 until walked
 };
 
-// A crossing as handed to outside constructors: position (x, y, 0), label angle and sign.
+// A crossing as handed to outside constructors: position (x, y, 0), label angle and sign, and
+// the two edges that cross there.
 struct CrossingPoint {
   Vec3 position;
   double angle = 0.0;
   int sign = 0;
+  int over_segment = -1, under_segment = -1;
 };
 
 // A diagram: the crossing list in discovery order with its per-bead chains. The engine keeps
