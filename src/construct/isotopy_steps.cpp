@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/complain.h"
@@ -341,10 +343,12 @@ double link_size() {
 
 enum class Walk { kDone, kRefine, kGiveUp };
 
-// One walk from the identity to the full map over the store's beads (Q their positions before):
-// kRefine with marks on the edges at the bead that could not follow.
-Walk walk_the_maps(const DeformationMap& map, const std::vector<Vec3>& before, std::vector<std::vector<char>>& marks,
-                   long long& budget) {
+// Where bead b is at s of the walk.
+using BeadPath = std::function<Vec3(int bead, double s)>;
+
+// One walk from s = 0 to 1 over the store's beads: kRefine with marks on the edges at the bead
+// that could not follow.
+Walk walk_the_maps(const BeadPath& path, std::vector<std::vector<char>>& marks, long long& budget) {
   const int n = bead_count;
   std::vector<int> component(static_cast<std::size_t>(n), 0);
   for (int c = 0; c < component_count; ++c)
@@ -364,7 +368,7 @@ Walk walk_the_maps(const DeformationMap& map, const std::vector<Vec3>& before, s
     const double s1 = std::min(1.0, s + ds);
     double largest = 0.0;
     for (int b = 0; b < n; ++b) {
-      target[b] = map(before[b], s1);
+      target[b] = path(b, s1);
       start[b] = bead_positions[b];
       largest = std::max(largest, compute_point_distance(target[b], start[b]));
     }
@@ -446,6 +450,131 @@ void clear_marks(const std::vector<Ring>& rings, std::vector<std::vector<char>>&
 }
 }  // namespace
 
+bool move_beads_keeping_knot_type(const std::vector<Vec3>& targets) {
+  if (static_cast<int>(targets.size()) != bead_count) return false;
+  const std::vector<Vec3> before(&bead_positions[0], &bead_positions[0] + bead_count);
+  std::vector<Ring> rings = rings_of_store();
+  std::vector<std::vector<char>> marks;
+  clear_marks(rings, marks);
+  long long budget = 20000000;
+  const Walk w = walk_the_maps(
+      [&](int b, double s) {
+        const Vec3 &p = before[b], &q = targets[b];
+        return Vec3{p.x + s * (q.x - p.x), p.y + s * (q.y - p.y), p.z + s * (q.z - p.z)};
+      },
+      marks, budget);
+  if (w == Walk::kDone) {
+    // The last step lands on the targets to the bit.
+    for (int b = 0; b < bead_count; ++b) bead_positions[b] = targets[b];
+    return true;
+  }
+  for (int b = 0; b < bead_count; ++b) bead_positions[b] = before[b];
+  return false;
+}
+
+bool remove_beads_keeping_knot_type(const std::vector<char>& remove) {
+  if (static_cast<int>(remove.size()) != bead_count) return false;
+  const int n = bead_count;
+  std::vector<int> next(static_cast<std::size_t>(n)), prev(static_cast<std::size_t>(n)), component(static_cast<std::size_t>(n));
+  std::vector<char> alive(static_cast<std::size_t>(n), 1);
+  std::vector<int> open_last(static_cast<std::size_t>(component_count), -1);
+  for (int c = 0; c < component_count; ++c) {
+    const ComponentRecord& r = component_table[c];
+    for (int b = r.first; b <= r.last; ++b) {
+      next[b] = b == r.last ? r.first : b + 1;
+      prev[b] = b == r.first ? r.last : b - 1;
+      component[b] = c;
+    }
+    if (!r.closed) open_last[c] = r.last;
+  }
+  const double eps = 1e-12 * link_size();
+  std::vector<int> left(static_cast<std::size_t>(component_count));
+  for (int c = 0; c < component_count; ++c) left[c] = component_table[c].last - component_table[c].first + 1;
+  auto is_edge_start = [&](int b) { return alive[b] && b != open_last[component[b]]; };
+  for (int v = 0; v < n; ++v) {
+    if (!remove[v]) continue;
+    const int c = component[v];
+    const ComponentRecord& r = component_table[c];
+    // The ends of an open string and the beads of a ring of three stay.
+    if ((!r.closed && (v == r.first || v == open_last[c])) || left[c] <= 3) return false;
+    const int a = prev[v], b = next[v];
+    const Triangle t(bead_positions[a], bead_positions[v], bead_positions[b]);
+    Vec3 lo = t.a, hi = t.a;
+    for (const Vec3* p : {&t.b, &t.c}) {
+      min_vector(lo, lo, *p);
+      max_vector(hi, hi, *p);
+    }
+    for (int e = 0; e < n; ++e) {
+      if (!is_edge_start(e)) continue;
+      const int e1 = next[e];
+      if (e == v || e1 == v) continue;
+      const Vec3 &p0 = bead_positions[e], &p1 = bead_positions[e1];
+      bool apart = false;
+      for (int k = 0; k < 3 && !apart; ++k)
+        apart = std::min(p0[k], p1[k]) > hi[k] + eps || std::max(p0[k], p1[k]) < lo[k] - eps;
+      if (apart) continue;
+      const bool at_a = e == a || e1 == a, at_b = e == b || e1 == b;
+      if (at_a && at_b) continue;  // the chord of a ring's last three beads
+      bool clear;
+      if (at_a || at_b) {
+        // An edge from a corner may touch the triangle only there: its far end keeps off, and
+        // it does not cross the side opposite that corner.
+        const Vec3& far = bead_positions[(at_a ? (e == a ? e1 : e) : (e == b ? e1 : e))];
+        clear = t.point_gap(far) > eps &&
+                (at_a ? segment_gap(p0, p1, bead_positions[v], bead_positions[b])
+                      : segment_gap(p0, p1, bead_positions[a], bead_positions[v])) > eps;
+      } else {
+        clear = t.segment_gap_to(p0, p1) > eps;
+      }
+      if (!clear) return false;
+    }
+    alive[v] = 0;
+    next[a] = b;
+    prev[b] = a;
+    --left[c];
+  }
+  std::vector<std::vector<Vec3>> rings(static_cast<std::size_t>(component_count));
+  for (int c = 0; c < component_count; ++c)
+    for (int b = component_table[c].first; b <= component_table[c].last; ++b)
+      if (alive[b]) rings[c].push_back(bead_positions[b]);
+  return replace_rings(rings);
+}
+
+void KeptLink::keep() {
+  auto saved = std::make_shared<SavedLink>();
+  saved->save();
+  state_ = saved;
+}
+
+void KeptLink::put_back() const {
+  if (state_) static_cast<const SavedLink*>(state_.get())->restore();
+}
+
+bool replace_rings(const std::vector<std::vector<Vec3>>& rings) {
+  if (static_cast<int>(rings.size()) != component_count) return false;
+  std::size_t total = 0;
+  for (const auto& r : rings) total += r.size();
+  const long long extra = static_cast<long long>(total) - bead_count;
+  if (extra > 0 && !make_room_for_construction(static_cast<int>(extra), 0, 0)) return false;
+  int b = 0;
+  for (std::size_t c = 0; c < rings.size(); ++c) {
+    component_table[c].first = b;
+    for (const Vec3& p : rings[c]) {
+      bead_positions[b] = p;
+      bead_velocities[b] = Vec3{};
+      bead_forces[b] = Vec3{};
+      bead_rmass[b] = 1.0;
+      if (!bead_clusters.empty()) bead_clusters[b] = 0;
+      ++b;
+    }
+    component_table[c].last = b - 1;
+  }
+  bead_count = b;
+  link_all_components();
+  knot_changed();
+  return true;
+}
+
 bool deform_keeping_knot_type(const DeformationMap& map, const char* what) {
   if (bead_count == 0 || component_count == 0) return true;
   // A link that meets itself already has no knot type to keep: the map is applied as it is.
@@ -483,7 +612,7 @@ bool deform_keeping_knot_type(const DeformationMap& map, const char* what) {
     if (rounds > 64) return refuse("no refinement lets it follow the map");
     const std::vector<Vec3> before(&bead_positions[0], &bead_positions[0] + bead_count);
     clear_marks(rings, marks);
-    const Walk w = walk_the_maps(map, before, marks, budget);
+    const Walk w = walk_the_maps([&](int b, double s) { return map(before[b], s); }, marks, budget);
     if (w == Walk::kDone) break;
     for (int b = 0; b < bead_count; ++b) bead_positions[b] = before[b];
     if (w == Walk::kGiveUp) return refuse("no refinement lets it follow the map");

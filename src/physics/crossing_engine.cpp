@@ -51,6 +51,7 @@ constexpr int kTiltTries = 8;
 // How the pair search went: a degenerate pair stops it, and the diagram is built again.
 struct SearchState {
   double tolerance = 0.0;  // kVertexTolerance in projected units
+  double depth_tolerance = 0.0;  // the same in depth: two edges at one depth where they cross meet
   bool accept_degenerate = false;  // the last resort: every touching pair counts as before
   bool degenerate = false;
   int degenerate_i = -1, degenerate_j = -1;  // the pair that made it so
@@ -106,6 +107,10 @@ bool test_pair(const CrossingDiagram& d, const DiagramSource& src, SearchState& 
   const double* depth = d.bead_depths.data();
   const double di = depth[i] + ti * (depth[ni] - depth[i]);
   const double dj = depth[j] + tj * (depth[nj] - depth[j]);
+  if (!state.accept_degenerate && std::fabs(di - dj) <= state.depth_tolerance) {
+    mark_degenerate(state, i, j);
+    return false;
+  }
   const bool i_over = di > dj;  // ties make the second edge the over edge
   const double diri = std::atan2(dyi, dxi) * kDegrees, dirj = std::atan2(dyj, dxj) * kDegrees;
   const double over_dir = i_over ? diri : dirj, under_dir = i_over ? dirj : diri;
@@ -394,6 +399,13 @@ double projection_size(const std::vector<Vec3>& flat, std::size_t n) {
   return std::max({1.0, hi.x - lo.x, hi.y - lo.y});
 }
 
+// The extent of the first n depths (at least 1).
+double depth_size(const std::vector<double>& depth, std::size_t n) {
+  if (n == 0) return 1.0;
+  const auto [lo, hi] = std::minmax_element(depth.begin(), depth.begin() + static_cast<std::ptrdiff_t>(n));
+  return std::max(1.0, *hi - *lo);
+}
+
 // The projection seen along a direction turned by kTiltAngle about axis k of the picture plane
 // (angles a golden turn apart, none along x or y, where lattice knots line up). Depths are
 // scaled to the picture's size first, so the turn moves beads alike in every projection.
@@ -437,6 +449,7 @@ void build_crossing_diagram(CrossingDiagram& d, const DiagramSource& src) {
                           src.linking_matrix + static_cast<std::size_t>(src.component_count) * src.component_count);
   SearchState state;
   state.tolerance = kVertexTolerance * projection_size(d.projected_beads, n);
+  state.depth_tolerance = kVertexTolerance * depth_size(d.bead_depths, n);
   search_projection(d, src, state, grid, linking_before);
   d.view_turns = 0;
   d.singular_edges[0] = d.singular_edges[1] = -1;
@@ -449,6 +462,7 @@ void build_crossing_diagram(CrossingDiagram& d, const DiagramSource& src) {
       tilt_projection(d, flat, depth, n, k);
       d.view_turns = k + 1;
       state.tolerance = kVertexTolerance * projection_size(d.projected_beads, n);
+      state.depth_tolerance = kVertexTolerance * depth_size(d.bead_depths, n);
       search_projection(d, src, state, grid, linking_before);
     }
     std::copy(flat.begin(), flat.end(), d.projected_beads.begin());
