@@ -72,6 +72,20 @@ struct FoundCrossing {
   double over_t, under_t, x, y, over_direction;
 };
 
+bool equal_points(const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+// Whether edge j starts where edge i ends after a run of beads all at that one point (a bead
+// repeated in the link's file): the two edges meet there as neighbours do, which is no
+// crossing and no fault of the projection.
+bool joined_through_one_point(const DiagramSource& src, int i, int j) {
+  const int ni = src.next[i];
+  if (!equal_points(src.positions[ni], src.positions[j])) return false;
+  for (int b = ni, steps = 0; steps < src.bead_count && equal_points(src.positions[b], src.positions[ni]);
+       b = src.next[b], ++steps)
+    if (b == j) return true;
+  return false;
+}
+
 // The pair test on edges i and j (i handed first). False when they don't cross, and when the
 // pair makes the projection degenerate (then state.degenerate is set).
 bool test_pair(const CrossingDiagram& d, const DiagramSource& src, SearchState& state, int i, int j,
@@ -90,6 +104,7 @@ bool test_pair(const CrossingDiagram& d, const DiagramSource& src, SearchState& 
   Vec3 point;
   double s = 0.0, u = 0.0;
   const double tol = state.tolerance;
+  if (joined_through_one_point(src, i, j) || joined_through_one_point(src, j, i)) return false;
   if (!intersect_segments_2d(flat[i], flat[ni], flat[j], flat[nj], &point, &s, &u)) {
     // Touching without a proper crossing: an end on the other edge, or overlapping edges.
     if (gap <= tol && !state.accept_degenerate) mark_degenerate(state, i, j);
