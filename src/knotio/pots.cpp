@@ -60,14 +60,9 @@ void write_pot_dump() {
   write_file_replacing("_tmp.sks", "");
 }
 
-// Pots binned by rounded end positions (join grid): two ends in one pot are one point.
-bool pots_by_position = false;
-
-// Whether two ends that meet in a pot are the same point of the joined ring: equal (up to
-// rounding), or binned together by position.
-bool same_end(const Vec3& a, const Vec3& b) {
-  return are_vectors_close(a, b) || (pots_by_position && position_key(a) == position_key(b));
-}
+// Whether two ends that meet in a pot are one point of the joined ring (copies of one end, up
+// to rounding): the ring keeps it once.
+bool same_end(const Vec3& a, const Vec3& b) { return are_vectors_close(a, b); }
 
 // False when the arc has no edges: a walk never reads a missing edge. An arc that starts where
 // the chain ends adds that point once.
@@ -281,7 +276,8 @@ int processPots() {
     print_pot_table();
   }
   pot_target_knot.filaments.insert(pot_target_knot.filaments.end(), joined.filaments.begin(), joined.filaments.end());
-  if (pot_target_knot.numVertices() >= 5) return Knot::installAsCurrentKnot(pot_target_knot) ? 1 : 0;
+  // Shared ends are counted once, so a ring of four beads is the least.
+  if (pot_target_knot.numVertices() >= 4) return Knot::installAsCurrentKnot(pot_target_knot) ? 1 : 0;
   complain("!less than 4 beads");
   print_message("*** less than 4 beads\n");
   return 0;
@@ -305,10 +301,7 @@ int Knot::joinByEndpoints(Knot& knot) {
     trace(format_text("%s: %s %s\n", f.name.c_str(), f.startKey.c_str(), f.endKey.c_str()));
     add_member(f);
   }
-  pots_by_position = true;
-  const int joined = processPots();
-  pots_by_position = false;
-  return joined;
+  return processPots();
 }
 
 int Knot::joinInOrder(Knot& knot) {
