@@ -1,9 +1,13 @@
 #include "construct/bead_edits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "command/reset.h"
+#include "construct/isotopy_steps.h"
 #include "construct/edit_services.h"
 #include "core/argument_values.h"
 #include "core/complain.h"
@@ -228,6 +232,8 @@ bool add_bead_at(const Vec3& p) {
   ++bead_count;
   link_component(component_count - 1);
   mark_moved();
+  // The counts (`nbeads`, `ncomps`) and everyone who follows the link learn of the new bead.
+  knot_changed();
   return true;
 }
 
@@ -360,6 +366,167 @@ void moebius_command(CommandArgs&) {
   knot_changed();
 }
 
+// ---- embed clk ----
+
+// The most the link is scaled by, looking for a lattice walk that follows it.
+constexpr double kLargestLatticeScale = 64.0;
+
+LatticeIVec3 lattice_site(const Vec3& p) { return LatticeIVec3{round_to_int(p.x), round_to_int(p.y), round_to_int(p.z)}; }
+Vec3 site_point(const LatticeIVec3& s) { return Vec3{double(s.x), double(s.y), double(s.z)}; }
+Vec3 scaled(const Vec3& p, double f) { return Vec3{p.x * f, p.y * f, p.z * f}; }
+Vec3 between_points(const Vec3& p, const Vec3& q, double t) {
+  return Vec3{p.x + t * (q.x - p.x), p.y + t * (q.y - p.y), p.z + t * (q.z - p.z)};
+}
+
+bool same_site(const LatticeIVec3& a, const LatticeIVec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+// The link scaled by f and cut into pieces of at most a lattice unit along every axis, with the
+// lattice walk through the pieces' rounded ends: `start` holds the points (the extra points of
+// the walk between two rounded ends evenly spaced on their piece) and `sites` the site of each.
+// False when it would take more than `limit` points.
+bool lattice_walk_at_scale(double f, std::size_t limit, std::vector<std::vector<Vec3>>& start,
+                           std::vector<std::vector<LatticeIVec3>>& sites) {
+  start.assign(static_cast<std::size_t>(component_count), {});
+  sites.assign(static_cast<std::size_t>(component_count), {});
+  std::size_t total = 0;
+  for (int c = 0; c < component_count; ++c) {
+    const ComponentRecord& r = component_table[c];
+    const int m = r.last - r.first + 1;
+    std::vector<Vec3> points;
+    for (int k = 0; k < m; ++k) {
+      const Vec3 p = scaled(bead_positions[r.first + k], f);
+      const bool last = k == m - 1;
+      points.push_back(p);
+      if (last && !r.closed) break;
+      const Vec3 q = scaled(bead_positions[last ? r.first : r.first + k + 1], f);
+      const double extent = std::max({std::fabs(q.x - p.x), std::fabs(q.y - p.y), std::fabs(q.z - p.z)});
+      const double pieces = std::ceil(extent);
+      if (static_cast<double>(total + points.size()) + pieces > static_cast<double>(limit)) return false;
+      for (int j = 1; j < static_cast<int>(pieces); ++j) points.push_back(between_points(p, q, j / pieces));
+    }
+    const std::size_t n = points.size();
+    for (std::size_t k = 0; k < n; ++k) {
+      const LatticeIVec3 a = lattice_site(points[k]);
+      start[c].push_back(points[k]);
+      sites[c].push_back(a);
+      if (k + 1 == n && !r.closed) break;
+      const Vec3& q = points[(k + 1) % n];
+      std::vector<LatticeIVec3> path;
+      append_axis_path(path, a, lattice_site(q));
+      // The path's first point is a itself; the rest lie between the two ends.
+      for (std::size_t j = 1; j < path.size(); ++j) {
+        start[c].push_back(between_points(points[k], q, static_cast<double>(j) / static_cast<double>(path.size())));
+        sites[c].push_back(path[j]);
+      }
+      if (total + start[c].size() > limit) return false;
+    }
+    total += start[c].size();
+  }
+  return true;
+}
+
+// The points of a walk to drop so that each site is visited once in a row: a point on the site
+// of the one before it, and the tip of a spike (there and straight back) with its return.
+std::vector<char> repeated_sites(const std::vector<LatticeIVec3>& sites, bool closed) {
+  const int n = static_cast<int>(sites.size());
+  std::vector<char> drop(static_cast<std::size_t>(n), 0);
+  std::vector<int> kept;  // indices, a stack
+  for (int i = 0; i < n; ++i) {
+    const int s = static_cast<int>(kept.size());
+    if (s >= 1 && same_site(sites[kept[s - 1]], sites[i])) {
+      drop[i] = 1;
+    } else if (s >= 2 && same_site(sites[kept[s - 2]], sites[i])) {
+      drop[kept[s - 1]] = 1;
+      drop[i] = 1;
+      kept.pop_back();
+    } else {
+      kept.push_back(i);
+    }
+  }
+  // Round the end of a ring: the last points against the first.
+  for (bool changed = closed; changed;) {
+    changed = false;
+    const int s = static_cast<int>(kept.size());
+    if (s > 4 && same_site(sites[kept[s - 1]], sites[kept[0]])) {
+      drop[kept[s - 1]] = 1;
+      kept.pop_back();
+      changed = true;
+    } else if (s > 4 && same_site(sites[kept[s - 2]], sites[kept[0]])) {
+      drop[kept[s - 1]] = drop[kept[s - 2]] = 1;
+      kept.resize(static_cast<std::size_t>(s - 2));
+      changed = true;
+    } else if (s > 4 && same_site(sites[kept[s - 1]], sites[kept[1]])) {
+      drop[kept[s - 1]] = drop[kept[0]] = 1;
+      kept.pop_back();
+      kept.erase(kept.begin());
+      changed = true;
+    }
+  }
+  return drop;
+}
+
+// Puts the link on the cubic lattice without letting it pass through itself: at its own size,
+// or scaled up (by 1.5 at a time). At each scale the link is cut into pieces of a lattice unit,
+// the points whose sites repeat go (each only when its two edges can become one without
+// passing anything), the walk must visit no site twice, and the beads must reach their sites
+// without any edge sweeping through another. Refused, with the link as it was, when no scale
+// up to 64 will do.
+void embed_on_lattice() {
+  KeptLink kept;
+  kept.keep();
+  make_undo_snapshot();
+  const std::size_t limit = static_cast<std::size_t>(std::min<long long>(kMaxSnappedBeads, 2000000));
+  for (double f = 1.0; f <= kLargestLatticeScale; f *= 1.5) {
+    // The walk's length first: a knot whose walk does not fit is left as it was.
+    long long steps = 0;
+    for (int c = 0; c < component_count; ++c) {
+      const ComponentRecord& r = component_table[c];
+      for (int b = r.first; b <= (r.closed ? r.last : r.last - 1); ++b) {
+        const LatticeIVec3 p = lattice_site(scaled(bead_positions[b], f));
+        const LatticeIVec3 q = lattice_site(scaled(bead_positions[b == r.last ? r.first : b + 1], f));
+        steps += std::llabs(static_cast<long long>(q.x) - p.x) + std::llabs(static_cast<long long>(q.y) - p.y) +
+                 std::llabs(static_cast<long long>(q.z) - p.z);
+      }
+      if (!r.closed) ++steps;
+    }
+    std::vector<std::vector<Vec3>> start;
+    std::vector<std::vector<LatticeIVec3>> sites;
+    if (steps > static_cast<long long>(limit) || !lattice_walk_at_scale(f, limit, start, sites)) {
+      kept.put_back();
+      complain(format_text("!the lattice knot would take %lld beads, more than the bead store holds", steps));
+      return;
+    }
+    std::vector<char> drop;
+    std::vector<Vec3> targets;
+    std::vector<LatticeIVec3> visited;
+    bool fits = true;
+    for (int c = 0; c < component_count; ++c) {
+      const std::vector<char> d = repeated_sites(sites[c], component_table[c].closed);
+      drop.insert(drop.end(), d.begin(), d.end());
+      std::size_t left = 0;
+      for (std::size_t k = 0; k < d.size(); ++k)
+        if (!d[k]) {
+          targets.push_back(site_point(sites[c][k]));
+          visited.push_back(sites[c][k]);
+          ++left;
+        }
+      if (component_table[c].closed && left < 4) fits = false;
+    }
+    auto key = [](const LatticeIVec3& a) { return std::tuple(a.x, a.y, a.z); };
+    std::sort(visited.begin(), visited.end(), [&](const LatticeIVec3& a, const LatticeIVec3& b) { return key(a) < key(b); });
+    if (!fits || std::adjacent_find(visited.begin(), visited.end(), same_site) != visited.end()) continue;
+    if (replace_rings(start) && remove_beads_keeping_knot_type(drop) && move_beads_keeping_knot_type(targets)) {
+      if (f > 1.0) print_message(format_text("scaled by %g to lie on the lattice\n", f));
+      translate_knot_to_lattice();
+      return;
+    }
+    kept.put_back();
+  }
+  kept.put_back();
+  complain_with_double("!the link cannot be put on the lattice without passing through itself, even %g times as large",
+                       kLargestLatticeScale);
+}
+
 void embed_command(CommandArgs& a) {
   if (bead_count == 0) return;
   const std::string w = a.argc >= 1 ? a.words[1] : std::string();
@@ -370,7 +537,8 @@ void embed_command(CommandArgs& a) {
       bead_positions[i] = Vec3{r * std::cos(t), r * std::sin(t), 0.0};
     }
   } else if (w == "clk") {
-    translate_knot_to_lattice();
+    embed_on_lattice();
+    return;
   } else {
     complain("!unknown option, choose from: circle [radius]    clk");
     return;

@@ -1,0 +1,47 @@
+// Deforming the link through a family of maps without letting it pass through itself. A map
+// of space that keeps the knot type (a swirl, a skew, a stretch) can still change the type of
+// a polygon whose straight edges it bends: the beads are therefore moved from the identity to
+// the full map in steps, one bead at a time, each move refused when the two edges at the bead
+// would sweep through another edge on the way; where the polygon cannot follow the map, its
+// edges are refined (more beads on the same curve) and the deformation starts again.
+#pragma once
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/vectors.h"
+
+// The deformation at s in [0, 1] of a point of the link as it was before (s = 0 the identity).
+using DeformationMap = std::function<Vec3(const Vec3& point, double s)>;
+
+// Moves the link to map(., 1) through the maps of every s; true when done (the link may have
+// gained beads). False, with the link as it was, after a complaint naming `what` when no
+// refinement within the limits lets the link follow the maps.
+bool deform_keeping_knot_type(const DeformationMap& map, const char* what);
+
+// Moves every bead (targets has one per bead) straight to its target in steps, one bead at a
+// time, each move refused when its edges would sweep through another edge. True when every
+// bead arrived; false with every bead where it started.
+bool move_beads_keeping_knot_type(const std::vector<Vec3>& targets);
+
+// Removes the marked beads one at a time, each only when the triangle of the bead and its two
+// neighbours meets no other edge (so its two edges become one without passing anything). True
+// when every marked bead went; false with the link as it was. The ends of open strings and
+// the last three beads of a ring are never removed.
+bool remove_beads_keeping_knot_type(const std::vector<char>& remove);
+
+// The link as it is now (beads, their masses and velocities, the components' ranges), to be
+// put back whole after a refused change.
+class KeptLink {
+ public:
+  void keep();
+  void put_back() const;
+
+ private:
+  std::shared_ptr<void> state_;
+};
+
+// Replaces the beads of every component (one list per component, in order; the records keep
+// everything but their range) and tells the store's followers. False when the store cannot
+// hold them.
+bool replace_rings(const std::vector<std::vector<Vec3>>& rings);
