@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -425,104 +426,146 @@ bool lattice_walk_at_scale(double f, std::size_t limit, std::vector<std::vector<
   return true;
 }
 
-// The points of a walk to drop so that each site is visited once in a row: a point on the site
-// of the one before it, and the tip of a spike (there and straight back) with its return.
+// The points of a walk to drop so that it visits each site once: where the walk comes back to
+// a site it holds, the loop since then goes (a point on the site of the one before it, the tip
+// of a spike and its return, the overlapping legs of a sharp corner, which spikes alone would
+// not undo); whether the link may lose them without passing through itself is for the caller
+// to check. On a ring a loop can also run past its end, whichever way round is shorter; the
+// last point of an open string stays, its loop taking the earlier visit instead.
 std::vector<char> repeated_sites(const std::vector<LatticeIVec3>& sites, bool closed) {
   const int n = static_cast<int>(sites.size());
   std::vector<char> drop(static_cast<std::size_t>(n), 0);
   std::vector<int> kept;  // indices, a stack
+  std::map<std::tuple<int, int, int>, std::size_t> place;  // a kept site's place in the stack
+  auto key = [&](int i) { return std::tuple(sites[i].x, sites[i].y, sites[i].z); };
   for (int i = 0; i < n; ++i) {
-    const int s = static_cast<int>(kept.size());
-    if (s >= 1 && same_site(sites[kept[s - 1]], sites[i])) {
-      drop[i] = 1;
-    } else if (s >= 2 && same_site(sites[kept[s - 2]], sites[i])) {
-      drop[kept[s - 1]] = 1;
-      drop[i] = 1;
-      kept.pop_back();
-    } else {
+    const auto found = place.find(key(i));
+    const bool end = !closed && i == n - 1;
+    if (found == place.end() || (end && found->second == 0)) {
+      place[key(i)] = kept.size();
       kept.push_back(i);
+      continue;
     }
-  }
-  // Round the end of a ring: the last points against the first.
-  for (bool changed = closed; changed;) {
-    changed = false;
-    const int s = static_cast<int>(kept.size());
-    if (s > 4 && same_site(sites[kept[s - 1]], sites[kept[0]])) {
-      drop[kept[s - 1]] = 1;
+    const int first = kept[found->second];
+    if (closed && n - i + first < i - first) {
+      // Round the ring the other way the loop is the shorter: from here past the ring's end
+      // to the earlier visit. The ring now starts there.
+      for (std::size_t k = 0; k < found->second; ++k) drop[kept[k]] = 1;
+      for (int k = i; k < n; ++k) drop[k] = 1;
+      break;
+    }
+    const std::size_t keep = end ? found->second : found->second + 1;
+    while (kept.size() > keep) {
+      drop[kept.back()] = 1;
+      place.erase(key(kept.back()));
       kept.pop_back();
-      changed = true;
-    } else if (s > 4 && same_site(sites[kept[s - 2]], sites[kept[0]])) {
-      drop[kept[s - 1]] = drop[kept[s - 2]] = 1;
-      kept.resize(static_cast<std::size_t>(s - 2));
-      changed = true;
-    } else if (s > 4 && same_site(sites[kept[s - 1]], sites[kept[1]])) {
-      drop[kept[s - 1]] = drop[kept[0]] = 1;
-      kept.pop_back();
-      kept.erase(kept.begin());
-      changed = true;
+    }
+    if (end) {
+      place[key(i)] = kept.size();
+      kept.push_back(i);
+    } else {
+      drop[i] = 1;
     }
   }
   return drop;
 }
 
-// Puts the link on the cubic lattice without letting it pass through itself: at its own size,
-// or scaled up (by 1.5 at a time). At each scale the link is cut into pieces of a lattice unit,
-// the points whose sites repeat go (each only when its two edges can become one without
-// passing anything), the walk must visit no site twice, and the beads must reach their sites
-// without any edge sweeping through another. Refused, with the link as it was, when no scale
-// up to 64 will do.
-void embed_on_lattice() {
+enum class LatticeTry { kEmbedded, kTooLong, kFailed };
+
+// One try at putting the link, scaled by f, on the lattice: the link cut into pieces of a
+// lattice unit, the points whose sites repeat dropped (each only when its two edges can become
+// one without passing anything), a walk that visits no site twice, and the beads reaching
+// their sites without any edge sweeping through another. kFailed leaves the link as it was;
+// kTooLong, when the walk would not fit in the store, names its length in *steps.
+LatticeTry lattice_try_at_scale(double f, std::size_t limit, long long* steps) {
+  // The walk's length first: a knot whose walk does not fit is left as it was.
+  *steps = 0;
+  for (int c = 0; c < component_count; ++c) {
+    const ComponentRecord& r = component_table[c];
+    for (int b = r.first; b <= (r.closed ? r.last : r.last - 1); ++b) {
+      const LatticeIVec3 p = lattice_site(scaled(bead_positions[b], f));
+      const LatticeIVec3 q = lattice_site(scaled(bead_positions[b == r.last ? r.first : b + 1], f));
+      *steps += std::llabs(static_cast<long long>(q.x) - p.x) + std::llabs(static_cast<long long>(q.y) - p.y) +
+                std::llabs(static_cast<long long>(q.z) - p.z);
+    }
+    if (!r.closed) ++*steps;
+  }
+  std::vector<std::vector<Vec3>> start;
+  std::vector<std::vector<LatticeIVec3>> sites;
+  if (*steps > static_cast<long long>(limit) || !lattice_walk_at_scale(f, limit, start, sites)) return LatticeTry::kTooLong;
+  std::vector<char> drop;
+  std::vector<Vec3> targets;
+  std::vector<LatticeIVec3> visited;
+  for (int c = 0; c < component_count; ++c) {
+    const std::vector<char> d = repeated_sites(sites[c], component_table[c].closed);
+    drop.insert(drop.end(), d.begin(), d.end());
+    std::size_t left = 0;
+    for (std::size_t k = 0; k < d.size(); ++k)
+      if (!d[k]) {
+        targets.push_back(site_point(sites[c][k]));
+        visited.push_back(sites[c][k]);
+        ++left;
+      }
+    if (component_table[c].closed && left < 4) return LatticeTry::kFailed;
+  }
+  auto key = [](const LatticeIVec3& a) { return std::tuple(a.x, a.y, a.z); };
+  std::sort(visited.begin(), visited.end(), [&](const LatticeIVec3& a, const LatticeIVec3& b) { return key(a) < key(b); });
+  if (std::adjacent_find(visited.begin(), visited.end(), same_site) != visited.end()) return LatticeTry::kFailed;
   KeptLink kept;
   kept.keep();
+  if (replace_rings(start) && remove_beads_keeping_knot_type(drop) && move_beads_keeping_knot_type(targets))
+    return LatticeTry::kEmbedded;
+  kept.put_back();
+  return LatticeTry::kFailed;
+}
+
+// The mean edge length and the whole length of the link.
+std::pair<double, double> edge_lengths() {
+  double length = 0.0;
+  int edges = 0;
+  for_each_edge([&](int i, int) {
+    length += compute_point_distance(bead_positions[i], bead_positions[bead_next[i]]);
+    ++edges;
+  });
+  return {edges > 0 ? length / edges : 0.0, length};
+}
+
+// Puts the link on the cubic lattice without letting it pass through itself: at its own size,
+// or scaled up (by 1.5 at a time). Strands nearer than a lattice unit would share sites, and
+// scaling alone would need the link as many times as large as they are near: when the link
+// as it is will not do, its strands nearer than half an edge (or a 150th of the link's length)
+// are first moved apart, without passing through each other, and the scales are tried again
+// on the spread link. Refused, with the link as it was, when no scale up to 64 will do.
+void embed_on_lattice() {
+  KeptLink original;
+  original.keep();
   make_undo_snapshot();
   const std::size_t limit = static_cast<std::size_t>(std::min<long long>(kMaxSnappedBeads, 2000000));
-  for (double f = 1.0; f <= kLargestLatticeScale; f *= 1.5) {
-    // The walk's length first: a knot whose walk does not fit is left as it was.
+  bool spread = false;
+  for (double f = 1.0; f <= kLargestLatticeScale;) {
     long long steps = 0;
-    for (int c = 0; c < component_count; ++c) {
-      const ComponentRecord& r = component_table[c];
-      for (int b = r.first; b <= (r.closed ? r.last : r.last - 1); ++b) {
-        const LatticeIVec3 p = lattice_site(scaled(bead_positions[b], f));
-        const LatticeIVec3 q = lattice_site(scaled(bead_positions[b == r.last ? r.first : b + 1], f));
-        steps += std::llabs(static_cast<long long>(q.x) - p.x) + std::llabs(static_cast<long long>(q.y) - p.y) +
-                 std::llabs(static_cast<long long>(q.z) - p.z);
-      }
-      if (!r.closed) ++steps;
-    }
-    std::vector<std::vector<Vec3>> start;
-    std::vector<std::vector<LatticeIVec3>> sites;
-    if (steps > static_cast<long long>(limit) || !lattice_walk_at_scale(f, limit, start, sites)) {
-      kept.put_back();
-      complain(format_text("!the lattice knot would take %lld beads, more than the bead store holds", steps));
-      return;
-    }
-    std::vector<char> drop;
-    std::vector<Vec3> targets;
-    std::vector<LatticeIVec3> visited;
-    bool fits = true;
-    for (int c = 0; c < component_count; ++c) {
-      const std::vector<char> d = repeated_sites(sites[c], component_table[c].closed);
-      drop.insert(drop.end(), d.begin(), d.end());
-      std::size_t left = 0;
-      for (std::size_t k = 0; k < d.size(); ++k)
-        if (!d[k]) {
-          targets.push_back(site_point(sites[c][k]));
-          visited.push_back(sites[c][k]);
-          ++left;
-        }
-      if (component_table[c].closed && left < 4) fits = false;
-    }
-    auto key = [](const LatticeIVec3& a) { return std::tuple(a.x, a.y, a.z); };
-    std::sort(visited.begin(), visited.end(), [&](const LatticeIVec3& a, const LatticeIVec3& b) { return key(a) < key(b); });
-    if (!fits || std::adjacent_find(visited.begin(), visited.end(), same_site) != visited.end()) continue;
-    if (replace_rings(start) && remove_beads_keeping_knot_type(drop) && move_beads_keeping_knot_type(targets)) {
+    const LatticeTry t = lattice_try_at_scale(f, limit, &steps);
+    if (t == LatticeTry::kEmbedded) {
+      if (spread) print_message("strands moved apart to lie on the lattice\n");
       if (f > 1.0) print_message(format_text("scaled by %g to lie on the lattice\n", f));
       translate_knot_to_lattice();
       return;
     }
-    kept.put_back();
+    if (t == LatticeTry::kTooLong) {
+      original.put_back();
+      complain(format_text("!the lattice knot would take %lld beads, more than the bead store holds", steps));
+      return;
+    }
+    if (!spread) {
+      // Nearer strands than the spread reaches are left to the scales.
+      spread = true;
+      const auto [mean, length] = edge_lengths();
+      spread_strands_keeping_knot_type(std::min(0.5 * mean, length / 150.0), 64);
+      continue;
+    }
+    f *= 1.5;
   }
-  kept.put_back();
+  original.put_back();
   complain_with_double("!the link cannot be put on the lattice without passing through itself, even %g times as large",
                        kLargestLatticeScale);
 }

@@ -126,38 +126,59 @@ Vec3 sub(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z
 Vec3 cross(const Vec3& a, const Vec3& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-// A triangle of the sweep: its corners, normal and the normal's length.
+// Below this ratio of height to longest side a triangle is too thin for its plane to be
+// known to the bit: whatever comes near enough to pass through it is taken to.
+constexpr double kThinTriangle = 1e-5;
+
+// Refinements in a row whose walks get no further before a deformation is refused.
+constexpr int kStalledRefinements = 8;
+
+// A triangle of the sweep: its corners, normal and the normal's length, and its height over
+// its longest side (every point of the triangle lies within that height of that side).
 struct Triangle {
   Vec3 a, b, c, n;
-  double area2 = 0.0;
+  double area2 = 0.0, height = 0.0;
+  bool thin = true;
   Triangle(const Vec3& a_, const Vec3& b_, const Vec3& c_) : a(a_), b(b_), c(c_) {
     n = cross(sub(b, a), sub(c, a));
     area2 = std::sqrt(dot(n, n));
+    const double longest = std::max({compute_point_distance(a, b), compute_point_distance(b, c), compute_point_distance(c, a)});
+    height = longest > 0.0 ? area2 / longest : 0.0;
+    thin = !(height > kThinTriangle * longest);
   }
   bool contains_projection(const Vec3& x) const {
     return dot(cross(sub(b, a), sub(x, a)), n) >= 0 && dot(cross(sub(c, b), sub(x, b)), n) >= 0 &&
            dot(cross(sub(a, c), sub(x, c)), n) >= 0;
   }
   double plane_distance(const Vec3& x) const { return dot(sub(x, a), n) / area2; }
-  // The distance of a point from the triangle.
-  double point_gap(const Vec3& x) const {
-    double d = std::min({segment_gap(x, x, a, b), segment_gap(x, x, b, c), segment_gap(x, x, c, a)});
-    if (area2 > 0.0 && contains_projection(x)) d = std::min(d, std::fabs(plane_distance(x)));
-    return d;
+  double sides_gap(const Vec3& p, const Vec3& q) const {
+    return std::min({segment_gap(p, q, a, b), segment_gap(p, q, b, c), segment_gap(p, q, c, a)});
   }
-  // The distance of a segment from the triangle (0 when it passes through).
-  double segment_gap_to(const Vec3& p, const Vec3& q) const {
-    double d = std::min({segment_gap(p, q, a, b), segment_gap(p, q, b, c), segment_gap(p, q, c, a)});
-    if (area2 <= 0.0) return d;
+  // Whether the point keeps more than eps off the triangle. Farther than the height from the
+  // sides it does; nearer, a thin triangle is taken to reach it, and any other is measured.
+  bool point_clear(const Vec3& x, double eps) const {
+    const double d = sides_gap(x, x);
+    if (d <= eps) return false;
+    if (d > height + eps) return true;
+    if (thin) return false;
+    return !contains_projection(x) || std::fabs(plane_distance(x)) > eps;
+  }
+  // Whether the segment keeps more than eps off the triangle (and so does not pass through
+  // it), in the same way.
+  bool segment_clear(const Vec3& p, const Vec3& q, double eps) const {
+    const double d = sides_gap(p, q);
+    if (d <= eps) return false;
+    if (d > height + eps) return true;
+    if (thin) return false;
     const double dp = plane_distance(p), dq = plane_distance(q);
-    if (contains_projection(p)) d = std::min(d, std::fabs(dp));
-    if (contains_projection(q)) d = std::min(d, std::fabs(dq));
+    if (contains_projection(p) && std::fabs(dp) <= eps) return false;
+    if (contains_projection(q) && std::fabs(dq) <= eps) return false;
     if ((dp < 0 && dq > 0) || (dp > 0 && dq < 0)) {
       const double t = dp / (dp - dq);
       const Vec3 x{p.x + t * (q.x - p.x), p.y + t * (q.y - p.y), p.z + t * (q.z - p.z)};
-      if (contains_projection(x)) return 0.0;
+      if (contains_projection(x)) return false;
     }
-    return d;
+    return true;
   }
 };
 
@@ -294,9 +315,9 @@ bool move_is_clear(int v, int c, const Vec3& to, EdgeGrid& grid, double eps, int
         if (std::min(p0[k], p1[k]) > hi[k] + eps || std::max(p0[k], p1[k]) < lo[k] - eps) return true;
       const bool at_x = e0 == x || e1 == x;
       if (at_x && (e0 == other || e1 == other)) return true;  // a ring of three
-      const bool apart = at_x ? t.point_gap(bead_positions[e0 == x ? e1 : e0]) > eps &&
+      const bool apart = at_x ? t.point_clear(bead_positions[e0 == x ? e1 : e0], eps) &&
                                     segment_gap(p0, p1, from, to) > eps
-                              : t.segment_gap_to(p0, p1) > eps;
+                              : t.segment_clear(p0, p1, eps);
       if (!apart) *blocking = e;
       return apart;
     });
@@ -305,8 +326,11 @@ bool move_is_clear(int v, int c, const Vec3& to, EdgeGrid& grid, double eps, int
   return true;
 }
 
-// The smallest distance between two edges of the link that share no bead.
-double smallest_gap() {
+// Calls f(a, b, gap, cp, cq) for every two edges a, b of the link that share no bead and whose
+// boxes come within `reach` of each other (f may lower reach as it goes), with their least
+// distance and its points.
+template <class F>
+void sweep_edge_pairs(double& reach, F&& f) {
   struct Box {
     int e;
     Vec3 lo, hi;
@@ -319,16 +343,24 @@ double smallest_gap() {
     boxes.push_back(b);
   });
   std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.lo.x < b.lo.x; });
-  double best = 1e300;
   for (std::size_t i = 0; i < boxes.size(); ++i)
-    for (std::size_t j = i + 1; j < boxes.size() && boxes[j].lo.x <= boxes[i].hi.x + best; ++j) {
+    for (std::size_t j = i + 1; j < boxes.size() && boxes[j].lo.x <= boxes[i].hi.x + reach; ++j) {
       const Box &a = boxes[i], &b = boxes[j];
-      if (a.lo.y > b.hi.y + best || b.lo.y > a.hi.y + best || a.lo.z > b.hi.z + best || b.lo.z > a.hi.z + best)
+      if (a.lo.y > b.hi.y + reach || b.lo.y > a.hi.y + reach || a.lo.z > b.hi.z + reach || b.lo.z > a.hi.z + reach)
         continue;
       const int a0 = a.e, a1 = bead_next[a.e], b0 = b.e, b1 = bead_next[b.e];
       if (a0 == b0 || a0 == b1 || a1 == b0 || a1 == b1) continue;
-      best = std::min(best, segment_gap(bead_positions[a0], bead_positions[a1], bead_positions[b0], bead_positions[b1]));
+      Vec3 cp, cq;
+      const double gap = compute_closest_approach(bead_positions[a0], bead_positions[a1], bead_positions[b0],
+                                                  bead_positions[b1], cp, cq);
+      f(a.e, b.e, gap, cp, cq);
     }
+}
+
+// The smallest distance between two edges of the link that share no bead.
+double smallest_gap() {
+  double best = 1e300;
+  sweep_edge_pairs(best, [&](int, int, double gap, const Vec3&, const Vec3&) { best = std::min(best, gap); });
   return best;
 }
 
@@ -347,8 +379,9 @@ enum class Walk { kDone, kRefine, kGiveUp };
 using BeadPath = std::function<Vec3(int bead, double s)>;
 
 // One walk from s = 0 to 1 over the store's beads: kRefine with marks on the edges at the bead
-// that could not follow.
-Walk walk_the_maps(const BeadPath& path, std::vector<std::vector<char>>& marks, long long& budget) {
+// that could not follow, and the s it got to in *reached.
+Walk walk_the_maps(const BeadPath& path, std::vector<std::vector<char>>& marks, long long& budget,
+                   double* reached = nullptr) {
   const int n = bead_count;
   std::vector<int> component(static_cast<std::size_t>(n), 0);
   for (int c = 0; c < component_count; ++c)
@@ -360,7 +393,7 @@ Walk walk_the_maps(const BeadPath& path, std::vector<std::vector<char>>& marks, 
     ++edges;
   });
   const double stride = 1.5 * (edges > 0 ? length / edges : 1.0);
-  const double eps = 1e-12 * link_size();
+  const double eps = 1e-10 * link_size();
   EdgeGrid grid;
   std::vector<Vec3> target(static_cast<std::size_t>(n)), start(static_cast<std::size_t>(n));
   double s = 0.0, ds = 1.0 / 64;
@@ -411,6 +444,7 @@ Walk walk_the_maps(const BeadPath& path, std::vector<std::vector<char>>& marks, 
     mark(before_bead);
     mark(stuck);
     mark(blocking);
+    if (reached) *reached = s;
     return Walk::kRefine;
   }
   return Walk::kDone;
@@ -472,6 +506,131 @@ bool move_beads_keeping_knot_type(const std::vector<Vec3>& targets) {
   return false;
 }
 
+namespace {
+// Two edges of the link nearer than a gap asked for, with their least distance and its points.
+struct Meeting {
+  int a = 0, b = 0;
+  double gap = 0.0;
+  Vec3 cp, cq;
+};
+
+// The meetings of strands: edges nearer than `gap` that lie more than `arc` apart along their
+// ring (nearer along it they are a bend of the ring, not two strands), or on two components.
+std::vector<Meeting> meetings_closer_than(double gap, double arc) {
+  std::vector<double> along(static_cast<std::size_t>(bead_count), 0.0), total(static_cast<std::size_t>(component_count));
+  std::vector<int> component(static_cast<std::size_t>(bead_count));
+  for (int c = 0; c < component_count; ++c) {
+    const ComponentRecord& r = component_table[c];
+    for (int b = r.first; b <= r.last; ++b) {
+      component[b] = c;
+      if (b > r.first) along[b] = along[b - 1] + compute_point_distance(bead_positions[b - 1], bead_positions[b]);
+    }
+    total[c] = along[r.last] + (r.closed ? compute_point_distance(bead_positions[r.last], bead_positions[r.first]) : 0.0);
+  }
+  std::vector<Meeting> out;
+  double reach = gap;
+  sweep_edge_pairs(reach, [&](int a, int b, double g, const Vec3& cp, const Vec3& cq) {
+    if (g >= gap) return;
+    Meeting m{a, b, g, cp, cq};
+    if (component[a] == component[b]) {
+      if (a > b) {
+        std::swap(m.a, m.b);
+        std::swap(m.cp, m.cq);
+      }
+      const ComponentRecord& r = component_table[component[a]];
+      const double forward = along[m.b] - along[m.a + 1];
+      const double back = m.b == r.last ? along[m.a] : total[component[a]] - along[m.b + 1] + along[m.a];
+      if ((r.closed ? std::min(forward, back) : forward) <= arc) return;
+    }
+    out.push_back(m);
+  });
+  return out;
+}
+
+// Where the edges of the meetings are longer than `longest`, their midpoints become beads.
+bool split_meeting_edges(const std::vector<Meeting>& meetings, double longest) {
+  std::vector<char> split(static_cast<std::size_t>(bead_count), 0);
+  bool any = false;
+  for (const Meeting& m : meetings)
+    for (int e : {m.a, m.b})
+      if (compute_point_distance(bead_positions[e], bead_positions[bead_next[e]]) > longest) {
+        split[e] = 1;
+        any = true;
+      }
+  if (!any) return false;
+  std::vector<std::vector<Vec3>> rings(static_cast<std::size_t>(component_count));
+  for (int c = 0; c < component_count; ++c)
+    for (int b = component_table[c].first; b <= component_table[c].last; ++b) {
+      rings[c].push_back(bead_positions[b]);
+      if (split[b]) {
+        const Vec3 &p = bead_positions[b], &q = bead_positions[bead_next[b]];
+        rings[c].push_back(Vec3{(p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2});
+      }
+    }
+  return replace_rings(rings);
+}
+}  // namespace
+
+bool spread_strands_keeping_knot_type(double gap, int rounds) {
+  if (bead_count == 0 || !(gap > 0.0)) return true;
+  const double eps = 1e-9 * link_size();
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<Meeting> meetings = meetings_closer_than(gap, 2.0 * gap);
+    if (meetings.empty()) return true;
+    // A push bends an edge only at its ends: long edges at a meeting get more beads first.
+    if (split_meeting_edges(meetings, 4.0 * gap)) meetings = meetings_closer_than(gap, 2.0 * gap);
+    // Each meeting pushes its two edges apart along the line of their least distance, each by
+    // half of what is missing, shared by the edge's ends (and half as much by the beads beyond)
+    // so that the nearest points move by that much; where the whole push would sweep an edge
+    // through another, half of it is tried, and so on.
+    std::vector<Vec3> push(static_cast<std::size_t>(bead_count), Vec3{});
+    auto add = [&](int b, const Vec3& d, double w) {
+      push[b].x += w * d.x;
+      push[b].y += w * d.y;
+      push[b].z += w * d.z;
+    };
+    std::vector<char> end_of_string(static_cast<std::size_t>(bead_count), 0);
+    for (int c = 0; c < component_count; ++c)
+      if (!component_table[c].closed) end_of_string[component_table[c].first] = end_of_string[component_table[c].last] = 1;
+    // The bead beyond b along its component, before or after it (-1 past the end of a string).
+    auto outer = [&](int b, bool before) {
+      if (end_of_string[b] && (before ? bead_prev[b] > b : bead_next[b] < b)) return -1;
+      return before ? bead_prev[b] : bead_next[b];
+    };
+    for (const Meeting& m : meetings) {
+      if (!(m.gap > eps)) return false;  // the link meets itself: no side to push it to
+      const Vec3 u{(m.cq.x - m.cp.x) / m.gap, (m.cq.y - m.cp.y) / m.gap, (m.cq.z - m.cp.z) / m.gap};
+      const double need = 0.5 * (1.1 * gap - m.gap);  // a little beyond, so as to get there
+      for (int side = 0; side < 2; ++side) {
+        const int e0 = side ? m.b : m.a, e1 = bead_next[e0];
+        const Vec3& at = side ? m.cq : m.cp;
+        const double length = compute_point_distance(bead_positions[e0], bead_positions[e1]);
+        const double t = length > 0.0 ? std::clamp(compute_point_distance(bead_positions[e0], at) / length, 0.0, 1.0) : 0.5;
+        const double k = need / ((1 - t) * (1 - t) + t * t) * (side ? 1.0 : -1.0);
+        add(e0, u, k * (1 - t));
+        add(e1, u, k * t);
+        if (const int p = outer(e0, true); p >= 0 && p != e1) add(p, u, 0.5 * k * (1 - t));
+        if (const int n = outer(e1, false); n >= 0 && n != e0) add(n, u, 0.5 * k * t);
+      }
+    }
+    for (Vec3& d : push) {
+      const double size = std::sqrt(dot(d, d));
+      if (size > 0.5 * gap) d = Vec3{d.x * 0.5 * gap / size, d.y * 0.5 * gap / size, d.z * 0.5 * gap / size};
+    }
+    bool moved = false;
+    for (double f = 1.0; f > 0.05 && !moved; f *= 0.5) {
+      std::vector<Vec3> targets(static_cast<std::size_t>(bead_count));
+      for (int b = 0; b < bead_count; ++b)
+        targets[b] = Vec3{bead_positions[b].x + f * push[b].x, bead_positions[b].y + f * push[b].y,
+                          bead_positions[b].z + f * push[b].z};
+      moved = move_beads_keeping_knot_type(targets);
+    }
+    // Long edges cannot bend where they are pushed: they get more beads.
+    if (!moved && !split_meeting_edges(meetings, gap)) return false;
+  }
+  return meetings_closer_than(gap, 2.0 * gap).empty();
+}
+
 bool remove_beads_keeping_knot_type(const std::vector<char>& remove) {
   if (static_cast<int>(remove.size()) != bead_count) return false;
   const int n = bead_count;
@@ -487,7 +646,7 @@ bool remove_beads_keeping_knot_type(const std::vector<char>& remove) {
     }
     if (!r.closed) open_last[c] = r.last;
   }
-  const double eps = 1e-12 * link_size();
+  const double eps = 1e-10 * link_size();
   std::vector<int> left(static_cast<std::size_t>(component_count));
   for (int c = 0; c < component_count; ++c) left[c] = component_table[c].last - component_table[c].first + 1;
   auto is_edge_start = [&](int b) { return alive[b] && b != open_last[component[b]]; };
@@ -520,11 +679,11 @@ bool remove_beads_keeping_knot_type(const std::vector<char>& remove) {
         // An edge from a corner may touch the triangle only there: its far end keeps off, and
         // it does not cross the side opposite that corner.
         const Vec3& far = bead_positions[(at_a ? (e == a ? e1 : e) : (e == b ? e1 : e))];
-        clear = t.point_gap(far) > eps &&
+        clear = t.point_clear(far, eps) &&
                 (at_a ? segment_gap(p0, p1, bead_positions[v], bead_positions[b])
                       : segment_gap(p0, p1, bead_positions[a], bead_positions[v])) > eps;
       } else {
-        clear = t.segment_gap_to(p0, p1) > eps;
+        clear = t.segment_clear(p0, p1, eps);
       }
       if (!clear) return false;
     }
@@ -606,14 +765,25 @@ bool deform_keeping_knot_type(const DeformationMap& map, const char* what) {
   // A link the maps can take as it is keeps its beads. When the first walk fails, the edges
   // that the maps bend far are cut first, so that the polygon keeps close to the curves the
   // maps make of them; after that only the edges where a walk gets stuck are.
+  // A family that passes the link through itself stops every walk at the same place however
+  // fine the polygon there: after a few refinements that get no further it is refused.
   bool bends_cut = false;
   long long budget = 20000000;
+  double furthest = -1.0;
+  int stalled = 0;
   for (int rounds = 0;; ++rounds) {
-    if (rounds > 64) return refuse("no refinement lets it follow the map");
+    if (rounds > 64 || stalled > kStalledRefinements) return refuse("no refinement lets it follow the map");
     const std::vector<Vec3> before(&bead_positions[0], &bead_positions[0] + bead_count);
     clear_marks(rings, marks);
-    const Walk w = walk_the_maps([&](int b, double s) { return map(before[b], s); }, marks, budget);
+    double reached = 0.0;
+    const Walk w = walk_the_maps([&](int b, double s) { return map(before[b], s); }, marks, budget, &reached);
     if (w == Walk::kDone) break;
+    if (reached > furthest + 1e-6) {
+      furthest = reached;
+      stalled = 0;
+    } else {
+      ++stalled;
+    }
     for (int b = 0; b < bead_count; ++b) bead_positions[b] = before[b];
     if (w == Walk::kGiveUp) return refuse("no refinement lets it follow the map");
     if (!bends_cut) {

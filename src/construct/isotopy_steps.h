@@ -24,6 +24,13 @@ bool deform_keeping_knot_type(const DeformationMap& map, const char* what);
 // bead arrived; false with every bead where it started.
 bool move_beads_keeping_knot_type(const std::vector<Vec3>& targets);
 
+// Moves apart the strands of the link that come nearer than `gap` (edges of one ring nearer
+// than that along it are a bend, not two strands), in at most `rounds` rounds of pushes each
+// made without any edge sweeping through another; edges too long to bend where they are
+// pushed are split. True when no two strands are nearer than `gap` in the end; the link may
+// have moved (and gained beads) either way.
+bool spread_strands_keeping_knot_type(double gap, int rounds);
+
 // Removes the marked beads one at a time, each only when the triangle of the bead and its two
 // neighbours meets no other edge (so its two edges become one without passing anything). True
 // when every marked bead went; false with the link as it was. The ends of open strings and
