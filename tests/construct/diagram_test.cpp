@@ -144,25 +144,58 @@ TEST_F(DiagramTest, TheCurrentKnotIsDrawnAgainFromItsOwnCode) {
   execute_command_line("diagram refine 2");
 }
 
-// The catalogue's own knots seen along z have up to some sixty crossings: diagram . draws each
-// again with the same code and the same hand (the sign of every crossing, so the writhe).
+// The current knot's code and writhe, then the same of the knot diagram . draws from it.
+struct Redrawn {
+  std::vector<int> code, again;
+  int writhe = 0, writhe_again = 0;
+};
+Redrawn draw_again() {
+  Redrawn r;
+  std::string text;
+  get_dowker_code_string(&text, nullptr);
+  r.code = numbers_in(text);
+  r.writhe = compute_linking_numbers(0, 1, 0, 0, "", "", 0);
+  execute_command_line("diagram .");
+  get_dowker_code_string(&text, nullptr);
+  r.again = numbers_in(text);
+  r.writhe_again = compute_linking_numbers(0, 1, 0, 0, "", "", 0);
+  return r;
+}
+
+// The catalogue's own knots seen along z (smooth rings, with up to some thirty crossings): diagram
+// . draws each again with the same code and the same hand (the sign of every crossing, so the
+// writhe).
 TEST_F(DiagramTest, EveryCatalogueKnotIsDrawnAgainFromItsOwnProjection) {
   ASSERT_TRUE(find_Skeinora_home());
   int long_codes = 0;
   for (int entry = 2; entry <= 250; ++entry) {
     execute_command_line("knot number " + std::to_string(entry));
     ASSERT_EQ(component_count, 1) << entry;
-    std::string before, after;
-    get_dowker_code_string(&before, nullptr);
-    const int writhe = compute_linking_numbers(0, 1, 0, 0, "", "", 0);
-    execute_command_line("diagram .");
-    get_dowker_code_string(&after, nullptr);
-    const std::vector<int> code = numbers_in(before);
-    EXPECT_EQ(numbers_in(after), code) << entry;
-    EXPECT_EQ(compute_linking_numbers(0, 1, 0, 0, "", "", 0), writhe) << entry;
-    long_codes += code.size() > 22;
+    const Redrawn r = draw_again();
+    EXPECT_EQ(r.again, r.code) << entry;
+    EXPECT_EQ(r.writhe_again, r.writhe) << entry;
+    long_codes += r.code.size() > 22;
   }
-  EXPECT_GT(long_codes, 50);
+  EXPECT_GE(long_codes, 15);
+}
+
+// Long codes: lattice knots (whose edges line up along the view, so the view is turned a
+// little) and torus knots of some forty to three hundred and twenty crossings come back the
+// same way.
+TEST_F(DiagramTest, LongCodesOfLatticeAndTorusKnotsAreDrawnAgain) {
+  ASSERT_TRUE(find_Skeinora_home());
+  const struct {
+    const char* lines;
+    std::size_t crossings;
+  } cases[] = {{"knot number 180; embed clk", 26}, {"knot number 250; embed clk", 29}, {"torus 2 41", 39},
+               {"torus 5 24", 98}, {"torus 7 43", 234}, {"torus 9 40", 320}};
+  for (const auto& c : cases) {
+    execute_command_line(c.lines);
+    const Redrawn r = draw_again();
+    EXPECT_EQ(r.code.size(), c.crossings) << c.lines;
+    EXPECT_EQ(r.again, r.code) << c.lines;
+    EXPECT_EQ(r.writhe_again, r.writhe) << c.lines;
+  }
 }
 
 TEST_F(DiagramTest, TheConstructorRefusesCodesThatAreNotKnotDiagrams) {
