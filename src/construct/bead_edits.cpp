@@ -10,6 +10,7 @@
 #include "command/reset.h"
 #include "construct/isotopy_steps.h"
 #include "construct/edit_services.h"
+#include "construct/kept_link.h"
 #include "core/argument_values.h"
 #include "core/complain.h"
 #include "core/construction_protocol.h"
@@ -217,7 +218,11 @@ void jitter_command(CommandArgs& a) {
 
 bool add_bead_at(const Vec3& p) {
   if (!is_storable_point(p)) {
-    complain_with_double("!bad coordinate (%g)", std::isfinite(p.x) && std::isfinite(p.y) ? p.z : p.x);
+    // The first coordinate the store does not take, too large or not a number.
+    double bad = p.x;
+    for (double v : {p.z, p.y, p.x})
+      if (!is_storable_point(Vec3{v, 0.0, 0.0})) bad = v;
+    complain_with_double("!bad coordinate (%g)", bad);
     return false;
   }
   if (!make_room_for_construction(1, 1, 0)) return false;

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <vector>
 
+#include "construct/kept_link.h"
 #include "core/complain.h"
 #include "core/construction_protocol.h"
 #include "core/knot_store.h"
@@ -22,42 +22,6 @@ struct Ring {
   std::vector<Vec3> points;
   std::vector<int> source;
   int closed = 1;
-};
-
-// The link as it was, put back whole when the deformation is refused.
-struct SavedLink {
-  int beads = 0;
-  std::vector<Vec3> positions, velocities, forces;
-  std::vector<double> rmass;
-  std::vector<std::int8_t> clusters;
-  std::vector<std::pair<int, int>> ranges;
-
-  void save() {
-    beads = bead_count;
-    positions.assign(&bead_positions[0], &bead_positions[0] + bead_count);
-    velocities.assign(&bead_velocities[0], &bead_velocities[0] + bead_count);
-    forces.assign(&bead_forces[0], &bead_forces[0] + bead_count);
-    rmass.assign(&bead_rmass[0], &bead_rmass[0] + bead_count);
-    if (!bead_clusters.empty()) clusters.assign(&bead_clusters[0], &bead_clusters[0] + bead_count);
-    for (int c = 0; c < component_count; ++c) ranges.emplace_back(component_table[c].first, component_table[c].last);
-  }
-  void restore() const {
-    const bool renumbered = bead_count != beads;
-    bead_count = beads;
-    for (int b = 0; b < beads; ++b) {
-      bead_positions[b] = positions[b];
-      bead_velocities[b] = velocities[b];
-      bead_forces[b] = forces[b];
-      bead_rmass[b] = rmass[b];
-      if (!clusters.empty()) bead_clusters[b] = clusters[b];
-    }
-    for (int c = 0; c < component_count; ++c) {
-      component_table[c].first = ranges[c].first;
-      component_table[c].last = ranges[c].second;
-    }
-    link_all_components();
-    if (renumbered) knot_changed();
-  }
 };
 
 std::vector<Ring> rings_of_store() {
@@ -80,7 +44,7 @@ std::size_t points_in(const std::vector<Ring>& rings) {
 }
 
 // Puts refined rings into the store (their records keep everything but first and last).
-void install_rings(const std::vector<Ring>& rings, const SavedLink& saved) {
+void install_rings(const std::vector<Ring>& rings, const KeptLink& saved) {
   int b = 0;
   for (std::size_t c = 0; c < rings.size(); ++c) {
     component_table[c].first = b;
@@ -88,9 +52,9 @@ void install_rings(const std::vector<Ring>& rings, const SavedLink& saved) {
       const int from = rings[c].source[k];
       const bool own = k == 0 || rings[c].source[k - 1] != from;
       bead_positions[b] = rings[c].points[k];
-      bead_velocities[b] = own ? saved.velocities[from] : Vec3{};
+      bead_velocities[b] = own ? saved.velocity(from) : Vec3{};
       bead_forces[b] = Vec3{};
-      bead_rmass[b] = saved.rmass[from];
+      bead_rmass[b] = saved.rmass(from);
     }
     component_table[c].last = b - 1;
   }
@@ -699,16 +663,6 @@ bool remove_beads_keeping_knot_type(const std::vector<char>& remove) {
   return replace_rings(rings);
 }
 
-void KeptLink::keep() {
-  auto saved = std::make_shared<SavedLink>();
-  saved->save();
-  state_ = saved;
-}
-
-void KeptLink::put_back() const {
-  if (state_) static_cast<const SavedLink*>(state_.get())->restore();
-}
-
 bool replace_rings(const std::vector<std::vector<Vec3>>& rings) {
   if (static_cast<int>(rings.size()) != component_count) return false;
   std::size_t total = 0;
@@ -742,14 +696,14 @@ bool deform_keeping_knot_type(const DeformationMap& map, const char* what) {
     for (int b = 0; b < bead_count; ++b) bead_positions[b] = map(bead_positions[b], 1.0);
     return true;
   }
-  SavedLink saved;
-  saved.save();
+  KeptLink saved;
+  saved.keep();
   const bool glued = cluster_count >= 1 && !bead_clusters.empty();
-  const std::size_t limit = std::min<std::size_t>(400000, std::max<std::size_t>(50 * saved.beads, 5000));
+  const std::size_t limit = std::min<std::size_t>(400000, std::max<std::size_t>(50 * saved.beads(), 5000));
   std::vector<Ring> rings = rings_of_store();
   std::vector<std::vector<char>> marks;
   auto refuse = [&](const char* why) {
-    saved.restore();
+    saved.put_back();
     complain(format_text("!%s would pass the link through itself (%s): the link is left as it was", what, why));
     return false;
   };
@@ -804,6 +758,6 @@ bool deform_keeping_knot_type(const DeformationMap& map, const char* what) {
     }
     if (!refine()) return refuse("no refinement lets it follow the map");
   }
-  if (bead_count != saved.beads) knot_changed();
+  if (bead_count != saved.beads()) knot_changed();
   return true;
 }

@@ -6,7 +6,6 @@
 // edges are refined (more beads on the same curve) and the deformation starts again.
 #pragma once
 #include <functional>
-#include <memory>
 #include <vector>
 
 #include "core/vectors.h"
@@ -36,17 +35,6 @@ bool spread_strands_keeping_knot_type(double gap, int rounds);
 // when every marked bead went; false with the link as it was. The ends of open strings and
 // the last three beads of a ring are never removed.
 bool remove_beads_keeping_knot_type(const std::vector<char>& remove);
-
-// The link as it is now (beads, their masses and velocities, the components' ranges), to be
-// put back whole after a refused change.
-class KeptLink {
- public:
-  void keep();
-  void put_back() const;
-
- private:
-  std::shared_ptr<void> state_;
-};
 
 // Replaces the beads of every component (one list per component, in order; the records keep
 // everything but their range) and tells the store's followers. False when the store cannot
