@@ -26,16 +26,14 @@
 #include <vector>
 
 #include "../src/construct/diagram_check_number.h"
+#include "plane_layout.h"
 
 namespace {
-struct P2 {
-  double x = 0, y = 0;
-};
-P2 operator+(P2 a, P2 b) { return {a.x + b.x, a.y + b.y}; }
-P2 operator-(P2 a, P2 b) { return {a.x - b.x, a.y - b.y}; }
-P2 operator*(P2 a, double s) { return {a.x * s, a.y * s}; }
-double cross(P2 a, P2 b) { return a.x * b.y - a.y * b.x; }
-double norm(P2 a) { return std::hypot(a.x, a.y); }
+using plane::cross;
+using plane::Layout;
+using plane::norm;
+using plane::P2;
+using plane::segments_cross;
 
 int fail(const char* why) {
   std::printf("diagram: %s\n", why);
@@ -192,31 +190,11 @@ bool realise(const Diagram& g, std::vector<int>& rot, std::vector<std::vector<in
   return false;
 }
 
-bool segments_cross(P2 a, P2 b, P2 c, P2 d) {
-  const double d1 = cross(b - a, c - a), d2 = cross(b - a, d - a);
-  const double d3 = cross(d - c, a - c), d4 = cross(d - c, b - c);
-  return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
-}
-
 struct Bead {
   double x, y, z;
 };
 
-// The graph that is laid out: every crossing cut off into a small square whose corners are
-// the four arc ends (node d for dart d), a midpoint on every arc, a centre in every square
-// (the crossing itself) and in every face but the outer one. Face boundaries are then
-// simple cycles even where a face meets a crossing twice (kinks, composite diagrams), and
-// with the centres every inner face is a fan of triangles: the barycentric layout with the
-// outer cycle on a circle is an embedding.
-struct Layout {
-  int corners = 0, mids = 0, centres = 0;
-  int corner(int dart) const { return dart; }
-  int mid(int edge) const { return corners + edge - 1; }
-  int centre(int crossing) const { return corners + mids + crossing; }
-  int face(int f) const { return corners + mids + centres + f; }
-  std::vector<P2> pos;
-};
-
+// The cut-off graph of the diagram (plane_layout.h), its largest face on a circle.
 bool lay_out(const Diagram& g, const std::vector<int>& rot, const std::vector<std::vector<int>>& faces, Layout& L) {
   L.corners = 2 * g.edges();
   L.mids = g.edges();
@@ -232,50 +210,8 @@ bool lay_out(const Diagram& g, const std::vector<int>& rot, const std::vector<st
     link(L.corner(d), L.mid(Diagram::edge_of(d)));
     link(L.corner(d), L.centre(g.crossing_at(d)));
   }
-  // The boundary walk of a face: each dart's corner, its arc's midpoint, the corner at the
-  // arc's other end; then the square's side leads on to the next dart's corner.
-  auto boundary = [&](const std::vector<int>& face) {
-    std::vector<int> walk;
-    for (int d : face) {
-      walk.push_back(L.corner(d));
-      walk.push_back(L.mid(Diagram::edge_of(d)));
-      walk.push_back(L.corner(d ^ 1));
-    }
-    return walk;
-  };
-  int outer = 0;
-  for (int f = 1; f < static_cast<int>(faces.size()); ++f)
-    if (faces[f].size() > faces[outer].size()) outer = f;
-  for (int f = 0; f < static_cast<int>(faces.size()); ++f)
-    if (f != outer)
-      for (int v : boundary(faces[f])) link(L.face(f), v);
-  L.pos.assign(static_cast<std::size_t>(nodes), P2{});
-  std::vector<char> fixed(static_cast<std::size_t>(nodes), 0);
-  const std::vector<int> rim = boundary(faces[outer]);
-  const double radius = 3.0 * g.n + 6.0;
-  for (std::size_t k = 0; k < rim.size(); ++k) {
-    const double t = 2 * M_PI * static_cast<double>(k) / static_cast<double>(rim.size());
-    L.pos[rim[k]] = P2{radius * std::cos(t), radius * std::sin(t)};
-    fixed[rim[k]] = 1;
-  }
-  fixed[L.face(outer)] = 1;
-  for (int sweep = 0; sweep < 200000; ++sweep) {
-    double change = 0;
-    for (int v = 0; v < nodes; ++v) {
-      if (fixed[v] || adj[v].empty()) continue;
-      P2 sum{};
-      for (int u : adj[v]) sum = sum + L.pos[u];
-      const P2 next = sum * (1.0 / static_cast<double>(adj[v].size()));
-      // Over-relaxation speeds the sweeps up; the fixed point is the same.
-      const P2 moved = L.pos[v] + (next - L.pos[v]) * 1.5;
-      change = std::max(change, norm(moved - L.pos[v]));
-      L.pos[v] = moved;
-    }
-    if (change < 1e-12 * radius) break;
-  }
-  for (const P2& p : L.pos)
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
-  return true;
+  return plane::lay_out_cut_off_graph(
+      L, adj, faces, [](int d) { return Diagram::edge_of(d); }, [](int d) { return d ^ 1; }, 3.0 * g.n + 6.0, 0);
 }
 
 // The beads of the knot in order, and the check that their shadow crosses itself exactly at
@@ -297,26 +233,11 @@ bool build_beads(const Diagram& g, const Layout& L, int refine, std::vector<Bead
     if (over) {
       add(x, lift);
     } else {
-      // The under-pass is cut short near the centre: a chord between points on its two
-      // half-lines, close enough to the centre to meet the over-pass's half-lines there.
-      double shortest = 1e300, longest = 0;
-      for (int k = 0; k < 4; ++k) {
-        const int d = k < 2 ? Diagram::head(g.prev_pos(k % 2 ? g.even[c] : g.odd[c]))
-                            : Diagram::tail(k % 2 ? g.even[c] : g.odd[c]);
-        const double r = norm(L.pos[L.corner(d)] - x);
-        shortest = std::min(shortest, r);
-        longest = std::max(longest, r);
-      }
-      const double t = 0.3 * shortest / std::max(longest, 1e-12);
-      P2 qi = x + (in - x) * t, qo = x + (out - x) * t;
-      // A chord through the over-pass's own bead would meet it at a corner: move it aside.
-      const P2 chord = qo - qi;
-      const double length = std::max(norm(chord), 1e-12);
-      if (std::fabs(cross(chord, x - qi)) / length < 0.05 * length) {
-        const P2 side = P2{-chord.y, chord.x} * 0.1;
-        qi = qi + side;
-        qo = qo + side;
-      }
+      P2 corners[4];
+      for (int k = 0; k < 4; ++k)
+        corners[k] = L.pos[L.corner(k < 2 ? Diagram::head(g.prev_pos(k % 2 ? g.even[c] : g.odd[c]))
+                                          : Diagram::tail(k % 2 ? g.even[c] : g.odd[c]))];
+      const auto [qi, qo] = plane::under_pass_chord(x, in, out, corners);
       add(qi, -lift);
       add(qo, -lift);
     }
