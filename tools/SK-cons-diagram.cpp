@@ -3,13 +3,14 @@
 //   SK-cons-diagram-ARCH BASE PASS CHECK FLAGS REFINE CODE...
 //     CHECK the caller's number (construct/diagram_check_number.h); FLAGS bit 0 relaxes the
 //     knot after loading, bit 1 aligns it with its principal axes; REFINE beads per arc
-//     (at least 2); CODE the even numbers paired with 1, 3, 5, ... (negative where the even
-//     passage is the over-pass).
+//     (at least 2); CODE the even numbers paired with 1, 3, 5, ... (positive where the strand
+//     passes over at the even label, as in the codes `dowker` prints), or one word @FILE
+//     naming a file that holds them.
 //
 // The code is checked (non-zero even integers whose absolute values are a permutation of
 // 2, 4, ..., 2n), then realised in the plane: every crossing has one of two cyclic orders of
-// its four arc ends, and the orders are searched for one whose faces satisfy Euler's formula
-// (n + 2 faces for n crossings and 2n arcs). The realised diagram is laid out by a barycentric
+// its four arc ends, found from the interlacement of the crossings and checked by Euler's
+// formula (n + 2 faces for n crossings and 2n arcs). The realised diagram is laid out by a barycentric
 // (Tutte) embedding of its graph with every crossing cut off into a small square, a midpoint
 // on every arc and a centre in every square and every inner face, with the largest face on a
 // circle; each arc gets REFINE beads along its two straight halves, and at each crossing the
@@ -19,21 +20,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "../src/construct/diagram_check_number.h"
+#include "plane_layout.h"
 
 namespace {
-struct P2 {
-  double x = 0, y = 0;
-};
-P2 operator+(P2 a, P2 b) { return {a.x + b.x, a.y + b.y}; }
-P2 operator-(P2 a, P2 b) { return {a.x - b.x, a.y - b.y}; }
-P2 operator*(P2 a, double s) { return {a.x * s, a.y * s}; }
-double cross(P2 a, P2 b) { return a.x * b.y - a.y * b.x; }
-double norm(P2 a) { return std::hypot(a.x, a.y); }
+using plane::cross;
+using plane::Layout;
+using plane::norm;
+using plane::P2;
+using plane::segments_cross;
 
 int fail(const char* why) {
   std::printf("diagram: %s\n", why);
@@ -54,6 +54,7 @@ struct Diagram {
   std::vector<int> crossing_of;  // position -> crossing
   std::vector<int> odd, even;    // crossing -> its two positions
   std::vector<bool> odd_over;    // crossing -> the odd passage is the over-pass
+  std::vector<int> sign;         // crossing -> its sign when the caller gave it, else 0
   int edges() const { return 2 * n; }
   int next_pos(int p) const { return p == 2 * n ? 1 : p + 1; }
   int prev_pos(int p) const { return p == 1 ? 2 * n : p - 1; }
@@ -95,43 +96,105 @@ std::vector<std::vector<int>> trace_faces(const std::vector<int>& rot) {
   return faces;
 }
 
-bool realise(const Diagram& g, std::vector<int>& rot, std::vector<std::vector<int>>& faces) {
-  std::vector<int> bits(static_cast<std::size_t>(g.n), 0);
-  const long total = 1L << (g.n - 1);
-  for (long m = 0; m < total; ++m) {
-    for (int c = 1; c < g.n; ++c) bits[c] = static_cast<int>((m >> (c - 1)) & 1);
-    rot = rotation(g, bits);
-    faces = trace_faces(rot);
-    if (static_cast<int>(faces.size()) == g.n + 2) return true;
-  }
-  return false;
+// Whether the bits give a planar diagram: n + 2 faces for n crossings and 2n arcs.
+bool planar(const Diagram& g, const std::vector<int>& bits, std::vector<int>& rot, std::vector<std::vector<int>>& faces) {
+  rot = rotation(g, bits);
+  faces = trace_faces(rot);
+  return static_cast<int>(faces.size()) == g.n + 2;
 }
 
-bool segments_cross(P2 a, P2 b, P2 c, P2 d) {
-  const double d1 = cross(b - a, c - a), d2 = cross(b - a, d - a);
-  const double d3 = cross(d - c, a - c), d4 = cross(d - c, b - c);
-  return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+// The orientations that give every crossing its sign. With the odd strand running east, a bit
+// of 1 sends the even strand south; the knot is written mirrored in x, so its sign is minus
+// that of the layout: bit 0 with the odd pass over, or bit 1 with the even pass over, gives a
+// negative crossing.
+bool realise_with_signs(const Diagram& g, std::vector<int>& rot, std::vector<std::vector<int>>& faces) {
+  std::vector<int> bits(static_cast<std::size_t>(g.n));
+  for (int c = 0; c < g.n; ++c) {
+    const int sign_at_zero = g.odd_over[c] ? -1 : 1;
+    bits[c] = g.sign[c] == sign_at_zero ? 0 : 1;
+  }
+  return planar(g, bits, rot, faces);
+}
+
+// The orientations of a planar realisation, found from the interlacement of the crossings
+// (Rosenstiehl's characterisation of Gauss codes): two crossings are interlaced when their
+// passages alternate along the knot; a planar curve crosses an interlaced pair the same way
+// round exactly when the two share an odd number of interlaced crossings. That fixes the
+// orientations within each connected set of interlaced crossings up to turning the set over,
+// and each set may be turned over alone (a connected sum). The face count checks the answer.
+bool realise(const Diagram& g, std::vector<int>& rot, std::vector<std::vector<int>>& faces) {
+  const int n = g.n;
+  std::vector<int> first(static_cast<std::size_t>(n)), second(static_cast<std::size_t>(n));
+  for (int c = 0; c < n; ++c) {
+    first[c] = std::min(g.odd[c], g.even[c]);
+    second[c] = std::max(g.odd[c], g.even[c]);
+  }
+  const int words = (n + 63) / 64;
+  std::vector<std::uint64_t> mask(static_cast<std::size_t>(n) * words, 0);
+  auto bit = [&](int a, int b) { return (mask[static_cast<std::size_t>(a) * words + b / 64] >> (b % 64)) & 1; };
+  for (int a = 0; a < n; ++a)
+    for (int b = 0; b < n; ++b) {
+      if (a == b) continue;
+      const bool in1 = first[b] > first[a] && first[b] < second[a];
+      const bool in2 = second[b] > first[a] && second[b] < second[a];
+      if (in1 != in2) mask[static_cast<std::size_t>(a) * words + b / 64] |= std::uint64_t{1} << (b % 64);
+    }
+  auto common = [&](int a, int b) {
+    int k = 0;
+    for (int w = 0; w < words; ++w)
+      k += __builtin_popcountll(mask[static_cast<std::size_t>(a) * words + w] & mask[static_cast<std::size_t>(b) * words + w]);
+    return k;
+  };
+  // Orientation relative to each crossing's first passage: a planar curve of the sort above.
+  std::vector<int> side(static_cast<std::size_t>(n), -1), set_of(static_cast<std::size_t>(n), -1);
+  int sets = 0;
+  for (int root = 0; root < n; ++root) {
+    if (side[root] >= 0) continue;
+    side[root] = 0;
+    set_of[root] = sets;
+    std::vector<int> todo{root};
+    while (!todo.empty()) {
+      const int a = todo.back();
+      todo.pop_back();
+      for (int b = 0; b < n; ++b) {
+        if (!bit(a, b)) continue;
+        const int want = side[a] ^ (common(a, b) % 2 == 0 ? 1 : 0);
+        if (side[b] < 0) {
+          side[b] = want;
+          set_of[b] = sets;
+          todo.push_back(b);
+        } else if (side[b] != want) {
+          return false;
+        }
+      }
+    }
+    ++sets;
+  }
+  // The bits of the constructor are taken from the odd passage; each set may be turned over.
+  std::vector<int> bits(static_cast<std::size_t>(n));
+  auto bits_for = [&](long flips, int convention) {
+    for (int c = 0; c < n; ++c)
+      bits[c] = side[c] ^ ((flips >> std::min(set_of[c], 62)) & 1) ^ (convention && g.odd[c] != first[c] ? 1 : 0);
+  };
+  for (int convention : {1, 0}) {
+    bits_for(0, convention);
+    if (planar(g, bits, rot, faces)) return true;
+  }
+  // A few sets: every way of turning them over.
+  if (sets <= 16)
+    for (long flips = 1; flips < (1L << sets); ++flips)
+      for (int convention : {1, 0}) {
+        bits_for(flips, convention);
+        if (planar(g, bits, rot, faces)) return true;
+      }
+  return false;
 }
 
 struct Bead {
   double x, y, z;
 };
 
-// The graph that is laid out: every crossing cut off into a small square whose corners are
-// the four arc ends (node d for dart d), a midpoint on every arc, a centre in every square
-// (the crossing itself) and in every face but the outer one. Face boundaries are then
-// simple cycles even where a face meets a crossing twice (kinks, composite diagrams), and
-// with the centres every inner face is a fan of triangles: the barycentric layout with the
-// outer cycle on a circle is an embedding.
-struct Layout {
-  int corners = 0, mids = 0, centres = 0;
-  int corner(int dart) const { return dart; }
-  int mid(int edge) const { return corners + edge - 1; }
-  int centre(int crossing) const { return corners + mids + crossing; }
-  int face(int f) const { return corners + mids + centres + f; }
-  std::vector<P2> pos;
-};
-
+// The cut-off graph of the diagram (plane_layout.h), its largest face on a circle.
 bool lay_out(const Diagram& g, const std::vector<int>& rot, const std::vector<std::vector<int>>& faces, Layout& L) {
   L.corners = 2 * g.edges();
   L.mids = g.edges();
@@ -147,50 +210,8 @@ bool lay_out(const Diagram& g, const std::vector<int>& rot, const std::vector<st
     link(L.corner(d), L.mid(Diagram::edge_of(d)));
     link(L.corner(d), L.centre(g.crossing_at(d)));
   }
-  // The boundary walk of a face: each dart's corner, its arc's midpoint, the corner at the
-  // arc's other end; then the square's side leads on to the next dart's corner.
-  auto boundary = [&](const std::vector<int>& face) {
-    std::vector<int> walk;
-    for (int d : face) {
-      walk.push_back(L.corner(d));
-      walk.push_back(L.mid(Diagram::edge_of(d)));
-      walk.push_back(L.corner(d ^ 1));
-    }
-    return walk;
-  };
-  int outer = 0;
-  for (int f = 1; f < static_cast<int>(faces.size()); ++f)
-    if (faces[f].size() > faces[outer].size()) outer = f;
-  for (int f = 0; f < static_cast<int>(faces.size()); ++f)
-    if (f != outer)
-      for (int v : boundary(faces[f])) link(L.face(f), v);
-  L.pos.assign(static_cast<std::size_t>(nodes), P2{});
-  std::vector<char> fixed(static_cast<std::size_t>(nodes), 0);
-  const std::vector<int> rim = boundary(faces[outer]);
-  const double radius = 3.0 * g.n + 6.0;
-  for (std::size_t k = 0; k < rim.size(); ++k) {
-    const double t = 2 * M_PI * static_cast<double>(k) / static_cast<double>(rim.size());
-    L.pos[rim[k]] = P2{radius * std::cos(t), radius * std::sin(t)};
-    fixed[rim[k]] = 1;
-  }
-  fixed[L.face(outer)] = 1;
-  for (int sweep = 0; sweep < 200000; ++sweep) {
-    double change = 0;
-    for (int v = 0; v < nodes; ++v) {
-      if (fixed[v] || adj[v].empty()) continue;
-      P2 sum{};
-      for (int u : adj[v]) sum = sum + L.pos[u];
-      const P2 next = sum * (1.0 / static_cast<double>(adj[v].size()));
-      // Over-relaxation speeds the sweeps up; the fixed point is the same.
-      const P2 moved = L.pos[v] + (next - L.pos[v]) * 1.5;
-      change = std::max(change, norm(moved - L.pos[v]));
-      L.pos[v] = moved;
-    }
-    if (change < 1e-12 * radius) break;
-  }
-  for (const P2& p : L.pos)
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
-  return true;
+  return plane::lay_out_cut_off_graph(
+      L, adj, faces, [](int d) { return Diagram::edge_of(d); }, [](int d) { return d ^ 1; }, 3.0 * g.n + 6.0, 0);
 }
 
 // The beads of the knot in order, and the check that their shadow crosses itself exactly at
@@ -212,26 +233,11 @@ bool build_beads(const Diagram& g, const Layout& L, int refine, std::vector<Bead
     if (over) {
       add(x, lift);
     } else {
-      // The under-pass is cut short near the centre: a chord between points on its two
-      // half-lines, close enough to the centre to meet the over-pass's half-lines there.
-      double shortest = 1e300, longest = 0;
-      for (int k = 0; k < 4; ++k) {
-        const int d = k < 2 ? Diagram::head(g.prev_pos(k % 2 ? g.even[c] : g.odd[c]))
-                            : Diagram::tail(k % 2 ? g.even[c] : g.odd[c]);
-        const double r = norm(L.pos[L.corner(d)] - x);
-        shortest = std::min(shortest, r);
-        longest = std::max(longest, r);
-      }
-      const double t = 0.3 * shortest / std::max(longest, 1e-12);
-      P2 qi = x + (in - x) * t, qo = x + (out - x) * t;
-      // A chord through the over-pass's own bead would meet it at a corner: move it aside.
-      const P2 chord = qo - qi;
-      const double length = std::max(norm(chord), 1e-12);
-      if (std::fabs(cross(chord, x - qi)) / length < 0.05 * length) {
-        const P2 side = P2{-chord.y, chord.x} * 0.1;
-        qi = qi + side;
-        qo = qo + side;
-      }
+      P2 corners[4];
+      for (int k = 0; k < 4; ++k)
+        corners[k] = L.pos[L.corner(k < 2 ? Diagram::head(g.prev_pos(k % 2 ? g.even[c] : g.odd[c]))
+                                          : Diagram::tail(k % 2 ? g.even[c] : g.odd[c]))];
+      const auto [qi, qo] = plane::under_pass_chord(x, in, out, corners);
       add(qi, -lift);
       add(qo, -lift);
     }
@@ -261,24 +267,52 @@ int main(int argc, char** argv) {
   if (!read_integer(argv[3], check) || check != kDiagramCheckNumber) return fail("not started by Skeinora");
   if (!read_integer(argv[4], flags) || flags < 0 || flags > 3) return fail("bad flags");
   if (!read_integer(argv[5], refine) || refine < 2 || refine > kDiagramMaxRefine) return fail("bad refinement level");
+  // The code: the words themselves, or one word "@FILE" naming a file of them (a long code
+  // does not fit a command line).
+  std::vector<std::string> code;
+  if (argc == 7 && argv[6][0] == '@') {
+    FILE* in = std::fopen(argv[6] + 1, "r");
+    if (!in) return fail("can't read the DT code's file");
+    char word[32];
+    while (code.size() <= static_cast<std::size_t>(kDiagramMaxCrossings) && std::fscanf(in, "%31s", word) == 1)
+      code.emplace_back(word);
+    std::fclose(in);
+  } else {
+    for (int k = 6; k < argc; ++k) code.emplace_back(argv[k]);
+  }
   Diagram g;
-  g.n = argc - 6;
+  g.n = static_cast<int>(code.size());
   if (g.n > kDiagramMaxCrossings) return fail("too many crossings for this program");
   g.crossing_of.assign(static_cast<std::size_t>(2 * g.n + 1), -1);
+  int signed_entries = 0;
   for (int i = 0; i < g.n; ++i) {
+    // An entry may carry its crossing's sign as ":+" or ":-" (the crossings of a knot drawn
+    // again, so that it comes back as the same diagram).
+    std::string entry = code[i];
+    int sign = 0;
+    if (entry.size() > 2 && entry[entry.size() - 2] == ':' && (entry.back() == '+' || entry.back() == '-')) {
+      sign = entry.back() == '+' ? 1 : -1;
+      entry.resize(entry.size() - 2);
+      ++signed_entries;
+    }
+    g.sign.push_back(sign);
     long v = 0;
-    if (!read_integer(argv[6 + i], v) || v == 0 || v % 2 != 0) return fail("DT code entries must be non-zero even integers");
+    if (!read_integer(entry.c_str(), v) || v == 0 || v % 2 != 0)
+      return fail("DT code entries must be non-zero even integers");
     const int e = static_cast<int>(std::labs(v));
     if (e > 2 * g.n || g.crossing_of[e] >= 0) return fail("DT code is not a permutation of 2, 4, ..., 2n");
     g.odd.push_back(2 * i + 1);
     g.even.push_back(e);
-    g.odd_over.push_back(v > 0);
+    // A positive entry: the strand passes over at its even label, as the DT codes of `dowker`.
+    g.odd_over.push_back(v < 0);
     g.crossing_of[2 * i + 1] = i;
     g.crossing_of[e] = i;
   }
+  if (signed_entries != 0 && signed_entries != g.n) return fail("either every DT code entry has its sign or none");
   std::vector<int> rot;
   std::vector<std::vector<int>> faces;
-  if (!realise(g, rot, faces)) return fail("DT code is not realisable by a planar diagram");
+  if (!(signed_entries && realise_with_signs(g, rot, faces)) && !realise(g, rot, faces))
+    return fail("DT code is not realisable by a planar diagram");
   Layout layout;
   std::vector<Bead> beads;
   if (!lay_out(g, rot, faces, layout) || !build_beads(g, layout, static_cast<int>(refine), beads))
@@ -287,7 +321,10 @@ int main(int argc, char** argv) {
   if (file.find('"') != std::string::npos) return fail("unusable file name");
   FILE* f = std::fopen(file.c_str(), "w");
   if (!f) return fail("can't write the knot's file");
-  for (const Bead& b : beads) std::fprintf(f, "%.9f %.9f %.9f\n", b.x, b.y, b.z);
+  // The layout is written mirrored in x: a code then gives the knot the knot table gives it
+  // (its DT codes carry no handedness, so one of the two had to be chosen), with every bead
+  // exactly as laid out.
+  for (const Bead& b : beads) std::fprintf(f, "%.17g %.17g %.17g\n", -b.x, b.y, b.z);
   if (std::fclose(f) != 0) return fail("can't write the knot's file");
   std::printf("%% Skeinora diagram\n");
   std::printf("load \"%s\"\n", file.c_str());

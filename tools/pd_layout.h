@@ -26,16 +26,15 @@
 #include <utility>
 #include <vector>
 
+#include "plane_layout.h"
+
 namespace pd {
 
-struct P2 {
-  double x = 0, y = 0;
-};
-inline P2 operator+(P2 a, P2 b) { return {a.x + b.x, a.y + b.y}; }
-inline P2 operator-(P2 a, P2 b) { return {a.x - b.x, a.y - b.y}; }
-inline P2 operator*(P2 a, double s) { return {a.x * s, a.y * s}; }
-inline double cross(P2 a, P2 b) { return a.x * b.y - a.y * b.x; }
-inline double norm(P2 a) { return std::hypot(a.x, a.y); }
+using plane::cross;
+using plane::Layout;
+using plane::norm;
+using plane::P2;
+using plane::segments_cross;
 
 struct Bead {
   double x = 0, y = 0, z = 0;
@@ -291,15 +290,6 @@ inline std::vector<std::vector<int>> trace_faces(const Diagram& g) {
   return faces;
 }
 
-struct Layout {
-  int corners = 0, mids = 0, centres = 0;
-  int corner(int dart) const { return dart; }
-  int mid(int edge) const { return corners + edge - 1; }
-  int centre(int crossing) const { return corners + mids + crossing; }
-  int face(int f) const { return corners + mids + centres + f; }
-  std::vector<P2> pos;
-};
-
 // The barycentric layout of the cut-off graph (see the file comment), the outer face being
 // the one with the most edges, on a circle of radius `radius`; then `reweighting_rounds`
 // rounds of the layout with distance weights.
@@ -323,66 +313,11 @@ inline bool lay_out(const Diagram& g, Layout& L, double radius, int reweighting_
     }
     link(L.corner(d), L.centre(Diagram::crossing_of(d)));
   }
-  auto boundary = [&](const std::vector<int>& face) {
-    std::vector<int> walk;
-    for (int d : face) {
-      walk.push_back(L.corner(d));
-      walk.push_back(L.mid(g.label[d]));
-      walk.push_back(L.corner(g.mate[d]));
-    }
-    return walk;
-  };
-  int outer = 0;
-  for (int f = 1; f < static_cast<int>(faces.size()); ++f)
-    if (faces[f].size() > faces[outer].size()) outer = f;
-  for (int f = 0; f < static_cast<int>(faces.size()); ++f)
-    if (f != outer)
-      for (int v : boundary(faces[f])) link(L.face(f), v);
-  L.pos.assign(static_cast<std::size_t>(nodes), P2{});
-  std::vector<char> fixed(static_cast<std::size_t>(nodes), 0);
-  const std::vector<int> rim = boundary(faces[outer]);
-  for (std::size_t k = 0; k < rim.size(); ++k) {
-    // A face is walked with it on the right, so the outer one counter-clockwise round the
-    // diagram: the rim keeps that order and the crossings their counter-clockwise rotations.
-    const double t = 2 * M_PI * static_cast<double>(k) / static_cast<double>(rim.size());
-    L.pos[rim[k]] = P2{radius * std::cos(t), radius * std::sin(t)};
-    fixed[rim[k]] = 1;
-  }
-  fixed[L.face(outer)] = 1;
-  // Every node at the weighted mean of its neighbours. Any positive weights keep the layout an
-  // embedding; the rounds after the first weigh each neighbour by its distance, which widens
-  // the crowded corners of the plain layout and shortens its long reaches.
-  std::vector<std::vector<double>> weight(static_cast<std::size_t>(nodes));
-  for (int v = 0; v < nodes; ++v) weight[v].assign(adj[v].size(), 1.0);
-  for (int round = 0; round <= reweighting_rounds; ++round) {
-    if (round > 0)
-      for (int v = 0; v < nodes; ++v)
-        for (std::size_t k = 0; k < adj[v].size(); ++k)
-          weight[v][k] = std::max(norm(L.pos[adj[v][k]] - L.pos[v]), 1e-9 * radius);
-    for (int sweep = 0; sweep < 200000; ++sweep) {
-      double change = 0;
-      for (int v = 0; v < nodes; ++v) {
-        if (fixed[v] || adj[v].empty()) continue;
-        P2 sum{};
-        double total = 0;
-        for (std::size_t k = 0; k < adj[v].size(); ++k) sum = sum + L.pos[adj[v][k]] * weight[v][k], total += weight[v][k];
-        const P2 next = sum * (1.0 / total);
-        const P2 moved = L.pos[v] + (next - L.pos[v]) * 1.5;  // over-relaxed; same fixed point
-        change = std::max(change, norm(moved - L.pos[v]));
-        L.pos[v] = moved;
-      }
-      if (change < 1e-12 * radius) break;
-    }
-  }
-  for (const P2& p : L.pos)
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return why = "the layout did not converge", false;
+  if (!plane::lay_out_cut_off_graph(
+          L, adj, faces, [&](int d) { return g.label[d]; }, [&](int d) { return g.mate[d]; }, radius,
+          reweighting_rounds))
+    return why = "the layout did not converge", false;
   return true;
-}
-
-inline bool segments_cross(P2 a, P2 b, P2 c, P2 d) {
-  const double d1 = cross(b - a, c - a), d2 = cross(b - a, d - a);
-  const double d3 = cross(d - c, a - c), d4 = cross(d - c, b - c);
-  return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
 }
 
 // Crossings of the shadows of closed polygons (adjacent edges of one polygon never count).
@@ -440,22 +375,9 @@ inline bool build_rings(const Diagram& g, const Layout& L, double scale, double 
       if (Diagram::over(out_dart)) {
         add(x, lift);
       } else {
-        // Cut short near the centre, so that it passes below the over-strand's half-lines.
-        double shortest = 1e300, longest = 0;
-        for (int s = 0; s < 4; ++s) {
-          const double r = norm(at(L.corner(4 * k + s)) - x);
-          shortest = std::min(shortest, r);
-          longest = std::max(longest, r);
-        }
-        const double t = 0.3 * shortest / std::max(longest, 1e-12);
-        P2 qi = x + (in - x) * t, qo = x + (out - x) * t;
-        const P2 chord = qo - qi;
-        const double length = std::max(norm(chord), 1e-12);
-        if (std::fabs(cross(chord, x - qi)) / length < 0.05 * length) {
-          const P2 side = P2{-chord.y, chord.x} * 0.1;
-          qi = qi + side;
-          qo = qo + side;
-        }
+        const P2 corners[4] = {at(L.corner(4 * k)), at(L.corner(4 * k + 1)), at(L.corner(4 * k + 2)),
+                               at(L.corner(4 * k + 3))};
+        const auto [qi, qo] = plane::under_pass_chord(x, in, out, corners);
         add(qi, -lift);
         add(qo, -lift);
       }

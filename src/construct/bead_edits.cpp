@@ -1,10 +1,16 @@
 #include "construct/bead_edits.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "command/reset.h"
+#include "construct/isotopy_steps.h"
 #include "construct/edit_services.h"
+#include "construct/kept_link.h"
 #include "core/argument_values.h"
 #include "core/complain.h"
 #include "core/construction_protocol.h"
@@ -219,7 +225,11 @@ void jitter_command(CommandArgs& a) {
 
 bool add_bead_at(const Vec3& p) {
   if (!is_storable_point(p)) {
-    complain_with_double("!bad coordinate (%g)", std::isfinite(p.x) && std::isfinite(p.y) ? p.z : p.x);
+    // The first coordinate the store does not take, too large or not a number.
+    double bad = p.x;
+    for (double v : {p.z, p.y, p.x})
+      if (!is_storable_point(Vec3{v, 0.0, 0.0})) bad = v;
+    complain_with_double("!bad coordinate (%g)", bad);
     return false;
   }
   if (!make_room_for_construction(1, 1, 0)) return false;
@@ -235,6 +245,8 @@ bool add_bead_at(const Vec3& p) {
   ++bead_count;
   link_component(component_count - 1);
   mark_moved();
+  // The counts (`nbeads`, `ncomps`) and everyone who follows the link learn of the new bead.
+  knot_changed();
   return true;
 }
 
@@ -367,6 +379,209 @@ void moebius_command(CommandArgs&) {
   knot_changed();
 }
 
+// ---- embed clk ----
+
+// The most the link is scaled by, looking for a lattice walk that follows it.
+constexpr double kLargestLatticeScale = 64.0;
+
+LatticeIVec3 lattice_site(const Vec3& p) { return LatticeIVec3{round_to_int(p.x), round_to_int(p.y), round_to_int(p.z)}; }
+Vec3 site_point(const LatticeIVec3& s) { return Vec3{double(s.x), double(s.y), double(s.z)}; }
+Vec3 scaled(const Vec3& p, double f) { return Vec3{p.x * f, p.y * f, p.z * f}; }
+Vec3 between_points(const Vec3& p, const Vec3& q, double t) {
+  return Vec3{p.x + t * (q.x - p.x), p.y + t * (q.y - p.y), p.z + t * (q.z - p.z)};
+}
+
+bool same_site(const LatticeIVec3& a, const LatticeIVec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+// The link scaled by f and cut into pieces of at most a lattice unit along every axis, with the
+// lattice walk through the pieces' rounded ends: `start` holds the points (the extra points of
+// the walk between two rounded ends evenly spaced on their piece) and `sites` the site of each.
+// False when it would take more than `limit` points.
+bool lattice_walk_at_scale(double f, std::size_t limit, std::vector<std::vector<Vec3>>& start,
+                           std::vector<std::vector<LatticeIVec3>>& sites) {
+  start.assign(static_cast<std::size_t>(component_count), {});
+  sites.assign(static_cast<std::size_t>(component_count), {});
+  std::size_t total = 0;
+  for (int c = 0; c < component_count; ++c) {
+    const ComponentRecord& r = component_table[c];
+    const int m = r.last - r.first + 1;
+    std::vector<Vec3> points;
+    for (int k = 0; k < m; ++k) {
+      const Vec3 p = scaled(bead_positions[r.first + k], f);
+      const bool last = k == m - 1;
+      points.push_back(p);
+      if (last && !r.closed) break;
+      const Vec3 q = scaled(bead_positions[last ? r.first : r.first + k + 1], f);
+      const double extent = std::max({std::fabs(q.x - p.x), std::fabs(q.y - p.y), std::fabs(q.z - p.z)});
+      const double pieces = std::ceil(extent);
+      if (static_cast<double>(total + points.size()) + pieces > static_cast<double>(limit)) return false;
+      for (int j = 1; j < static_cast<int>(pieces); ++j) points.push_back(between_points(p, q, j / pieces));
+    }
+    const std::size_t n = points.size();
+    for (std::size_t k = 0; k < n; ++k) {
+      const LatticeIVec3 a = lattice_site(points[k]);
+      start[c].push_back(points[k]);
+      sites[c].push_back(a);
+      if (k + 1 == n && !r.closed) break;
+      const Vec3& q = points[(k + 1) % n];
+      std::vector<LatticeIVec3> path;
+      append_axis_path(path, a, lattice_site(q));
+      // The path's first point is a itself; the rest lie between the two ends.
+      for (std::size_t j = 1; j < path.size(); ++j) {
+        start[c].push_back(between_points(points[k], q, static_cast<double>(j) / static_cast<double>(path.size())));
+        sites[c].push_back(path[j]);
+      }
+      if (total + start[c].size() > limit) return false;
+    }
+    total += start[c].size();
+  }
+  return true;
+}
+
+// The points of a walk to drop so that it visits each site once: where the walk comes back to
+// a site it holds, the loop since then goes (a point on the site of the one before it, the tip
+// of a spike and its return, the overlapping legs of a sharp corner, which spikes alone would
+// not undo); whether the link may lose them without passing through itself is for the caller
+// to check. On a ring a loop can also run past its end, whichever way round is shorter; the
+// last point of an open string stays, its loop taking the earlier visit instead.
+std::vector<char> repeated_sites(const std::vector<LatticeIVec3>& sites, bool closed) {
+  const int n = static_cast<int>(sites.size());
+  std::vector<char> drop(static_cast<std::size_t>(n), 0);
+  std::vector<int> kept;  // indices, a stack
+  std::map<std::tuple<int, int, int>, std::size_t> place;  // a kept site's place in the stack
+  auto key = [&](int i) { return std::tuple(sites[i].x, sites[i].y, sites[i].z); };
+  for (int i = 0; i < n; ++i) {
+    const auto found = place.find(key(i));
+    const bool end = !closed && i == n - 1;
+    if (found == place.end() || (end && found->second == 0)) {
+      place[key(i)] = kept.size();
+      kept.push_back(i);
+      continue;
+    }
+    const int first = kept[found->second];
+    if (closed && n - i + first < i - first) {
+      // Round the ring the other way the loop is the shorter: from here past the ring's end
+      // to the earlier visit. The ring now starts there.
+      for (std::size_t k = 0; k < found->second; ++k) drop[kept[k]] = 1;
+      for (int k = i; k < n; ++k) drop[k] = 1;
+      break;
+    }
+    const std::size_t keep = end ? found->second : found->second + 1;
+    while (kept.size() > keep) {
+      drop[kept.back()] = 1;
+      place.erase(key(kept.back()));
+      kept.pop_back();
+    }
+    if (end) {
+      place[key(i)] = kept.size();
+      kept.push_back(i);
+    } else {
+      drop[i] = 1;
+    }
+  }
+  return drop;
+}
+
+enum class LatticeTry { kEmbedded, kTooLong, kFailed };
+
+// One try at putting the link, scaled by f, on the lattice: the link cut into pieces of a
+// lattice unit, the points whose sites repeat dropped (each only when its two edges can become
+// one without passing anything), a walk that visits no site twice, and the beads reaching
+// their sites without any edge sweeping through another. kFailed leaves the link as it was;
+// kTooLong, when the walk would not fit in the store, names its length in *steps.
+LatticeTry lattice_try_at_scale(double f, std::size_t limit, long long* steps) {
+  // The walk's length first: a knot whose walk does not fit is left as it was.
+  *steps = 0;
+  for (int c = 0; c < component_count; ++c) {
+    const ComponentRecord& r = component_table[c];
+    for (int b = r.first; b <= (r.closed ? r.last : r.last - 1); ++b) {
+      const LatticeIVec3 p = lattice_site(scaled(bead_positions[b], f));
+      const LatticeIVec3 q = lattice_site(scaled(bead_positions[b == r.last ? r.first : b + 1], f));
+      *steps += std::llabs(static_cast<long long>(q.x) - p.x) + std::llabs(static_cast<long long>(q.y) - p.y) +
+                std::llabs(static_cast<long long>(q.z) - p.z);
+    }
+    if (!r.closed) ++*steps;
+  }
+  std::vector<std::vector<Vec3>> start;
+  std::vector<std::vector<LatticeIVec3>> sites;
+  if (*steps > static_cast<long long>(limit) || !lattice_walk_at_scale(f, limit, start, sites)) return LatticeTry::kTooLong;
+  std::vector<char> drop;
+  std::vector<Vec3> targets;
+  std::vector<LatticeIVec3> visited;
+  for (int c = 0; c < component_count; ++c) {
+    const std::vector<char> d = repeated_sites(sites[c], component_table[c].closed);
+    drop.insert(drop.end(), d.begin(), d.end());
+    std::size_t left = 0;
+    for (std::size_t k = 0; k < d.size(); ++k)
+      if (!d[k]) {
+        targets.push_back(site_point(sites[c][k]));
+        visited.push_back(sites[c][k]);
+        ++left;
+      }
+    if (component_table[c].closed && left < 4) return LatticeTry::kFailed;
+  }
+  auto key = [](const LatticeIVec3& a) { return std::tuple(a.x, a.y, a.z); };
+  std::sort(visited.begin(), visited.end(), [&](const LatticeIVec3& a, const LatticeIVec3& b) { return key(a) < key(b); });
+  if (std::adjacent_find(visited.begin(), visited.end(), same_site) != visited.end()) return LatticeTry::kFailed;
+  KeptLink kept;
+  kept.keep();
+  if (replace_rings(start) && remove_beads_keeping_knot_type(drop) && move_beads_keeping_knot_type(targets))
+    return LatticeTry::kEmbedded;
+  kept.put_back();
+  return LatticeTry::kFailed;
+}
+
+// The mean edge length and the whole length of the link.
+std::pair<double, double> edge_lengths() {
+  double length = 0.0;
+  int edges = 0;
+  for_each_edge([&](int i, int) {
+    length += compute_point_distance(bead_positions[i], bead_positions[bead_next[i]]);
+    ++edges;
+  });
+  return {edges > 0 ? length / edges : 0.0, length};
+}
+
+// Puts the link on the cubic lattice without letting it pass through itself: at its own size,
+// or scaled up (by 1.5 at a time). Strands nearer than a lattice unit would share sites, and
+// scaling alone would need the link as many times as large as they are near: when the link
+// as it is will not do, its strands nearer than half an edge (or a 150th of the link's length)
+// are first moved apart, without passing through each other, and the scales are tried again
+// on the spread link. Refused, with the link as it was, when no scale up to 64 will do.
+void embed_on_lattice() {
+  KeptLink original;
+  original.keep();
+  make_undo_snapshot();
+  const std::size_t limit = static_cast<std::size_t>(std::min<long long>(kMaxSnappedBeads, 2000000));
+  bool spread = false;
+  for (double f = 1.0; f <= kLargestLatticeScale;) {
+    long long steps = 0;
+    const LatticeTry t = lattice_try_at_scale(f, limit, &steps);
+    if (t == LatticeTry::kEmbedded) {
+      if (spread) print_message("strands moved apart to lie on the lattice\n");
+      if (f > 1.0) print_message(format_text("scaled by %g to lie on the lattice\n", f));
+      translate_knot_to_lattice();
+      return;
+    }
+    if (t == LatticeTry::kTooLong) {
+      original.put_back();
+      complain(format_text("!the lattice knot would take %lld beads, more than the bead store holds", steps));
+      return;
+    }
+    if (!spread) {
+      // Nearer strands than the spread reaches are left to the scales.
+      spread = true;
+      const auto [mean, length] = edge_lengths();
+      spread_strands_keeping_knot_type(std::min(0.5 * mean, length / 150.0), 64);
+      continue;
+    }
+    f *= 1.5;
+  }
+  original.put_back();
+  complain_with_double("!the link cannot be put on the lattice without passing through itself, even %g times as large",
+                       kLargestLatticeScale);
+}
+
 void embed_command(CommandArgs& a) {
   if (bead_count == 0) return;
   const std::string w = a.argc >= 1 ? a.words[1] : std::string();
@@ -377,7 +592,8 @@ void embed_command(CommandArgs& a) {
       bead_positions[i] = Vec3{r * std::cos(t), r * std::sin(t), 0.0};
     }
   } else if (w == "clk") {
-    translate_knot_to_lattice();
+    embed_on_lattice();
+    return;
   } else {
     complain("!unknown option, choose from: circle [radius]    clk");
     return;

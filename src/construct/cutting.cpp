@@ -1,5 +1,6 @@
 #include "construct/cutting.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "command/reset.h"
@@ -149,8 +150,25 @@ void cut_command(CommandArgs& a) {
       last_cut_crossing_points.clear();
       for (const CrossingPoint& c : crossings) last_cut_crossing_points.push_back({c.position, c.angle, c.sign});
       if (cut_crossing_points_hook) cut_crossing_points_hook(last_cut_crossing_points);
-      for (std::size_t n = 0; n < crossings.size(); ++n)
-        if (only < 0 || static_cast<int>(n) == only) mark_cylinder(k, 0, r, crossings[n].position.x, crossings[n].position.y);
+      // Each crossing is cut out with at least the radius that takes in both of its edges: a
+      // smaller one would leave that crossing whole.
+      int widened = 0, cut = 0;
+      for (std::size_t n = 0; n < crossings.size(); ++n) {
+        if (only >= 0 && static_cast<int>(n) != only) continue;
+        const CrossingPoint& c = crossings[n];
+        double reach = 0.0;
+        for (int e : {c.over_segment, c.under_segment})
+          for (int b : {e, static_cast<int>(bead_next[e])})
+            reach = std::max(reach, std::hypot(bead_positions[b].x - c.position.x, bead_positions[b].y - c.position.y));
+        reach *= 1.0 + 1e-9;
+        if (reach > r) ++widened;
+        ++cut;
+        mark_cylinder(k, 0, std::max(r, reach), c.position.x, c.position.y);
+      }
+      if (widened > 0)
+        print_message(format_text("radius %g is too small to cut %d of the %d crossings: cut with the radius that takes "
+                                  "in their edges\n",
+                                  r, widened, cut));
     } else if (w == "in" || w == "inside") {
       cut_mode = 0;
     } else if (w == "out" || w == "outside") {

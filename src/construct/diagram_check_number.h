@@ -4,8 +4,8 @@
 #pragma once
 
 constexpr int kDiagramCheckNumber = 4062024;
-// Codes with more crossings than this are refused: the search over crossing orientations
-// doubles with every crossing.
-constexpr int kDiagramMaxCrossings = 22;
+// Codes with more crossings than this are refused: a knot of this many crossings already takes
+// more beads (two passages of several beads each per crossing) than a link is usually given.
+constexpr int kDiagramMaxCrossings = 1000;
 // Beads per arc between crossings, at most.
 constexpr int kDiagramMaxRefine = 64;

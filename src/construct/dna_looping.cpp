@@ -8,6 +8,7 @@
 #include "command/line_executor.h"
 #include "command/reset.h"
 #include "command/timed_functions.h"
+#include "construct/kept_link.h"
 #include "core/argument_values.h"
 #include "core/clock.h"
 #include "core/command_registry.h"
@@ -203,8 +204,11 @@ void run_search(double limit_value, bool limit_is_integer, bool retry) {
   print_message(format_text("int angle %.2f-%.2f deg", m.interior_range[0], m.interior_range[1]));
   print_message(format_text(", %.3f < acnD < %.3f, Nedges = %d, lengths = %.3f,%.3f R.\n", m.acnd_range[0],
                             m.acnd_range[1], m.nedges, m.lengths[0], m.lengths[1]));
-  // One snapshot for the whole search, before its first build replaces the link.
+  // One snapshot for the whole search, before its first build replaces the link; a search
+  // that finds nothing puts the link back as it was.
   make_undo_snapshot();
+  KeptLink before;
+  before.keep();
   m.solution = 0;
   const double start = seconds_since_start(), deadline = start + time_limit;
   long long trials = 0;
@@ -240,7 +244,7 @@ void run_search(double limit_value, bool limit_is_integer, bool retry) {
     print_message("\n");
   } else {
     print_message(format_text("Search failed after %lld trials.", trials));
-    empty_store();
+    before.put_back();
     if (retry) {
       if (graphics_on) {
         print_message(format_text(" Trying again in %.2f seconds...\n", 0.2));
@@ -280,13 +284,16 @@ void add_junction_arm(const Vec3& p, const Vec3& q) {
   link_all_components();
 }
 
-void add_segment(const Vec3& from, const Vec3& to) {
-  if (!make_room_for_construction(2, 1, 0)) return;
-  append_open_component({from, to});
+bool add_segment(const Vec3& from, const Vec3& to) {
+  return make_room_for_construction(2, 1, 0) && append_open_component({from, to});
 }
 
 void make_dna_figure(int nc, int nf, double ch, double fh) {
   DnaLoopModel& m = dna_loop;
+  // A segment the store cannot take (heights beyond its coordinates) leaves the link as it was.
+  KeptLink before;
+  before.keep();
+  bool built = true;
   empty_store();
   const double r = R();
   const double cone = m.cone_angle * kDegree;
@@ -298,7 +305,7 @@ void make_dna_figure(int nc, int nf, double ch, double fh) {
     combine_frame(d, c, u, v, p);
     const double H = (ch > 0 ? ch : m.cone_height) * r / std::cos(cone / 2);
     const Vec3 e = on_sphere(p);
-    add_segment(Vec3{e.x + d.x * H, e.y + d.y * H, e.z + d.z * H}, e);
+    built = built && add_segment(Vec3{e.x + d.x * H, e.y + d.y * H, e.z + d.z * H}, e);
   }
   for (int j = 0; j < nf; ++j) {
     const Vec3& p = j % 2 ? m.w0 : m.u0;
@@ -307,7 +314,11 @@ void make_dna_figure(int nc, int nf, double ch, double fh) {
     make_perpendicular_at_angle(d, dir, p, rand_real(-m.fan_angle, m.fan_angle) / 2 * kDegree);
     const double F = (fh > 0 ? fh : m.fan_height) * r;
     const Vec3 e = on_sphere(p);
-    add_segment(Vec3{e.x + d.x * F, e.y + d.y * F, e.z + d.z * F}, e);
+    built = built && add_segment(Vec3{e.x + d.x * F, e.y + d.y * F, e.z + d.z * F}, e);
+  }
+  if (!built) {
+    before.put_back();
+    return;
   }
   link_all_components();
   knot_changed();
@@ -649,10 +660,26 @@ void remake_dna_loops() {
   }
   print_message("Remaking loops with new parameters, may change ACN.\n");
   make_undo_snapshot();
+  // Loops that cannot be made leave the link, the model and the kept loops as they were:
+  // both loops are made before either is kept.
+  KeptLink before;
+  before.keep();
+  const DnaLoopModel model = dna_loop;
+  auto fail = [&](const char* why) {
+    complain(why);
+    dna_loop = model;
+    before.put_back();
+  };
   const double r2 = R() * R();
-  if (!make_loop(kInverse, false, r2)) complain("!make_loop(INVERSE) failed for some reason.");
+  if (!make_loop(kInverse, false, r2)) return fail("!make_loop(INVERSE) failed for some reason.");
+  KeptLink inverse;
+  inverse.keep();
+  if (!make_loop(kDirect, false, r2)) return fail("!make_loop(DIRECT) failed for some reason.");
+  KeptLink direct;
+  direct.keep();
+  inverse.put_back();
   store_knot("inv");
-  if (!make_loop(kDirect, false, r2)) complain("!make_loop(DIRECT) failed for some reason.");
+  direct.put_back();
   store_knot("dir");
 }
 

@@ -411,6 +411,8 @@ int read_afm_data(std::string name, int nx, int ny, int words) {
   }
   std::fclose(f);
   if (points.empty()) return 0;
+  // The store grows to the grid first: the default 256 x 256 heights are 65,536 beads.
+  if (static_cast<long long>(points.size()) > bead_capacity) allocate_storage("beads", 0, static_cast<int>(points.size()), 2);
   if (!make_room_for_construction(static_cast<int>(points.size()), 1, 1) ||
       !check_storable_points(points.data(), points.size(), "AFM data"))
     return 0;

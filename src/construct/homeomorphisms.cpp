@@ -8,6 +8,7 @@
 #include <string>
 
 #include "command/reset.h"
+#include "construct/isotopy_steps.h"
 #include "core/angle_units.h"
 #include "core/argument_values.h"
 #include "core/command_registry.h"
@@ -829,13 +830,21 @@ void skew_command(CommandArgs& a) {
     complain("!range is zero, ignoring");
     return;
   }
-  snapshot();
-  for (int b = 0; b < bead_count; ++b) {
-    Vec3& p = bead_positions[b];
-    const double t = 1 + (p[d] - lo[d]) * (f - 1) / range;
-    for (int k = 0; k < 3; ++k)
-      if (k != d) p[k] *= t;
+  if (!(f > 0)) {
+    complain_with_double("!a skew factor of %g folds the link through itself (use a factor above 0)", f);
+    return;
   }
+  snapshot();
+  const double low = lo[d];
+  deform_keeping_knot_type(
+      [=](const Vec3& p, double s) {
+        const double t = 1 + s * (p[d] - low) * (f - 1) / range;
+        Vec3 q = p;
+        for (int k = 0; k < 3; ++k)
+          if (k != d) q[k] *= t;
+        return q;
+      },
+      "skew");
   moved();
 }
 
@@ -855,15 +864,24 @@ void stretch_command(CommandArgs& a) {
   }
   const double v1 = w.real(2), v2 = w.real(3), factor = w.real(4);
   const double sigma = v1 > v2 ? -1 : 1, lo = sigma * v1, hi = sigma * v2;
-  snapshot();
-  for (int b = 0; b < bead_count; ++b) {
-    double t = sigma * bead_positions[b][axis];
-    if (t > hi)
-      t = lo + factor * (hi - lo) + (t - hi);
-    else if (t >= lo)
-      t = lo + factor * (t - lo);
-    bead_positions[b][axis] = sigma * t;
+  if (!(factor > 0) && hi > lo) {
+    complain_with_double("!a stretch factor of %g folds the link through itself (use a factor above 0)", factor);
+    return;
   }
+  snapshot();
+  deform_keeping_knot_type(
+      [=](const Vec3& p, double s) {
+        const double f = 1 + s * (factor - 1);
+        double t = sigma * p[axis];
+        if (t > hi)
+          t = lo + f * (hi - lo) + (t - hi);
+        else if (t >= lo)
+          t = lo + f * (t - lo);
+        Vec3 q = p;
+        q[axis] = sigma * t;
+        return q;
+      },
+      "stretch");
   moved();
 }
 
@@ -990,14 +1008,18 @@ bool swirl_about_axis(char letter, double degrees_per_unit) {
     print_message(format_text("swirling about the %c-axis (%.1f, %.1f, %.1f) by angle of %f degrees\n", letter,
                               axis.x, axis.y, axis.z, degrees_per_unit));
   snapshot();
-  for (int b = 0; b < bead_count; ++b) {
-    Vec3& p = bead_positions[b];
-    const double x = compute_dot_product(p, v), y = compute_dot_product(p, u), h = compute_dot_product(p, axis);
-    const double r = std::hypot(x, y), phi = std::atan2(y, x) + degrees_per_unit * M_PI / 180 * h;
-    for (int k = 0; k < 3; ++k) p[k] = r * std::cos(phi) * v[k] + r * std::sin(phi) * u[k] + h * axis[k];
-  }
+  const double turn = degrees_per_unit * M_PI / 180;
+  const bool done = deform_keeping_knot_type(
+      [=](const Vec3& p, double s) {
+        const double x = compute_dot_product(p, v), y = compute_dot_product(p, u), h = compute_dot_product(p, axis);
+        const double r = std::hypot(x, y), phi = std::atan2(y, x) + s * turn * h;
+        Vec3 q;
+        for (int k = 0; k < 3; ++k) q[k] = r * std::cos(phi) * v[k] + r * std::sin(phi) * u[k] + h * axis[k];
+        return q;
+      },
+      "swirl");
   moved();
-  return true;
+  return done;
 }
 
 void register_homeomorphism_commands() {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "construct/torus_knots.h"
 #include "core/command_registry.h"
@@ -13,18 +14,22 @@
 #include "knotio/knot_names.h"
 
 namespace {
-// The steps shared by both kinds once the bead count is known: room, the name and message,
-// then the beads from the position function of t in [0, 2 pi).
+// The steps shared by both kinds once the bead count is known: room, the beads from the
+// position function of t in [0, 2 pi), then the name and message and the new component. A
+// curve the store cannot hold (an amplitude beyond its coordinates) is refused before the link
+// or its name is touched.
 template <class Position>
 void build_closed_curve(int n, const std::string& text, Position position) {
-  if (!begin_new_construction(n, 1, false)) return;
+  if (!make_room_for_construction(n, 1, par::new_)) return;
+  std::vector<Vec3> beads(static_cast<std::size_t>(n));
+  const double step = 2.0 * M_PI / n;
+  double t = 0.0;
+  for (int i = 0; i < n; ++i, t += step) beads[static_cast<std::size_t>(i)] = position(t);
+  if (!clear_for_new_points(beads, false, "the Lissajous knot")) return;
   if (par::verbose) print_message("Constructing ");
   set_knot_name(text);
   if (par::verbose) print_message_string(text + "\n");
-  const double step = 2.0 * M_PI / n;
-  double t = 0.0;
-  for (int i = 0; i < n; ++i, t += step) bead_positions[bead_count + i] = position(t);
-  finish_new_component(n, 1);
+  append_new_component(beads.data(), n, 1);
 }
 
 void lissajous_command(CommandArgs& a) {

@@ -12,6 +12,7 @@
 #include "construct/diagram_check_number.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/file_access.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -46,8 +47,8 @@ void show_diagram_credit() {
   if (par::verbose == 0 || diagram_credit_shown) return;
   diagram_credit_shown = 1;
   print_message("diagram: the knot is drawn by the diagram constructor SK-cons-diagram, which\n");
-  print_message("         realises the Dowker code as a planar diagram (a search over the\n");
-  print_message("         crossings' orientations), lays it out by a barycentric embedding\n");
+  print_message("         realises the Dowker code as a planar diagram (from the way its\n");
+  print_message("         crossings interlace), lays it out by a barycentric embedding\n");
   print_message("         and lifts the over-passes.\n");
 }
 
@@ -60,7 +61,6 @@ bool is_integer_text(const std::string& w) {
   return true;
 }
 
-// A longer code would not fit the command line whole; the constructor refuses it anyway.
 bool code_fits(std::size_t crossings) {
   if (crossings <= static_cast<std::size_t>(kDiagramMaxCrossings)) return true;
   complain_with_two("!a DT code of %d crossings is more than the diagram constructor takes (%d)",
@@ -68,27 +68,57 @@ bool code_fits(std::size_t crossings) {
   return false;
 }
 
+// The words of a construct line besides the code: the command, the constructor and its three
+// settings.
+constexpr std::size_t kConstructLineWords = 5;
+
 void run_numeric_code(const std::vector<std::string>& code) {
   if (!code_fits(code.size())) return;
-  for (const std::string& w : code)
-    if (!is_integer_text(w)) {
+  for (const std::string& w : code) {
+    // An entry may carry its crossing's sign (":+" or ":-"), as diagram . hands them on.
+    const bool signed_entry = w.size() > 2 && w[w.size() - 2] == ':' && (w.back() == '+' || w.back() == '-');
+    if (!is_integer_text(signed_entry ? w.substr(0, w.size() - 2) : w)) {
       complain_with_string("!bad value of `%s' in DT code", w.c_str());
       return;
     }
-  const std::string line = diagram_construct_line(code);
+  }
+  // A code longer than a command line holds goes to the constructor in a file of the run's
+  // scratch folder, named by one word "@FILE".
+  std::string code_file;
+  std::vector<std::string> words = code;
+  if (code.size() + kConstructLineWords > static_cast<std::size_t>(kMaxWords)) {
+    std::string text;
+    for (const std::string& w : code) text += w + "\n";
+    code_file = make_temporary_file_name();
+    if (code_file.empty() || !write_whole_file_on_path(code_file, text, false)) {
+      complain("!can't write the DT code for the diagram constructor");
+      return;
+    }
+    words = {"@" + code_file};
+  }
+  const std::string line = diagram_construct_line(words);
   if (par::Debug) std::printf("comment: >>> %s <<<\n", line.c_str());
   const int was = dt_mode;
   dt_mode = 1;
   execute_command_line(line);
   dt_mode = was;
+  if (!code_file.empty()) std::remove(code_file.c_str());
 }
 
-void run_diagram_of(const std::vector<int>& numbers) {
+// The numbers as the numeric form takes them: handed on whole, however many there are (a
+// command line would hold only the first fifty-odd), each with its crossing's sign (":+" or
+// ":-") when signs are given.
+void run_diagram_of(const std::vector<int>& numbers, const std::vector<int>& signs = {}) {
   if (!code_fits(numbers.size())) return;
   std::string line = "diagram";
-  for (int v : numbers) line += format_text(" %d", v);
+  std::vector<std::string> code;
+  for (std::size_t k = 0; k < numbers.size(); ++k) {
+    line += format_text(" %d", numbers[k]);
+    code.push_back(format_text("%d", numbers[k]));
+    if (signs.size() == numbers.size()) code.back() += signs[k] > 0 ? ":+" : ":-";
+  }
   if (par::verbose > 1) print_message_string(line + "\n");
-  execute_command_line(line);
+  run_numeric_code(code);
 }
 
 void run_letter_code(const std::string& word) {
@@ -110,6 +140,20 @@ void run_letter_code(const std::string& word) {
   run_diagram_of(numbers);
 }
 
+// The signs of the crossings in the order of their odd labels along the knot from bead 0 (the
+// order of the entries of its DT code).
+std::vector<int> odd_label_signs() {
+  std::vector<int> signs;
+  find_crossings();
+  const CrossingDiagram& d = current_diagram;
+  int visit = 0;
+  for (int b = component_table[0].first; b <= last_edge_of_component(0); ++b)
+    for (int r = d.segment_first_crossing[b]; r >= 0; r = d.next_on_segment(r, b))
+      if (++visit % 2 == 1) signs.push_back(d.crossing_list[r].sign);
+  free_crossing_list();
+  return signs;
+}
+
 void run_current_knot_code() {
   if (component_count == 0) {
     complain("!nothing loaded");
@@ -123,6 +167,8 @@ void run_current_knot_code() {
     complain("!component must be closed");
     return;
   }
+  if (!check_crossing_preconditions()) return;
+  const std::vector<int> signs = odd_label_signs();
   const bool alphabetic = dt_alphabetic;
   dt_alphabetic = false;
   const std::string text = capture_command_output("dowker");
@@ -142,7 +188,9 @@ void run_current_knot_code() {
     complain("!the knot's diagram has no crossings");
     return;
   }
-  run_diagram_of(numbers);
+  // A DT code does not say which hand the knot has, nor (for a composite) how its parts turn:
+  // the signs of its crossings go with it, so the drawing is the same diagram.
+  run_diagram_of(numbers, signs);
 }
 
 void diagram_setting(CommandArgs& a, const char* on, const char* off, int* flag) {

@@ -60,20 +60,28 @@ void write_pot_dump() {
   write_file_replacing("_tmp.sks", "");
 }
 
-// False when the arc has no edges: a walk never reads a missing edge.
+// Whether two ends that meet in a pot are one point of the joined ring (copies of one end, up
+// to rounding): the ring keeps it once.
+bool same_end(const Vec3& a, const Vec3& b) { return are_vectors_close(a, b); }
+
+// False when the arc has no edges: a walk never reads a missing edge. An arc that starts where
+// the chain ends adds that point once.
 bool addFilamentToChain(const Filament& f, int reversed) {
   trace(format_text("adding filament %s %s\n", f.name.c_str(), pot_direction_names[reversed ? 1 : 0]));
   if (f.edges.empty()) {
     complain_with_string("!arc %s has no edges", f.name.c_str());
     return false;
   }
+  std::vector<Vec3> points;
   if (!reversed) {
-    pot_chain.push_back(f.edges.front().a.position);
-    for (const Edge& e : f.edges) pot_chain.push_back(e.b.position);
+    points.push_back(f.edges.front().a.position);
+    for (const Edge& e : f.edges) points.push_back(e.b.position);
   } else {
-    for (auto e = f.edges.rbegin(); e != f.edges.rend(); ++e) pot_chain.push_back(e->b.position);
-    pot_chain.push_back(f.edges.front().a.position);
+    for (auto e = f.edges.rbegin(); e != f.edges.rend(); ++e) points.push_back(e->b.position);
+    points.push_back(f.edges.front().a.position);
   }
+  const bool shared = !pot_chain.empty() && same_end(pot_chain.back(), points.front());
+  pot_chain.insert(pot_chain.end(), points.begin() + (shared ? 1 : 0), points.end());
   return true;
 }
 
@@ -248,6 +256,8 @@ int processPots() {
       if (!chosen) break;
       current = next;
     }
+    // The ring closes on its first point: the last arc's end is that point again.
+    if (pot_chain.size() > 1 && same_end(pot_chain.back(), pot_chain.front())) pot_chain.pop_back();
     if (pot_chain.size() < 3)
       print_message("\n\nnot enough points!!\n\n");
     else
@@ -266,7 +276,8 @@ int processPots() {
     print_pot_table();
   }
   pot_target_knot.filaments.insert(pot_target_knot.filaments.end(), joined.filaments.begin(), joined.filaments.end());
-  if (pot_target_knot.numVertices() >= 5) return Knot::installAsCurrentKnot(pot_target_knot) ? 1 : 0;
+  // Shared ends are counted once, so a ring of four beads is the least.
+  if (pot_target_knot.numVertices() >= 4) return Knot::installAsCurrentKnot(pot_target_knot) ? 1 : 0;
   complain("!less than 4 beads");
   print_message("*** less than 4 beads\n");
   return 0;

@@ -320,13 +320,15 @@ void close_read_sequence() {
   sequence_name.clear();
 }
 
-// The format from the first bytes: see the file comment of the header for the six.
-SequenceFormat detect_format(const std::string& head, const std::string& rest) {
+// The format from the first bytes: see the file comment of the header for the six. A short
+// path is told by the ":" between the arms of its first line, wherever in that line they are
+// (a short first line ends inside the first twelve bytes).
+SequenceFormat detect_format(const std::string& head, const std::string& rest, const std::string& first_line) {
   if (head.compare(0, 4, "CUBE") == 0) return SequenceFormat::kCube;
   if (head == "Skeinora 1.0") return SequenceFormat::kNative;
   if (rest.find('.') != std::string::npos) return SequenceFormat::kThreeD;
   if (head.compare(0, 4, "Tyrn") == 0) return SequenceFormat::kTyrn;
-  if (rest.find(':') != std::string::npos) return SequenceFormat::kShortPath;
+  if (first_line.find(':') != std::string::npos || rest.find(':') != std::string::npos) return SequenceFormat::kShortPath;
   return SequenceFormat::kTextLattice;
 }
 
@@ -412,7 +414,9 @@ bool open_sequence(const std::string& name) {
     int ch;
     while (rest.size() < 107 && (ch = std::fgetc(f)) != EOF && ch != '\n') rest += static_cast<char>(ch);
   }
-  sequence_format = detect_format(head, rest);
+  const std::size_t line_end = head.find('\n');
+  const std::string first_line = line_end == std::string::npos ? head + rest : head.substr(0, line_end);
+  sequence_format = detect_format(head, rest, first_line);
   print_message(format_message(sequence_format));
   if (sequence_format == SequenceFormat::kCube || sequence_format == SequenceFormat::kTyrn ||
       sequence_format == SequenceFormat::kTextLattice)

@@ -27,16 +27,21 @@ void say(const std::string& text) {
 }
 
 // Picks the point 0.2 from A, inside the outline, farthest from the outline and from the axis
-// grown so far. 0 when no candidate lies inside with room to spare, or the turn is too sharp.
+// grown so far. 0 when no candidate lies inside with room to spare, or the turn is too sharp,
+// or when the outline is out of reach: every candidate is a step from A, so when all of them
+// lie farther than a step from the outline, only the axis bounds their scores and the chain
+// would wander the inside of a wide outline (a square, a disc) until the step bound.
 int find_axis_step(const Filament& outline, Vec3& out, const Vec3& a, const Vec3& b, bool hasPrevious, bool checkTurn) {
   const double s = 3.14159 / 180;
   double best = 0.0;
-  bool found = false;
+  bool found = false, steered = false;
   for (int k = 0; k < 360; ++k) {
     const double t = k * s;
     const Vec3 q{a.x + kAxisStep * std::cos(t), a.y + kAxisStep * std::sin(t), a.z};
     if (!outline.encloses(q)) continue;
-    const double score = std::min(outline.pointDistance(q), arena_filament.pointDistance(q));
+    const double to_outline = outline.pointDistance(q);
+    steered = steered || to_outline <= kAxisStep;
+    const double score = std::min(to_outline, arena_filament.pointDistance(q));
     if (score > best) {
       best = score;
       out = q;
@@ -44,6 +49,10 @@ int find_axis_step(const Filament& outline, Vec3& out, const Vec3& a, const Vec3
     }
   }
   if (!found) return 0;
+  if (!steered && arena_filament.numEdges() > 0) {
+    say("the outline is out of reach: the axis ends here\n");
+    return 0;
+  }
   if (!hasPrevious) return 1;
   Vec3 u, v;
   subtract_vector(u, a, b);

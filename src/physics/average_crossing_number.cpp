@@ -536,8 +536,11 @@ void post_acn_report(const char* format, double acn) {
 }
 
 // ---- Commands ----
+// The crossings of the projection every crossing command reads (z unless chosen otherwise).
 void xing_command(CommandArgs&) {
-  print_formatted_int("%d\n", count_projection_crossings(kAxisZ));
+  const int n = count_crossings();
+  if (component_count > 0 && !projection_is_a_diagram(current_diagram)) return;
+  print_formatted_int("%d\n", n);
   label_crossings_in_view();
 }
 
@@ -615,27 +618,20 @@ void force_acn_lane_width(int width) {
 }
 
 int count_projection_crossings(const Vec3& direction) {
-  Vec3 u, w;
-  make_perpendicular(u, direction);
-  normalize_vector(u, u);
-  compute_cross_product(w, u, direction);
-  const std::size_t n = static_cast<std::size_t>(std::max(bead_count, 0));
-  CrossingDiagram d;
-  d.projected_beads.resize(n);
-  d.bead_depths.resize(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    bead_scratch[i] = Vec3{dot(bead_positions[i], u), dot(bead_positions[i], w), 0.0};
-    d.projected_beads[i] = bead_scratch[i];
-    d.bead_depths[i] = dot(bead_positions[i], direction);
+  // The frame and the diagram are the crossing engine's own: along z (or -x, y) this is the
+  // count that every crossing command reads.
+  const Mat4 frame = projection_frame_for_direction(direction);
+  for (int i = 0; i < bead_count; ++i) {
+    Vec3 p;
+    transform_point(p, frame, bead_positions[i]);
+    bead_scratch[i] = Vec3{p.x, p.y, 0.0};
   }
   if (par::Debug)
     for_each_nonadjacent_edge_pair([&](int i, int, int j, int) {
       std::printf("%d %d\n", i, j);
       std::fflush(stdout);
     });
-  // The crossing engine counts: a projection through a bead still counts each crossing once.
-  build_crossing_diagram(d, current_link_source());
-  return static_cast<int>(d.crossing_count());
+  return static_cast<int>(projection_diagram(frame).crossing_count());
 }
 
 double compute_exact_acn() {

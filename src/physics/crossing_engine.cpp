@@ -1,6 +1,7 @@
 #include "physics/crossing_engine.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <tuple>
@@ -51,10 +52,18 @@ constexpr int kTiltTries = 8;
 // How the pair search went: a degenerate pair stops it, and the diagram is built again.
 struct SearchState {
   double tolerance = 0.0;  // kVertexTolerance in projected units
+  double depth_tolerance = 0.0;  // the same in depth: two edges at one depth where they cross meet
   bool accept_degenerate = false;  // the last resort: every touching pair counts as before
   bool degenerate = false;
+  int degenerate_i = -1, degenerate_j = -1;  // the pair that made it so
   std::string trace;  // the Debug traces of this attempt, printed when it stands
 };
+
+void mark_degenerate(SearchState& state, int i, int j) {
+  state.degenerate = true;
+  state.degenerate_i = i;
+  state.degenerate_j = j;
+}
 
 // One crossing found by the pair test, kept until all are sorted into the iterator's order.
 struct FoundCrossing {
@@ -63,6 +72,20 @@ struct FoundCrossing {
   int over, under, sign;
   double over_t, under_t, x, y, over_direction;
 };
+
+bool equal_points(const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+// Whether edge j starts where edge i ends after a run of beads all at that one point (a bead
+// repeated in the link's file): the two edges meet there as neighbours do, which is no
+// crossing and no fault of the projection.
+bool joined_through_one_point(const DiagramSource& src, int i, int j) {
+  const int ni = src.next[i];
+  if (!equal_points(src.positions[ni], src.positions[j])) return false;
+  for (int b = ni, steps = 0; steps < src.bead_count && equal_points(src.positions[b], src.positions[ni]);
+       b = src.next[b], ++steps)
+    if (b == j) return true;
+  return false;
+}
 
 // The pair test on edges i and j (i handed first). False when they don't cross, and when the
 // pair makes the projection degenerate (then state.degenerate is set).
@@ -82,16 +105,17 @@ bool test_pair(const CrossingDiagram& d, const DiagramSource& src, SearchState& 
   Vec3 point;
   double s = 0.0, u = 0.0;
   const double tol = state.tolerance;
+  if (joined_through_one_point(src, i, j) || joined_through_one_point(src, j, i)) return false;
   if (!intersect_segments_2d(flat[i], flat[ni], flat[j], flat[nj], &point, &s, &u)) {
     // Touching without a proper crossing: an end on the other edge, or overlapping edges.
-    if (gap <= tol && !state.accept_degenerate) state.degenerate = true;
+    if (gap <= tol && !state.accept_degenerate) mark_degenerate(state, i, j);
     return false;
   }
   const double dxi = flat[ni].x - flat[i].x, dyi = flat[ni].y - flat[i].y;
   const double dxj = flat[nj].x - flat[j].x, dyj = flat[nj].y - flat[j].y;
   const double li = std::sqrt(dxi * dxi + dyi * dyi), lj = std::sqrt(dxj * dxj + dyj * dyj);
   if (!state.accept_degenerate && (s <= tol || li - s <= tol || u <= tol || lj - u <= tol)) {
-    state.degenerate = true;
+    mark_degenerate(state, i, j);
     return false;
   }
   const double ti = s / li;
@@ -99,6 +123,10 @@ bool test_pair(const CrossingDiagram& d, const DiagramSource& src, SearchState& 
   const double* depth = d.bead_depths.data();
   const double di = depth[i] + ti * (depth[ni] - depth[i]);
   const double dj = depth[j] + tj * (depth[nj] - depth[j]);
+  if (!state.accept_degenerate && std::fabs(di - dj) <= state.depth_tolerance) {
+    mark_degenerate(state, i, j);
+    return false;
+  }
   const bool i_over = di > dj;  // ties make the second edge the over edge
   const double diri = std::atan2(dyi, dxi) * kDegrees, dirj = std::atan2(dyj, dxj) * kDegrees;
   const double over_dir = i_over ? diri : dirj, under_dir = i_over ? dirj : diri;
@@ -225,11 +253,11 @@ void search_by_grid(CrossingDiagram& d, const DiagramSource& src, SearchState& s
 }
 
 // The matrix of a projection other than view: the home view's rotation, or for x and y a
-// pure quarter turn about y and about x.
+// pure quarter turn about y and about x (the frames of the directions -x and y).
 void choose_projection_matrix() {
   Mat4 m = home_view_matrix;
-  if (xing_projection == 1) m = mat_rotation(90.0, 0.0, 1.0, 0.0);
-  if (xing_projection == 2) m = mat_rotation(90.0, 1.0, 0.0, 0.0);
+  if (xing_projection == 1) m = projection_frame_for_direction(Vec3{-1.0, 0.0, 0.0});
+  if (xing_projection == 2) m = projection_frame_for_direction(Vec3{0.0, 1.0, 0.0});
   std::copy(m.begin(), m.end(), xing_matrix);
 }
 
@@ -363,6 +391,24 @@ int new_crossing_record(CrossingDiagram& d, const Vec3* positions, int over, int
 }
 
 namespace {
+// Two crossings at one point of an edge (three edges through one point of the picture) leave
+// their order along the edges undecided: that projection is degenerate too.
+void check_crossings_apart(const CrossingDiagram& d, const DiagramSource& src, SearchState& state) {
+  const Vec3* flat = d.projected_beads.data();
+  for (int b = 0; b < src.bead_count; ++b) {
+    if (d.segment_crossing_counts[b] < 2) continue;
+    const Vec3 &p = flat[b], &q = flat[src.next[b]];
+    const double length = std::hypot(q.x - p.x, q.y - p.y);
+    int r = d.segment_first_crossing[b];
+    for (int s = d.next_on_segment(r, b); s >= 0; r = s, s = d.next_on_segment(s, b))
+      if ((d.parameter_on_segment(s, b) - d.parameter_on_segment(r, b)) * length <= state.tolerance) {
+        const CrossingRecord& c = d.crossing_list[s];
+        mark_degenerate(state, b, c.over_segment == b ? c.under_segment : c.over_segment);
+        return;
+      }
+  }
+}
+
 // One search of the projection in d.projected_beads and d.bead_depths.
 void search_projection(CrossingDiagram& d, const DiagramSource& src, SearchState& state, bool grid,
                        const std::vector<int>& linking_before) {
@@ -378,6 +424,7 @@ void search_projection(CrossingDiagram& d, const DiagramSource& src, SearchState
     search_by_grid(d, src, state);
   else
     search_every_pair(d, src, state);
+  if (!state.degenerate && !state.accept_degenerate) check_crossings_apart(d, src, state);
 }
 
 // The picture's size: the largest extent of the flat beads (at least 1).
@@ -395,6 +442,13 @@ double projection_size(const std::vector<Vec3>& flat, std::size_t n) {
   Vec3 lo, hi;
   flat_box(flat, n, lo, hi);
   return std::max({1.0, hi.x - lo.x, hi.y - lo.y});
+}
+
+// The extent of the first n depths (at least 1).
+double depth_size(const std::vector<double>& depth, std::size_t n) {
+  if (n == 0) return 1.0;
+  const auto [lo, hi] = std::minmax_element(depth.begin(), depth.begin() + static_cast<std::ptrdiff_t>(n));
+  return std::max(1.0, *hi - *lo);
 }
 
 // The projection seen along a direction turned by kTiltAngle about axis k of the picture plane
@@ -440,8 +494,10 @@ void build_crossing_diagram(CrossingDiagram& d, const DiagramSource& src) {
                           src.linking_matrix + static_cast<std::size_t>(src.component_count) * src.component_count);
   SearchState state;
   state.tolerance = kVertexTolerance * projection_size(d.projected_beads, n);
+  state.depth_tolerance = kVertexTolerance * depth_size(d.bead_depths, n);
   search_projection(d, src, state, grid, linking_before);
   d.view_turns = 0;
+  d.singular_edges[0] = d.singular_edges[1] = -1;
   if (state.degenerate) {
     // Seen along a slightly turned direction, the same link gives a generic diagram; its
     // crossings are then placed back on the edges as the caller's projection shows them.
@@ -451,11 +507,14 @@ void build_crossing_diagram(CrossingDiagram& d, const DiagramSource& src) {
       tilt_projection(d, flat, depth, n, k);
       d.view_turns = k + 1;
       state.tolerance = kVertexTolerance * projection_size(d.projected_beads, n);
+      state.depth_tolerance = kVertexTolerance * depth_size(d.bead_depths, n);
       search_projection(d, src, state, grid, linking_before);
     }
     std::copy(flat.begin(), flat.end(), d.projected_beads.begin());
     std::copy(depth.begin(), depth.end(), d.bead_depths.begin());
     if (state.degenerate) {
+      d.singular_edges[0] = state.degenerate_i;
+      d.singular_edges[1] = state.degenerate_j;
       state.accept_degenerate = true;
       search_projection(d, src, state, grid, linking_before);
       d.view_turns = -1;
@@ -495,12 +554,13 @@ int check_crossing_preconditions() {
       return 0;
     }
   }
-  const int estimate = count_projection_crossings(kAxisZ);
+  const CrossingDiagram& along_z = projection_diagram(projection_frame_for_direction(kAxisZ));
+  const int estimate = static_cast<int>(along_z.crossing_count());
   if (estimate >= 334) {
     complain_with_int("!too many crossings (%d)", estimate);
     return 0;
   }
-  return 1;
+  return projection_is_a_diagram(along_z) ? 1 : 0;
 }
 
 DiagramSource current_link_source() {
@@ -514,48 +574,237 @@ DiagramSource current_link_source() {
   return src;
 }
 
-unsigned find_crossings() {
-  CrossingDiagram& d = current_diagram;
+namespace {
+// The diagrams of the last few projections, with everything they were built from: a request
+// with the same flat beads, depths, rings and settings gets the diagram again.
+struct CachedDiagram {
+  bool valid = false;
+  std::vector<Vec3> flat;
+  std::vector<double> depth;
+  std::vector<std::int32_t> next;
+  std::vector<std::array<int, 3>> components;
+  double margin = 0.0;
+  PairSearch search = PairSearch::kAutomatic;
+  unsigned long long used = 0;
+  CrossingDiagram diagram;
+};
+constexpr int kCachedDiagrams = 2;
+CachedDiagram diagram_cache[kCachedDiagrams];
+unsigned long long diagram_cache_clock = 0;
+
+bool cached_for(const CachedDiagram& c, const CrossingDiagram& d, const DiagramSource& src) {
+  const std::size_t n = static_cast<std::size_t>(std::max(src.bead_count, 0));
+  if (!c.valid || c.flat.size() != n || c.components.size() != static_cast<std::size_t>(src.component_count) ||
+      c.margin != src.box_margin || c.search != crossing_pair_search)
+    return false;
+  if (!std::equal(c.flat.begin(), c.flat.end(), d.projected_beads.begin(),
+                  [](const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y; }) ||
+      !std::equal(c.depth.begin(), c.depth.end(), d.bead_depths.begin()) ||
+      !std::equal(c.next.begin(), c.next.end(), src.next))
+    return false;
+  for (int k = 0; k < src.component_count; ++k) {
+    const ComponentRecord& r = src.components[k];
+    if (c.components[k] != std::array<int, 3>{r.first, r.last, r.closed}) return false;
+  }
+  return true;
+}
+
+// The diagram of d's flat beads and depths for the whole link of src (every pair, no matrix),
+// from the cache when it was built before.
+const CrossingDiagram& cached_diagram(CrossingDiagram& d, const DiagramSource& src) {
+  ++diagram_cache_clock;
+  for (CachedDiagram& c : diagram_cache)
+    if (cached_for(c, d, src)) {
+      c.used = diagram_cache_clock;
+      return c.diagram;
+    }
+  CachedDiagram* slot = &diagram_cache[0];
+  for (CachedDiagram& c : diagram_cache)
+    if (!c.valid || c.used < slot->used) slot = &c;
+  const std::size_t n = static_cast<std::size_t>(std::max(src.bead_count, 0));
+  slot->valid = false;
+  slot->diagram.projected_beads.assign(d.projected_beads.begin(), d.projected_beads.begin() + n);
+  slot->diagram.bead_depths.assign(d.bead_depths.begin(), d.bead_depths.begin() + n);
+  build_crossing_diagram(slot->diagram, src);
+  // A traced build prints as it goes: it is never kept, so that the next one prints again.
+  if (src.trace) return slot->diagram;
+  slot->flat = slot->diagram.projected_beads;
+  slot->depth = slot->diagram.bead_depths;
+  slot->next.assign(src.next, src.next + n);
+  slot->components.clear();
+  for (int k = 0; k < src.component_count; ++k) {
+    const ComponentRecord& r = src.components[k];
+    slot->components.push_back({r.first, r.last, r.closed});
+  }
+  slot->margin = src.box_margin;
+  slot->search = crossing_pair_search;
+  slot->used = diagram_cache_clock;
+  slot->valid = true;
+  return slot->diagram;
+}
+
+// The current link projected through a frame into d's per-bead arrays (grown as needed).
+void project_link(CrossingDiagram& d, const double* frame) {
   const std::size_t n = static_cast<std::size_t>(std::max(bead_count, 0));
-  // The per-bead arrays only grow, keeping 20 spare slots.
   if (d.projected_beads.size() < n) {
     d.projected_beads.assign(n + 20, Vec3{});
     d.bead_depths.assign(n + 20, 0.0);
   }
-  choose_projection_matrix();
-  if (xing_projection == 8) {
-    refresh_view_projection();
-  }
-  const double started = seconds_since_start();
   for (std::size_t i = 0; i < n; ++i) {
     Vec3 p;
-    if (xing_projection == 8) {
+    if (!frame) {
       project_to_view_window(p.data(), bead_positions[i].data());
       p.z = -p.z;  // window depth grows away from the viewer
     } else {
-      transform_point(p, xing_matrix, bead_positions[i]);
+      transform_point(p, frame, bead_positions[i]);
     }
     d.bead_depths[i] = p.z;
     p.z = 0.0;
     d.projected_beads[i] = p;
   }
+}
+
+// current_diagram for the current projection: the cached diagram of the whole link, narrowed
+// to the pairs of components whose boxes meet while only those are wanted, with the linking
+// matrix (when present) summed from its records.
+void build_current_diagram() {
+  CrossingDiagram& d = current_diagram;
+  choose_projection_matrix();
+  if (xing_projection == 8) refresh_view_projection();
+  const double started = seconds_since_start();
+  project_link(d, xing_projection == 8 ? nullptr : xing_matrix);
   const bool trace = par::Debug >= 3;
   if (trace) print_to_stdout("\n");
   DiagramSource src = current_link_source();
-  src.between_components = xing_between_components;
-  src.linking_matrix = linking_matrix.empty() ? nullptr : linking_matrix.data();
   src.trace = trace;
-  build_crossing_diagram(d, src);
+  const CrossingDiagram& whole = cached_diagram(d, src);
+  const std::size_t n = static_cast<std::size_t>(std::max(bead_count, 0));
+  d.view_turns = whole.view_turns;
+  d.singular_edges[0] = whole.singular_edges[0];
+  d.singular_edges[1] = whole.singular_edges[1];
+  d.segment_first_crossing.assign(std::max(d.segment_first_crossing.size(), n), -1);
+  d.segment_crossing_counts.assign(std::max(d.segment_crossing_counts.size(), n), 0);
+  std::vector<int> component(n, 0);
+  for (int c = 0; c < component_count; ++c)
+    for (int b = component_table[c].first; b <= component_table[c].last; ++b) component[b] = c;
+  if (!xing_between_components) {
+    d.crossing_list = whole.crossing_list;
+    std::copy(whole.segment_first_crossing.begin(), whole.segment_first_crossing.begin() + n,
+              d.segment_first_crossing.begin());
+    std::copy(whole.segment_crossing_counts.begin(), whole.segment_crossing_counts.begin() + n,
+              d.segment_crossing_counts.begin());
+    d.crossing_writhe = whole.crossing_writhe;
+  } else {
+    // The crossings between components whose boxes overlap, component pair by component pair.
+    std::vector<Vec3> mins, maxs;
+    component_boxes(src, mins, maxs);
+    std::vector<const CrossingRecord*> kept;
+    for (const CrossingRecord& r : whole.crossing_list) {
+      const int a = component[std::min(r.over_segment, r.under_segment)];
+      const int b = component[std::max(r.over_segment, r.under_segment)];
+      if (a != b && do_boxes_overlap(mins[a], maxs[a], mins[b], maxs[b])) kept.push_back(&r);
+    }
+    auto key = [&](const CrossingRecord* r) {
+      const int i = std::min(r->over_segment, r->under_segment), j = std::max(r->over_segment, r->under_segment);
+      return std::tuple(component[i], component[j], i, j);
+    };
+    std::stable_sort(kept.begin(), kept.end(),
+                     [&](const CrossingRecord* a, const CrossingRecord* b) { return key(a) < key(b); });
+    d.crossing_list.clear();
+    d.crossing_writhe = 0;
+    for (const CrossingRecord* r : kept) {
+      const int k = new_crossing_record(d, bead_positions, r->over_segment, r->under_segment, r->sign, r->over_t,
+                                        r->under_t, r->x, r->y);
+      d.crossing_list[k].angle = r->angle;
+      d.crossing_writhe += r->sign;
+    }
+  }
+  if (!linking_matrix.empty())
+    for (const CrossingRecord& r : d.crossing_list) {
+      const int a = component[std::min(r.over_segment, r.under_segment)];
+      const int b = component[std::max(r.over_segment, r.under_segment)];
+      linking_matrix[static_cast<std::size_t>(a) * component_count + b] += r.sign;
+    }
   if (par::Debug) print_message(format_text("%f s\n", seconds_since_start() - started));
   if (trace) print_crossing_chains();
-  if (!xing_between_components) post_data_int('w', d.crossing_writhe);
-  return d.crossing_count();
+}
+}  // namespace
+
+Mat4 projection_frame_for_direction(const Vec3& direction) {
+  Vec3 d = direction;
+  const double length = compute_length(d);
+  if (!(length > 0.0) || !std::isfinite(length)) return mat_identity();
+  if (length != 1.0) d = Vec3{d.x / length, d.y / length, d.z / length};
+  // The turn about k = d x z by the angle between them (Rodrigues): R = I + s[k] + (1 - c)[k]^2
+  // with s[k] = [d x z] unnormalised, so an axis direction gives exact zeros and ones.
+  const double c = d.z;
+  const double kx = d.y, ky = -d.x;  // d x z, of length sin
+  double r[3][3];
+  if (c <= -1.0 + 1e-15 && kx * kx + ky * ky < 1e-30) {
+    // Away from the viewer: a half turn about x.
+    const double h[3][3] = {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}};
+    std::copy(&h[0][0], &h[0][0] + 9, &r[0][0]);
+  } else {
+    const double f = 1.0 / (1.0 + c);  // (1 - c) / sin^2
+    r[0][0] = 1.0 - f * ky * ky;
+    r[0][1] = f * kx * ky;
+    r[0][2] = ky;
+    r[1][0] = f * kx * ky;
+    r[1][1] = 1.0 - f * kx * kx;
+    r[1][2] = -kx;
+    r[2][0] = -ky;
+    r[2][1] = kx;
+    r[2][2] = 1.0 - f * (kx * kx + ky * ky);
+  }
+  Mat4 m = mat_identity();
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 3; ++col) m[4 * col + row] = r[row][col];
+  return m;
+}
+
+const CrossingDiagram& projection_diagram(const Mat4& frame) {
+  static CrossingDiagram scratch;
+  project_link(scratch, frame.data());
+  return cached_diagram(scratch, current_link_source());
+}
+
+namespace {
+bool same_point(const Vec3& a, const Vec3& b) {
+  const double size = std::max({1.0, std::fabs(a.x), std::fabs(a.y), std::fabs(a.z)});
+  return compute_point_distance(a, b) <= kVertexTolerance * size;
+}
+}  // namespace
+
+bool projection_is_a_diagram(const CrossingDiagram& d) {
+  if (d.view_turns >= 0) return true;
+  const int i = d.singular_edges[0], j = d.singular_edges[1];
+  if (i >= 0 && j >= 0 && i < bead_count && j < bead_count) {
+    for (int a : {i, static_cast<int>(bead_next[i])})
+      for (int b : {j, static_cast<int>(bead_next[j])})
+        if (a != b && same_point(bead_positions[a], bead_positions[b])) {
+          complain(format_text("!beads %d and %d lie on one point: the link has no diagram", std::min(a, b),
+                               std::max(a, b)));
+          return false;
+        }
+    complain(format_text("!edges %d and %d meet: the link passes through itself and has no diagram", std::min(i, j),
+                         std::max(i, j)));
+    return false;
+  }
+  complain("!the link passes through itself and has no diagram");
+  return false;
+}
+
+unsigned find_crossings() {
+  build_current_diagram();
+  if (!xing_between_components) post_data_int('w', current_diagram.crossing_writhe);
+  return current_diagram.crossing_count();
 }
 
 void free_crossing_list() { current_diagram.crossing_list.clear(); }
 
 int count_crossings() {
-  const int n = static_cast<int>(find_crossings());
+  build_current_diagram();
+  const int n = static_cast<int>(current_diagram.crossing_count());
   free_crossing_list();
   return n;
 }
@@ -571,7 +820,7 @@ void list_z_crossings(std::vector<CrossingPoint>& out, bool& ok) {
   find_crossings();
   xing_projection = saved;
   for (const CrossingRecord& r : current_diagram.crossing_list)
-    out.push_back(CrossingPoint{Vec3{r.x, r.y, 0.0}, r.angle, r.sign});
+    out.push_back(CrossingPoint{Vec3{r.x, r.y, 0.0}, r.angle, r.sign, r.over_segment, r.under_segment});
   free_crossing_list();
   ok = true;
 }

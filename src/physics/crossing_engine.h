@@ -13,6 +13,7 @@
 
 #include "core/knot_store.h"
 #include "core/vectors.h"
+#include "core/view_math.h"
 
 // One crossing. Chain links are indices into the diagram's record list (-1 ends a chain).
 struct CrossingRecord {
@@ -33,11 +34,13 @@ struct CrossingRecord {
   int visit_number = 0;     // 1..N in order of first visit along the link; 0 until walked
 };
 
-// A crossing as handed to outside constructors: position (x, y, 0), label angle and sign.
+// A crossing as handed to outside constructors: position (x, y, 0), label angle and sign, and
+// the two edges that cross there.
 struct CrossingPoint {
   Vec3 position;
   double angle = 0.0;
   int sign = 0;
+  int over_segment = -1, under_segment = -1;
 };
 
 // A diagram: the crossing list in discovery order with its per-bead chains. The engine keeps
@@ -50,8 +53,10 @@ struct CrossingDiagram {
   std::vector<int> segment_crossing_counts;   // per bead: crossings on its edge
   int crossing_writhe = 0;                    // signed sum of the signs of the last build
   // Slight turns of the view the last build needed before its projection was generic: 0 when
-  // no crossing came near a bead, -1 when none helped and touching pairs were counted as seen.
+  // no crossing came near a bead, -1 when none helped and touching pairs were counted as seen
+  // (the link then meets itself: singular_edges names two edges that touch at every turn).
   int view_turns = 0;
+  int singular_edges[2] = {-1, -1};
 
   unsigned crossing_count() const { return static_cast<unsigned>(crossing_list.size()); }
   // The record after r along edge `segment`, or -1.
@@ -87,9 +92,18 @@ extern PairSearch crossing_pair_search;
 // Builds the diagram of `src` from d.projected_beads and d.bead_depths (filled by the caller
 // for at least src.bead_count beads). Crossing ids, chains and signs are those of testing the
 // pairs in the iterator order, whichever search finds them. A projection in which edges meet
-// at a bead, or overlap, is seen along a slightly turned direction instead, so that every
-// crossing is found once; the records keep the positions of the caller's projection.
+// at a bead, overlap, or cross three at a point is seen along a slightly turned direction
+// instead (the same turns for the same projection, whoever asks), so that every crossing is
+// found once; the records keep the positions of the caller's projection.
 void build_crossing_diagram(CrossingDiagram& d, const DiagramSource& src);
+// The turn that takes the direction d (pointing at the viewer) onto the z axis, the picture's
+// x and y being the first two rows: the identity for z, a quarter turn about y for -x and
+// about x for y (the x and y projections of the engine), a half turn about x for -z. Column-
+// major, like xing_matrix.
+Mat4 projection_frame_for_direction(const Vec3& d);
+// The diagram of the current link seen through `frame`, built once for each state of the link
+// and the frame: every command that asks again before anything moves gets the same diagram.
+const CrossingDiagram& projection_diagram(const Mat4& frame);
 // Appends a record and links it into both edge chains (in front of the first record whose
 // parameter on that edge is >= its own).
 int new_crossing_record(CrossingDiagram& d, const Vec3* positions, int over, int under, int sign, double over_t,
@@ -115,14 +129,20 @@ extern std::vector<int> linking_matrix;
 
 // "x", "y", "z", "view" or "test".
 const char* xing_projection_name();
-// 1 when the link may be handed to the engine, else 0 after a complaint.
+// 1 when the link may be handed to the engine, else 0 after a complaint: also when the link
+// meets itself (two beads on one point, an edge through another), so that no projection of it
+// is a diagram.
 int check_crossing_preconditions();
+// True when the diagram d is one; otherwise false after the complaint that the link meets
+// itself there.
+bool projection_is_a_diagram(const CrossingDiagram& d);
 // The beads and components of the current link, with the closeness margin as box margin.
 DiagramSource current_link_source();
-// Builds current_diagram for the current link and projection; the crossing count.
+// Builds current_diagram for the current link and projection; the crossing count. The diagram
+// comes from projection_diagram, so every command that reads crossings reads the same ones.
 unsigned find_crossings();
 void free_crossing_list();
-// Builds, frees, and returns the count.
+// The crossings of the current projection (what `xing` prints), without posting the writhe.
 int count_crossings();
 // The z-projection crossings in discovery order; ok false when the preconditions fail.
 void list_z_crossings(std::vector<CrossingPoint>& out, bool& ok);

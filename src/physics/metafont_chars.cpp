@@ -1,5 +1,6 @@
 #include "physics/metafont_chars.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/parameters.h"
 #include "core/plane_geometry.h"
 #include "core/vectors.h"
+#include "physics/crossing_engine.h"
 
 int last_metafont_char = -1;
 
@@ -24,23 +26,144 @@ struct BridgeRecord {
   signed char sign = 0;  // 1 or 2
 };
 
-// One run of the tracer: the records, the flat copy and the text written so far.
+// The knot as the tracer draws it: the store's rings with beads added on the edges where the
+// diagram needs them, so that every segment carries at most one crossing, two crossings are
+// never on neighbouring segments (each bridge has its own midpoint bead), and the first ring
+// has four crossing-free segments in a row to start from. Positions are the store's, the
+// added beads lying on its edges, so the drawing is the knot's own.
+struct TraceRing {
+  std::vector<Vec3> pos;
+  std::vector<int> next, prev;
+  // Per crossing of the diagram (within one component): the segment of each pass.
+  struct Crossing {
+    int over, under, sign;
+  };
+  std::vector<Crossing> crossings;
+};
+
+// One pass of a crossing on an edge of the store: its parameter and the crossing.
+struct EdgePass {
+  double t;
+  int crossing;
+  bool over;
+};
+
+// The ring of the current knot and its diagram along z (the crossing engine's, as every
+// crossing command sees it); false after a complaint when the knot has no diagram.
+bool build_trace_ring(TraceRing& ring) {
+  ring = TraceRing{};
+  const CrossingDiagram& d = projection_diagram(projection_frame_for_direction(kAxisZ));
+  if (!projection_is_a_diagram(d)) return false;
+  const int n = bead_count;
+  std::vector<int> component(static_cast<std::size_t>(n), 0);
+  for (int c = 0; c < component_count; ++c)
+    for (int b = component_table[c].first; b <= component_table[c].last; ++b) component[b] = c;
+  std::vector<std::vector<EdgePass>> passes(static_cast<std::size_t>(n));
+  int kept = 0;
+  for (const CrossingRecord& r : d.crossing_list) {
+    // Each ring is traced on its own: crossings between components are not the tracer's.
+    if (component[r.over_segment] != component[r.under_segment]) continue;
+    passes[r.over_segment].push_back({r.over_t, kept, true});
+    passes[r.under_segment].push_back({r.under_t, kept, false});
+    ring.crossings.push_back({-1, -1, r.sign});
+    ++kept;
+  }
+  // The breaks (beads) of every edge in ascending parameter: 0 is the edge's own bead.
+  std::vector<std::vector<double>> breaks(static_cast<std::size_t>(n), std::vector<double>{0.0});
+  for (int b = 0; b < n; ++b) {
+    auto& p = passes[b];
+    std::sort(p.begin(), p.end(), [](const EdgePass& x, const EdgePass& y) { return x.t < y.t; });
+    // Two crossings on one edge: a crossing-free segment between them.
+    for (std::size_t k = 1; k < p.size(); ++k) {
+      const double gap = p[k].t - p[k - 1].t;
+      breaks[b].push_back(p[k - 1].t + gap / 3);
+      breaks[b].push_back(p[k - 1].t + 2 * gap / 3);
+    }
+  }
+  // The segments of a ring in order: (edge, index of its first break).
+  auto segment_has_crossing = [&](int b, std::size_t k) {
+    const double lo = breaks[b][k], hi = k + 1 < breaks[b].size() ? breaks[b][k + 1] : 1.0;
+    for (const EdgePass& e : passes[b])
+      if (e.t > lo && e.t < hi) return true;
+    return false;
+  };
+  for (int c = 0; c < component_count; ++c) {
+    const ComponentRecord& r = component_table[c];
+    // A crossing right after another on the next edge: a crossing-free segment before it.
+    for (int b = r.first; b <= r.last; ++b) {
+      const int a = bead_prev[b];
+      if (!passes[b].empty() && segment_has_crossing(a, breaks[a].size() - 1)) {
+        const double t = passes[b].front().t;
+        breaks[b].insert(breaks[b].begin() + 1, t / 2);
+      }
+    }
+    if (c != 0) continue;
+    // The first ring needs four crossing-free segments in a row somewhere; the longest
+    // crossing-free edge is cut into enough of them.
+    std::vector<std::pair<int, std::size_t>> order;
+    for (int b = r.first; b <= r.last; ++b)
+      for (std::size_t k = 0; k < breaks[b].size(); ++k) order.emplace_back(b, k);
+    const std::size_t m = order.size();
+    std::size_t run = 0, best = 0;
+    for (std::size_t k = 0; k < 2 * m && best < 4; ++k) {
+      run = segment_has_crossing(order[k % m].first, order[k % m].second) ? 0 : run + 1;
+      best = std::max(best, run);
+    }
+    if (best < 4) {
+      // The longest crossing-free segment is cut into four.
+      int edge = -1;
+      std::size_t at = 0;
+      double length = -1;
+      for (const auto& [b, k] : order) {
+        if (segment_has_crossing(b, k)) continue;
+        const double hi = k + 1 < breaks[b].size() ? breaks[b][k + 1] : 1.0;
+        const double l = (hi - breaks[b][k]) * compute_point_distance(bead_positions[b], bead_positions[bead_next[b]]);
+        if (l > length) {
+          length = l;
+          edge = b;
+          at = k;
+        }
+      }
+      if (edge < 0) return false;
+      const double lo = breaks[edge][at], hi = at + 1 < breaks[edge].size() ? breaks[edge][at + 1] : 1.0;
+      breaks[edge].insert(breaks[edge].begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                          {lo + (hi - lo) / 4, lo + (hi - lo) / 2, lo + 3 * (hi - lo) / 4});
+    }
+  }
+  // The beads, ring by ring, and each crossing's segments.
+  std::vector<int> first_of(static_cast<std::size_t>(n), 0);
+  for (int c = 0; c < component_count; ++c) {
+    const ComponentRecord& r = component_table[c];
+    const int ring_first = static_cast<int>(ring.pos.size());
+    for (int b = r.first; b <= r.last; ++b) {
+      first_of[b] = static_cast<int>(ring.pos.size());
+      const Vec3 &p = bead_positions[b], &q = bead_positions[bead_next[b]];
+      for (double t : breaks[b]) ring.pos.push_back(Vec3{p.x + t * (q.x - p.x), p.y + t * (q.y - p.y), p.z + t * (q.z - p.z)});
+    }
+    const int ring_last = static_cast<int>(ring.pos.size()) - 1;
+    for (int k = ring_first; k <= ring_last; ++k) {
+      ring.next.push_back(k == ring_last ? ring_first : k + 1);
+      ring.prev.push_back(k == ring_first ? ring_last : k - 1);
+    }
+  }
+  for (int b = 0; b < n; ++b)
+    for (const EdgePass& e : passes[b]) {
+      const int k = static_cast<int>(std::upper_bound(breaks[b].begin(), breaks[b].end(), e.t) - breaks[b].begin()) - 1;
+      (e.over ? ring.crossings[e.crossing].over : ring.crossings[e.crossing].under) = first_of[b] + k;
+    }
+  return true;
+}
+
+// One run of the tracer: the records, the ring and the text written so far.
 struct Tracer {
   std::vector<BridgeRecord> bridge;
-  std::vector<Vec3> flat;
+  TraceRing ring;
   std::string out;
   bool failed = false;
 
-  int next(int b) const { return bead_next[b]; }
-  int prev(int b) const { return bead_prev[b]; }
-
-  double along(int b, const Vec3& p) const {
-    const Vec3& s = flat[b];
-    const Vec3& e = flat[next(b)];
-    const double len = std::hypot(e.x - s.x, e.y - s.y);
-    return len > 0 ? std::hypot(p.x - s.x, p.y - s.y) / len : 0.0;
-  }
-  double height(int b, double t) const { return bead_positions[b].z + t * (bead_positions[next(b)].z - bead_positions[b].z); }
+  int count() const { return static_cast<int>(ring.pos.size()); }
+  int next(int b) const { return ring.next[b]; }
+  int prev(int b) const { return ring.prev[b]; }
 
   bool record(int bead, int type, int other, int sign, int error, int i, int j, int itype, int jtype) {
     BridgeRecord& r = bridge[bead];
@@ -59,22 +182,19 @@ struct Tracer {
     return true;
   }
 
-  bool classify(int i, int j) {
-    Vec3 p, q;
-    if (compute_closest_approach(flat[i], flat[next(i)], flat[j], flat[next(j)], p, q) > 0.001) return true;
-    const double hi = height(i, along(i, p)), hj = height(j, along(j, q));
-    const bool i_over = !(hj > hi);
-    const double di = std::atan2(bead_positions[next(i)].y - bead_positions[i].y, bead_positions[next(i)].x - bead_positions[i].x);
-    const double dj = std::atan2(bead_positions[next(j)].y - bead_positions[j].y, bead_positions[next(j)].x - bead_positions[j].x);
-    int sign = std::sin(dj - di) > 0 ? 1 : 2;
-    if (i_over) sign = 3 - sign;
+  // A crossing of the diagram on the segments of beads i and j: i over (1) or under (2), and
+  // the sign 1 for a negative crossing, 2 for a positive one.
+  bool classify(const TraceRing::Crossing& c) {
+    const int i = std::min(c.over, c.under), j = std::max(c.over, c.under);
+    const bool i_over = i == c.over;
+    const int sign = c.sign > 0 ? 2 : 1;
     const int itype = i_over ? 1 : 2, jtype = i_over ? 2 : 1;
     return record(i, itype, j, sign, 1, i, j, itype, jtype) && record(j, jtype, i, sign, 2, i, j, itype, jtype);
   }
 
   void pen_position(int k) {
     for (int b : {k, prev(k), next(k)})
-      out += format_text("p%d = (%fw, %fh);\n", b, (bead_positions[b].x + 10) / 20, (bead_positions[b].y + 10) / 20);
+      out += format_text("p%d = (%fw, %fh);\n", b, (ring.pos[b].x + 10) / 20, (ring.pos[b].y + 10) / 20);
     out += format_text("theta%d := angle (p%d - p%d);\n", k, next(k), prev(k));
     out += format_text("skpenpos%d (thin, thick, theta%d + 90);\n", k, k);
     out += format_text("labels (%d, %dl, %dr);\n", k, k, k);
@@ -82,8 +202,8 @@ struct Tracer {
 
   void string_draw(int mode, int b) {
     int a = b, c = b;
-    for (int steps = 0; steps < bead_count && bridge[a].type != 3; ++steps) a = prev(a);
-    for (int steps = 0; steps < bead_count && bridge[c].type != 3; ++steps) c = next(c);
+    for (int steps = 0; steps < count() && bridge[a].type != 3; ++steps) a = prev(a);
+    for (int steps = 0; steps < count() && bridge[c].type != 3; ++steps) c = next(c);
     print_message(mode == 1 ? "ERASE: " : "DRAW:  ");
     print_message(format_text("from %d via %d to %d.\n", a, b, c));
     const std::string line = format_text("stringdraw (%d, %d, %d, %d, %d, %d, %d, %d, %d);\n", a, b, c, next(a), prev(a),
@@ -92,17 +212,17 @@ struct Tracer {
   }
 
   void trace() {
-    bridge.assign(static_cast<std::size_t>(bead_count), BridgeRecord{});
-    flat.assign(&bead_positions[0], &bead_positions[0] + bead_count);
-    for (Vec3& v : flat) v.z = 0;
     print_message("Finding crossings ... ");
-    for (int i = 0; i < bead_count && !failed; ++i) {
-      const int stop = prev(prev(i));
-      int j = next(next(i));
-      for (int steps = 0; j != stop && steps < bead_count && !failed; ++steps, j = next(j))
-        if (j != i && j != next(i) && j != prev(i) && !classify(i, j)) failed = true;
+    if (!build_trace_ring(ring)) {
+      failed = true;
+      return;
     }
-    if (failed) return;
+    bridge.assign(ring.pos.size(), BridgeRecord{});
+    for (const TraceRing::Crossing& c : ring.crossings)
+      if (!classify(c)) {
+        failed = true;
+        return;
+      }
     print_message("done.\nFinding bridges ");
     int start = 0;
     auto free_of_crossings = [&](int b) {
@@ -112,25 +232,26 @@ struct Tracer {
       start = next(start);
       if (start == 0) {
         complain("!Hideous data.  Total failure of computation.");
-        break;
+        failed = true;
+        return;
       }
     }
     if (par::Debug) {
       print_message("\n");
-      for (int k = bead_count - 6; k < bead_count; ++k)
+      for (int k = count() - 6; k < count(); ++k)
         if (k >= 0) print_message(format_text("%4d:  %d\n", k, bridge[k].type));
-      for (int k = 0; k < 6 && k < bead_count; ++k) print_message(format_text("%4d:  %d\n", k, bridge[k].type));
+      for (int k = 0; k < 6 && k < count(); ++k) print_message(format_text("%4d:  %d\n", k, bridge[k].type));
     }
     int labelled = 0;
     const int before_start = prev(start);
-    for (int b = start, steps = 0; b != before_start && steps < bead_count; b = next(b), ++steps) {
+    for (int b = start, steps = 0; b != before_start && steps < count(); b = next(b), ++steps) {
       if (!bridge[b].type) continue;
       bridge[b].label = static_cast<short>(++labelled);
       print_message(format_text(" %d:%d:%d:", labelled, b, bridge[b].other));
       print_message(bridge[b].type == 1 ? "over " : bridge[b].type == 2 ? "under " : "***?*** ");
     }
     print_message(format_text(" done.\nFound %d crossings.\n", labelled));
-    for (int i = 0; i < bead_count; ++i) {
+    for (int i = 0; i < count(); ++i) {
       if (bridge[i].type != 1 && bridge[i].type != 2) continue;
       int d = 1, b = next(i);
       while (b != i && !bridge[b].type) {
@@ -141,14 +262,14 @@ struct Tracer {
       for (int k = 0; k < d / 2; ++k) m = next(m);
       bridge[m].type = 3;
     }
-    for (int k = 0; k < bead_count; ++k) {
+    for (int k = 0; k < count(); ++k) {
       const int t = bridge[k].type;
       if (!t) continue;
       print_message(format_text(t == 1 ? "%d:o " : t == 2 ? "%d:u " : t == 3 ? "%d:m " : "%d:****** ", k));
       pen_position(k);
     }
     print_message("\n");
-    for (int k = 0; k < bead_count; ++k)
+    for (int k = 0; k < count(); ++k)
       if (bridge[k].type == 1) {
         string_draw(2, bridge[k].other);
         string_draw(1, k);
@@ -193,15 +314,13 @@ void write_metafont_char(int int1, const std::string& word1, WordKind kind1, con
   } else {
     head = format_text("\nbeginknotchar (%d);  \n", code);
   }
-  // The file is checked before the work, so a folder that cannot be written costs nothing.
-  FILE* probe = nullptr;
-  if (mode == "a") {
-    if (!open_on_path(name, "a", &probe)) return;
-    std::fclose(probe);
-  }
   Tracer tracer;
   tracer.out = head;
   tracer.trace();
+  if (tracer.failed) {
+    complain_with_string("!the knot's diagram could not be traced: nothing written to `%s'", name.c_str());
+    return;
+  }
   tracer.out += "endchar;\n\n";
   if (!write_whole_file_on_path(name, tracer.out, mode == "a")) return;
   print_message(format_text("Data written to file `%s' as character [%d].\n", name.c_str(), code));

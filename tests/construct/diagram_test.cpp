@@ -20,6 +20,7 @@
 #include "core/home_paths.h"
 #include "core/knot_store.h"
 #include "physics/dowker_codes.h"
+#include "physics/linking_number.h"
 #include "shell/register_all.h"
 #include "../knotio/knot_file_test_support.h"
 #include "../link_builders.h"
@@ -31,7 +32,7 @@ using link_builders::read_knot_table;
 
 // The least form of a DT code over every starting passage, both directions and the mirror:
 // two codes of one diagram (up to mirror) share it. Over-passes follow the sign: a positive
-// entry has its odd passage over.
+// entry has its even passage over.
 std::vector<int> least_dt_code(const std::vector<int>& code) {
   const int n = static_cast<int>(code.size()), len = 2 * n;
   std::vector<int> crossing(static_cast<std::size_t>(len + 1));
@@ -39,8 +40,8 @@ std::vector<int> least_dt_code(const std::vector<int>& code) {
   for (int i = 0; i < n; ++i) {
     const int o = 2 * i + 1, e = std::abs(code[i]);
     crossing[o] = crossing[e] = i;
-    over[o] = code[i] > 0;
-    over[e] = code[i] < 0;
+    over[o] = code[i] < 0;
+    over[e] = code[i] > 0;
   }
   std::vector<int> best;
   for (int start = 1; start <= len; ++start)
@@ -86,7 +87,11 @@ class DiagramTest : public Diagram {
   SearchPathList saved_path;
 };
 
-TEST_F(DiagramTest, EveryTableKnotComesBackWithItsCodeAndDeterminant) {
+// The drawn knot's own projection gives the code back as it was typed, the table's determinant,
+// and the writhe of the table's diagram (so the table's hand), but for the five knots whose
+// table code is that of the mirror diagram (a DT code does not say which hand a knot has).
+TEST_F(DiagramTest, EveryTableKnotComesBackWithItsCodeDeterminantAndHand) {
+  const std::vector<std::string> mirrored{"8_20", "9_46", "10_137", "10_143", "10_151"};
   int drawn = 0;
   for (const auto& row : read_knot_table()) {
     const std::vector<int> code = parse_int_list(row.at("dt_code"));
@@ -97,9 +102,12 @@ TEST_F(DiagramTest, EveryTableKnotComesBackWithItsCodeAndDeterminant) {
     const std::string& name = row.at("name");
     ASSERT_EQ(component_count, 1) << name;
     EXPECT_EQ(component_table[0].closed, 1) << name;
-    std::string buffer;
-    get_dowker_code_string(&buffer, nullptr);
-    EXPECT_EQ(least_dt_code(numbers_in(buffer)), least_dt_code(code)) << name << ": " << buffer;
+    std::string buffer, summary;
+    get_dowker_code_string(&buffer, &summary);
+    EXPECT_EQ(numbers_in(buffer), code) << name << ": " << buffer;
+    const int writhe = std::stoi(row.at("writhe"));
+    const bool mirror = std::find(mirrored.begin(), mirrored.end(), name) != mirrored.end();
+    EXPECT_EQ(compute_linking_numbers(0, 1, 0, 0, "", "", 0), mirror ? -writhe : writhe) << name;
     const std::vector<int> det = numbers_in(capture_command_output("det"));
     ASSERT_FALSE(det.empty()) << name;
     EXPECT_EQ(det.back(), std::stoi(row.at("determinant"))) << name;
@@ -134,6 +142,60 @@ TEST_F(DiagramTest, TheCurrentKnotIsDrawnAgainFromItsOwnCode) {
   EXPECT_EQ(least_dt_code(numbers_in(after)), least_dt_code(numbers_in(before)));
   EXPECT_GT(bead_count, beads);  // more beads per arc
   execute_command_line("diagram refine 2");
+}
+
+// The current knot's code and writhe, then the same of the knot diagram . draws from it.
+struct Redrawn {
+  std::vector<int> code, again;
+  int writhe = 0, writhe_again = 0;
+};
+Redrawn draw_again() {
+  Redrawn r;
+  std::string text;
+  get_dowker_code_string(&text, nullptr);
+  r.code = numbers_in(text);
+  r.writhe = compute_linking_numbers(0, 1, 0, 0, "", "", 0);
+  execute_command_line("diagram .");
+  get_dowker_code_string(&text, nullptr);
+  r.again = numbers_in(text);
+  r.writhe_again = compute_linking_numbers(0, 1, 0, 0, "", "", 0);
+  return r;
+}
+
+// The catalogue's own knots seen along z (smooth rings, with up to some thirty crossings): diagram
+// . draws each again with the same code and the same hand (the sign of every crossing, so the
+// writhe).
+TEST_F(DiagramTest, EveryCatalogueKnotIsDrawnAgainFromItsOwnProjection) {
+  ASSERT_TRUE(find_Skeinora_home());
+  int long_codes = 0;
+  for (int entry = 2; entry <= 250; ++entry) {
+    execute_command_line("knot number " + std::to_string(entry));
+    ASSERT_EQ(component_count, 1) << entry;
+    const Redrawn r = draw_again();
+    EXPECT_EQ(r.again, r.code) << entry;
+    EXPECT_EQ(r.writhe_again, r.writhe) << entry;
+    long_codes += r.code.size() > 22;
+  }
+  EXPECT_GE(long_codes, 15);
+}
+
+// Long codes: lattice knots (whose edges line up along the view, so the view is turned a
+// little) and torus knots of some forty to three hundred and twenty crossings come back the
+// same way.
+TEST_F(DiagramTest, LongCodesOfLatticeAndTorusKnotsAreDrawnAgain) {
+  ASSERT_TRUE(find_Skeinora_home());
+  const struct {
+    const char* lines;
+    std::size_t crossings;
+  } cases[] = {{"knot number 180; embed clk", 26}, {"knot number 250; embed clk", 29}, {"torus 2 41", 39},
+               {"torus 5 24", 98}, {"torus 7 43", 234}, {"torus 9 40", 320}};
+  for (const auto& c : cases) {
+    execute_command_line(c.lines);
+    const Redrawn r = draw_again();
+    EXPECT_EQ(r.code.size(), c.crossings) << c.lines;
+    EXPECT_EQ(r.again, r.code) << c.lines;
+    EXPECT_EQ(r.writhe_again, r.writhe) << c.lines;
+  }
 }
 
 TEST_F(DiagramTest, TheConstructorRefusesCodesThatAreNotKnotDiagrams) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "../knotio/knot_file_test_support.h"
 #include "command/line_executor.h"
 #include "core/command_registry.h"
@@ -206,4 +208,27 @@ TEST_F(DnaLooping, HollidayJunctionAddsFourArmsToTheFetchedKnot) {
     EXPECT_NEAR(bead_positions[r.last].y, R * ends[k][1].y, 1e-9) << k;
     EXPECT_NEAR(bead_positions[r.first + 1].z, 0.5 * R * (ends[k][0].z + ends[k][1].z), 1e-9) << k;
   }
+}
+
+// The default AFM grid of 256 x 256 heights loads whole: the store grows to 65,536 beads, one
+// open string on a 0.1 grid centred at the origin.
+TEST_F(DnaLooping, TheDefaultAfmGridLoadsAsSixtyFiveThousandBeads) {
+  {
+    std::ofstream f("scan.afm");
+    for (int j = 0; j < 256; ++j) {
+      for (int i = 0; i < 256; ++i) f << (i + j) % 7 << ' ';
+      f << '\n';
+    }
+  }
+  testing::internal::CaptureStdout();
+  execute_command_line("load scan.afm");
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Read 65536 points from file `scan.afm'."), std::string::npos) << out;
+  ASSERT_EQ(bead_count, 65536);
+  ASSERT_EQ(component_count, 1);
+  EXPECT_EQ(component_table[0].last, 65535);
+  EXPECT_EQ(par::nbeads, 65536);
+  EXPECT_DOUBLE_EQ(bead_positions[0].x, -12.8);
+  EXPECT_DOUBLE_EQ(bead_positions[65535].y, -12.8 + 0.1 * 255);
+  EXPECT_EQ(bead_positions[65535].z, (255 + 255) % 7);
 }

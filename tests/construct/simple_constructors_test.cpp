@@ -59,6 +59,20 @@ TEST_F(SimpleConstructors, HedgehogEdgesAreUnitStepsThatCloseUp) {
   EXPECT_NEAR(compute_point_distance(bead_positions[0], bead_positions[1]), 2.5, 1e-9);
 }
 
+// The hedgehog's steps come in opposite pairs, so an order with a run of whole pairs (a step
+// straight back is the shortest) would bring the polygon back to a vertex: no seed gives one.
+TEST_F(SimpleConstructors, HedgehogsNeverComeBackToAVertex) {
+  for (int seed = 1; seed <= 60; ++seed) {
+    seed_rand(seed);
+    const int v = 6 + 2 * (seed % 20);
+    construct_hedgehog(v, 1, 0.0);
+    ASSERT_EQ(bead_count, v) << seed;
+    for (int i = 0; i < bead_count; ++i)
+      for (int j = i + 1; j < bead_count; ++j)
+        EXPECT_GT(compute_point_distance(bead_positions[i], bead_positions[j]), 1e-6) << seed << ": " << i << ", " << j;
+  }
+}
+
 TEST_F(SimpleConstructors, SpoolStepsHaveUnitLengthInsideTheSphereAndWindOneWay) {
   seed_rand(5);
   CommandArgs a = words({"500", "10", "1", "0.1"});

@@ -12,10 +12,10 @@
 namespace {
 
 TEST(DiagramCheck, EachLineIsRebuiltAndCountedAndItsTextRunsNothing) {
-  // The builder's knots come back in the mirror convention of their codes.
+  // The builder's knots come back with the very codes they were drawn from.
   const std::map<std::string, std::string> given = {
       {"started.sks", "tfunction 1.1 \"echo e2e started\"\n"},
-      {"init-diagram-test.sks", "dowker convention -\n"},
+      {"init-diagram-test.sks", "dowker convention +\n"},
       {"codes.txt",
        "3 1   4 6 2\n"
        "4 1   4 6 8 2\n"

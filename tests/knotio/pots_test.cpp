@@ -53,10 +53,10 @@ TEST_F(Pots, ATriangleOfPotsIsWalkedInOneComponent) {
   k.filaments.push_back(arc({Vec3{10, 0, 0}, Vec3{8, 5, 0}, Vec3{5, 10, 0}}));
   quietly([&] { EXPECT_EQ(Knot::joinByEndpoints(k), 1); });
   ASSERT_EQ(component_count, 1);
-  EXPECT_EQ(bead_count, 9);
-  // Every arc enters whole: its middle point stands between its two ends.
-  for (int b = 0; b < 9; b += 3) EXPECT_TRUE(bead_positions[b + 1].x == 5 || bead_positions[b + 1].x == 3 || bead_positions[b + 1].x == 8);
-  EXPECT_EQ(bead_positions[0].x, bead_positions[8].x);  // the last arc ends where the first began
+  // Every arc enters whole, each shared end once: the three ends and the three middles.
+  EXPECT_EQ(bead_count, 6);
+  for (int b = 0; b < 6; b += 2) EXPECT_TRUE(bead_positions[b].y == 0 || bead_positions[b].y == 10) << b;
+  for (int b = 1; b < 6; b += 2) EXPECT_TRUE(bead_positions[b].x == 5 || bead_positions[b].x == 3 || bead_positions[b].x == 8);
 }
 
 TEST_F(Pots, HalvesRoundAwayFromZero) {

@@ -14,6 +14,7 @@
 
 #include "command/line_executor.h"
 #include "core/knot_store.h"
+#include "core/messages.h"
 #include "core/parameters.h"
 #include "core/random_numbers.h"
 #include "knot_determinant.h"
@@ -22,8 +23,10 @@
 #include "lattice/lattice_checks.h"
 #include "lattice_test_support.h"
 #include "lattice/news_words.h"
+#include "physics/average_crossing_number.h"
 #include "physics/crossing_engine.h"
 #include "physics/dowker_codes.h"
+#include "physics/linking_number.h"
 
 namespace {
 // A trefoil traced on the lattice: 88 steps, self-avoiding.
@@ -107,6 +110,37 @@ TEST_F(BfacfFrontEnd, LatticeKnotsSeenAlongAnAxisGiveSoundDiagrams) {
     for (int v; in >> v;) code.push_back(v);
     EXPECT_EQ(static_cast<int>(code.size()), n) << "batch " << batch;
     EXPECT_EQ(lattice_test::dt_code_determinant(code), 3) << "batch " << batch << ", " << bead_count << " edges";
+  }
+}
+
+// Every crossing command reads one projection: on BFACF knots of many seeds near the critical
+// fugacity (whose edges line up along the view everywhere), `xing`, the z estimate, `writhe`
+// and the DT code count the same crossings, the writhe has their parity and no more than
+// their number, and the diagram is the trefoil's.
+TEST_F(BfacfFrontEnd, LatticeKnotsOfFortySeedsGiveOneDiagramToEveryCrossingCommand) {
+  for (int seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    seed_rand(seed);
+    execute_command_line(std::string("clk news ") + kTrefoil);
+    ASSERT_NE(bfacf_engine, nullptr);
+    execute_command_line(format_text("clk z %.4f", kCriticalFugacity));
+    execute_command_line(format_text("clk step %d", 1500 + 100 * seed));
+    ASSERT_EQ(check_crossing_preconditions(), 1);
+    const int xing = count_crossings();
+    EXPECT_EQ(count_projection_crossings(kAxisZ), xing);
+    const int n = static_cast<int>(find_crossings());
+    EXPECT_EQ(n, xing);
+    const int writhe = current_diagram.crossing_writhe;
+    EXPECT_LE(std::abs(writhe), n);
+    EXPECT_EQ((n - writhe) % 2, 0);
+    EXPECT_EQ(compute_linking_numbers(0, 1, 0, 0, "", "", 0), writhe);
+    std::string text;
+    get_dowker_code_string(&text, nullptr);
+    std::vector<int> code;
+    std::istringstream in(text);
+    for (int v; in >> v;) code.push_back(v);
+    ASSERT_EQ(static_cast<int>(code.size()), n);
+    EXPECT_EQ(lattice_test::dt_code_determinant(code), 3) << bead_count << " edges";
   }
 }
 
