@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include "../link_builders.h"
 #include "core/plane_geometry.h"
@@ -201,6 +204,40 @@ TEST_F(RelaxationStepTest, AStepIsTheSameForEveryThreadCount) {
   relax_thread_count = threads_before;
   par::thfstrength = 0.01;
   par::hooke = 1.0;
+}
+
+// Where no grid can be built (here an infinite closeness, which refuses every move) the threaded
+// phase tests the beads in order through the plain scan, each move proposed once: with the
+// undamped law, whose proposal advances the velocity, 1 and 8 threads end alike.
+TEST_F(RelaxationStepTest, WithoutAGridTheThreadedPhaseProposesEachMoveOnce) {
+  const int threads_before = relax_thread_count;
+  std::vector<Vec3> velocities;
+  std::uint64_t start = 0;
+  for (int threads : {1, 8}) {
+    build_link({torus_knot(2, 3, 600, 10.0, 5.0)});
+    start = positions_digest();
+    par::mechforce = 1;
+    force_type = 1;
+    par::close = std::numeric_limits<double>::infinity();
+    relax_thread_count = threads;
+    long long refused = 0;
+    for (int s = 0; s < 3; ++s) {
+      relax_step();
+      refused += stuck_move_count;
+    }
+    EXPECT_EQ(refused, 3 * bead_count) << threads;
+    EXPECT_EQ(positions_digest(), start) << threads;
+    if (velocities.empty()) {
+      velocities.assign(&bead_velocities[0], &bead_velocities[0] + bead_count);
+      double speed = 0.0;
+      for (const Vec3& v : velocities) speed += std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z);
+      EXPECT_GT(speed, 0.0);
+    } else {
+      ASSERT_EQ(std::memcmp(velocities.data(), &bead_velocities[0], sizeof(Vec3) * bead_count), 0);
+    }
+  }
+  relax_thread_count = threads_before;
+  force_type = 2;
 }
 
 // The linking number of components 0 and 1 from their crossings in the x-y projection.
