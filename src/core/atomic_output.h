@@ -24,11 +24,14 @@ class AtomicOutput {
   // failed on the way complains "!error writing file `NAME'", removes the temporary file and
   // gives false.
   bool commit();
+  // Marks the data as not written whole: commit then fails as for a failed write.
+  void fail() { failed_ = true; }
   // Closes and removes the temporary file (nothing happens when none is open).
   void abandon();
 
  private:
   std::FILE* file_ = nullptr;
+  bool failed_ = false;
   std::string temporary_;
   std::string target_;
 };

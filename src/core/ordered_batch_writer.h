@@ -16,6 +16,11 @@
 #include <vector>
 
 #include <fcntl.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <sys/stat.h>
+#include <unistd.h>
 
 template <class Record>
 class OrderedBatchWriter {
@@ -33,12 +38,16 @@ class OrderedBatchWriter {
   OrderedBatchWriter(const OrderedBatchWriter&) = delete;
   OrderedBatchWriter& operator=(const OrderedBatchWriter&) = delete;
 
-  // Starts writing to f, which the caller leaves alone until finish.
-  void start(std::FILE* f) {
+  // Starts writing to f, which the caller leaves alone until finish. `expected_bytes`, when the
+  // caller knows how much will follow (0 when not), lets the file system take the room at once.
+  void start(std::FILE* f, long long expected_bytes = 0) {
     finish();
     file_ = f;
     written_ = ::ftello(f);
     unsynced_ = 0;
+    preallocated_ = false;
+    if (expected_bytes > 0 && std::fflush(f) == 0)
+      preallocated_ = ::fallocate(fileno(f), 0, written_, expected_bytes) == 0;
     stopping_ = false;
     filled_.clear();
     free_.clear();
@@ -69,12 +78,22 @@ class OrderedBatchWriter {
     return slot->records[slot->count++];
   }
 
-  // Everything encoded and written, the threads ended; the file may be used again.
-  void finish() {
-    if (!file_) return;
+  // Everything encoded and written, the threads ended; the file may be used again. False when
+  // the room taken for fewer bytes than expected could not be given back (the file would end
+  // in zeros); a failed write shows in the file's error flag as usual.
+  bool finish() {
+    if (!file_) return true;
     if (slots_[static_cast<std::size_t>(current_)].count) submit();
     stop_threads();
+    bool whole = true;
+    if (preallocated_ && std::fflush(file_) == 0) {
+      const long long end = ::ftello(file_);
+      struct stat st{};
+      whole = end >= 0 && ::fstat(fileno(file_), &st) == 0 &&
+              (st.st_size <= end || ::ftruncate(fileno(file_), end) == 0);
+    }
     file_ = nullptr;
+    return whole;
   }
 
  private:
@@ -95,7 +114,7 @@ class OrderedBatchWriter {
     // here beside the rest rather than all at the end (a file renamed over another is flushed
     // then).
     unsynced_ += bytes.size();
-    if (unsynced_ >= kSyncBytes && std::fflush(file_) == 0) {
+    if (!preallocated_ && unsynced_ >= kSyncBytes && std::fflush(file_) == 0) {
       const long long end = ::ftello(file_);
       if (end > written_) ::sync_file_range(fileno(file_), written_, end - written_, SYNC_FILE_RANGE_WRITE);
       written_ = end;
@@ -114,6 +133,10 @@ class OrderedBatchWriter {
       slot.count = 0;
       return;
     }
+#if defined(__SSE2__)
+    // The records may have been filled by streaming stores, which the lock does not order.
+    _mm_sfence();
+#endif
     std::unique_lock<std::mutex> lock(mutex_);
     slot.sequence = next_sequence_++;
     slot.encoded = false;
@@ -184,6 +207,7 @@ class OrderedBatchWriter {
   std::FILE* file_ = nullptr;
   long long written_ = 0;
   std::size_t unsynced_ = 0;
+  bool preallocated_ = false;
   static constexpr std::size_t kSyncBytes = std::size_t{256} << 10;
   std::mutex mutex_;
   std::condition_variable work_, encoded_, freed_;

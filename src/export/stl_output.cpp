@@ -8,6 +8,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "command/reset.h"
 #include "core/argument_values.h"
 #include "core/atomic_output.h"
@@ -37,10 +41,12 @@ namespace {
 // normals, the numbers in text or binary) and one more thread writes them in order, so the
 // file is the same as one thread would write while the work runs side by side.
 
-struct PendingQuad {
+// Aligned and padded for the streaming stores that fill it.
+struct alignas(16) PendingQuad {
   Vec3 q[4];
-  std::uint16_t attribute;
+  std::uint32_t attribute;  // the facets' 16 bits
 };
+static_assert(sizeof(Vec3) == 3 * sizeof(double));
 constexpr std::size_t kQuadBatch = 4096;
 
 // The bytes of one batch, formed by one thread: `at` runs on through `bytes`.
@@ -202,8 +208,9 @@ void encode_quads(const PendingQuad* quads, std::size_t count, std::vector<char>
         put_ascii_facet(out, lines, normals[i][0], p.q[0], p.q[1], p.q[2], ccw);
         put_ascii_facet(out, lines, normals[i][1], p.q[2], p.q[3], p.q[0], ccw);
       } else {
-        put_binary_facet(out, normals[i][0], p.q[0], p.q[1], p.q[2], ccw, p.attribute);
-        put_binary_facet(out, normals[i][1], p.q[2], p.q[3], p.q[0], ccw, p.attribute);
+        const auto attribute = static_cast<std::uint16_t>(p.attribute);
+        put_binary_facet(out, normals[i][0], p.q[0], p.q[1], p.q[2], ccw, attribute);
+        put_binary_facet(out, normals[i][1], p.q[2], p.q[3], p.q[0], ccw, attribute);
       }
     }
   }
@@ -212,23 +219,37 @@ void encode_quads(const PendingQuad* quads, std::size_t count, std::vector<char>
 
 OrderedBatchWriter<PendingQuad>* facet_writer = nullptr;
 
+// The records go to an encoder on another core: stored past this core's caches, they cost no
+// fetch of lines that core still holds (for a big file that fetch was most of the sink's time).
+// The batch's hand-over orders them before the encoder reads them.
+void store_record(PendingQuad& p, const Vec3 q[4], std::uint16_t attribute) {
+#if defined(__SSE2__)
+  double* to = reinterpret_cast<double*>(p.q);
+  const double* from = reinterpret_cast<const double*>(q);
+  for (int k = 0; k < 12; k += 2) _mm_stream_pd(to + k, _mm_loadu_pd(from + k));
+  _mm_stream_si32(reinterpret_cast<int*>(&p.attribute), attribute);
+#else
+  std::memcpy(p.q, q, sizeof p.q);
+  p.attribute = attribute;
+#endif
+}
+
 void write_stl_quad() {
   PendingQuad& p = facet_writer->next_record();
   const double s = stl_options.scale;
   const Vec3 origin = stl_origin;
-  // The extent in registers while the corners are stored (the stores could reach it).
   Vec3 lo = stl_extent[0], hi = stl_extent[1];
+  Vec3 q[4];
   for (int k = 0; k < 4; ++k) {
     const Vec3 d = sub(surface_quad.corners[k], origin);
-    const Vec3 q{s * d.x, s * d.y, s * d.z};
-    p.q[k] = q;
+    q[k] = {s * d.x, s * d.y, s * d.z};
     // The two facets together have exactly the quad's corners.
-    lo = {std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z)};
-    hi = {std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z)};
+    lo = {std::min(lo.x, q[k].x), std::min(lo.y, q[k].y), std::min(lo.z, q[k].z)};
+    hi = {std::max(hi.x, q[k].x), std::max(hi.y, q[k].y), std::max(hi.z, q[k].z)};
   }
   stl_extent[0] = lo;
   stl_extent[1] = hi;
-  p.attribute = facet_colour();
+  store_record(p, q, facet_colour());
   stl_facet_count += 2;
 }
 
@@ -300,10 +321,10 @@ void write_stl_file(const std::string& word, int argc, const std::string& scale_
     const int encoders = static_cast<int>(std::clamp(cores > 2 ? cores - 2 : 1u, 1u, unsigned{kMaxEncoders}));
     for (auto& lines : vertex_lines) lines.assign(std::size_t{1} << kVertexLineBits, VertexLine{});
     OrderedBatchWriter<PendingQuad> writer(kQuadBatch, encoders, encode_quads);
-    writer.start(f);
+    writer.start(f, stl_options.flavour == 1 ? 0 : 50LL * expected);
     facet_writer = &writer;
     run_sink_frame();
-    writer.finish();
+    if (!writer.finish()) out.fail();
     facet_writer = nullptr;
     geometry_output_file = nullptr;
   }

@@ -52,4 +52,29 @@ TEST(OrderedBatchWriter, BatchesReachTheFileInOrder) {
   EXPECT_EQ(bad_worker.load(), 0);
   std::filesystem::remove(path);
 }
+
+// Room taken for the expected bytes: the file holds exactly what was written, whether the
+// guess was right, too large, or too small.
+TEST(OrderedBatchWriter, ExpectedSizeLeavesOnlyTheBytesWritten) {
+  const std::string path = (std::filesystem::temp_directory_path() / "skeinora_ordered_room.bin").string();
+  OrderedBatchWriter<int> writer(100, 2, [](const int* records, std::size_t count, std::vector<char>& bytes, int) {
+    for (std::size_t i = 0; i < count; ++i) bytes.push_back(static_cast<char>('a' + records[i] % 26));
+  });
+  const int records = 3000;
+  for (const long long expected : {0LL, 3000LL, 1LL << 22, 1000LL}) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("head", f);
+    writer.start(f, expected);
+    std::string want = "head";
+    for (int k = 0; k < records; ++k) {
+      writer.next_record() = k;
+      want += static_cast<char>('a' + k % 26);
+    }
+    EXPECT_TRUE(writer.finish());
+    ASSERT_EQ(std::fclose(f), 0);
+    EXPECT_EQ(read_all(path), want) << "expected " << expected;
+  }
+  std::filesystem::remove(path);
+}
 }  // namespace

@@ -194,4 +194,34 @@ TEST_F(ImageEncoders, AtomicOutputReplacesOnlyOnCommit) {
   EXPECT_FALSE(out.open((dir / "missing" / "x.png").string()));
   EXPECT_NE(testing::internal::GetCapturedStdout().find("can't open file"), std::string::npos);
 }
+
+// A big file replaced (its freeing goes to a thread of its own) and a write marked failed: the
+// folder holds the one target, whole, and a reader of the old file still reads it whole.
+TEST_F(ImageEncoders, AtomicOutputReplacesBigFilesAndRefusesFailedOnes) {
+  const std::string target = (dir / "big.bin").string();
+  const std::vector<unsigned char> old_bytes(3 << 20, 'o'), new_bytes((2 << 20) + 5, 'n');
+  for (const auto* bytes : {&old_bytes, &new_bytes}) {
+    std::FILE* reader = std::fopen(target.c_str(), "rb");
+    AtomicOutput out;
+    ASSERT_TRUE(out.open(target));
+    std::fwrite(bytes->data(), 1, bytes->size(), out.file());
+    EXPECT_TRUE(out.commit());
+    EXPECT_EQ(file_bytes(target), *bytes);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1);
+    if (reader) {
+      std::vector<unsigned char> seen(old_bytes.size() + 1);
+      EXPECT_EQ(std::fread(seen.data(), 1, seen.size(), reader), old_bytes.size());
+      std::fclose(reader);
+    }
+  }
+  AtomicOutput out;
+  ASSERT_TRUE(out.open(target));
+  std::fputs("partial", out.file());
+  out.fail();
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(out.commit());
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("error writing file `"), std::string::npos);
+  EXPECT_EQ(file_bytes(target), new_bytes);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1);
+}
 }  // namespace
