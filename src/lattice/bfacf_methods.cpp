@@ -57,7 +57,9 @@ inline void work_out_coming_draws(LatticeKnot* k) {
   coming.slot = selectable_slot_of_state(k, coming.pick);
   coming.edge = k->pool[coming.slot];
   coming.u = lattice_state_uniform(coming.state_after);
-  __builtin_prefetch(coming.edge);
+  // Its shape is read from its neighbours' records, which are fetched meanwhile too.
+  __builtin_prefetch(coming.edge->prev);
+  __builtin_prefetch(coming.edge->next);
 }
 
 // The attempt's edge and second draw: those worked out ahead when they hold, else drawn now.
