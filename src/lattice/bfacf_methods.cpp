@@ -17,15 +17,23 @@ inline std::size_t selectable_slot(const LatticeKnot* k, double u) {
 
 inline LatticeEdge* random_selectable_edge(LatticeKnot* k) { return k->pool[selectable_slot(k, lattice_uniform())]; }
 
+// The slot that the shared generator's state s picks, as selectable_slot of its draw picks it.
+inline std::size_t selectable_slot_of_state(const LatticeKnot* k, std::int32_t s) {
+  return static_cast<std::size_t>(lattice_state_pick(s, k->first_selectable, k->edges_in_use - k->first_selectable));
+}
+
 // An attempt's pick is a chain: the generator's step, a division, the pool slot, the edge's
 // record, its neighbours'. Most attempts draw just their two numbers, so the next attempt's two
 // draws and pick are worked out while this one runs, ahead of its unpredictable branches,
-// whose mispredictions would otherwise hold the chain back each time. The next attempt takes
-// them only when they are exactly what it would draw itself: the generator's state is the one
-// they were drawn from, the selectable range is the same and the slot still holds that edge.
+// whose mispredictions would otherwise hold the chain back each time (an attempt that aims a
+// +2 move works them out again once it has drawn its direction). The next attempt takes the
+// draws only when the generator's state is the one they follow, and the edge only when the
+// selectable range is the same and the slot still holds it; else it finds the edge from the
+// drawn state itself.
 struct ComingDraws {
   const LatticeKnot* knot = nullptr;
   std::int32_t state_before = 0;  // the generator's state they follow
+  std::int32_t pick = 0;          // its state after the first draw, which picks the edge
   std::int32_t state_after = 0;   // its state after the two draws
   int edges_in_use = -1, first_selectable = -1;
   std::size_t slot = 0;
@@ -39,30 +47,41 @@ inline void work_out_coming_draws(LatticeKnot* k) {
     coming.knot = nullptr;
     return;
   }
-  const std::int32_t pick = lattice_next_state(rand_state);
+  const std::int32_t s = rand_state;
   coming.knot = k;
-  coming.state_before = rand_state;
-  coming.state_after = lattice_next_state(pick);
+  coming.state_before = s;
+  coming.pick = lattice_next_state(s);
+  coming.state_after = lattice_state_after_two(s);
   coming.edges_in_use = k->edges_in_use;
   coming.first_selectable = k->first_selectable;
-  coming.slot = selectable_slot(k, lattice_state_uniform(pick));
+  coming.slot = selectable_slot_of_state(k, coming.pick);
   coming.edge = k->pool[coming.slot];
   coming.u = lattice_state_uniform(coming.state_after);
-  __builtin_prefetch(coming.edge);
+  // Its shape is read from its neighbours' records, which are fetched meanwhile too.
+  __builtin_prefetch(coming.edge->prev);
+  __builtin_prefetch(coming.edge->next);
 }
 
 // The attempt's edge and second draw: those worked out ahead when they hold, else drawn now.
 inline LatticeEdge* draw_edge_and_number(LatticeKnot* k, double& u) {
-  if (coming.knot == k && rand_state == coming.state_before && k->edges_in_use == coming.edges_in_use &&
-      k->first_selectable == coming.first_selectable && lattice_uniform_source == rand_uniform &&
-      k->pool[coming.slot] == coming.edge) {
+  if (lattice_uniform_source != rand_uniform) {
+    LatticeEdge* e = random_selectable_edge(k);
+    u = lattice_uniform();
+    return e;
+  }
+  const std::int32_t s = rand_state;
+  if (coming.knot == k && s == coming.state_before) {
     rand_state = coming.state_after;
     u = coming.u;
-    return coming.edge;
+    if (k->edges_in_use == coming.edges_in_use && k->first_selectable == coming.first_selectable &&
+        k->pool[coming.slot] == coming.edge)
+      return coming.edge;
+    return k->pool[selectable_slot_of_state(k, coming.pick)];
   }
-  LatticeEdge* e = random_selectable_edge(k);
-  u = lattice_uniform();
-  return e;
+  const std::int32_t pick = lattice_next_state(s);
+  rand_state = lattice_state_after_two(s);
+  u = lattice_state_uniform(rand_state);
+  return k->pool[selectable_slot_of_state(k, pick)];
 }
 
 // The thresholds a BFACF attempt compares its draw with, by number (the shape rules name them):
@@ -96,13 +115,20 @@ template <bool Projected>
 inline int minus2(LatticeKnot* k, LatticeComponent* c, LatticeEdge* e) {
   return Projected ? xbfacf_minus2_move(k, c, e) : bfacf_minus2_move(k, c, e);
 }
+// The +2 moves draw their direction here, so that the next attempt's draws can be worked out
+// again from the generator's state after it, before the move's own tests.
+template <bool Projected>
+inline int plus2_towards(LatticeKnot* k, LatticeComponent* c, LatticeEdge* e, int q) {
+  work_out_coming_draws(k);
+  return Projected ? xbfacf_plus2_move(k, c, e, kLatticeSteps[q], q) : bfacf_plus2_move(k, c, e, kLatticeSteps[q], q);
+}
 template <bool Projected>
 inline int plus2_any(LatticeKnot* k, LatticeComponent* c, LatticeEdge* e) {
-  return Projected ? xbfacf_random_plus2(k, c, e) : bfacf_random_plus2(k, c, e);
+  return plus2_towards<Projected>(k, c, e, random_perpendicular(e->direction));
 }
 template <bool Projected>
 inline int plus2_allowed(LatticeKnot* k, LatticeComponent* c, LatticeEdge* e) {
-  return Projected ? xbfacf_random_allowed_plus2(k, c, e) : bfacf_random_allowed_plus2(k, c, e);
+  return plus2_towards<Projected>(k, c, e, random_allowed_perpendicular(e));
 }
 
 // The shape of an edge from the directions before, of and after it.

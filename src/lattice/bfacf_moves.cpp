@@ -5,7 +5,6 @@
 #include <cmath>
 #include <utility>
 
-#include "lattice/lattice_random.h"
 
 LatticeSiteEnergy lattice_site_energy = nullptr;
 
@@ -189,10 +188,6 @@ int minus2_move(LatticeKnot* k, LatticeComponent* c, LatticeEdge* e) {
   return 1;
 }
 
-inline int random_perpendicular(int direction) {
-  return kPerpendicularDirections[direction][static_cast<int>(lattice_uniform() * 4.0)];
-}
-
 template <bool Projected>
 int random_plus2(LatticeKnot* k, LatticeComponent* c, LatticeEdge* e) {
   const int q = random_perpendicular(e->direction);
@@ -201,11 +196,7 @@ int random_plus2(LatticeKnot* k, LatticeComponent* c, LatticeEdge* e) {
 
 template <bool Projected>
 int random_allowed_plus2(LatticeKnot* k, LatticeComponent* c, LatticeEdge* e) {
-  const int dn = e->next->direction;
-  const int back = kOppositeDirection[e->prev->direction];
-  int q;
-  do q = random_perpendicular(e->direction);
-  while (q == dn || q == back);
+  const int q = random_allowed_perpendicular(e);
   return plus2_move<Projected>(k, c, e, kLatticeSteps[q], q);
 }
 }  // namespace

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "lattice/lattice_engine.h"
+#include "lattice/lattice_random.h"
 
 // The energy of one knot site given the directions of the edges arriving at and leaving it.
 // Energy-weighted moves sum it over the sites a move changes, before and after, so it must be
@@ -13,6 +14,21 @@
 using LatticeSiteEnergy = double (*)(const LatticeKnot* engine, const LatticeIVec3& site, int in_direction,
                                      int out_direction);
 extern LatticeSiteEnergy lattice_site_energy;
+
+// The direction of a randomly aimed +2 move on an edge of that direction: one of its four
+// perpendiculars, by one draw.
+inline int random_perpendicular(int direction) {
+  return kPerpendicularDirections[direction][static_cast<int>(lattice_uniform() * 4.0)];
+}
+// The same, drawn again until it neither runs along e's next edge nor back along its previous one.
+inline int random_allowed_perpendicular(const LatticeEdge* e) {
+  const int dn = e->next->direction;
+  const int back = kOppositeDirection[e->prev->direction];
+  int q;
+  do q = random_perpendicular(e->direction);
+  while (q == dn || q == back);
+  return q;
+}
 
 int bfacf_plus2_move(LatticeKnot* engine, LatticeComponent* component, LatticeEdge* edge, const LatticeIVec3& step,
                      int direction);

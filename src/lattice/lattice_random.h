@@ -12,16 +12,33 @@ using LatticeUniformSource = double (*)();
 // The generator the engine draws from: a uniform number in (0, 1); rand_uniform by default.
 extern LatticeUniformSource lattice_uniform_source;
 
-// The shared generator's state one step on from s: the same arithmetic as rand_uniform
-// (Schrage's form of 16807 * state mod 2^31 - 1).
-inline std::int32_t lattice_next_state(std::int32_t s) {
-  const std::int32_t hi = s / 127773;
-  const std::int32_t lo = s - hi * 127773;
-  const std::int32_t test = 16807 * lo - 2836 * hi;
-  return test > 0 ? test : test + 2147483647;
+// s * a mod 2^31 - 1 for a state s in 1 .. 2^31 - 2 and a factor a in 1 .. 2^31 - 2: the
+// 64-bit product folded once at bit 31 (2^31 = 1 mod 2^31 - 1) and reduced once more. The
+// value lies in 1 .. 2^31 - 2, as Schrage's form gives it.
+inline std::int32_t lattice_state_times(std::int32_t s, std::uint32_t a) {
+  const std::uint64_t p = static_cast<std::uint64_t>(static_cast<std::uint32_t>(s)) * a;
+  const std::uint64_t r = (p & 0x7fffffffu) + (p >> 31);
+  return static_cast<std::int32_t>(r >= 0x7fffffffu ? r - 0x7fffffffu : r);
 }
+// The shared generator's state one step on from s: the same numbers as rand_uniform's steps
+// (16807 * state mod 2^31 - 1), in a shorter chain than Schrage's two divisions.
+inline std::int32_t lattice_next_state(std::int32_t s) { return lattice_state_times(s, 16807u); }
+// Its state two steps on (16807^2 = 282475249 mod 2^31 - 1), in one product.
+inline std::int32_t lattice_state_after_two(std::int32_t s) { return lattice_state_times(s, 282475249u); }
 // The draw of a state.
 inline double lattice_state_uniform(std::int32_t s) { return s / 2147483647.0; }
+
+// (int)(u * count + first) for the draw u of state s, as a pick from first .. first + count - 1
+// computes it, in integers: first + floor(s count / m) with m = 2^31 - 1. s count / m is never
+// within 1/m of a whole number (m is prime and 0 < s, count < m), and while first + count stays
+// within 2^20 the rounding of the draw's arithmetic stays under a third of that, so the two
+// agree; beyond, the draw's own arithmetic is used.
+inline constexpr int kLatticeExactPickLimit = 1 << 20;
+inline int lattice_state_pick(std::int32_t s, int first, int count) {
+  if (first + count > kLatticeExactPickLimit)
+    return static_cast<int>(lattice_state_uniform(s) * count + first);
+  return first + static_cast<int>(static_cast<std::uint64_t>(s) * static_cast<std::uint64_t>(count) / 2147483647u);
+}
 
 // One step of the shared generator on its own state, as rand_uniform takes it.
 inline double lattice_shared_uniform_inline() {

@@ -12,6 +12,7 @@
 #include "lattice/bfacf_moves.h"
 #include "lattice/lattice_checks.h"
 #include "lattice/lattice_energy.h"
+#include "lattice/lattice_random.h"
 #include "lattice_test_support.h"
 
 namespace {
@@ -60,6 +61,44 @@ std::uint64_t run_digest(const LatticeKnot* k) {
   for (int w : k->wall_hits) mix(w);
   mix(k->edges_in_use);
   return h;
+}
+
+// The engine's own steps of the shared generator and its integer picks give exactly what
+// rand_uniform and the draw's arithmetic give, on the states where Schrage's form changes
+// branch, the ends of the range, and long runs.
+TEST_F(BfacfMethods, TheEngineDrawsTheSharedGeneratorsNumbers) {
+  const std::int32_t m = 2147483647;
+  std::vector<std::int32_t> states = {1, 2, 16807, 127772, 127773, 127774, 2 * 127773, m - 2, m - 1, m / 2, m / 2 + 1};
+  for (std::int32_t s = 1; states.size() < 200000; s = lattice_next_state(s)) states.push_back(s);
+  for (std::int32_t s : states) {
+    rand_state = s;
+    const double first = rand_uniform();
+    const std::int32_t one = rand_state;
+    rand_uniform();
+    ASSERT_EQ(lattice_next_state(s), one) << s;
+    ASSERT_EQ(lattice_state_after_two(s), rand_state) << s;
+    ASSERT_EQ(lattice_state_uniform(one), first) << s;
+  }
+  // Picks over ranges up to the integer form's limit, and beyond it.
+  std::int32_t s = 12345;
+  for (int count : {1, 2, 3, 999, 1000, 108000, 524287, kLatticeExactPickLimit - 7, kLatticeExactPickLimit, 3000000}) {
+    for (int first : {0, 1, 5, 4000}) {
+      if (first + count > kLatticeExactPickLimit && count <= kLatticeExactPickLimit) continue;
+      for (std::int32_t t : {1, 2, m - 2, m - 1}) {
+        ASSERT_EQ(lattice_state_pick(t, first, count), static_cast<int>(lattice_state_uniform(t) * count + first));
+      }
+      // The states whose s count / m lies just above and just below a whole number k.
+      for (std::int64_t k = 1; k < count; k += 1 + count / 97) {
+        const auto above = static_cast<std::int32_t>((k * m + count - 1) / count);
+        for (std::int32_t t : {above, above - 1})
+          ASSERT_EQ(lattice_state_pick(t, first, count), static_cast<int>(lattice_state_uniform(t) * count + first))
+              << t << " " << first << " " << count;
+      }
+      for (int i = 0; i < 20000; ++i, s = lattice_next_state(s))
+        ASSERT_EQ(lattice_state_pick(s, first, count), static_cast<int>(lattice_state_uniform(s) * count + first))
+            << s << " " << first << " " << count;
+    }
+  }
 }
 
 TEST_F(BfacfMethods, ASeedGivesTheSameRunAsAlways) {
