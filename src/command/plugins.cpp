@@ -60,8 +60,10 @@ struct GeneratorPlugin {
   bool first_use = true;
 } generator;
 
-// A start_component waiting for its finish_component.
+// A start_component waiting for its finish_component, and the beads the plug-in writes
+// meanwhile: the link is replaced only when they are finished and sound.
 bool component_started = false;
+std::vector<Vec3> plugin_component;
 
 void ensure_slots() {
   if (plugins) return;
@@ -142,19 +144,19 @@ void host_add_vector(PluginVec3* out, const PluginVec3* a, const PluginVec3* b) 
   add_vector(*reinterpret_cast<Vec3*>(out), *reinterpret_cast<const Vec3*>(a), *reinterpret_cast<const Vec3*>(b));
 }
 
-// Room for n beads in one component replacing the link; the link is kept in the undo
-// memory before it goes, so a plug-in that never finishes loses nothing for good.
+// Room for n beads in one component that replaces the link when finish_component finds them
+// sound; until then the link stays as it was, so a plug-in that never finishes, or writes
+// coordinates the store cannot take, loses nothing. The link replaced is kept for undo.
 double* host_start_component(int n) {
   if (n < 3) {
     complain_with_int("!a plugin asked for a component of %d beads (at least 3 are needed)", n);
     return nullptr;
   }
   if (!make_room_for_construction(n, 1, 1)) return nullptr;
-  if (make_undo_snapshot_hook) make_undo_snapshot_hook();
-  delete_component(0, "all", 1);
+  plugin_component.assign(static_cast<std::size_t>(n), Vec3{});
   component_size_for_plugin = n;
   component_started = true;
-  return &bead_positions[bead_count].x;
+  return &plugin_component[0].x;
 }
 
 int host_finish_component() {
@@ -163,7 +165,13 @@ int host_finish_component() {
     return 0;
   }
   component_started = false;
-  return finish_new_component(component_size_for_plugin, 1) ? 1 : 0;
+  if (!check_storable_points(plugin_component.data(), plugin_component.size(), "the plugin's component")) {
+    complain("!the plugin's component is refused; the link is unchanged");
+    return 0;
+  }
+  if (make_undo_snapshot_hook) make_undo_snapshot_hook();
+  delete_component(0, "all", 1);
+  return append_new_component(plugin_component.data(), component_size_for_plugin, 1) ? 1 : 0;
 }
 
 int host_send_command(const char* line) { return line ? run_command_line(line) : 0; }
