@@ -1,6 +1,5 @@
 #include "command/reset.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <unordered_set>
@@ -19,6 +18,7 @@
 #include "core/construction_protocol.h"
 #include "core/data_recording.h"
 #include "core/home_paths.h"
+#include "core/hook_lists.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/program_mode.h"
@@ -51,10 +51,7 @@ ResetKind reset_kind(const std::string& word) {
 }
 }  // namespace
 
-void add_reset_step(ResetPlace place, void (*step)()) {
-  auto& steps = reset_steps[static_cast<std::size_t>(place)];
-  if (step && std::find(steps.begin(), steps.end(), step) == steps.end()) steps.push_back(step);
-}
+void add_reset_step(ResetPlace place, void (*step)()) { add_unique(reset_steps[static_cast<std::size_t>(place)], step); }
 
 void add_reset_hook(void (*hook)(), const char* name) {
   if (!hook || !reset_hooks().insert(hook).second) return;

@@ -672,14 +672,7 @@ bool replace_rings(const std::vector<std::vector<Vec3>>& rings) {
   int b = 0;
   for (std::size_t c = 0; c < rings.size(); ++c) {
     component_table[c].first = b;
-    for (const Vec3& p : rings[c]) {
-      bead_positions[b] = p;
-      bead_velocities[b] = Vec3{};
-      bead_forces[b] = Vec3{};
-      bead_rmass[b] = 1.0;
-      if (!bead_clusters.empty()) bead_clusters[b] = 0;
-      ++b;
-    }
+    for (const Vec3& p : rings[c]) set_fresh_bead(b++, p);
     component_table[c].last = b - 1;
   }
   bead_count = b;

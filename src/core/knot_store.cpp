@@ -10,6 +10,7 @@
 
 #include "core/argument_values.h"
 #include "core/complain.h"
+#include "core/hook_lists.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 
@@ -70,10 +71,6 @@ struct ParkedKnot {
   OwnedArray<std::int8_t> cluster_ids;
   std::vector<ComponentRecord> records;
 } parked;
-
-void add_unique(std::vector<void (*)()>& list, void (*hook)()) {
-  if (hook && std::find(list.begin(), list.end(), hook) == list.end()) list.push_back(hook);
-}
 
 void take_undo_snapshot() {
   if (make_undo_snapshot_hook) make_undo_snapshot_hook();
@@ -206,6 +203,14 @@ void zero_velocities_and_forces() {
     bead_velocities[i] = Vec3{};
     bead_forces[i] = Vec3{};
   }
+}
+
+void set_fresh_bead(int b, const Vec3& p) {
+  bead_positions[b] = p;
+  bead_velocities[b] = Vec3{};
+  bead_forces[b] = Vec3{};
+  bead_rmass[b] = 1.0;
+  if (!bead_clusters.empty()) bead_clusters[b] = 0;
 }
 
 void copy_positions_to_scratch() {

@@ -198,6 +198,8 @@ void link_component(int c);
 // Every component, then nbeads = bead_count and ncomps = component_count.
 void link_all_components();
 void zero_velocities_and_forces();
+// Bead b as a fresh bead at p: at rest, no force, unit mass, in no cluster.
+void set_fresh_bead(int b, const Vec3& p);
 // Every bead position into bead_scratch, for operations that rebuild the link from its old
 // beads.
 void copy_positions_to_scratch();

@@ -13,6 +13,7 @@
 #include "core/complain.h"
 #include "core/component_commands.h"
 #include "core/construction_protocol.h"
+#include "core/hook_lists.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -657,12 +658,7 @@ std::vector<bool (*)()>& section_contents() {
 }
 }  // namespace
 
-void add_knot_section_content(bool (*has_content)()) {
-  if (!has_content) return;
-  for (auto check : section_contents())
-    if (check == has_content) return;
-  section_contents().push_back(has_content);
-}
+void add_knot_section_content(bool (*has_content)()) { add_unique(section_contents(), has_content); }
 
 bool knot_sections_have_content() {
   for (auto check : section_contents())
@@ -723,10 +719,7 @@ std::vector<void (*)(bool)>& install_hooks() {
 }
 }  // namespace
 
-void add_knot_install_hook(void (*hook)(bool combine)) {
-  auto& hooks = install_hooks();
-  if (hook && std::find(hooks.begin(), hooks.end(), hook) == hooks.end()) hooks.push_back(hook);
-}
+void add_knot_install_hook(void (*hook)(bool combine)) { add_unique(install_hooks(), hook); }
 int installing_first_component = 0;
 int installing_first_bead = 0;
 
@@ -770,14 +763,7 @@ bool install_loaded_knot(LoadedKnot& knot, bool combine) {
     else
       give_automatic_colour(r, component_count);
     if (lc.has_twist) r.twist = lc.twist;
-    for (const Vec3& p : lc.points) {
-      bead_positions[bead_count] = p;
-      bead_velocities[bead_count] = Vec3{};
-      bead_forces[bead_count] = Vec3{};
-      bead_rmass[bead_count] = 1.0;
-      if (!bead_clusters.empty()) bead_clusters[bead_count] = 0;
-      ++bead_count;
-    }
+    for (const Vec3& p : lc.points) set_fresh_bead(bead_count++, p);
     ++component_count;
     link_component(component_count - 1);
   }

@@ -4,12 +4,12 @@
 
 #include <malloc.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "command/command_files.h"
 #include "core/display_requests.h"
+#include "core/hook_lists.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
@@ -47,11 +47,8 @@ std::vector<void (*)()>& view_scene_drawers() {
 }
 }  // namespace
 
-void add_view_scene_drawer(void (*drawer)()) {
-  auto& drawers = view_scene_drawers();
-  // Registered again, a drawer still draws once a frame.
-  if (drawer && std::find(drawers.begin(), drawers.end(), drawer) == drawers.end()) drawers.push_back(drawer);
-}
+// Registered again, a drawer still draws once a frame.
+void add_view_scene_drawer(void (*drawer)()) { add_unique(view_scene_drawers(), drawer); }
 
 void set_clear_colour_packed(unsigned int c) {
   if (!graphics_on) return;
