@@ -20,6 +20,8 @@ UserButtonHooks user_button_hooks;
 
 namespace {
 constexpr double kPanelWidth = 160.0001;
+// A section's label: the row it opens is this high.
+constexpr double kSectionHeight = 10;
 
 void to_stderr(const std::string& text) {
   std::fputs(text.c_str(), stderr);
@@ -63,13 +65,15 @@ void short_form(const std::string& w1, const std::string& w2, const std::string&
   if (w1 == "panel") {
     l.page = w2;
     l.row_y = 275;
+    // The first row holds a section's label or buttons: whichever is higher must fit.
     if (user_button_hooks.first_row_y)
-      l.row_y = std::min(l.row_y, static_cast<int>(std::floor(user_button_hooks.first_row_y(l.height))));
+      l.row_y = std::min(
+          l.row_y, static_cast<int>(std::floor(user_button_hooks.first_row_y(std::max(kSectionHeight, l.height)))));
     return;
   }
   if (w1 == "section") {
     l.new_row = 1;
-    v[3] = -2, v[4] = l.row_y, v[5] = 102, v[6] = 10, v[7] = kUserButtonLabel;
+    v[3] = -2, v[4] = l.row_y, v[5] = 102, v[6] = kSectionHeight, v[7] = kUserButtonLabel;
     add_full_button(l.page, w2, "nop", v, 8);
     l.row_y = -1;
     return;
