@@ -46,25 +46,28 @@ int make_room_for_construction(int nbeads, int ncomps, int replace) {
   return granted;
 }
 
-bool begin_new_construction(int nbeads, int ncomps, bool snapshot) {
-  if (!make_room_for_construction(nbeads, ncomps, par::new_)) return false;
+namespace {
+// The link a construction replaces (when `new` is on) goes, kept for undo when asked, and with
+// it the colours a file brought; the coming link is noted for the view's fitting.
+void clear_for_new_link(bool snapshot) {
   if (snapshot && make_undo_snapshot_hook) make_undo_snapshot_hook();
   if (par::new_) {
     delete_component(0, "all", 1);
     drop_file_colours();
   }
   note_new_link();
+}
+}  // namespace
+
+bool begin_new_construction(int nbeads, int ncomps, bool snapshot) {
+  if (!make_room_for_construction(nbeads, ncomps, par::new_)) return false;
+  clear_for_new_link(snapshot);
   return true;
 }
 
 bool clear_for_new_points(const std::vector<Vec3>& points, bool snapshot, const std::string& source) {
   if (!check_storable_points(points.data(), points.size(), source)) return false;
-  if (snapshot && make_undo_snapshot_hook) make_undo_snapshot_hook();
-  if (par::new_) {
-    delete_component(0, "all", 1);
-    drop_file_colours();
-  }
-  note_new_link();
+  clear_for_new_link(snapshot);
   return true;
 }
 
