@@ -65,6 +65,13 @@ struct GeneratorPlugin {
 bool component_started = false;
 std::vector<Vec3> plugin_component;
 
+// A plug-in's sound ring of points becomes the whole link; the link before is kept for undo.
+bool replace_link_with_ring(const std::vector<Vec3>& points) {
+  if (make_undo_snapshot_hook) make_undo_snapshot_hook();
+  delete_component(0, "all", 1);
+  return append_new_component(points.data(), static_cast<int>(points.size()), 1);
+}
+
 void ensure_slots() {
   if (plugins) return;
   plugins.emplace(static_cast<std::size_t>(kDefaultSlots));
@@ -169,9 +176,7 @@ int host_finish_component() {
     complain("!the plugin's component is refused; the link is unchanged");
     return 0;
   }
-  if (make_undo_snapshot_hook) make_undo_snapshot_hook();
-  delete_component(0, "all", 1);
-  return append_new_component(plugin_component.data(), component_size_for_plugin, 1) ? 1 : 0;
+  return replace_link_with_ring(plugin_component) ? 1 : 0;
 }
 
 int host_send_command(const char* line) { return line ? run_command_line(line) : 0; }
@@ -486,9 +491,7 @@ void run_genhh(const std::string& word, int n) {
     return;
   }
   if (!check_storable_points(points.data(), points.size(), "the generator's polygon")) return;
-  if (make_undo_snapshot_hook) make_undo_snapshot_hook();
-  delete_component(0, "all", 1);
-  if (!append_new_component(points.data(), n, 1)) return;
+  if (!replace_link_with_ring(points)) return;
   print_message(format_text("generalized hedgehog knot created with %d edges\n", n));
 }
 
