@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
+#include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "core/knot_store.h"
 #include "physics/force_terms.h"
@@ -39,15 +44,16 @@ const RepulsionLaw& current_repulsion_law() {
 namespace {
 
 // ---- A small persistent pool: the caller and up to N - 1 workers take chunks in turn ----
+// A relaxation step hands the pool several short jobs with a little serial work between them,
+// so a worker that has finished one keeps looking for the next for a short while before it
+// sleeps: waking a sleeping thread costs more than many of these jobs take. Each worker has a
+// word of its own that the caller sets to hand it a job, so a job wakes only the workers it
+// uses, and the caller waits for them on one counter.
 class ChunkPool {
  public:
   ~ChunkPool() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-      ++generation_;
-    }
-    wake_.notify_all();
+    stopping_.store(true);
+    for (std::size_t i = 0; i < workers_.size(); ++i) hand_job(*slots_[i]);
     for (std::thread& t : workers_) t.join();
   }
 
@@ -58,11 +64,11 @@ class ChunkPool {
       return;
     }
     while (static_cast<int>(workers_.size()) < helpers) {
-      // A new worker starts from the generation before this job, so it cannot miss the job.
-      const int index = static_cast<int>(workers_.size());
-      const unsigned long long start = generation_;
+      const std::size_t index = workers_.size();
+      if (slots_.size() <= index) slots_.push_back(std::make_unique<Slot>());
+      Slot* slot = slots_[index].get();
       try {
-        workers_.emplace_back([this, index, start] { work(index, start); });
+        workers_.emplace_back([this, slot] { work(*slot); });
       } catch (const std::system_error&) {
         break;  // no more threads to be had: the workers there are (and the caller) do it all
       }
@@ -72,23 +78,48 @@ class ChunkPool {
       for (int c = 0; c < chunks; ++c) fn(c, context);
       return;
     }
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      fn_ = fn;
-      context_ = context;
-      chunks_ = chunks;
-      next_chunk_.store(0);
-      participants_ = helpers;
-      active_ = helpers;
-      ++generation_;
-    }
-    wake_.notify_all();
+    fn_ = fn;
+    context_ = context;
+    chunks_ = chunks;
+    next_chunk_.store(0, std::memory_order_relaxed);
+    active_.store(static_cast<std::uint32_t>(helpers));
+    for (int i = 0; i < helpers; ++i) hand_job(*slots_[static_cast<std::size_t>(i)]);
     take_chunks();
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return active_ == 0; });
+    wait_for_workers();
   }
 
  private:
+  struct alignas(64) Slot {
+    std::atomic<std::uint32_t> job{0};  // counts the jobs handed to this worker
+    std::atomic<int> sleeping{0};
+  };
+
+  static void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  static void futex_wait(std::atomic<std::uint32_t>& word, std::uint32_t expected) {
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+  }
+  static void futex_wake(std::atomic<std::uint32_t>& word) {
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+  }
+  // Spins while the word holds value, for at most the spin time, and tells whether it changed.
+  static bool spin_while(const std::atomic<std::uint32_t>& word, std::uint32_t value) {
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    for (int i = 1;; ++i) {
+      if (word.load(std::memory_order_acquire) != value) return true;
+      if (i % 64 == 0 && std::chrono::steady_clock::now() > until) return false;
+      relax();
+    }
+  }
+
+  static void hand_job(Slot& slot) {
+    slot.job.fetch_add(1);
+    if (slot.sleeping.load() != 0) futex_wake(slot.job);
+  }
+
   void take_chunks() {
     for (;;) {
       const int c = next_chunk_.fetch_add(1);
@@ -96,31 +127,49 @@ class ChunkPool {
       fn_(c, context_);
     }
   }
-  void work(int index, unsigned long long seen) {
+
+  void wait_for_workers() {
     for (;;) {
-      std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [&] { return generation_ != seen; });
-      seen = generation_;
-      if (stopping_) return;
-      if (index >= participants_) continue;
-      lock.unlock();
-      take_chunks();
-      lock.lock();
-      if (--active_ == 0) done_.notify_one();
+      const std::uint32_t left = active_.load(std::memory_order_acquire);
+      if (left == 0) return;
+      if (spin_while(active_, left)) continue;
+      caller_sleeping_.store(1);
+      if (active_.load() == left) futex_wait(active_, left);
+      caller_sleeping_.store(0);
     }
   }
 
+  void work(Slot& slot) {
+    std::uint32_t seen = 0;
+    for (;;) {
+      std::uint32_t job = slot.job.load(std::memory_order_acquire);
+      while (job == seen) {
+        if (!spin_while(slot.job, seen)) {
+          slot.sleeping.store(1);
+          if (slot.job.load() == seen) futex_wait(slot.job, seen);
+          slot.sleeping.store(0);
+        }
+        job = slot.job.load(std::memory_order_acquire);
+      }
+      seen = job;
+      if (stopping_.load()) return;
+      take_chunks();
+      active_.fetch_sub(1);
+      if (caller_sleeping_.load() != 0) futex_wake(active_);
+    }
+  }
+
+  static constexpr std::chrono::microseconds kSpin{200};
+
   std::vector<std::thread> workers_;
-  std::mutex mutex_;
-  std::condition_variable wake_, done_;
-  unsigned long long generation_ = 0;
-  bool stopping_ = false;
+  std::vector<std::unique_ptr<Slot>> slots_;
+  std::atomic<bool> stopping_{false};
   void (*fn_)(int, void*) = nullptr;
   void* context_ = nullptr;
   int chunks_ = 0;
   std::atomic<int> next_chunk_{0};
-  int participants_ = 0;
-  int active_ = 0;
+  alignas(64) std::atomic<std::uint32_t> active_{0};
+  std::atomic<int> caller_sleeping_{0};
 };
 
 ChunkPool& pool() {
