@@ -758,7 +758,10 @@ struct TileContext {
   const TileJob* job;
   TilePlan* plan;
   RunFn fn;
+  PairSumSideTask side;
 };
+
+PairSumSideTask pending_side_task;
 
 void run_tile_run(int index, void* context) {
   const TileContext& tc = *static_cast<TileContext*>(context);
@@ -768,6 +771,15 @@ void run_tile_run(int index, void* context) {
   std::fill(run.ay, run.ay + span, 0.0);
   std::fill(run.az, run.az + span, 0.0);
   tc.fn(*tc.job, run, tc.plan->blocks);
+}
+
+// Chunk 0 is the side task, chunk c the run c - 1.
+void run_side_task_or_tile_run(int chunk, void* context) {
+  const TileContext& tc = *static_cast<TileContext*>(context);
+  if (chunk == 0)
+    tc.side.fn(tc.side.context);
+  else
+    run_tile_run(chunk - 1, context);
 }
 
 constexpr int kBeadsPerSumChunk = 512;
@@ -800,6 +812,8 @@ bool every_row_path = false;
 
 void force_repulsion_row_path(bool on) { every_row_path = on; }
 
+void set_pair_sum_side_task(PairSumSideTask task) { pending_side_task = task; }
+
 void add_repulsion_rows(const RepulsionLaw& law, int n, double cutoff_squared, int threads) {
   if (every_row_path) {
     add_repulsion_every_row(law, n, cutoff_squared, threads);
@@ -816,8 +830,15 @@ void add_repulsion_rows(const RepulsionLaw& law, int n, double cutoff_squared, i
   double* z = y + padded;
   split_coordinates(&bead_positions[0], n, x, y, z);
   TileJob job{&law, n, cutoff_squared, x, y, z, &bead_next[0], &bead_prev[0]};
-  TileContext tc{&job, &plan, run_function(law, cutoff_squared >= 0.0, repulsion_lane_width())};
+  TileContext tc{&job, &plan, run_function(law, cutoff_squared >= 0.0, repulsion_lane_width()), {}};
   const int used = n >= kThreadThreshold ? threads : 1;
-  run_parallel_chunks(static_cast<int>(plan.runs.size()), used, run_tile_run, &tc);
+  const int runs = static_cast<int>(plan.runs.size());
+  if (pending_side_task.fn && used > 1) {
+    tc.side = pending_side_task;
+    pending_side_task = PairSumSideTask{};
+    run_parallel_chunks(runs + 1, used, run_side_task_or_tile_run, &tc);
+  } else {
+    run_parallel_chunks(runs, used, run_tile_run, &tc);
+  }
   run_parallel_chunks((n + kBeadsPerSumChunk - 1) / kBeadsPerSumChunk, used, add_run_totals, &tc);
 }

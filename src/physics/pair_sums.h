@@ -35,5 +35,14 @@ void force_repulsion_lane_width(int width);
 // the pair terms; the result is the plain pair loop's bit for bit).
 void force_repulsion_row_path(bool on);
 
+// A task for the next tiled sum that runs on threads to take beside its tiles, first, on one of
+// them: the relaxation step builds its move grid there, from the places the sum reads too. A sum
+// on one thread leaves it for the next; the caller withdraws it with an empty task.
+struct PairSumSideTask {
+  void (*fn)(void* context) = nullptr;
+  void* context = nullptr;
+};
+void set_pair_sum_side_task(PairSumSideTask task);
+
 // Runs fn(chunk) for chunk = 0 .. chunks - 1 on up to `threads` threads (the caller's included).
 void run_parallel_chunks(int chunks, int threads, void (*fn)(int chunk, void* context), void* context);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "command/lua_command.h"
@@ -270,13 +271,56 @@ bool mark_edges_at(MovePhase& m, const SafeMoveIndex& index, int b) {
   return in_cells;
 }
 
-// The grid is built and every bead's move proposed in one job: chunk 0 builds the grid, the
-// others propose the moves of a range of beads each. The grid reads only the places, and each
-// law reads only its own bead's place and moves only its own velocity, so they are independent.
+// The grid of the move phase can be built while the repulsion sum runs, on one of its threads:
+// the sum reads the places and moves nothing. It serves the move phase when the places, the
+// rings and the margins are still the ones it was built from (glued beads, a script's force or
+// anything else that moved a bead in between has it built again).
+struct EarlyGrid {
+  bool built = false;
+  double slack = 0.0, close = 0.0;
+  int beads = 0, components = 0;
+  std::vector<Vec3> places;
+  std::vector<std::int32_t> next;
+};
+
+EarlyGrid& early_grid() {
+  static EarlyGrid g;
+  return g;
+}
+
+double move_slack() { return std::fabs(par::max_dr) * (1.0 + 1e-9); }
+
+void build_early_grid(void*) {
+  EarlyGrid& g = early_grid();
+  const int n = bead_count;
+  g.slack = move_slack();
+  g.close = par::close;
+  g.beads = n;
+  g.components = component_count;
+  g.places.assign(&bead_positions[0], &bead_positions[0] + n);
+  g.next.assign(&bead_next[0], &bead_next[0] + n);
+  move_index().build(g.slack);
+  g.built = true;
+}
+
+// Whether the grid built beside the sum holds for the places as they are now.
+bool early_grid_holds(double slack) {
+  const EarlyGrid& g = early_grid();
+  const int n = bead_count;
+  return g.built && g.beads == n && g.components == component_count && g.slack == slack && g.close == par::close &&
+         std::memcmp(g.places.data(), &bead_positions[0], sizeof(Vec3) * static_cast<std::size_t>(n)) == 0 &&
+         std::memcmp(g.next.data(), &bead_next[0], sizeof(std::int32_t) * static_cast<std::size_t>(n)) == 0;
+}
+
+// The grid is built and every bead's move proposed in one job: chunk 0 builds the grid (unless
+// it was built beside the sum), the others propose the moves of a range of beads each. The grid
+// reads only the places, and each law reads only its own bead's place and moves only its own
+// velocity, so they are independent.
 struct PreparePhase {
   MovePhase* m;
   SafeMoveIndex* index;
   double slack;
+  bool grid_built;
 };
 
 constexpr int kBeadsPerProposalChunk = 256;
@@ -284,7 +328,7 @@ constexpr int kBeadsPerProposalChunk = 256;
 void prepare_chunk(int chunk, void* context) {
   const PreparePhase& p = *static_cast<PreparePhase*>(context);
   if (chunk == 0) {
-    p.index->build(p.slack);
+    if (!p.grid_built) p.index->build(p.slack);
     return;
   }
   MovePhase& m = *p.m;
@@ -321,7 +365,8 @@ void move_beads_on_threads(SafeMoveIndex& index, double slack, int threads) {
   m.before.resize(static_cast<std::size_t>(n));
   m.proposed.resize(static_cast<std::size_t>(n));
   m.places.resize(2 * static_cast<std::size_t>(n));
-  PreparePhase prepare{&m, &index, slack};
+  PreparePhase prepare{&m, &index, slack, early_grid_holds(slack)};
+  early_grid().built = false;
   run_parallel_chunks(1 + (n + kBeadsPerProposalChunk - 1) / kBeadsPerProposalChunk, threads, prepare_chunk,
                       &prepare);
   if (!index.active()) {
@@ -376,6 +421,10 @@ void move_beads_on_threads(SafeMoveIndex& index, double slack, int threads) {
 // Threads pay for the move phase from about this many beads.
 constexpr int kThreadedMoveBeads = 512;
 
+bool threaded_moves(double slack) {
+  return std::isfinite(slack) && relax_thread_count > 1 && bead_count >= kThreadedMoveBeads;
+}
+
 }  // namespace
 
 void move_beads_by_collision_mode() {
@@ -391,8 +440,8 @@ void move_beads_by_collision_mode() {
   // Every law moves a bead at most |max-dr| in this phase, and each bead moves once, so the grid
   // built now answers every test of the phase exactly.
   SafeMoveIndex& index = move_index();
-  const double slack = std::fabs(par::max_dr) * (1.0 + 1e-9);
-  if (std::isfinite(slack) && relax_thread_count > 1 && bead_count >= kThreadedMoveBeads) {
+  const double slack = move_slack();
+  if (threaded_moves(slack)) {
     move_beads_on_threads(index, slack, relax_thread_count);
   } else {
     if (std::isfinite(slack))
@@ -418,7 +467,10 @@ void relax_step() {
   // The script's relaxation callback: 0 before the forces, 1 once the walls have acted.
   if (relax_hook) relax_hook(0);
   for (int i = 0; i < bead_count; ++i) bead_forces[i] = Vec3{};
+  const bool grid_beside_sum = (collision_mode == 2 || collision_mode == 4) && threaded_moves(move_slack());
+  if (grid_beside_sum) set_pair_sum_side_task({build_early_grid, nullptr});
   add_force_terms();
+  if (grid_beside_sum) set_pair_sum_side_task({});
   move_glued_beads();
   if (par::drag) {
     apply_drag_force();

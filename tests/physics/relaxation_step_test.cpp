@@ -206,6 +206,47 @@ TEST_F(RelaxationStepTest, AStepIsTheSameForEveryThreadCount) {
   par::hooke = 1.0;
 }
 
+// The threaded step builds its move grid while the repulsion sum runs. Whatever moves beads after
+// the sum and before the moves (here a rotor hook that shakes a stretch of the ring by more than
+// a move's reach, as glued beads and a script's force may) has the grid built again, and the
+// step still ends as one thread ends it.
+int shake_turn = 0;
+void shake_a_stretch() {
+  const double dx = (shake_turn++ % 2 == 0) ? 0.7 : -0.7;
+  for (int b = 0; b < 40; ++b) bead_positions[b].x += dx;
+}
+bool shaking() { return true; }
+
+TEST_F(RelaxationStepTest, BeadsMovedAfterTheSumEndAsOnOneThread) {
+  const int threads_before = relax_thread_count;
+  const RelaxationHooks hooks_before = relax_hooks;
+  relax_hooks.rotors_on = shaking;
+  relax_hooks.apply_rotors = shake_a_stretch;
+  std::uint64_t one_thread = 0;
+  for (int threads : {1, 8}) {
+    build_link({torus_knot(2, 3, 900, 10.0, 5.0)});
+    shake_turn = 0;
+    seed_rand(81);
+    par::mechforce = 1;
+    par::elecforce = 1;
+    par::thermalforce = 1;
+    par::thfstrength = 8.0;
+    par::hooke = 40.0;
+    par::max_dr = 0.3;
+    update_force_constants();
+    relax_thread_count = threads;
+    for (int s = 0; s < 60; ++s) relax_step();
+    if (threads == 1)
+      one_thread = positions_digest();
+    else
+      EXPECT_EQ(positions_digest(), one_thread);
+  }
+  relax_hooks = hooks_before;
+  relax_thread_count = threads_before;
+  par::thfstrength = 0.01;
+  par::hooke = 1.0;
+}
+
 // Where no grid can be built (here an infinite closeness, which refuses every move) the threaded
 // phase tests the beads in order through the plain scan, each move proposed once: with the
 // undamped law, whose proposal advances the velocity, 1 and 8 threads end alike.
