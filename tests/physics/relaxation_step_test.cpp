@@ -174,30 +174,35 @@ TEST_F(RelaxationStepTest, ATorusKnotKeepsTheSafeMoveInvariantThroughout) {
   par::hooke = 1.0;
 }
 
-// A step is the same bit for bit whatever the thread count: a long trefoil shaken by noise and
-// pulled tight by its springs, so that moves are refused all along it, relaxed for a while on 1,
-// 3 and 8 threads (one thread tests the beads one after another, more test them in parallel and
-// then check the answers in order). The figure is the one-thread step's; it changes only with
-// the order in which the repulsion sum adds its terms.
+// A long trefoil shaken by noise and pulled tight by its springs, so that moves are refused all
+// along it, relaxed for 60 steps on the given threads; returns the moves refused.
+long long relax_shaken_trefoil(int threads, unsigned seed) {
+  build_link({torus_knot(2, 3, 900, 10.0, 5.0)});
+  seed_rand(seed);
+  par::mechforce = 1;
+  par::elecforce = 1;
+  par::thermalforce = 1;
+  par::thfstrength = 8.0;
+  par::hooke = 40.0;
+  par::max_dr = 0.3;
+  update_force_constants();
+  relax_thread_count = threads;
+  long long refused = 0;
+  for (int s = 0; s < 60; ++s) {
+    relax_step();
+    refused += stuck_move_count;
+  }
+  return refused;
+}
+
+// A step is the same bit for bit whatever the thread count: the shaken trefoil on 1, 3 and 8
+// threads (one thread tests the beads one after another, more test them in parallel and then
+// check the answers in order). The figure is the one-thread step's; it changes only with the
+// order in which the repulsion sum adds its terms.
 TEST_F(RelaxationStepTest, AStepIsTheSameForEveryThreadCount) {
   const int threads_before = relax_thread_count;
   for (int threads : {1, 3, 8}) {
-    build_link({torus_knot(2, 3, 900, 10.0, 5.0)});
-    seed_rand(80);
-    par::mechforce = 1;
-    par::elecforce = 1;
-    par::thermalforce = 1;
-    par::thfstrength = 8.0;
-    par::hooke = 40.0;
-    par::max_dr = 0.3;
-    update_force_constants();
-    relax_thread_count = threads;
-    long long refused = 0;
-    for (int s = 0; s < 60; ++s) {
-      relax_step();
-      refused += stuck_move_count;
-    }
-    EXPECT_GT(refused, 500) << threads;
+    EXPECT_GT(relax_shaken_trefoil(threads, 80), 500) << threads;
     EXPECT_EQ(positions_digest(), 17696043420985292785u) << threads << " threads";
     EXPECT_EQ(is_position_safe(), 1);
   }
@@ -224,18 +229,8 @@ TEST_F(RelaxationStepTest, BeadsMovedAfterTheSumEndAsOnOneThread) {
   relax_hooks.apply_rotors = shake_a_stretch;
   std::uint64_t one_thread = 0;
   for (int threads : {1, 8}) {
-    build_link({torus_knot(2, 3, 900, 10.0, 5.0)});
     shake_turn = 0;
-    seed_rand(81);
-    par::mechforce = 1;
-    par::elecforce = 1;
-    par::thermalforce = 1;
-    par::thfstrength = 8.0;
-    par::hooke = 40.0;
-    par::max_dr = 0.3;
-    update_force_constants();
-    relax_thread_count = threads;
-    for (int s = 0; s < 60; ++s) relax_step();
+    relax_shaken_trefoil(threads, 81);
     if (threads == 1)
       one_thread = positions_digest();
     else
