@@ -195,6 +195,13 @@ void for_each_move(F&& f) {
   }
 }
 
+// How many calls for_each_move makes.
+int move_count() {
+  int count = 0;
+  for_each_move([&](int, int, int, int) { ++count; });
+  return count;
+}
+
 // ---- The move phase on several threads ----
 // Each bead's move is tested against the places the beads tried before it already took, so the
 // phase reads as a chain. It runs in two passes that give exactly the chain's answers. First,
@@ -349,19 +356,24 @@ void move_beads_on_threads(SafeMoveIndex& index, double slack, int threads) {
   MovePhase& m = move_phase();
   const int n = bead_count;
   m.index = &index;
-  m.order.clear();
-  m.neighbour.clear();
-  m.second.clear();
-  m.component.clear();
+  // The slots are written through plain pointers: pushed one by one, each vector's end went
+  // through memory at every bead.
+  const int slots = move_count();
+  for (std::vector<int>* v : {&m.order, &m.neighbour, &m.second, &m.component}) v->resize(static_cast<std::size_t>(slots));
   m.rank.assign(static_cast<std::size_t>(n), n);
-  for_each_move([&](int i, int j, int j2, int c) {
-    m.rank[i] = static_cast<int>(m.order.size());
-    m.order.push_back(i);
-    m.neighbour.push_back(j);
-    m.second.push_back(j2);
-    m.component.push_back(c);
-  });
-  const int slots = static_cast<int>(m.order.size());
+  {
+    int *order = m.order.data(), *neighbour = m.neighbour.data(), *second = m.second.data(),
+        *component = m.component.data(), *rank = m.rank.data();
+    int t = 0;
+    for_each_move([&](int i, int j, int j2, int c) {
+      rank[i] = t;
+      order[t] = i;
+      neighbour[t] = j;
+      second[t] = j2;
+      component[t] = c;
+      ++t;
+    });
+  }
   m.before.resize(static_cast<std::size_t>(n));
   m.proposed.resize(static_cast<std::size_t>(n));
   m.places.resize(2 * static_cast<std::size_t>(n));
