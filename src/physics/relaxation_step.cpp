@@ -356,21 +356,30 @@ void move_beads_on_threads(SafeMoveIndex& index, double slack, int threads) {
   MovePhase& m = move_phase();
   const int n = bead_count;
   m.index = &index;
-  // The slots are written through plain pointers: pushed one by one, each vector's end went
-  // through memory at every bead.
+  // The slots stay from step to step while the rings do, and the other threads read them: an
+  // entry is stored only where it changes, so that its line stays shared in every cache rather
+  // than being taken back by this thread at every step. They are written through plain pointers
+  // (pushed one by one, each vector's end went through memory at every bead).
   const int slots = move_count();
   for (std::vector<int>* v : {&m.order, &m.neighbour, &m.second, &m.component}) v->resize(static_cast<std::size_t>(slots));
-  m.rank.assign(static_cast<std::size_t>(n), n);
+  // With every bead in a slot each has its rank; else the beads left out keep n.
+  if (slots == n)
+    m.rank.resize(static_cast<std::size_t>(n));
+  else
+    m.rank.assign(static_cast<std::size_t>(n), n);
   {
     int *order = m.order.data(), *neighbour = m.neighbour.data(), *second = m.second.data(),
         *component = m.component.data(), *rank = m.rank.data();
+    const auto keep = [](int& entry, int value) {
+      if (entry != value) entry = value;
+    };
     int t = 0;
     for_each_move([&](int i, int j, int j2, int c) {
-      rank[i] = t;
-      order[t] = i;
-      neighbour[t] = j;
-      second[t] = j2;
-      component[t] = c;
+      keep(rank[i], t);
+      keep(order[t], i);
+      keep(neighbour[t], j);
+      keep(second[t], j2);
+      keep(component[t], c);
       ++t;
     });
   }
