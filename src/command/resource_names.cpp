@@ -78,14 +78,20 @@ const std::vector<ResourceName> kShippedResources = {
     {"basic", "ent-randomize.sks", "entangling -random"},
     {"basic", "site-marker.eobj", "clk recombo showsites, clk tclasp mark, clk parsites mark"},
     {"special", "SpecialCollection.txt", "knot special"},
+    {"special", "newcd/Manifest.txt", "knot newcd"},
+    {"special", "d3/0.k", "knot cd, the Cat page's decorative knots"},
+    {"special", "up.ppm", "special skybox"},
+    {"special", "dn.ppm", "special skybox"},
+    {"special", "bk.ppm", "special skybox"},
+    {"special", "ft.ppm", "special skybox"},
+    {"special", "lf.ppm", "special skybox"},
+    {"special", "rt.ppm", "special skybox"},
     {"special", "75trefoils.sks", "zoo stest"},
     {"special", "doc/midi.txt", "play init, play load"},
     {"special", "sound/oal4.sks", "oal demo"},
 };
 
 const std::vector<ResourceName> kUserResources = {
-    {"", "newcd/Manifest.txt", "knot newcd"},
-    {"", "d3/0.k", "knot cd, the Cat page's decorative knots"},
     {"", "BSC5.bin", "star"},
     {"", "sdl/spun", "asmovie: the Alias scene template, with the renderer"},
     {"", "../exhibits/ExhibitTest.sks", "exhibit test"},

@@ -12,7 +12,8 @@ struct ResourceName {
 };
 
 // Shipped in the home: "resource" files are opened from the resource folder, "doc" from the
-// home itself, "basic" and "special" along the read path.
+// home itself, "basic" and "special" along the read path (some of them made by the build:
+// the catalogue's decorative folders and the skybox faces).
 extern const std::vector<ResourceName> kShippedResources;
 // Opened along the read path but not part of the program: the user's own catalogues, scripts
 // and inputs (folder empty). The commands that open them say so when they are missing.

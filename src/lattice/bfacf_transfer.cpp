@@ -1,6 +1,7 @@
 #include "lattice/bfacf_transfer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -115,6 +116,19 @@ void prepare_engine_for_method() {
 }
 
 void print_line(const char* text) { print_message(text); }
+
+// The knot type that a file's name stands for, as the table of critical fugacities names it:
+// a catalogue name in either naming ("3_1", or "3.1" with its dots), else the name without
+// its folder and extension.
+std::string knot_type_of_file_name(const std::string& name) {
+  std::string type = name.substr(name.find_last_of('/') + 1);
+  const bool catalogue_name = !type.empty() && std::isdigit(static_cast<unsigned char>(type.front())) &&
+                              std::isdigit(static_cast<unsigned char>(type.back())) &&
+                              type.find_first_not_of("0123456789._") == std::string::npos;
+  if (!catalogue_name) return type.substr(0, type.find('.'));
+  std::replace(type.begin(), type.end(), '.', '_');
+  return type;
+}
 
 // A name without a folder is a knot of the lattice collection "mscl". False after a complaint.
 bool load_named_knot_file(const std::string& name) {
@@ -302,10 +316,7 @@ void bfacf_load_option(CommandArgs& a) {
   if (a.argc == 2) {
     const std::string& name = a.words[2];
     if (!load_named_knot_file(name)) return;
-    // The file's name stands for its knot type (a catalogue name such as 3_1).
-    std::string type = name.substr(name.find_last_of('/') + 1);
-    type = type.substr(0, type.find('.'));
-    s.last_knot_name = type;
+    s.last_knot_name = knot_type_of_file_name(name);
   }
   free_bfacf_engine();  // a loader that drove the engine itself leaves nothing behind
   bfacf_engine = load_knot_into_bfacf();

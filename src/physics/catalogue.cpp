@@ -142,11 +142,6 @@ void load_random_special_knot() {
 void load_random_newcd_knot() {
   if (newcd_manifest.empty()) {
     std::FILE* f = nullptr;
-    if (!exists_on_path("@newcd/Manifest.txt")) {
-      complain("!the newcd catalogue is not part of Skeinora: its folder newcd, with Manifest.txt and the knot "
-               "files it lists, is yours to supply on the read path");
-      return;
-    }
     if (!open_on_path("@newcd/Manifest.txt", "r", &f)) return;
     std::string line;
     for (int ch = std::fgetc(f);; ch = std::fgetc(f)) {
@@ -184,14 +179,7 @@ void load_random_decorative_knot(int crossings, const std::string& letter_word, 
   const bool c = !letter.empty() && letter[0] == 'c';
   const int n = kDecorativeCounts[c ? 0 : 1][static_cast<std::size_t>(crossings - 3)];
   const int index = static_cast<int>(n * rand_uniform());
-  const char* family = c ? "c" : "d";
-  if (!exists_on_path(format_text("%s%d/%d.k", family, crossings, index)) &&
-      !exists_on_path(format_text("%s%d/0.k", family, crossings))) {
-    complain("!the decorative catalogues are not part of Skeinora: their folders c3 to c8 and d3 to d8 of "
-             "knot files are yours to supply on the read path");
-    return;
-  }
-  load_name(format_text("%s%d/%d.k", family, crossings, index));
+  load_name(format_text("%s%d/%d.k", c ? "c" : "d", crossings, index));
 }
 
 void forget_catalogue_lists() {

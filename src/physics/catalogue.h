@@ -1,6 +1,6 @@
 // The knot catalogue: the table of 384 knots and links addressed by number (knots to ten
 // crossings, links to nine, the unlinks of two to five components), the special collection,
-// and the optional newcd and decorative catalogues. Entries are knot files found along the
+// and the newcd and decorative catalogues. Entries are knot files found along the
 // read path; `knot` hands the chosen name to the loader as `load` would.
 #pragma once
 #include <functional>

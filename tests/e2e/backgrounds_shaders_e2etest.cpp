@@ -4,6 +4,7 @@
 // read back and compared with what the window shows.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -53,6 +54,32 @@ TEST(BackgroundsAndShaders, RedPictureLoadedAsBackgroundFillsTheView) {
     for (int x = 0; x < bg.width; ++x) red += near(at(bg, x, y), 255, 0, 0, 2);
   EXPECT_EQ(red, static_cast<long>(bg.width) * bg.height);
   EXPECT_LE(e2e::settle_and_compare(s.run, s.run.window(kArena), bg), 1);
+}
+
+TEST(BackgroundsAndShaders, TheSkyboxLoadsItsSixFacesAndAFaceShowsASky) {
+  // The faces that ship; the front one shown as the background: sky above, ground below.
+  ScriptRun s("special skybox\nspecial .\n3dop bgimage ft.ppm 10 background\nimgout sky.png\n");
+  ASSERT_TRUE(s.done()) << s.run.output();
+  const std::string out = s.run.output();
+  EXPECT_EQ(e2e::count_of(out, "file of size 256x256 read.\n"), 6u) << out;
+  EXPECT_NE(out.find("\n4194304\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Background texture image of size 256 x 256 loaded from file `ft.ppm'"), std::string::npos) << out;
+  EXPECT_EQ(out.find("OpenGL Error"), std::string::npos) << out;
+  const RgbPicture sky = s.png("sky.png");
+  ASSERT_GT(sky.width, 0);
+  // The mean colour of the top and the bottom tenth of the view.
+  auto mean = [&](int y0, int y1) {
+    std::array<double, 3> sum{};
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < sky.width; ++x)
+        for (int k = 0; k < 3; ++k) sum[static_cast<std::size_t>(k)] += at(sky, x, y)[k];
+    for (double& v : sum) v /= static_cast<double>((y1 - y0) * sky.width);
+    return sum;
+  };
+  const auto above = mean(0, sky.height / 10), below = mean(sky.height - sky.height / 10, sky.height);
+  EXPECT_GT(above[2], above[0] + 30) << above[0] << " " << above[1] << " " << above[2];
+  EXPECT_GT(below[1], below[2] + 10) << below[0] << " " << below[1] << " " << below[2];
+  EXPECT_LT(below[1], 150) << below[0] << " " << below[1] << " " << below[2];
 }
 
 TEST(BackgroundsAndShaders, CopyOfTheViewAsAnImageInTheScene) {

@@ -6,6 +6,9 @@
 #include <X11/Xlib.h>
 
 #include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -141,7 +144,10 @@ TEST_F(ToolPagesRun, KeypadAndConstructionButtonsBuildLinks) {
 }
 
 TEST_F(ToolPagesRun, TheCataloguePageShowsItsButtonsOnlyWithTheDecorativeCatalogue) {
+  // A read path without the home's folders: the decorative catalogue is not found.
+  setenv("SKEINORA_PATH", ".", 1);
   start_with_windows();
+  unsetenv("SKEINORA_PATH");
   ASSERT_TRUE(type_and_wait("panel set cat; panel info"));
   EXPECT_EQ(run->output().find("c5/d5"), std::string::npos) << run->output();
   // The builder tries once: a catalogue installed later does not bring the page back.
@@ -151,16 +157,61 @@ TEST_F(ToolPagesRun, TheCataloguePageShowsItsButtonsOnlyWithTheDecorativeCatalog
   EXPECT_EQ(run->output().find("c5/d5"), std::string::npos) << run->output();
 }
 
-TEST_F(ToolPagesRun, TheCataloguePageWithTheDecorativeCatalogueInstalled) {
-  std::map<std::string, std::string> files = e2e::started_script();
-  files["d3/0.k"] = "";
-  run = std::make_unique<Skeinora>(std::vector<std::string>{"-start", "<started.sks"}, files);
-  ASSERT_TRUE(run->panel_and_command_up(panel, command)) << run->output();
+TEST_F(ToolPagesRun, EveryDecorativeButtonOfTheCataloguePageLoadsAKnot) {
+  start_with_windows();
   ASSERT_TRUE(type_and_wait("panel set cat; panel info"));
-  const std::string out = run->output();
+  std::string out = run->output();
   for (const char* label : {"BUTTON d3-d8/d3-d8", "BUTTON c5/d5/c5/d5", "BUTTON c8/c8", "RADIO BUTTON  basic",
                             "RADIO BUTTON  fitto 16"})
     EXPECT_NE(out.find(label), std::string::npos) << label << "\n" << out;
+  // Each button, with the folders it may draw from.
+  std::vector<std::pair<std::string, std::string>> buttons = {{"d3-d8", "d"}, {"c3-c8", "c"}, {"all", "cd"}};
+  for (int n = 3; n <= 8; ++n) {
+    const std::string c = "c" + std::to_string(n), d = "d" + std::to_string(n);
+    buttons.insert(buttons.end(), {{d, "d"}, {c, "c"}, {c + "/" + d, "cd"}});
+  }
+  const Window view = run->window(kView);
+  for (const auto& [label, letters] : buttons) {
+    const std::size_t before = run->output().size();
+    ASSERT_TRUE(type_and_wait("panel click \"" + label + "\"")) << label;
+    const std::string part = run->output().substr(before);
+    const std::size_t at = part.find("knot loaded from `");
+    ASSERT_NE(at, std::string::npos) << label << "\n" << part;
+    const std::string file = part.substr(at + 18, part.find('\'', at + 18) - at - 18);
+    EXPECT_NE(letters.find(file[0]), std::string::npos) << label << " loaded " << file;
+    if (label.find('-') == std::string::npos && label != "all") {
+      EXPECT_EQ(file[1], label[1]) << label << " loaded " << file;
+    }
+    EXPECT_EQ(part.find("***"), std::string::npos) << label << "\n" << part;
+  }
+  // The last knot is drawn: a tube across the view.
+  EXPECT_GT(e2e::drawn_pixels(run->settled_capture(view)), 5000);
+}
+
+TEST_F(ToolPagesRun, TheCataloguePageChoosesTheFolderThatKnotNumbersLoadFrom) {
+  start_with_windows();
+  ASSERT_TRUE(type_and_wait("panel set cat; panel info"));
+  const std::string out = run->output();
+  // The choice " basic| ms| mseq| mscl" from the top, four rows in the box that panel info gives.
+  const std::size_t at = out.find("RADIO BUTTON  basic at (");
+  ASSERT_NE(at, std::string::npos) << out;
+  double x = 0, y = 0, w = 0, h = 0;
+  ASSERT_EQ(std::sscanf(out.c_str() + at, "RADIO BUTTON  basic at (%lf, %lf), size (%lf, %lf)", &x, &y, &w, &h), 4);
+  const e2e::Geometry g = run->geometry(panel);
+  const double pixels_per_unit = g.width / 160.0;
+  const std::string id = std::to_string(panel);
+  const std::pair<int, const char*> choices[] = {{1, "ms/4.1"}, {3, "mscl/4.1"}, {2, "mseq/4.1"}, {0, "4.1"}};
+  for (const auto& [row, file] : choices) {
+    const int px = static_cast<int>(std::lround((x + 3) * pixels_per_unit));
+    const int py = static_cast<int>(std::lround(g.height - (y + h - (row + 0.5) * h / 4) * pixels_per_unit));
+    e2e::run_tool({"xdotool", "mousemove", "--window", id, std::to_string(px), std::to_string(py), "sleep", "0.2",
+                   "mousedown", "1", "sleep", "0.1", "mouseup", "1", "sleep", "0.3"});
+    const std::size_t before = run->output().size();
+    ASSERT_TRUE(type_and_wait("knot number 3; id")) << file;
+    const std::string part = run->output().substr(before);
+    EXPECT_NE(part.find(std::string("knot loaded from `") + file + "'"), std::string::npos) << file << "\n" << part;
+    EXPECT_NE(part.find("the knot is 4_1"), std::string::npos) << file << "\n" << part;
+  }
 }
 
 TEST_F(ToolPagesRun, ARightClickOnTheCommandWindowOpensTheMenu) {

@@ -1,8 +1,11 @@
 // The shipped catalogue: every one of the 384 entries loads in both naming styles with the
 // components its number says, and every link has the pairwise linking numbers of its PD code
-// in the reference table.
+// in the reference table. The folders the build makes beside it hold every entry again as a
+// stick, an equilateral and a lattice polygon, and the decorative catalogues hold knots of
+// their crossing numbers.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -148,6 +151,105 @@ TEST_F(CatalogueEntries, LinksHaveTheLinkingNumbersOfTheirPdCodes) {
     ++links;
   }
   EXPECT_EQ(links, 130);
+}
+
+// The current link's beads, component by component.
+std::vector<std::vector<Vec3>> current_rings() {
+  std::vector<std::vector<Vec3>> rings;
+  for (int c = 0; c < component_count; ++c)
+    rings.emplace_back(bead_positions + component_table[c].first, bead_positions + component_table[c].last + 1);
+  return rings;
+}
+
+bool same_rings(const std::vector<std::vector<Vec3>>& a, const std::vector<std::vector<Vec3>>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t c = 0; c < a.size(); ++c) {
+    if (a[c].size() != b[c].size()) return false;
+    for (std::size_t k = 0; k < a[c].size(); ++k)
+      if (a[c][k].x != b[c][k].x || a[c][k].y != b[c][k].y || a[c][k].z != b[c][k].z) return false;
+  }
+  return true;
+}
+
+double distance(const Vec3& a, const Vec3& b) {
+  return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+int crossings_of_current_link() {
+  find_crossings();
+  const int n = static_cast<int>(current_diagram.crossing_list.size());
+  free_crossing_list();
+  return n;
+}
+
+TEST_F(CatalogueEntries, TheFoldersHoldEveryEntryAsSticksEqualEdgesAndLatticeSteps) {
+  for (int k = 1; k <= kCatalogueEntries; ++k) {
+    int crossings = 0, index = 0, components = 0;
+    std::string plain, table;
+    ASSERT_TRUE(get_knot_table_name(k, &crossings, &index, &components, &plain));
+    writhe_catalogue = true;
+    get_knot_table_name(k, nullptr, nullptr, nullptr, &table);
+    writhe_catalogue = false;
+    // The two namings are mirror images where the entry's two files are.
+    ASSERT_TRUE(load(plain));
+    const std::string linking = linking_numbers_of_current_link();
+    const std::vector<std::vector<Vec3>> entry = current_rings();
+    ASSERT_TRUE(load(table));
+    const bool mirror_pair = !same_rings(current_rings(), entry);
+    for (const std::string folder : {"ms/", "mseq/", "mscl/"}) {
+      ASSERT_TRUE(load(folder + plain)) << folder + plain;
+      const std::vector<std::vector<Vec3>> rings = current_rings();
+      EXPECT_EQ(component_count, components) << folder + plain;
+      EXPECT_EQ(linking_numbers_of_current_link(), linking) << folder + plain;
+      ASSERT_TRUE(load(folder + table)) << folder + table;
+      std::vector<std::vector<Vec3>> other = current_rings();
+      if (mirror_pair) {
+        for (auto& r : other)
+          for (Vec3& p : r) p.z = -p.z;
+      }
+      EXPECT_TRUE(same_rings(other, rings)) << folder + table << " is not " << (mirror_pair ? "the mirror image of " : "") << plain;
+      const double first_edge = distance(rings[0][0], rings[0][1]);
+      for (const auto& r : rings)
+        for (std::size_t b = 0; b < r.size(); ++b) {
+          const Vec3 &p = r[b], &q = r[(b + 1) % r.size()];
+          if (folder == "mseq/") {
+            EXPECT_NEAR(distance(p, q), first_edge, 2e-5 * first_edge) << folder + plain;
+          } else if (folder == "mscl/") {
+            EXPECT_TRUE(p.x == std::round(p.x) && p.y == std::round(p.y) && p.z == std::round(p.z)) << folder + plain;
+            EXPECT_EQ(std::fabs(p.x - q.x) + std::fabs(p.y - q.y) + std::fabs(p.z - q.z), 1.0) << folder + plain;
+          }
+        }
+    }
+    // A knot's stick polygon is its minimal one from the reference tables.
+    if (components == 1 && crossings > 0) {
+      ASSERT_TRUE(load("ms/" + plain));
+      EXPECT_EQ(static_cast<std::size_t>(bead_count), link_builders::read_stick_polygon(table).size()) << plain;
+    }
+  }
+}
+
+TEST_F(CatalogueEntries, TheDecorativeCataloguesHoldKnotsOfTheirCrossingNumbers) {
+  const int c_counts[] = {160, 162, 160, 134, 160, 63}, d_counts[] = {160, 160, 160, 160, 160, 64};
+  for (int n = 3; n <= 8; ++n)
+    for (const char* family : {"c", "d"}) {
+      const int count = (*family == 'c' ? c_counts : d_counts)[n - 3];
+      for (int i = 0; i < count; ++i) {
+        const std::string name = family + std::to_string(n) + "/" + std::to_string(i) + ".k";
+        ASSERT_TRUE(load(name)) << name;
+        EXPECT_EQ(component_count, 1) << name;
+        EXPECT_TRUE(component_table[0].closed) << name;
+        // No projection of a knot of n crossings has fewer.
+        EXPECT_GE(crossings_of_current_link(), n) << name;
+      }
+      EXPECT_FALSE(load(family + std::to_string(n) + "/" + std::to_string(count) + ".k"));
+    }
+  std::ifstream manifest(kSpecial + "newcd/Manifest.txt");
+  int listed = 0;
+  for (std::string line; std::getline(manifest, line); ++listed) {
+    ASSERT_TRUE(load("newcd/" + line)) << line;
+    EXPECT_GE(crossings_of_current_link(), 2) << line;
+  }
+  EXPECT_EQ(listed, 344);
 }
 
 }  // namespace

@@ -112,19 +112,8 @@ TEST_F(Catalogue, NumberNameAndFolderWordsPickTheFile) {
 }
 
 TEST_F(Catalogue, DecorativeCataloguesDrawLetterCrossingsAndIndex) {
-  // The catalogues are the user's: without them nothing loads; with a first file of each
-  // folder on the read path the draws go to the loader.
-  seed_rand(7);
-  knot_command_body("cd", "5", 0, 5, "c", 3);
-  EXPECT_TRUE(loaded.empty());
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("skeinora-decorative-" + std::to_string(getpid()));
-  for (const char* family : {"c", "d"})
-    for (int n = 3; n <= 8; ++n) {
-      std::filesystem::create_directories(dir / (family + std::to_string(n)));
-      std::ofstream(dir / (family + std::to_string(n)) / "0.k") << "0 0 0\n";
-    }
-  temporary_search_location = dir.string();
+  // The draws go to the loader as a file of the folder: letter, crossing number, an index
+  // below the folder's count.
   seed_rand(7);
   knot_command_body("cd", "9", 0, 9, "c", 3);
   EXPECT_TRUE(loaded.empty());  // bad crossing number
@@ -133,12 +122,11 @@ TEST_F(Catalogue, DecorativeCataloguesDrawLetterCrossingsAndIndex) {
   loaded.clear();
   knot_command_body("cd", "5", 0, 5, "x", 3);
   knot_command_body("cd", "", 0, 0, "", 1);
-  clear_temporary_search_location();
-  std::filesystem::remove_all(dir);
   EXPECT_EQ(drawn.size(), 200u);
   for (const std::string& name : drawn) {
     EXPECT_EQ(name.rfind("c5/", 0), 0u) << name;
     EXPECT_LT(std::stoi(name.substr(3)), 160) << name;
+    EXPECT_EQ(name.substr(name.size() - 2), ".k") << name;
   }
   ASSERT_EQ(loaded.size(), 2u);
   EXPECT_EQ(loaded[0].rfind("d5/", 0), 0u);
