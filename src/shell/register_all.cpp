@@ -276,6 +276,11 @@ void install_floor_hooks() {
       scenery_settings.movable = kept.movable;
     }
   };
+  site_marker_hooks.show_markers = [](bool labels) {
+    scenery_visible = true;
+    if (labels) txt_settings.overlay_on = true;
+    request_view_redisplay();
+  };
   plot_view_width_hook = view_window_width;
   ps_spin_plane_hook = [](Vec3& centre, Vec3& a, Vec3& b) {
     if (!spin_plane_positioned) return;
