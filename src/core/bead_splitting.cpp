@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/argument_values.h"
+#include "core/chain_surgery.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/construction_protocol.h"
@@ -97,108 +98,45 @@ std::vector<Polyline> copy_store_to_polylines() {
   return set;
 }
 
-int edge_count(const Polyline& f) {
-  const int m = static_cast<int>(f.points.size());
-  return f.closed ? m : m - 1;
-}
-const CarriedPoint& edge_end(const Polyline& f, int e) { return f.points[(e + 1) % f.points.size()]; }
-
-double polyline_length(const Polyline& f) {
-  double total = 0.0;
-  for (int e = 0; e < edge_count(f); ++e) total += compute_point_distance(f.points[e].p, edge_end(f, e).p);
-  return total;
-}
-
 std::size_t total_points(const std::vector<Polyline>& set) {
   std::size_t n = 0;
   for (const auto& f : set) n += f.points.size();
   return n;
 }
 
+std::vector<Vec3> positions_of(const Polyline& f) {
+  std::vector<Vec3> positions;
+  positions.reserve(f.points.size());
+  for (const CarriedPoint& q : f.points) positions.push_back(q.p);
+  return positions;
+}
+
+// The polyline through the points of its rebuilt chain: each point carries the velocity and
+// the mass of its place between the old edge's ends.
+void take_rebuilt_chain(Polyline& f, const std::vector<ChainPoint>& chain) {
+  std::vector<CarriedPoint> out;
+  out.reserve(chain.size());
+  const std::size_t m = f.points.size();
+  for (const ChainPoint& c : chain) {
+    const std::size_t e = static_cast<std::size_t>(c.edge);
+    CarriedPoint q = blend(f.points[e], f.points[(e + 1) % m], c.t);
+    q.p = c.position;
+    out.push_back(q);
+  }
+  f.points = std::move(out);
+}
+
 // Points about `length` apart along the polyline. False (after a complaint) when the result
 // could not be held by the store.
 bool resample_polyline(Polyline& f, double length) {
-  if (length <= 0.0 || edge_count(f) < 1) return true;
-  const double total = polyline_length(f);
-  const double count = total / length + 0.5;
-  if (count >= static_cast<double>(bead_capacity) + 1.0) {
+  std::vector<ChainPoint> chain;
+  const ChainRebuild done = resample_chain(positions_of(f), f.closed, length, bead_capacity, chain);
+  if (done == ChainRebuild::kTooLarge) {
     complain("!not enough space to make refinement");
     return false;
   }
-  const int n = static_cast<int>(count);
-  if (n < 1) {
-    complain("!too few edges!");
-    return true;
-  }
-  const double step = total / n - 1e-5;
-  std::vector<CarriedPoint> out;
-  out.push_back(f.points[0]);
-  int e = 0;
-  double edge_start = 0.0;  // arc length at the start of edge e
-  const int edges = edge_count(f);
-  for (int j = 1; j <= n; ++j) {
-    const double target = j * step;
-    double len = compute_point_distance(f.points[e].p, edge_end(f, e).p);
-    while (edge_start + len < target && e + 1 < edges) {
-      edge_start += len;
-      ++e;
-      len = compute_point_distance(f.points[e].p, edge_end(f, e).p);
-    }
-    if (edge_start + len < target && par::verbose > 1) print_message("hit the end!\n");
-    const double t = len > 0.0 ? std::min(1.0, (target - edge_start) / len) : 1.0;
-    out.push_back(blend(f.points[e], edge_end(f, e), t));
-  }
-  if (f.closed) out.pop_back();  // the last edge ends at the first point
-  f.points = std::move(out);
+  if (done == ChainRebuild::kDone) take_rebuilt_chain(f, chain);
   return true;
-}
-
-void refine_polyline_edges(Polyline& f, int n) {
-  if (n < 2) return;
-  std::vector<CarriedPoint> out;
-  const int edges = edge_count(f);
-  for (int e = 0; e < edges; ++e) {
-    out.push_back(f.points[e]);
-    for (int k = 1; k < n; ++k) out.push_back(blend(f.points[e], edge_end(f, e), static_cast<double>(k) / n));
-  }
-  if (!f.closed && !f.points.empty()) out.push_back(f.points.back());
-  if (edges < 1) return;
-  f.points = std::move(out);
-}
-
-bool merge_polyline_edges(Polyline& f, double angle) {
-  print_message(format_text("merging angle less than %f\n", angle));
-  const int edges = edge_count(f);
-  std::vector<CarriedPoint> out;
-  int e = 0;
-  while (e < edges) {
-    out.push_back(f.points[e]);
-    Vec3 d0, de;
-    subtract_vector(d0, edge_end(f, e).p, f.points[e].p);
-    normalize_vector(d0, d0);
-    int next = e + 1;
-    for (; next < edges; ++next) {
-      subtract_vector(de, edge_end(f, next).p, f.points[next].p);
-      normalize_vector(de, de);
-      const double a = std::acos(compute_dot_product(d0, de)) * 180.0 / M_PI;
-      if (!std::isnan(a) && a > angle) break;
-    }
-    e = next;
-  }
-  const int merged = static_cast<int>(out.size());
-  if (merged < 3 && !(merged == 2 && !f.closed)) {
-    complain("!too much merging went on!");
-    return false;
-  }
-  if (merged < edges) {
-    print_message(format_text("merged from %lu to %lu edges\n", static_cast<unsigned long>(edges),
-                              static_cast<unsigned long>(merged)));
-    if (!f.closed) out.push_back(f.points.back());
-    f.points = std::move(out);
-    return true;
-  }
-  print_message("nothing merged\n");
-  return false;
 }
 
 // Installs the polylines as the current link (one per component, in order); the records keep
@@ -399,7 +337,9 @@ void split_every_edge(int n) {
   }
   take_undo_snapshot();
   std::vector<Polyline> set = copy_store_to_polylines();
-  for (auto& f : set) refine_polyline_edges(f, n);
+  std::vector<ChainPoint> chain;
+  for (auto& f : set)
+    if (refine_chain(positions_of(f), f.closed, n, bead_capacity, chain) == ChainRebuild::kDone) take_rebuilt_chain(f, chain);
   install_polylines(set);
   par::locdirty = 1;
   par::dirty = 1;
@@ -674,13 +614,17 @@ void refine_command(CommandArgs& a) {
         return;
       }
       double total = 0.0;
-      for (const auto& f : set) total += polyline_length(f);
+      for (const auto& f : set) total += chain_length(positions_of(f), f.closed);
       if (!resample_all(total / static_cast<double>(target))) return;
     } else if (match_option(option, "merge")) {
       double angle = 1.0;
       if (number_at(k + 1)) angle = a.doubles[++k];
+      std::vector<ChainPoint> chain;
       for (auto& f : set)
-        if (merge_polyline_edges(f, angle)) par::dirty = 1;
+        if (merge_chain(positions_of(f), f.closed, angle, chain) == ChainRebuild::kDone) {
+          take_rebuilt_chain(f, chain);
+          par::dirty = 1;
+        }
     } else if (match_option(option, "bends")) {
       // accepted for old scripts; bends are kept as they are
     } else {

@@ -326,6 +326,13 @@ bool exists_on_path(const std::string& name) {
   return true;
 }
 
+std::string find_on_execute_list(const std::string& name) {
+  FILE* f = nullptr;
+  if (!open_on_path_quietly(name, "x", &f) || !f) return {};
+  std::fclose(f);
+  return last_opened_absolute_path();
+}
+
 bool locate_file(const std::string& name, std::string& full_path) {
   FILE* f = nullptr;
   if (!open_on_path(name, "r", &f)) return false;

@@ -58,6 +58,9 @@ extern int try_home_once;
 
 // A quiet read open along the read list, closed again.
 bool exists_on_path(const std::string& name);
+// The absolute path of a program along the execute list, where our own helpers are found (the
+// home's helper folders and the folder of the running program); empty when it is not there.
+std::string find_on_execute_list(const std::string& name);
 // Opens name for reading (a failure is reported), closes it; full_path gets the path.
 bool locate_file(const std::string& name, std::string& full_path);
 // Closes; "!Error closing file" on failure.

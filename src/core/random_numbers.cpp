@@ -11,6 +11,7 @@
 #include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/utility_helpers.h"
@@ -134,6 +135,12 @@ WordKind random_backslash_form(std::string& word, int* iv, double* dv) {
   char which = word.size() > 2 ? word[2] : '\0';
   std::string spec = word.size() > 3 ? word.substr(3) : std::string();
   switch (which) {
+    case 'b':
+    case 'c':
+      // A bead or a component of the link, numbered from 0; 0 when the store is empty.
+      *iv = rand_integer(0, which == 'b' ? bead_count : component_count);
+      *dv = *iv;
+      return kWordInteger;
     case 'i':
       return random_integer_form(spec, iv, dv);
     case 'r':

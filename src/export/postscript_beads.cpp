@@ -17,7 +17,7 @@
 #include "export/postscript_clips.h"
 #include "export/postscript_options.h"
 #include "export/postscript_projection.h"
-#include "export/postscript_output.h"
+#include "export/postscript_page.h"
 #include "render/view_rotation.h"
 
 namespace {

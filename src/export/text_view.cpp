@@ -74,7 +74,10 @@ void lximgout_command(CommandArgs& a) {
     view_window_size(&width, &height);
   }
   // Set through the Lua API, not as Lua source: quotes, ";" and "%" in a name arrive unchanged.
+  // Our converter is found where our other helpers are, beside the program among them.
+  const std::string own_converter = find_on_execute_list("SK-ppm2png");
   const std::pair<const char*, std::string> globals[] = {{"convertPath", lximgout_converter},
+                                                         {"ownConverterPath", own_converter},
                                                          {"luxoFilename", file},
                                                          {"luxoNumTiles", std::to_string(tiles)},
                                                          {"luxoImageHeight", std::to_string(height)}};

@@ -40,7 +40,6 @@
 #include "extras/test_runs.h"
 #include "knotio/internal_files.h"
 #include "knotio/knot_objects.h"
-#include "knotio/knot_records.h"
 #include "knotio/test_bed.h"
 #include "links/openal.h"
 #include "lattice/lattice_paths.h"
@@ -428,7 +427,7 @@ void save_test(const CommandArgs&) {
                     {"discovery date", "February 18, 1930"}};
   AtomicOutput out;
   if (!out.open(test_knot_file)) return;
-  if (write_knot_record(out.file(), knot, 0))
+  if (Knot::writeFile(out.file(), knot, 0))
     out.commit();
   else
     complain_with_string("!error writing file `%s'", test_knot_file.c_str());
@@ -438,7 +437,7 @@ void bknot_test(const CommandArgs&) {
   std::FILE* in = nullptr;
   if (!open_on_path_quietly(test_knot_file, "rb", &in)) return;
   Knot knot;
-  const int ok = read_knot_record(in, knot);
+  const int ok = Knot::readFile(in, knot);
   std::fclose(in);
   // A damaged record, or one without a point, leaves the link as it was.
   if (!ok || knot.numVertices() == 0) {

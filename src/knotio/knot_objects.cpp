@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "core/chain_surgery.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/knot_store.h"
@@ -661,12 +662,35 @@ namespace {
 // holds, and a bad number cannot ask for memory without end.
 constexpr long long kMaxSurgeryEdges = 10000000;
 
-Vec3 unit_direction(const Edge& e) {
-  Vec3 d;
-  subtract_vector(d, e.b.position, e.a.position);
-  Vec3 u{};
-  normalize_vector(u, d);
-  return u;
+// The filament's chain as points: the first vertex of every edge, and the last edge's second
+// one when the filament is open.
+std::vector<Vec3> chain_points(const std::vector<Edge>& edges, bool closed) {
+  std::vector<Vec3> points;
+  points.reserve(edges.size() + 1);
+  for (const Edge& e : edges) points.push_back(e.a.position);
+  if (!closed && !edges.empty()) points.push_back(edges.back().b.position);
+  return points;
+}
+
+// The edges through the points of a rebuilt chain. With keep_ends a point at an end of an old
+// edge is a copy of that vertex (its serial kept); any other point is a new vertex.
+std::vector<Edge> chain_edges(const std::vector<Edge>& edges, bool closed, const std::vector<ChainPoint>& points,
+                              bool keep_ends) {
+  std::vector<Vertex> vertices;
+  vertices.reserve(points.size());
+  for (const ChainPoint& p : points) {
+    const Edge& old = edges[static_cast<std::size_t>(p.edge)];
+    if (keep_ends && p.t == 0.0)
+      vertices.push_back(old.a);
+    else if (keep_ends && p.t == 1.0)
+      vertices.push_back(old.b);
+    else
+      vertices.emplace_back(p.position);
+  }
+  std::vector<Edge> chain;
+  for (std::size_t k = 0; k + 1 < vertices.size(); ++k) chain.emplace_back(vertices[k], vertices[k + 1]);
+  if (closed && !vertices.empty()) chain.emplace_back(vertices.back(), vertices.front());
+  return chain;
 }
 }  // namespace
 
@@ -703,114 +727,36 @@ std::vector<Filament> Filament::cutAtMarkedEdges(std::uint32_t m, int& count) co
 }
 
 int Filament::mergeEdgesBelowAngle(double angle) {
-  print_message(format_text("merging angle less than %f\n", angle));
-  std::vector<Edge> merged;
-  const std::size_t n = edges.size();
-  std::size_t s = 0;
-  while (s < n) {
-    const Vec3 d0 = unit_direction(edges[s]);
-    std::size_t j = s + 1;  // the run's first edge always belongs to it
-    for (; j < n; ++j) {
-      const double turn = std::acos(compute_dot_product(d0, unit_direction(edges[j]))) * 180.0 / M_PI;
-      if (turn > angle) break;  // a NaN counts as within the angle
-    }
-    merged.emplace_back(edges[s].a, edges[j - 1].b);
-    s = j;
-  }
-  const std::size_t m = merged.size();
-  if (m < 3 && !(!closed && m == 2)) {
-    complain("!too much merging went on!");
-    return 0;
-  }
-  if (m < n) {
-    print_message(format_text("merged from %lu to %lu edges\n", static_cast<unsigned long>(n), static_cast<unsigned long>(m)));
-    edges = std::move(merged);
-    rebuildVertices();
-    return 1;
-  }
-  print_message("nothing merged\n");
-  return 0;
+  std::vector<ChainPoint> merged;
+  if (merge_chain(chain_points(edges, closed), closed, angle, merged) != ChainRebuild::kDone) return 0;
+  edges = chain_edges(edges, closed, merged, true);
+  rebuildVertices();
+  return 1;
 }
 
 void Filament::resample(double target) {
-  if (!(target > 0)) return;
-  const double total = length();
-  const double wanted = total / target + 0.5;
-  // A closed chain needs three vertices to stay a ring.
-  if (!(wanted >= 1) || (closed && wanted < 3)) {
-    complain("!too few edges!");
-    return;
-  }
-  if (wanted > static_cast<double>(kMaxSurgeryEdges)) {
-    complain_with_int("!too many edges (%d)", static_cast<long long>(kMaxSurgeryEdges));
-    return;
-  }
-  const int n = static_cast<int>(wanted);
-  const double step = total / n - 1e-5;
-  std::vector<Vec3> points{edges.front().a.position};
-  std::size_t k = 0;    // the edge the walk is on
-  double along = 0.0;   // how far along it
-  for (int i = 1; i <= n; ++i) {
-    double left = step;
-    bool past_end = false;
-    while (left > edges[k].length() - along) {
-      left -= edges[k].length() - along;
-      along = 0.0;
-      if (++k == edges.size()) {
-        past_end = true;
-        break;
-      }
-    }
-    if (past_end) {
-      // Rounding carried the walk beyond the chain: its last point is the nearest one on it.
-      if (par::verbose > 1) print_message("hit the end!\n");
-      k = edges.size() - 1;
-      along = edges[k].length();
-      points.push_back(edges[k].b.position);
-      continue;
-    }
-    along += left;
-    Vec3 p;
-    point_toward(p, edges[k].a.position, edges[k].b.position, along);
-    points.push_back(p);
-  }
-  std::vector<Edge> chain;
-  if (closed) {
-    points.pop_back();
-    chain = edgesFromPoints(points);
-    chain.emplace_back(chain.back().b, chain.front().a);
-  } else {
-    chain = edgesFromPoints(points);
-  }
-  edges = std::move(chain);
+  std::vector<ChainPoint> points;
+  const ChainRebuild done = resample_chain(chain_points(edges, closed), closed, target, kMaxSurgeryEdges, points);
+  if (done == ChainRebuild::kTooLarge) complain_with_int("!too many edges (%d)", kMaxSurgeryEdges);
+  if (done != ChainRebuild::kDone) return;
+  // Every point of the new chain is a new vertex.
+  edges = chain_edges(edges, closed, points, false);
   rebuildVertices();
 }
 
 std::vector<Edge> Filament::subdivideEdge(const Edge& e, int n) {
-  std::vector<Vertex> vs{e.a};
-  for (int k = 1; k < n; ++k) {
-    Vec3 p;
-    interpolate_vector(p, e.a.position, e.b.position, static_cast<double>(k) / n);
-    vs.emplace_back(p);
-  }
-  vs.push_back(e.b);
-  std::vector<Edge> list;
-  for (std::size_t k = 0; k + 1 < vs.size(); ++k) list.emplace_back(vs[k], vs[k + 1]);
-  return list;
+  const std::vector<Edge> one{e};
+  std::vector<ChainPoint> points;
+  if (refine_chain(chain_points(one, false), false, n, kMaxSurgeryEdges, points) != ChainRebuild::kDone) return one;
+  return chain_edges(one, false, points, true);
 }
 
 void Filament::refineEdges(int n) {
-  if (n < 2) return;
-  if (static_cast<long long>(n) * static_cast<long long>(edges.size()) > kMaxSurgeryEdges) {
-    complain_with_int("!too many edges (%d)", static_cast<long long>(kMaxSurgeryEdges));
-    return;
-  }
-  std::vector<Edge> chain;
-  for (const Edge& e : edges) {
-    const std::vector<Edge> parts = subdivideEdge(e, n);
-    chain.insert(chain.end(), parts.begin(), parts.end());
-  }
-  edges = std::move(chain);
+  std::vector<ChainPoint> points;
+  const ChainRebuild done = refine_chain(chain_points(edges, closed), closed, n, kMaxSurgeryEdges, points);
+  if (done == ChainRebuild::kTooLarge) complain_with_int("!too many edges (%d)", kMaxSurgeryEdges);
+  if (done != ChainRebuild::kDone) return;
+  edges = chain_edges(edges, closed, points, true);
   rebuildVertices();
 }
 

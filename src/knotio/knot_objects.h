@@ -5,6 +5,7 @@
 // Operations report success as an int: 1 done, 0 refused or nothing to do.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -177,6 +178,10 @@ class Knot : public BKnot {
   void setColour(const float rgb[3]) override;
   void finish() override;
 
+  // File access: one knot-object record (knotio/knot_records.h) read from or written to an
+  // open file, with coordinates in single (format 0) or double (1) precision; 1 when done.
+  static int readFile(std::FILE* file, Knot& knot);
+  static int writeFile(std::FILE* file, Knot& knot, int format);
   // Bridge to the knot store.
   static void copyFromCurrentKnot(Knot& knot);
   static void addFilamentFromComponent(Knot& knot, int component);

@@ -275,3 +275,6 @@ int read_knot_record(std::FILE* in, BKnot& knot) {
   say("end of data before end of file");
   return 0;
 }
+
+int Knot::readFile(std::FILE* file, Knot& knot) { return read_knot_record(file, knot); }
+int Knot::writeFile(std::FILE* file, Knot& knot, int format) { return write_knot_record(file, knot, format); }

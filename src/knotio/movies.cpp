@@ -14,7 +14,6 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
-#include "knotio/knot_records.h"
 
 std::map<std::string, Movie> movies;
 std::string playing_movie_name;
@@ -165,7 +164,7 @@ void load_movie(const std::string& file, const std::string& name) {
     Knot k;
     const int saved = par::silent;
     par::silent = 1;
-    const int ok = read_knot_record(f, k);
+    const int ok = Knot::readFile(f, k);
     par::silent = saved;
     if (!ok) break;
     m.frames.push_back(std::move(k));
@@ -202,7 +201,7 @@ void save_movie(const std::string& file, const std::string& name) {
   AtomicOutput out;
   if (!out.open(file)) return;
   bool ok = true;
-  for (Knot& k : current_movie->frames) ok = ok && write_knot_record(out.file(), k, 0) == 1;
+  for (Knot& k : current_movie->frames) ok = ok && Knot::writeFile(out.file(), k, 0) == 1;
   if (!ok) {
     out.abandon();
     return complain_with_string("!error writing file `%s'", file.c_str());

@@ -32,7 +32,7 @@ constexpr int kTestZooEntries = 36;
 int read_record_file(const std::string& name, Knot& knot, bool quietly) {
   std::FILE* f = nullptr;
   if (!(quietly ? open_regular_file_on_path(name, "rb", &f) : open_on_path(name, "rb", &f))) return -1;
-  const int ok = read_knot_record(f, knot);
+  const int ok = Knot::readFile(f, knot);
   close_file(f);
   return ok;
 }
@@ -183,7 +183,7 @@ void fill_from_directory(const std::string& path, int count) {
     if (!f) continue;
     ZooCell cell;
     par::silent = 1;
-    const int ok = read_knot_record(f, cell.cellKnot);
+    const int ok = Knot::readFile(f, cell.cellKnot);
     par::silent = 0;
     std::fclose(f);
     if (ok) {
@@ -229,7 +229,7 @@ void export_zoo_movie(const std::string& name, int count) {
   AtomicOutput out;
   if (!out.open(name)) return;
   bool ok = true;
-  for (ZooCell& c : current_zoo->cells) ok = ok && write_knot_record(out.file(), c.cellKnot, 0) == 1;
+  for (ZooCell& c : current_zoo->cells) ok = ok && Knot::writeFile(out.file(), c.cellKnot, 0) == 1;
   if (!ok) {
     out.abandon();
     complain_with_string("!error writing file `%s'", name.c_str());

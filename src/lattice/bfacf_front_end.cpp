@@ -427,7 +427,7 @@ void site_colour_option(CommandArgs& a) {
 
 struct BfacfOption {
   const char* keyword;
-  CommandHandler handler;  // null: the option belongs to a feature not built yet
+  CommandHandler handler;  // null: an option this build refuses by name
   bool exact = false;
   bool (*applies)(const CommandArgs&) = nullptr;
 };

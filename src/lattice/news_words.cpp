@@ -45,7 +45,7 @@ void shift_search_one_way() {
     }
     return;
   }
-  // The same as keep_least then shift once per letter, without moving the letters about.
+  // The same as news_keep_least then shift once per letter, without moving the letters about.
   for (std::size_t i = 0; i < n; ++i) {
     if (!rotation_not_larger(i)) continue;
     std::copy(current_word.begin() + static_cast<std::ptrdiff_t>(i), current_word.end(), best_word.begin());

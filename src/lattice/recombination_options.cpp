@@ -184,6 +184,11 @@ struct MarkerSettings {
   MarkerSettings& operator=(const MarkerSettings&) = delete;
 };
 
+// The markers just placed are seen without a further command.
+void show_placed_markers(int n, bool labels) {
+  if (n >= 1 && markers_placeable() && site_marker_hooks.show_markers) site_marker_hooks.show_markers(labels);
+}
+
 void report_count(int n) {
   if (n >= 1 && par::verbose) print_message(format_text("kount is %d\n", n));
 }
@@ -255,6 +260,7 @@ void passage_option(CommandArgs& a, std::optional<std::string>& whenfound, Count
     const MarkerSettings settings;
     if (settings.on) site_marker_hooks.delete_scenery_group(kSiteMarkerGroup);
     n = count(true);
+    show_placed_markers(n, false);
     const int threshold = a.argc >= 3 ? a.ints[2] : 1;
     if (n >= threshold && whenfound) execute_command_line(std::string(*whenfound));
   } else if (a.argc >= 2 && match_option(w, "whenfound")) {
@@ -339,6 +345,7 @@ void lattice_recombo_option(CommandArgs& a) {
       site_marker_hooks.delete_text_group(kSiteMarkerGroup);
     }
     const int n = find_recombination_sites(bfacf_engine, mark_recombo_site);
+    show_placed_markers(n, true);
     if (n >= 1) {
       report_count(n);
       if (a.argc >= 3) run_bfacf_line_if_available("idle");

@@ -21,6 +21,8 @@ struct SiteMarkerHooks {
   // on: new scenery objects go to the marker group, movable (the settings before are kept);
   // off: those settings come back.
   void (*marker_scenery_settings)(bool on) = nullptr;
+  // Markers were placed: the scenery (and, with labels, the text objects) become visible.
+  void (*show_markers)(bool labels) = nullptr;
 };
 extern SiteMarkerHooks site_marker_hooks;
 

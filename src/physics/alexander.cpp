@@ -29,10 +29,9 @@ bool environment_read = false;
 
 // The full path of a program along the execute list, or none (quietly).
 std::optional<std::string> find_on_execute_path(const char* name) {
-  FILE* f = nullptr;
-  if (!open_on_path_quietly(name, "x", &f)) return std::nullopt;
-  std::fclose(f);
-  return last_opened_absolute_path();
+  std::string path = find_on_execute_list(name);
+  if (path.empty()) return std::nullopt;
+  return path;
 }
 
 // The location of the algebra program: the one given, or else our own sk-algebra.

@@ -2,8 +2,9 @@
 // every pair of edges whose projections cross becomes a crossing record (which edge passes
 // over, where, with which sign), and every edge keeps the chain of its crossings in order
 // along it. Writhe, linking numbers, DT and Gauss codes and the crossing counts all read this
-// list. It is rebuilt from scratch by each user and freed by it within one command; nothing
-// keeps it up to date while the link moves.
+// list. The diagrams of the last two projections are kept with the flat beads, depths, rings
+// and settings they were built from: a user that asks again while none of those changed gets
+// the kept diagram, any change builds it afresh. Nothing updates a kept diagram in place.
 //
 // Edge i runs from bead i to bead_next[i].
 #pragma once

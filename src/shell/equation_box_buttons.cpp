@@ -5,6 +5,7 @@
 #include "command/line_executor.h"
 #include "core/display_requests.h"
 #include "core/program_mode.h"
+#include "render/mouse_view.h"
 #include "shell/interaction_modes.h"
 #include "shell/monitor_overlay.h"
 
@@ -60,8 +61,10 @@ bool equation_box_button_held() { return pressed != nullptr; }
 void equation_box_mouse(int button, int state, int x, int y) {
   ScreenString* under = find_screen_string_at(x, y);
   if (state == GLUT_DOWN) {
+    // Off the buttons, any button scales the four quarters (the drag's scale target is
+    // eqbox_scale); the knots in the box are never turned.
     view_drag = !equation_box_press(under);
-    if (view_drag) default_view_mouse(button, state, x, y);
+    if (view_drag) start_view_drag(GLUT_RIGHT_BUTTON, GLUT_DOWN, x, y);
     return;
   }
   if (view_drag || !equation_box_button_held()) {

@@ -1,7 +1,7 @@
 // The Get buttons of the tangle solver's equation box (interaction mode 18): the boxed screen
 // strings that the solver's eqbox lines make. A button lights up under the pointer, shows
 // whether a held press is still on it, and runs its command only when the press that started
-// on it is released on it; a press elsewhere is the view's own drag, which scales the quarters.
+// on it is released on it; a press elsewhere, with any button, is a drag that scales the quarters.
 #pragma once
 #include <string>
 

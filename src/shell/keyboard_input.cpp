@@ -23,6 +23,7 @@
 #include "shell/clipboard.h"
 #include "shell/console.h"
 #include "shell/window_commands.h"
+#include "shell/zoo_grid.h"
 #include "shell/interaction_modes.h"
 
 void (*check_for_dirt_hook)() = nullptr;
@@ -159,7 +160,7 @@ void console_insert_text(const std::string& text) {
 
 void console_keyboard(unsigned char key, int, int) {
   fps_frame_count = 0;
-  if (interaction_mode == kModeZooLoad) set_interaction_mode(kModeNormal);
+  if (interaction_mode == kModeZooLoad) abandon_zoo_loading();
   switch (key) {
     case 1:  // Ctrl-A
       editor.cursor = 0;

@@ -9,7 +9,7 @@
 #include "core/parameters.h"
 #include "core/atomic_output.h"
 #include "export/postscript_options.h"
-#include "export/postscript_output.h"
+#include "export/postscript_page.h"
 #include "render/window_table.h"
 
 double eps_font_factor = 0;

@@ -393,7 +393,7 @@ void cpanel_mouse(int button, int state, int x, int y) {
 }
 
 namespace {
-// The end of a press, with the point in panel units (converted already when from_window).
+// The end of a press, with the point in panel units.
 void finish_release(double px, double py) {
   redisplay_panel();
   switch (cpanel_drag_state) {

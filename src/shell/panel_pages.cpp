@@ -239,7 +239,6 @@ void enter_cpanel_page(int page, int subpanel) {
     default: break;
   }
   refresh_cpanel();
-  // The modes and scripts of the other pages join here as they are built.
 }
 
 void leave_cpanel_page(int page, int subpanel) {

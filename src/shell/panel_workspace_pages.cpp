@@ -257,7 +257,7 @@ void build_4d_panel() {
 
 // ---- The "Celtic knotting" page ----
 namespace {
-constexpr int kCelticPage = 1 << 23;
+constexpr int kCelticPage = kCelticPanelPage;
 int celtic_ncols = 4, celtic_nrows = 2, celtic_ncircum = 12, celtic_nradial = 3;
 double celtic_inner_r = 3.0;
 int celtic_regular_auto = 1, celtic_circular_auto = 1, celtic_symmetry = 0;

@@ -1,6 +1,8 @@
 // The one place that wires the subsystems together: it installs the hooks that belong to the
-// shell as a whole, then calls every feature's registration function in a fixed order. A
-// feature's line is uncommented when its commands are built.
+// shell as a whole, then calls every feature's registration function in a fixed order. The
+// numbers are the places of that order; a place whose commands another line registers (a
+// repeated place, or commands that a neighbouring feature's function registers with its own)
+// stays as a comment, so that every number keeps its place.
 #include "shell/register_all.h"
 
 #include <GL/freeglut.h>
@@ -275,6 +277,11 @@ void install_floor_hooks() {
       scenery_settings.group = kept.group;
       scenery_settings.movable = kept.movable;
     }
+  };
+  site_marker_hooks.show_markers = [](bool labels) {
+    scenery_visible = true;
+    if (labels) txt_settings.overlay_on = true;
+    request_view_redisplay();
   };
   plot_view_width_hook = view_window_width;
   ps_spin_plane_hook = [](Vec3& centre, Vec3& a, Vec3& b) {

@@ -182,13 +182,23 @@ void load_next_zoo_cell() {
   ++z.loaded;
 }
 
+namespace {
+// What the loading set for itself goes back: the scissor, the messages, the label line.
+void end_zoo_loading_state() {
+  ZooGrid& z = zoo_grid;
+  glDisable(GL_SCISSOR_TEST);
+  z.loading = 0;
+  par::silent = 0;
+  glViewport(0, 0, z.window_width, z.window_height);
+  special_mode = z.saved_special;
+}
+}  // namespace
+
 void finish_zoo_loading(int, int state) {
   ZooGrid& z = zoo_grid;
   if (state != GLUT_UP || !z.loading) return;
   if (!make_view_current()) return;
-  glDisable(GL_SCISSOR_TEST);
-  z.loading = 0;
-  par::silent = 0;
+  end_zoo_loading_state();
   z.loaded = std::min(z.loaded, z.cells);
   // Cells never drawn hold no knot of this zoo: a click there is ignored.
   for (int k = z.loaded; k < z.cells; ++k) z.cell_list[static_cast<std::size_t>(k)] = -1;
@@ -196,12 +206,24 @@ void finish_zoo_loading(int, int state) {
     print_message(format_text("Click on a knot to set %s values.\n", fraction_zoo_target_words()));
   else
     print_message(" ----> Click on a knot to load it. <----\n");
-  glViewport(0, 0, z.window_width, z.window_height);
   // The cells were drawn into the back buffer (or, under their scissors, shown one by one).
   keep_zoo_picture(zoo_clip_cells ? GL_FRONT : GL_BACK);
   set_interaction_mode(kModeZooPick);
-  special_mode = z.saved_special;
   if (!zoo_clip_cells) glutSwapBuffers();
+}
+
+void abandon_zoo_loading() {
+  ZooGrid& z = zoo_grid;
+  if (interaction_mode != kModeZooLoad) return;
+  // No grid is left to pick from: the tube radius and the view scale of before the zoo come
+  // back with the messages, and the view shows the link again.
+  if (z.loading && make_view_current()) {
+    end_zoo_loading_state();
+    par::cyl_rad = z.saved_cyl_rad;
+    par::vscale = z.saved_vscale;
+  }
+  set_interaction_mode(kModeNormal);
+  request_view_redisplay();
 }
 
 bool draw_zoo_grid_frame() {

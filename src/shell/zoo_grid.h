@@ -31,6 +31,8 @@ void open_fraction_zoo(int first, int rows, int cols, int layout);
 void open_knot_zoo(int first, int rows, int cols, int layout);
 void load_next_zoo_cell();
 void finish_zoo_loading(int button, int state);
+// A key typed while the grid loads ends the loading for good, with the messages back on.
+void abandon_zoo_loading();
 void pick_zoo_cell(int button, int state, int x, int y);
 // GLUT's callback shapes of modes 8 and 11.
 void zoo_load_mouse(int button, int state, int x, int y);

@@ -140,6 +140,9 @@ void new_subcommand(const CommandArgs& a) {
       complain_with_int("!Bad value of %d for num free params.", s.free_parameter_count);
     solver_step_buttons_shown = 1;
     par::cyl_rad = 0.4;
+    // The utility sphere a get placed on an earlier tangle ball is no part of the new box: it
+    // would be drawn over the four quarters. A get of a left-hand knot places it again.
+    execute_command_line("sphere off");
     request_interaction_mode(kEquationBoxMode);
     request_view_redisplay();
   } else {

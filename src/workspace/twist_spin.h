@@ -5,7 +5,7 @@
 #include "core/vectors.h"
 
 // The twist state in spin coordinates: ball centre, unit axis, two unit vectors across it, and
-// the twist count. `twist_active` is set by prepare_twist_spinning when the two beads are usable.
+// the twist count. `active` is set by prepare_twist_spinning when the two beads are usable.
 struct TwistState {
   Vec3 centre, axis, across_u, across_v;
   double turns = 0.0;

@@ -68,3 +68,41 @@ TEST(CelticDesigner, PageSwitchesTheViewAndThePointerEditsTheGrid) {
 }
 
 }  // namespace
+
+namespace {
+// The knot's pixels and the arena's grey in the portal at the page's foot: x 80 to 155, y 4
+// to 79 of the panel's 160 units, y counted from the bottom.
+struct PortalPixels {
+  long grey = 0, knot = 0;
+};
+PortalPixels portal_pixels(const RgbPicture& pic) {
+  const double k = pic.width / 160.0;
+  const int x0 = static_cast<int>(80 * k), x1 = static_cast<int>(155 * k);
+  const int y0 = pic.height - static_cast<int>(79 * k), y1 = pic.height - static_cast<int>(4 * k);
+  auto grey = [](int r, int g, int b) { return std::abs(r - 0x44) + std::abs(g - 0x44) + std::abs(b - 0x44) <= 12; };
+  // The tube's lit orange.
+  auto orange = [](int r, int g, int b) { return r > 120 && r > g + 30 && g > b; };
+  return {e2e::count_pixels_in(pic, x0, y0, x1, y1, grey), e2e::count_pixels_in(pic, x0, y0, x1, y1, orange)};
+}
+}  // namespace
+
+TEST(CelticDesigner, ThePageShowsTheArenaInAPortalAtTheArenasOwnScale) {
+  Skeinora run({"-start", "<started.sks"}, e2e::started_script());
+  Window panel = 0, command = 0;
+  ASSERT_TRUE(run.panel_and_command_up(panel, command)) << run.output();
+  ASSERT_TRUE(run.type_and_wait(command, "torus 2 3 120"));
+  ASSERT_TRUE(run.type_and_wait(command, "panel set celtic"));
+  PortalPixels shown;
+  EXPECT_TRUE(Skeinora::wait_until([&] { return (shown = portal_pixels(run.settled_capture(panel))).knot > 100; }, 5))
+      << shown.knot;
+  // The arena's grey fills the portal around the knot.
+  const RgbPicture pic = run.settled_capture(panel);
+  const long area = static_cast<long>(75 * pic.width / 160.0) * static_cast<long>(75 * pic.width / 160.0);
+  EXPECT_GT(shown.grey, area / 2);
+  // A zoom in the designer is the designer's: the portal keeps the arena's scale.
+  ASSERT_TRUE(run.type_and_wait(command, "vscale = 4; panel draw"));
+  const PortalPixels zoomed = portal_pixels(run.settled_capture(panel));
+  EXPECT_NEAR(zoomed.knot, shown.knot, shown.knot / 5 + 20);
+  EXPECT_EQ(run.output().find("no portal named"), std::string::npos) << run.output();
+  EXPECT_EQ(run.output().find("OpenGL Error"), std::string::npos) << run.output();
+}

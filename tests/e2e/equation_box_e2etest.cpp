@@ -112,3 +112,64 @@ TEST(EquationBox, AGetButtonRunsOnlyWhenReleasedOnIt) {
        id, off_x, row, "sleep", "0.3", "mousemove", "--window", id, on_x, row, "sleep", "0.3", "mouseup", "1"});
   EXPECT_TRUE(run.wait_for_output("More options to control the dynamics", 10)) << run.output();
 }
+
+// Off the Get buttons every mouse button scales the four quarters: 300 pixels to the right
+// double eqbox_scale, 300 to the left halve it; the knots are never turned.
+TEST(EquationBox, ADragOnEmptySpaceScalesTheQuartersWithAnyButton) {
+  e2e::Skeinora run({"-start", "<solve.sks"},
+                    {{"solve.sks", "tsolver 3 1 1 1\nnstring\ntfunction 1.5 \"echo box ready\"\n"}});
+  const Window view = run.window("Skeinora Arena");
+  ASSERT_NE(view, 0u);
+  ASSERT_TRUE(run.wait_for_output("box ready", 30)) << run.output();
+  auto drawn = [](const RgbPicture& pic) {
+    long n = 0;
+    for (int k = 0; k < 4; ++k) n += count_quarter(pic, k).drawn;
+    return n;
+  };
+  const RgbPicture start = run.settled_capture(view);
+  const long before = drawn(start);
+  ASSERT_GT(before, 1000);
+  const std::string id = std::to_string(view), row = std::to_string(start.height / 2);
+  auto drag = [&](const char* button, int from, int to) {
+    e2e::run_tool({"xdotool", "mousemove", "--window", id, std::to_string(from), row, "sleep", "0.3", "mousedown",
+                   button, "sleep", "0.2", "mousemove", "--window", id, std::to_string((from + to) / 2), row, "sleep",
+                   "0.2", "mousemove", "--window", id, std::to_string(to), row, "sleep", "0.3", "mouseup", button,
+                   "sleep", "0.3"});
+  };
+  // The left button, from the middle (where no string is) 300 pixels to the right: each
+  // knot's picture grows about four times in area.
+  const int middle = start.width / 2;
+  drag("1", middle - 150, middle + 150);
+  long doubled = 0;
+  EXPECT_TRUE(e2e::Skeinora::wait_until([&] { return (doubled = drawn(run.settled_capture(view))) > 5 * before / 2; }, 5))
+      << before << " " << doubled;
+  // The middle button back to the left: the quarters are as they were.
+  drag("2", middle + 150, middle - 150);
+  long back = 0;
+  EXPECT_TRUE(e2e::Skeinora::wait_until(
+      [&] { return std::abs((back = drawn(run.settled_capture(view))) - before) < before / 5; }, 5))
+      << before << " " << back;
+  EXPECT_EQ(run.output().find("More options to control the dynamics"), std::string::npos) << run.output();
+}
+
+// A get of a left-hand knot puts the Dyna page's sphere on its tangle ball; the next solve's
+// box shows its four knots without that sphere drawn over them.
+TEST(EquationBox, TheSphereOfAGetIsNotDrawnOverTheNextBox) {
+  e2e::Skeinora run({"-start", "<solve.sks"},
+                    {{"solve.sks", "tsolver 3 1 1 1\nnstring\ntfunction 1.5 \"tsolver get ul; imgout got.png; "
+                                   "tsolver 3 1 1 1; nstring; imgout again.png\"\n"}});
+  ASSERT_NE(run.window("Skeinora Arena"), 0u);
+  ASSERT_TRUE(run.wait_for_output("image written to file `again.png'", 30)) << run.output();
+  RgbPicture got, again;
+  ASSERT_TRUE(test_images::read_png((run.work() / "got.png").string(), got));
+  ASSERT_TRUE(test_images::read_png((run.work() / "again.png").string(), again));
+  // The sphere's white wire around the knot in the arena.
+  const auto white = [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
+  EXPECT_GT(e2e::count_pixels(got, white), 300);
+  // White in the box is the ring of the two left quarters only.
+  QuarterCounts q[4];
+  for (int k = 0; k < 4; ++k) q[k] = count_quarter(again, k);
+  for (int k = 0; k < 4; ++k) EXPECT_GT(q[k].drawn, 300) << "quarter " << k;
+  for (int k : {0, 2}) EXPECT_LT(q[k + 1].white, q[k].white / 4 + 1) << "white in quarter " << k + 1;
+  EXPECT_EQ(drawn_in_middle(again), 0);
+}

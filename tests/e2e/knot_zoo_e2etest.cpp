@@ -42,3 +42,19 @@ TEST(KnotZoo, TorusPageFillsTheGridAndAClickLoadsTheCellsKnot) {
   EXPECT_NE(after.find("vscale = 0.5"), std::string::npos) << after;
   EXPECT_EQ(after.find("nothing loaded"), std::string::npos) << after;
 }
+
+TEST(KnotZoo, AKeyTypedWhileTheGridLoadsEndsTheLoadingAndTheConsoleSpeaksAgain) {
+  e2e::Skeinora run({"-start", "<started.sks"}, e2e::started_script());
+  Window panel = 0, command = 0;
+  ASSERT_TRUE(run.panel_and_command_up(panel, command)) << run.output();
+  ASSERT_TRUE(run.type_and_wait(command, "cyl-rad = 0.33; vscale = 0.5"));
+  // The keys of the next line come while the first cells are drawn: the first of them ends
+  // the loading, and the line itself runs and is heard.
+  run.type_line(command, "panel click Torus 0");
+  run.type_line(command, "echo typed during the loading");
+  ASSERT_TRUE(run.wait_for_output("typed during the loading", 20)) << run.output();
+  const std::string after = run.type_and_collect(command, "par cyl-rad; par vscale");
+  EXPECT_NE(after.find("cyl-rad = 0.33"), std::string::npos) << after;
+  EXPECT_NE(after.find("vscale = 0.5"), std::string::npos) << after;
+  EXPECT_EQ(run.output().find("Click on a knot to load it"), std::string::npos) << run.output();
+}

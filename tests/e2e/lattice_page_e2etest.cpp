@@ -95,3 +95,29 @@ TEST_F(LatticeRun, PageButtonsSetTheProbabilitiesStepAndRun) {
   EXPECT_EQ(iterations(type("clk info")), running) << run->output();
 }
 }  // namespace
+
+namespace {
+// Pixels that differ between two pictures of one size.
+long changed_pixels(const RgbPicture& a, const RgbPicture& b) {
+  long n = 0;
+  for (std::size_t i = 0; i + 2 < a.rgb.size() && i + 2 < b.rgb.size(); i += 3)
+    n += std::abs(a.rgb[i] - b.rgb[i]) + std::abs(a.rgb[i + 1] - b.rgb[i + 1]) + std::abs(a.rgb[i + 2] - b.rgb[i + 2]) > 30;
+  return n;
+}
+}  // namespace
+
+// Marked recombination sites are seen at once: their markers and distance labels come up in
+// the view without a further command.
+TEST_F(LatticeRun, MarkedRecombinationSitesAreSeenWithTheirLabels) {
+  type("clk news NNNESSSW");
+  const RgbPicture before = run->settled_capture(view);
+  const std::string out = type("verbose = 1; clk recombo showsites");
+  ASSERT_NE(out.find("kount is "), std::string::npos) << out;
+  RgbPicture after;
+  EXPECT_TRUE(e2e::Skeinora::wait_until(
+      [&] { return changed_pixels(before, after = run->settled_capture(view)) > 80; }, 5))
+      << changed_pixels(before, after);
+  // The label's white digits by the marker.
+  const auto white = [](int r, int g, int b) { return r > 220 && g > 220 && b > 220; };
+  EXPECT_GT(e2e::count_pixels(after, white), e2e::count_pixels(before, white) + 3);
+}

@@ -182,9 +182,8 @@ TEST_F(TiledImages, ScriptsRunForEveryTileAndAStoppedTilingLeavesNoFile) {
   EXPECT_TRUE(Skeinora::wait_until([&] { return run->finished(); }, 20));
   EXPECT_FALSE(fs::exists(run->work() / "stopper.ppm"));
 }
+// Out of the box: the converter is our SK-ppm2png beside the program, which is not on PATH.
 TEST(LxImgout, TheScriptRendersTilesIntoAPngOfTheHeight) {
-  const std::string path = std::string(SKEINORA_TOOLS_DIR) + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
-  setenv("PATH", path.c_str(), 1);
   Skeinora run({"-start", "<started.sks"}, {{"started.sks", "tfunction 1.1 \"echo e2e started\"\n"}});
   const Window command = run.window("Skeinora Command Window");
   ASSERT_NE(command, 0u);

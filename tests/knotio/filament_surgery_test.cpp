@@ -4,7 +4,9 @@
 
 #include <cmath>
 
+#include "command/line_executor.h"
 #include "core/complain.h"
+#include "core/component_commands.h"
 #include "knot_file_test_support.h"
 
 namespace {
@@ -171,6 +173,44 @@ TEST_F(FilamentSurgery, RefiningSplitsEveryEdge) {
   EXPECT_NEAR(sq.edges[0].b.position.y, (a.y + b.y) / 2, 1e-12);
   EXPECT_EQ(sq.sanityCheck(), 0);
   EXPECT_EQ(Filament::subdivideEdge(sq.edges[0], 5).size(), 5u);
+}
+
+// The store's refine equilateral, refine merge and split redux and the knot's resample, merge
+// and refine rebuild the same chains, point for point.
+TEST_F(FilamentSurgery, TheStoreCommandsAndTheKnotRebuildTheSameChains) {
+  register_component_commands();
+  const struct {
+    const char* line;
+    std::function<void(Knot&)> knot_side;
+  } cases[] = {
+      {"refine equilateral 0.7", [](Knot& k) { k.resample(0.7); }},
+      {"refine merge 40", [](Knot& k) { k.mergeEdgesBelowAngle(40); }},
+      {"split redux 3", [](Knot& k) { k.refineEdges(3); }},
+  };
+  for (const auto& c : cases) {
+    delete_component(0, "all", 1);
+    // A bent ring and a string with a kink and a straight run, on awkward reals.
+    std::vector<Vec3> ring, string;
+    for (int j = 0; j < 9; ++j) ring.push_back(Vec3{std::cos(j * 0.7) * 3.1 + 0.123456789, std::sin(j * 0.7) * 2.9, j * 0.31});
+    for (int j = 0; j < 7; ++j) string.push_back(Vec3{j < 4 ? j * 1.1 : 3.3, j < 4 ? 0.0 : (j - 3) * 0.9, 0.2});
+    add_component(ring, true);
+    add_component(string, false);
+    Knot k;
+    Knot::copyFromCurrentKnot(k);
+    captured([&] { c.knot_side(k); });
+    captured([&] { execute_command_line(c.line); });
+    ASSERT_EQ(component_count, k.numFilaments()) << c.line;
+    for (int f = 0; f < component_count; ++f) {
+      const ComponentRecord& r = component_table[static_cast<std::size_t>(f)];
+      const Filament& g = k.filaments[static_cast<std::size_t>(f)];
+      ASSERT_EQ(r.last - r.first + 1, g.numVertices()) << c.line << ", component " << f;
+      for (int v = 0; v < g.numVertices(); ++v) {
+        const Vec3& p = bead_positions[r.first + v];
+        const Vec3& q = g.vertices[static_cast<std::size_t>(v)].position;
+        EXPECT_TRUE(p.x == q.x && p.y == q.y && p.z == q.z) << c.line << ", component " << f << ", point " << v;
+      }
+    }
+  }
 }
 
 TEST_F(FilamentSurgery, APentagonStellatesIntoAStar) {

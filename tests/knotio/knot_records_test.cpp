@@ -101,6 +101,29 @@ TEST_F(KnotRecords, TwoRecordsInARowReadBackInOrderInBothFormats) {
   }
 }
 
+// The knot's own file methods: records one after another in a file, in either precision.
+TEST_F(KnotRecords, KnotFileMethodsWriteAndReadRecordsInTurn) {
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  Knot doubles = sample("doubles", 2), singles = sample("singles", 1);
+  EXPECT_EQ(Knot::writeFile(f, doubles, 1), 1);
+  EXPECT_EQ(Knot::writeFile(f, singles, 0), 1);
+  std::rewind(f);
+  Knot a, b, none;
+  ASSERT_EQ(Knot::readFile(f, a), 1);
+  ASSERT_EQ(Knot::readFile(f, b), 1);
+  EXPECT_EQ(Knot::readFile(f, none), 0);
+  std::fclose(f);
+  EXPECT_EQ(a.name, "doubles");
+  EXPECT_EQ(a.metaPairs, doubles.metaPairs);
+  ASSERT_EQ(a.numFilaments(), 2);
+  EXPECT_EQ(a.filaments[1].vertices[4].position.y, doubles.filaments[1].vertices[4].position.y);
+  EXPECT_EQ(b.name, "singles");
+  ASSERT_EQ(b.numFilaments(), 1);
+  EXPECT_TRUE(b.filaments[0].closed);
+  EXPECT_EQ(b.filaments[0].vertices[1].position.y, static_cast<double>(static_cast<float>(1.0 / 3.0)));
+}
+
 TEST_F(KnotRecords, LeadingJunkOfNineteenBytesIsPassedOverTwentyIsNot) {
   Knot a = sample("junk", 1);
   const std::string r = record_of(a, 0);

@@ -27,6 +27,7 @@ struct Placed {
 };
 std::vector<Placed> placed;
 std::vector<std::string> calls;  // the other hooks and the txt lines, in order
+std::vector<bool> shown;          // each call of show_markers, with its labels flag
 
 class SiteMarkers : public ::testing::Test {
  protected:
@@ -34,6 +35,8 @@ class SiteMarkers : public ::testing::Test {
     lattice_test::start_front_end(1);
     placed.clear();
     calls.clear();
+    shown.clear();
+    site_marker_hooks.show_markers = [](bool labels) { shown.push_back(labels); };
     site_marker_hooks.add_scenery_at_point = [](const std::string& name, const Vec3& p) {
       placed.push_back({name, p});
       return 1;
@@ -80,6 +83,8 @@ TEST_F(SiteMarkers, ShowsitesMarksEachSiteAtItsSquareAndLabelsItsDistance) {
   EXPECT_EQ(calls[1], "scenery delete " + group);
   EXPECT_EQ(calls[2], "txt delete " + group);
   EXPECT_EQ(calls.back(), "settings off");
+  // Once, after the markers: they and their labels are to be seen.
+  EXPECT_EQ(shown, std::vector<bool>{true});
   for (int i = 0; i < n; ++i) {
     // Two opposite sides of a unit square of the ring: the marker is the square's centre.
     const Vec3 m = placed[i].at;
@@ -110,6 +115,7 @@ TEST_F(SiteMarkers, ClaspsAndParallelSitesPlaceRoundMarkersAndNothingWithoutGrap
   EXPECT_EQ(placed[0].name, "|0");
   EXPECT_EQ(calls, std::vector<std::string>({"settings on", "scenery delete " + std::to_string(kSiteMarkerGroup),
                                              "settings off"}));
+  EXPECT_EQ(shown, std::vector<bool>{false});  // no labels to show
   placed.clear();
   const std::string ids = run("clk parsites mark");
   for (const Placed& p : placed) EXPECT_EQ(p.name, "|0");
@@ -118,6 +124,8 @@ TEST_F(SiteMarkers, ClaspsAndParallelSitesPlaceRoundMarkersAndNothingWithoutGrap
   for (char c : ids)
     if (c == '\n') ++lines;
   EXPECT_GE(lines, static_cast<int>(placed.size()));
+  EXPECT_EQ(shown.size(), placed.empty() ? 1u : 2u);
+  const std::size_t shown_with_graphics = shown.size();
 
   graphics_on = 0;
   placed.clear();
@@ -126,5 +134,6 @@ TEST_F(SiteMarkers, ClaspsAndParallelSitesPlaceRoundMarkersAndNothingWithoutGrap
   run("clk recombo showsites");
   EXPECT_TRUE(placed.empty());
   EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(shown.size(), shown_with_graphics);
 }
 }  // namespace

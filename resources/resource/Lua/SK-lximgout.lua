@@ -1,5 +1,6 @@
--- SK-lximgout: the image job behind `lximgout'. The program sets four string globals:
+-- SK-lximgout: the image job behind `lximgout'. The program sets five string globals:
 --   convertPath      the outside image converter, or "not set" for our own SK-ppm2png
+--   ownConverterPath where SK-ppm2png was found along the execute list ("" when nowhere)
 --   luxoFilename     the PNG file to write, exactly as the user gave it (".png" appended)
 --   luxoNumTiles     tiles along each side of the picture
 --   luxoImageHeight  the height in pixels of the PNG
@@ -28,7 +29,8 @@ end
 written:close()
 local status
 if converter == nil or converter == "not set" or converter == "" then
-  status = runProgramSK("SK-ppm2png", ppm, name, tostring(height))
+  if ownConverterPath ~= nil and ownConverterPath ~= "" then converter = ownConverterPath else converter = "SK-ppm2png" end
+  status = runProgramSK(converter, ppm, name, tostring(height))
 else
   status = runProgramSK(converter, ppm, "-resize", "x" .. tostring(height), name)
 end

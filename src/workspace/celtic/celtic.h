@@ -167,6 +167,9 @@ void celtic_motion_function(int x, int y);
 void celtic_passive_motion_function(int x, int y);
 void celtic_keyboard_function(unsigned char key, int x, int y);
 void celtic_keyboard_up_function(unsigned char key, int x, int y);
+// The page mask of the designer's control-panel page; entering it shows the arena in a portal
+// there.
+constexpr int kCelticPanelPage = 1 << 23;
 void enter_celtic_panel();
 void leave_celtic_panel();
 void register_celtic_file_sections();

@@ -3,6 +3,7 @@
 // entry and exit that hand the view window over and back.
 #include <GL/freeglut.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "command/line_executor.h"
@@ -12,6 +13,7 @@
 #include "core/program_mode.h"
 #include "core/random_numbers.h"
 #include "render/mouse_view.h"
+#include "render/portals.h"
 #include "render/redraw_check.h"
 #include "render/window_table.h"
 #include "workspace/celtic/celtic.h"
@@ -23,6 +25,7 @@ namespace {
 
 constexpr int kCelticMode = 17;
 double saved_arena_scale = 1.0;
+constexpr const char* kCelticPortal = "celtic";
 bool cell_pick_mode = false;
 bool dragging = false;
 int window_w = 500, window_h = 500;
@@ -363,7 +366,12 @@ void celtic_keyboard_up_function(unsigned char key, int, int) {
 void enter_celtic_panel() {
   if (celtic_page_showing) return;
   celtic_page_showing = true;
+  // The arena stays in sight at the page's foot, at the scale it had when the page opened
+  // (the view itself takes the designer's scale).
+  if (std::none_of(portals.begin(), portals.end(), [](const Portal& p) { return p.name == kCelticPortal; }))
+    add_arena_portal(kCelticPortal, 1, kCelticPanelPage, 80, 4, 75, 75);
   saved_arena_scale = par::vscale;
+  set_portal_vscale(kCelticPortal, saved_arena_scale);
   request_interaction_mode(kCelticMode);
   celtic_grid_present = 1;
   if (celtic_cells.empty()) build_celtic_grid(4, 2, kCelticRect, 4, 0.0, -1.0);
