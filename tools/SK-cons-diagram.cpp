@@ -15,8 +15,12 @@
 // on every arc and a centre in every square and every inner face, with the largest face on a
 // circle; each arc gets REFINE beads along its two straight halves, and at each crossing the
 // over-pass keeps a bead raised above the plane while the under-pass is cut short just below
-// it. The beads go to BASE.txt as coordinate text, and the answer is the handshake line
-// and the commands that load (and relax, align) the knot.
+// it. Where that layout is finer than double precision holds (its features shrink
+// geometrically with the nesting of the diagram), the diagram is drawn on a grid instead
+// (orthogonal_layout.h). Either way the shadow of the beads is checked to be the diagram,
+// with room to spare for the crossing finder that reads it back. The beads go to BASE.txt as
+// coordinate text, and the answer is the handshake line and the commands that load (and
+// relax, align) the knot.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
