@@ -88,10 +88,12 @@ class DiagramTest : public Diagram {
 };
 
 // The drawn knot's own projection gives the code back as it was typed, the table's determinant,
-// and the writhe of the table's diagram (so the table's hand), but for the five knots whose
+// and the writhe of the table's diagram (so the table's hand), but for the six knots whose
 // table code is that of the mirror diagram (a DT code does not say which hand a knot has).
+// Where the writhe is 0 it cannot show the hand: there the knot's type tells it.
 TEST_F(DiagramTest, EveryTableKnotComesBackWithItsCodeDeterminantAndHand) {
-  const std::vector<std::string> mirrored{"8_20", "9_46", "10_137", "10_143", "10_151"};
+  ASSERT_TRUE(find_Skeinora_home());
+  const std::vector<std::string> mirrored{"8_20", "9_46", "10_137", "10_143", "10_151", "10_164"};
   int drawn = 0;
   for (const auto& row : read_knot_table()) {
     const std::vector<int> code = parse_int_list(row.at("dt_code"));
@@ -108,6 +110,14 @@ TEST_F(DiagramTest, EveryTableKnotComesBackWithItsCodeDeterminantAndHand) {
     const int writhe = std::stoi(row.at("writhe"));
     const bool mirror = std::find(mirrored.begin(), mirrored.end(), name) != mirrored.end();
     EXPECT_EQ(compute_linking_numbers(0, 1, 0, 0, "", "", 0), mirror ? -writhe : writhe) << name;
+    if (writhe == 0) {
+      // "the knot is the mirror image of N", or N among the candidates, "N (mirror image)".
+      const std::string type = capture_command_output("id");
+      ASSERT_NE(type.find(name), std::string::npos) << name << ": " << type;
+      const bool shown_mirrored = type.find("mirror image of " + name) != std::string::npos ||
+                                  type.find(name + " (mirror image)") != std::string::npos;
+      EXPECT_EQ(shown_mirrored, mirror) << name << ": " << type;
+    }
     const std::vector<int> det = numbers_in(capture_command_output("det"));
     ASSERT_FALSE(det.empty()) << name;
     EXPECT_EQ(det.back(), std::stoi(row.at("determinant"))) << name;
