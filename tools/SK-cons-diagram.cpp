@@ -15,8 +15,12 @@
 // on every arc and a centre in every square and every inner face, with the largest face on a
 // circle; each arc gets REFINE beads along its two straight halves, and at each crossing the
 // over-pass keeps a bead raised above the plane while the under-pass is cut short just below
-// it. The beads go to BASE.txt as coordinate text, and the answer is the handshake line
-// and the commands that load (and relax, align) the knot.
+// it. Where that layout is finer than double precision holds (its features shrink
+// geometrically with the nesting of the diagram), the diagram is drawn on a grid instead
+// (orthogonal_layout.h). Either way the shadow of the beads is checked to be the diagram,
+// with room to spare for the crossing finder that reads it back. The beads go to BASE.txt as
+// coordinate text, and the answer is the handshake line and the commands that load (and
+// relax, align) the knot.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -26,6 +30,7 @@
 #include <vector>
 
 #include "../src/construct/diagram_check_number.h"
+#include "orthogonal_layout.h"
 #include "plane_layout.h"
 
 namespace {
@@ -214,16 +219,11 @@ bool lay_out(const Diagram& g, const std::vector<int>& rot, const std::vector<st
       L, adj, faces, [](int d) { return Diagram::edge_of(d); }, [](int d) { return d ^ 1; }, 3.0 * g.n + 6.0, 0);
 }
 
-// The beads of the knot in order, and the check that their shadow crosses itself exactly at
-// the n crossings.
-bool build_beads(const Diagram& g, const Layout& L, int refine, std::vector<Bead>& beads) {
+// The beads of the knot in order.
+void build_beads(const Diagram& g, const Layout& L, int refine, std::vector<Bead>& beads) {
   const double lift = 1.0;
-  std::vector<P2> shadow;
   beads.clear();
-  auto add = [&](P2 p, double z) {
-    beads.push_back({p.x, p.y, z});
-    shadow.push_back(p);
-  };
+  auto add = [&](P2 p, double z) { beads.push_back({p.x, p.y, z}); };
   for (int p = 1; p <= g.edges(); ++p) {
     const int c = g.crossing_of[p];
     const bool over = (p % 2 == 1) == g.odd_over[c];
@@ -249,14 +249,116 @@ bool build_beads(const Diagram& g, const Layout& L, int refine, std::vector<Bead
     add(m, 0.0);
     for (int j = 1; j <= right; ++j) add(m + (b - m) * (static_cast<double>(j) / (right + 1)), 0.0);
   }
-  const std::size_t s = shadow.size();
-  int crossings = 0;
-  for (std::size_t i = 0; i < s; ++i)
-    for (std::size_t j = i + 2; j < s; ++j) {
-      if (i == 0 && j == s - 1) continue;
-      if (segments_cross(shadow[i], shadow[(i + 1) % s], shadow[j], shadow[(j + 1) % s])) ++crossings;
+}
+
+// The beads of the orthogonal drawing (orthogonal_layout.h), four units to a grid step: each
+// strand crosses the centre of its crossing's cross between two beads raised (over) or lowered
+// (under) at the cross's arm ends, and every arc has at least REFINE beads between the boxes
+// of its crossings, the further ones on its longest pieces.
+bool build_orthogonal_beads(const Diagram& g, const std::vector<int>& rot, int refine, std::vector<Bead>& beads) {
+  ortho::Diagram od;
+  od.crossings = g.n;
+  for (int d = 0; d < 2 * g.edges(); ++d) od.crossing_of.push_back(g.crossing_at(d));
+  od.rot = rot;
+  ortho::Drawing drawing;
+  if (!ortho::draw(od, drawing)) return false;
+  // A drawing much taller than wide (the rows follow the longest upward path) is widened to
+  // twice as tall as wide at most.
+  double width = 0, height = 0;
+  for (const std::vector<P2>& way : drawing.way)
+    for (const P2& p : way) width = std::max(width, std::fabs(p.x)), height = std::max(height, p.y);
+  const double lift = 1.0, y_scale = 4.0, x_scale = y_scale * std::max(1.0, height / (2 * std::max(width, 1.0)));
+  beads.clear();
+  auto add = [&](P2 p, double z) { beads.push_back({x_scale * p.x, y_scale * p.y, z}); };
+  for (int p = 1; p <= g.edges(); ++p) {
+    const int c = g.crossing_of[p];
+    const double z = (p % 2 == 1) == g.odd_over[c] ? lift : -lift;
+    const std::vector<P2>& in = drawing.way[Diagram::head(g.prev_pos(p))];
+    const std::vector<P2>& out = drawing.way[Diagram::tail(p)];
+    for (std::size_t k = 0; k < in.size(); ++k) add(in[k], k + 1 == in.size() ? z : 0.0);
+    for (std::size_t k = out.size(); k-- > 0;) add(out[k], k + 1 == out.size() ? z : 0.0);
+    // The arc's pieces from this box to the next, each cut into equal parts, the longest part
+    // halved again while the arc has fewer than REFINE beads.
+    std::vector<P2> line{out.front()};
+    const std::vector<P2>& corners = drawing.arc[static_cast<std::size_t>(p - 1)];
+    line.insert(line.end(), corners.begin(), corners.end());
+    line.push_back(drawing.way[Diagram::head(p)].front());
+    const std::size_t pieces = line.size() - 1;
+    std::vector<int> parts(pieces, 1);
+    auto part_length = [&](std::size_t k) { return norm(line[k + 1] - line[k]) / parts[k]; };
+    for (int beads_on_arc = static_cast<int>(pieces) - 1; beads_on_arc < refine; ++beads_on_arc) {
+      std::size_t longest = 0;
+      for (std::size_t k = 1; k < pieces; ++k)
+        if (part_length(k) > part_length(longest)) longest = k;
+      ++parts[longest];
     }
-  return crossings == g.n;
+    for (std::size_t k = 0; k < pieces; ++k)
+      for (int j = k == 0 ? 1 : 0; j < parts[k]; ++j)
+        add(line[k] + (line[k + 1] - line[k]) * (static_cast<double>(j) / parts[k]), 0.0);
+  }
+  return true;
+}
+
+// Whether the shadow of the beads is the diagram of n crossings as the crossing finder that
+// reads the knot back will see it: exactly n crossings, each between two pieces that no bead
+// comes near, and every two other pieces that are not neighbours (and the far ends of
+// neighbours) clear of each other by a part in 10^7 of the drawing's size. The pieces are
+// binned in a grid, and each pair is looked at in the first cell the two share.
+bool shadow_is_diagram(const std::vector<Bead>& beads, int n) {
+  const std::size_t s = beads.size();
+  if (s < 3) return false;
+  std::vector<P2> at(s);
+  P2 lo{beads[0].x, beads[0].y}, hi = lo;
+  for (std::size_t i = 0; i < s; ++i) {
+    at[i] = P2{beads[i].x, beads[i].y};
+    lo = P2{std::min(lo.x, at[i].x), std::min(lo.y, at[i].y)};
+    hi = P2{std::max(hi.x, at[i].x), std::max(hi.y, at[i].y)};
+  }
+  const double size = norm(hi - lo), clearance = 1e-7 * size;
+  if (!(size > 0)) return false;
+  const double cell = size / std::sqrt(static_cast<double>(s));
+  const long columns = static_cast<long>((hi.x - lo.x) / cell) + 3, rows = static_cast<long>((hi.y - lo.y) / cell) + 3;
+  auto cell_of = [&](P2 p) {
+    return std::pair<long, long>{std::clamp(static_cast<long>(std::floor((p.x - lo.x) / cell)) + 1, 0L, columns - 1),
+                                 std::clamp(static_cast<long>(std::floor((p.y - lo.y) / cell)) + 1, 0L, rows - 1)};
+  };
+  std::vector<P2> low(s), high(s);
+  std::vector<std::vector<std::size_t>> bins(static_cast<std::size_t>(columns * rows));
+  for (std::size_t i = 0; i < s; ++i) {
+    const P2 a = at[i], b = at[(i + 1) % s];
+    low[i] = P2{std::min(a.x, b.x) - clearance, std::min(a.y, b.y) - clearance};
+    high[i] = P2{std::max(a.x, b.x) + clearance, std::max(a.y, b.y) + clearance};
+    const auto [x0, y0] = cell_of(low[i]);
+    const auto [x1, y1] = cell_of(high[i]);
+    for (long x = x0; x <= x1; ++x)
+      for (long y = y0; y <= y1; ++y) bins[static_cast<std::size_t>(x * rows + y)].push_back(i);
+  }
+  auto distance_to = [](P2 p, P2 a, P2 b) {
+    const P2 ab = b - a;
+    const double t = std::clamp(((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / std::max(ab.x * ab.x + ab.y * ab.y, 1e-300), 0.0, 1.0);
+    return norm(p - (a + ab * t));
+  };
+  long crossings = 0;
+  for (std::size_t bin = 0; bin < bins.size(); ++bin) {
+    const std::vector<std::size_t>& list = bins[bin];
+    for (std::size_t u = 0; u < list.size(); ++u)
+      for (std::size_t v = u + 1; v < list.size(); ++v) {
+        const std::size_t i = std::min(list[u], list[v]), j = std::max(list[u], list[v]);
+        const auto [cx, cy] = cell_of(P2{std::max(low[i].x, low[j].x), std::max(low[i].y, low[j].y)});
+        if (static_cast<std::size_t>(cx * rows + cy) != bin) continue;
+        const P2 a = at[i], b = at[(i + 1) % s], c = at[j], d = at[(j + 1) % s];
+        if (j == i + 1) {
+          if (distance_to(a, c, d) < clearance || distance_to(d, a, b) < clearance) return false;
+        } else if (i == 0 && j == s - 1) {
+          if (distance_to(b, c, d) < clearance || distance_to(c, a, b) < clearance) return false;
+        } else {
+          if (std::min({distance_to(a, c, d), distance_to(b, c, d), distance_to(c, a, b), distance_to(d, a, b)}) < clearance)
+            return false;
+          if (segments_cross(a, b, c, d)) ++crossings;
+        }
+      }
+  }
+  return crossings == n;
 }
 }  // namespace
 
@@ -313,10 +415,15 @@ int main(int argc, char** argv) {
   std::vector<std::vector<int>> faces;
   if (!(signed_entries && realise_with_signs(g, rot, faces)) && !realise(g, rot, faces))
     return fail("DT code is not realisable by a planar diagram");
+  // The barycentric layout draws a diagram best, but its smallest features shrink geometrically
+  // with the depth of its nesting: past what double precision holds, the grid drawing takes over.
   Layout layout;
   std::vector<Bead> beads;
-  if (!lay_out(g, rot, faces, layout) || !build_beads(g, layout, static_cast<int>(refine), beads))
-    return fail("can't lay this diagram out in the plane");
+  bool drawn = lay_out(g, rot, faces, layout);
+  if (drawn) build_beads(g, layout, static_cast<int>(refine), beads);
+  drawn = drawn && shadow_is_diagram(beads, g.n);
+  if (!drawn) drawn = build_orthogonal_beads(g, rot, static_cast<int>(refine), beads) && shadow_is_diagram(beads, g.n);
+  if (!drawn) return fail("can't lay this diagram out in the plane");
   const std::string file = base + ".txt";
   if (file.find('"') != std::string::npos) return fail("unusable file name");
   FILE* f = std::fopen(file.c_str(), "w");

@@ -34,7 +34,6 @@ DnaLoopModel dna_loop;
 namespace {
 using namespace dna_loop_bits;
 constexpr double kDegree = M_PI / 180.0;
-constexpr int kRetryPriority = 100;
 
 double R() { return utility_sphere_radius; }
 Vec3 on_sphere(const Vec3& p) {
@@ -249,7 +248,8 @@ void run_search(double limit_value, bool limit_is_integer, bool retry) {
       if (graphics_on) {
         print_message(format_text(" Trying again in %.2f seconds...\n", 0.2));
         const std::string line = format_text("ldna try %g", limit_value);
-        schedule_tfunction(" ", line, 0, kRetryPriority, "", 3, kWordInteger, 0.2, 0, 0);
+        // At the default priority (0 asks for it), so that `reset` and `tfunction reset` end it.
+        schedule_tfunction(" ", line, 0, 0, "", 3, kWordInteger, 0.2, 0, 0);
       } else {
         print_message(" Retrying needs the timer of the window system, which this run has not.\n");
       }

@@ -1,5 +1,6 @@
 #include "construct/modifications.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -49,7 +50,7 @@ void show_diagram_credit() {
   print_message("diagram: the knot is drawn by the diagram constructor SK-cons-diagram, which\n");
   print_message("         realises the Dowker code as a planar diagram (from the way its\n");
   print_message("         crossings interlace), lays it out by a barycentric embedding\n");
-  print_message("         and lifts the over-passes.\n");
+  print_message("         (or on a grid) and lifts the over-passes.\n");
 }
 
 // A signed decimal integer: the only words a numeric code may hand on to the constructor.
@@ -121,6 +122,42 @@ void run_diagram_of(const std::vector<int>& numbers, const std::vector<int>& sig
   run_numeric_code(code);
 }
 
+// A file of a DT code is read whole up to this size: far more than the longest code the
+// constructor takes.
+constexpr std::size_t kMaxCodeFileBytes = 1 << 16;
+
+// The code held in a file, its entries separated by blanks or line ends; a file that `dowker
+// FILE` wrote is read past its header (the bead and component counts, then the line "found N
+// crossings ...").
+void run_code_file(const std::string& name) {
+  FILE* f = nullptr;
+  if (!open_regular_file_on_path(name, "r", &f)) return;
+  std::string text;
+  char chunk[4096];
+  std::size_t got = 0;
+  while (text.size() <= kMaxCodeFileBytes && (got = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, got);
+  std::fclose(f);
+  if (text.size() > kMaxCodeFileBytes) {
+    complain_with_string("!file `%s' is too long for a DT code", name.c_str());
+    return;
+  }
+  std::replace(text.begin(), text.end(), '\t', ' ');
+  std::replace(text.begin(), text.end(), '\r', ' ');
+  std::vector<std::string> code;
+  for (const std::string& line : split_string("\n", text)) {
+    if (line.rfind("found ", 0) == 0) {
+      code.clear();
+      continue;
+    }
+    for (const std::string& w : split_string(" ", line, true)) code.push_back(w);
+  }
+  if (code.empty()) {
+    complain_with_string("!no DT code in file `%s'", name.c_str());
+    return;
+  }
+  run_numeric_code(code);
+}
+
 void run_letter_code(const std::string& word) {
   for (char c : word)
     if (!std::isalpha(static_cast<unsigned char>(c))) {
@@ -167,7 +204,7 @@ void run_current_knot_code() {
     complain("!component must be closed");
     return;
   }
-  if (!check_crossing_preconditions()) return;
+  if (!check_crossing_preconditions(kLongCodeCrossingLimit)) return;
   const std::vector<int> signs = odd_label_signs();
   const bool alphabetic = dt_alphabetic;
   dt_alphabetic = false;
@@ -228,6 +265,8 @@ void diagram_command(CommandArgs& a) {
     diagram_setting(a, "relaxing on\n", "relaxing off\n", &diagram_relax);
   } else if (w == "align" && a.argc >= 2) {
     diagram_setting(a, "aligning on\n", "aligning off\n", &diagram_align);
+  } else if (w == "file" && a.argc == 2) {
+    run_code_file(a.words[2]);
   } else {
     std::vector<std::string> code;
     for (int k = 1; k <= a.argc; ++k) code.push_back(a.words[static_cast<std::size_t>(k)]);

@@ -376,6 +376,33 @@ bool is_triangle_mode(int m) { return m == 0 || m == 5 || m == 10 || m == 11; }
 bool is_texture_mode(int m) { return m == 30; }
 bool is_idea_mode(int m) { return m == 100; }
 
+// The triangle and texture modes give every patch images of psM by psN pixels (two triangles
+// of them, or one texture tile): a side below 1 is no image PostScript can draw, and the file
+// grows with the pixels times the patches, so images past this many bytes of hex are refused.
+constexpr double kMostImageBytes = 256.0 * 1024 * 1024;
+
+bool uses_image_patches(int mode) { return is_triangle_mode(mode) || is_texture_mode(mode); }
+
+// False after a complaint when the images would be no images, or too large a file.
+bool image_patches_sensible(long patches) {
+  const int mode = par::psmode;
+  if (!uses_image_patches(mode)) return true;
+  if (par::psM < 1 || par::psN < 1) {
+    complain(format_text("!psM and psN (%d, %d) must be 1 or more: psmode %d draws every patch as images of psM by "
+                         "psN pixels; nothing written",
+                         par::psM, par::psN, mode));
+    return false;
+  }
+  const double digits_per_pixel = mode == 10 || mode == 11 ? 6 : 2;  // colour or grey, in hex
+  const double images = is_triangle_mode(mode) ? 2.0 * static_cast<double>(patches) : static_cast<double>(patches);
+  const double bytes = images * par::psM * par::psN * digits_per_pixel;
+  if (bytes <= kMostImageBytes) return true;
+  complain(format_text("!the images of %ld patches at psM x psN = %d x %d pixels would take %.0f MB: make psM or psN "
+                       "smaller; nothing written",
+                       patches, par::psM, par::psN, bytes / (1024.0 * 1024.0)));
+  return false;
+}
+
 // ---- The texture of psmode 30 and the patch pattern of psmode 5 ----
 
 struct Texture {
@@ -982,6 +1009,11 @@ void write_postscript_file_old(std::string& name, const std::string& method, con
     const double m = (par::psmode >= 40 && par::psmode <= 49 ? par::cyl_rad : par::psmargin) / 2;
     w.xmin -= m, w.ymin -= m, w.xmax += m, w.ymax += m;
   }
+  // (A phantom extent measures nothing: its patches are counted only as they are written.)
+  if (!string_road && !image_patches_sensible(w.quads)) {
+    std::fclose(raw);
+    return;
+  }
   const double rx = w.xmax - w.xmin, ry = w.ymax - w.ymin;
   if (!(rx > 0) || !(ry > 0)) {
     std::fclose(raw);
@@ -1144,6 +1176,7 @@ void write_postscript_file(std::string& name, const std::string& method, const s
       if (active) restore_draw_method();
     }
   } method_back{!string_road};
+  if (!string_road && !image_patches_sensible(fragment_count)) return;
 
   if (ps_options.phantom) {
     double e[4];

@@ -1,8 +1,10 @@
 #include "physics/catalogue.h"
 
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/argument_values.h"
 #include "core/command_registry.h"
@@ -51,6 +53,87 @@ void load_table_entry(int number, const std::string& word3, int count, bool labe
     if (components == 1) catalogue_label_hook(crossings, index, 0, 2);
     else catalogue_label_hook(crossings, components, index, 3);
   }
+}
+
+// Knots and links known by names of their own, and the entries they are.
+const std::map<std::string, std::string> kCommonNames = {
+    {"unknot", "0_1"},       {"trefoil", "3_1"},     {"figure-eight", "4_1"}, {"figure8", "4_1"},
+    {"cinquefoil", "5_1"},   {"pentafoil", "5_1"},   {"three-twist", "5_2"},  {"stevedore", "6_1"},
+    {"unlink", "0_2_1"},     {"hopf", "2_2_1"},      {"solomon", "4_2_1"},    {"whitehead", "5_2_1"},
+    {"borromean", "6_3_2"},
+};
+
+// A whole decimal number of at most three digits.
+bool read_small_number(const std::string& text, int& out) {
+  if (text.empty() || text.size() > 3) return false;
+  out = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    out = 10 * out + (c - '0');
+  }
+  return true;
+}
+
+// The entry number of the table name "C_I" (or "C.I") of a knot of C crossings, index I, or
+// "C_K_I" (or "C.K.I") of a link of K components; 0 when the table has no such entry.
+int entry_of_table_name(const std::string& name) {
+  const char sep = name.find('_') != std::string::npos ? '_' : '.';
+  std::vector<int> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t at = name.find(sep, start);
+    int v = 0;
+    if (!read_small_number(name.substr(start, at == std::string::npos ? std::string::npos : at - start), v)) return 0;
+    parts.push_back(v);
+    if (at == std::string::npos) break;
+    start = at + 1;
+  }
+  if (parts.size() != 2 && parts.size() != 3) return 0;
+  const int crossings = parts[0], components = parts.size() == 2 ? 1 : parts[1], index = parts.back();
+  if (crossings > 10 || components < 1 || components > 5 || (parts.size() == 3 && components == 1)) return 0;
+  const auto& counts = kKnotTableCounts[static_cast<std::size_t>(components - 1)];
+  if (index < 1 || index > counts[static_cast<std::size_t>(crossings)]) return 0;
+  int entry = index;
+  for (int c = 1; c <= components; ++c)
+    for (int n = 0; n <= 10 && (c < components || n < crossings); ++n)
+      entry += kKnotTableCounts[static_cast<std::size_t>(c - 1)][static_cast<std::size_t>(n)];
+  return entry;
+}
+
+// The entry a word names: a table name in either naming, or a common name in any case; 0 for
+// none.
+int entry_named(const std::string& word) {
+  std::string lower;
+  for (char c : word) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const auto common = kCommonNames.find(lower);
+  return entry_of_table_name(common == kCommonNames.end() ? word : common->second);
+}
+
+bool is_whole_number(const std::string& word) {
+  std::size_t k = !word.empty() && (word[0] == '-' || word[0] == '+') ? 1 : 0;
+  if (k >= word.size()) return false;
+  for (; k < word.size(); ++k)
+    if (word[k] < '0' || word[k] > '9') return false;
+  return true;
+}
+
+// A word that reads whole as a number (1e12, 2.5).
+bool is_number_text(const std::string& word) {
+  if (word.empty()) return false;
+  char* end = nullptr;
+  std::strtod(word.c_str(), &end);
+  return end && *end == '\0';
+}
+
+// The entry a word of `knot` names, or 0 after the complaint that says what names one.
+int entry_named_or_complain(const std::string& word) {
+  const int entry = entry_named(word);
+  if (entry == 0)
+    complain_with_string("!`%s' names no catalogue entry: name a knot as 3_1 or 3.1, a link as 2_2_1 "
+                         "(crossings, components, index), or one of trefoil, figure-eight, cinquefoil, "
+                         "three-twist, stevedore, hopf, solomon, whitehead, borromean, unknot, unlink",
+                         word.c_str());
+  return entry;
 }
 
 // A manifest entry names a file inside the catalogue's folder: no absolute path, no way out.
@@ -210,7 +293,24 @@ void knot_command_body(const std::string& word1, const std::string& word2, int i
   }
   if (match_option(word1, "number") || match_option(word1, "name")) {
     const bool label = match_option(word1, "name") && !match_option(word1, "number");
-    load_table_entry(count >= 2 ? int2 : 0, word3, count, label);
+    // A name after them (3_1, 3.1, trefoil) is its entry; any other number is N as it reads.
+    int entry = count >= 2 ? int2 : 0;
+    if (count >= 2 && !is_whole_number(word2)) {
+      const int named = entry_named(word2);
+      if (named == 0 && !is_number_text(word2)) {
+        entry_named_or_complain(word2);
+        return;
+      }
+      if (named != 0) entry = named;
+    }
+    load_table_entry(entry, word3, count, label);
+    return;
+  }
+  // Any other word but a number and the two catalogue words names an entry (3_1, 2.2.1,
+  // trefoil), or is refused: it never falls through to a random entry.
+  if (!word1.empty() && !is_whole_number(word1) && !match_option(word1, "cd") && word1 != "newcd") {
+    const int entry = entry_named_or_complain(word1);
+    if (entry != 0) load_table_entry(entry, word3, count, false);
     return;
   }
   // The random entry is drawn before the two decorative words are looked at.

@@ -535,7 +535,7 @@ void build_crossing_diagram(CrossingDiagram& d, const DiagramSource& src) {
 
 const char* xing_projection_name() { return kProjectionNames[std::clamp(xing_projection_index, 0, 4)]; }
 
-int check_crossing_preconditions() {
+int check_crossing_preconditions(int crossing_limit) {
   if (!link_loaded_or_complain()) return 0;
   if (bead_count > par::mxbx) {
     complain(format_text("!number of beads (%d) exceeds maximum number allowed (%d) for this operation, try setting "
@@ -556,7 +556,7 @@ int check_crossing_preconditions() {
   }
   const CrossingDiagram& along_z = projection_diagram(projection_frame_for_direction(kAxisZ));
   const int estimate = static_cast<int>(along_z.crossing_count());
-  if (estimate >= 334) {
+  if (estimate >= crossing_limit) {
     complain_with_int("!too many crossings (%d)", estimate);
     return 0;
   }

@@ -130,10 +130,14 @@ extern std::vector<int> linking_matrix;
 
 // "x", "y", "z", "view" or "test".
 const char* xing_projection_name();
+// The crossings (seen along z) from which the engine's users refuse a link, and the higher
+// bound of those whose work grows only with the crossings (codes, writhe, linking numbers).
+constexpr int kCrossingLimit = 334;
+constexpr int kLongCodeCrossingLimit = 10000;
 // 1 when the link may be handed to the engine, else 0 after a complaint: also when the link
 // meets itself (two beads on one point, an edge through another), so that no projection of it
-// is a diagram.
-int check_crossing_preconditions();
+// is a diagram, and when it has crossing_limit crossings or more.
+int check_crossing_preconditions(int crossing_limit = kCrossingLimit);
 // True when the diagram d is one; otherwise false after the complaint that the link meets
 // itself there.
 bool projection_is_a_diagram(const CrossingDiagram& d);

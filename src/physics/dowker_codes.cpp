@@ -168,7 +168,7 @@ void end_files(FILE*& info, const std::string& info_name, bool info_mode) {
 // One code of the current link. info_mode: every visit with its details; pinfo: the info
 // file's password line.
 void compute_one(bool info_mode, bool pinfo, const std::string& info_name) {
-  if (!check_crossing_preconditions()) return;
+  if (!check_crossing_preconditions(kLongCodeCrossingLimit)) return;
   FILE* info = nullptr;
   if (!info_name.empty()) {
     // A file that will hold the password is private before the password is written.
@@ -189,10 +189,6 @@ void compute_one(bool info_mode, bool pinfo, const std::string& info_name) {
     complain(format_text("!number of crossings (%u) exceeds maximum allowed (%d)", n, dt_maxxings));
     free_crossing_list();
     if (info) std::fclose(info);  // no half-written info file stays open
-    return;
-  }
-  if (n >= 989 && walk.buffer) {
-    end_files(info, info_name, info_mode);
     return;
   }
   if (dt_mode == 1 && info)

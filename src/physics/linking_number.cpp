@@ -29,7 +29,7 @@ void finish_linking_run(FILE*& file) {
 
 int writhe_run(int print) {
   xing_closed_required = false;  // the writhe is defined for open strings too
-  const int ok = check_crossing_preconditions();
+  const int ok = check_crossing_preconditions(kLongCodeCrossingLimit);
   xing_closed_required = true;
   if (!ok) return 0;
   current_diagram.crossing_writhe = 0;
@@ -102,7 +102,7 @@ int linking_run(int a, int b, const std::string& word1, const std::string& word2
   }
   // The link is checked before the file is opened, so a refused link leaves no empty file.
   FILE* file = nullptr;
-  if (!check_crossing_preconditions()) return 0;
+  if (!check_crossing_preconditions(kLongCodeCrossingLimit)) return 0;
   if (count == 1 && word1[0] != '?' && !open_on_path(word1, "w", &file)) return 0;
   linking_matrix.assign(static_cast<std::size_t>(component_count) * component_count, 0);
   if (count >= 1) {

@@ -283,7 +283,12 @@ void mf_command(CommandArgs& a) { write_metafont_char(a.ints[0], a.words[1], a.k
 
 void write_metafont_char(int int1, const std::string& word1, WordKind kind1, const std::string& word2,
                          const std::string& word3, int count) {
-  if (bead_count < 7) return;
+  // The tracer adds the beads a small polygon lacks, but it needs a ring to trace.
+  if (!link_loaded_or_complain()) return;
+  if (component_table[0].last - component_table[0].first < 2) {
+    complain("!a knot character needs a ring of at least 3 beads");
+    return;
+  }
   const std::string mode = count >= 3 ? word3 : "a";
   // Only appending or a whole new file: any other open mode could read or corrupt the font.
   if (mode != "a" && mode != "w") {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "command/command_files.h"
 #include "command/reset.h"
@@ -131,20 +132,23 @@ int panel_alert(const std::string& message, const std::string& ok, const std::st
   return 0;
 }
 
-void apply_panel_colours() {
+// A role that changed reaches the widgets that carry a copy of it, and only them: every other
+// colour a widget has (its own fills, the labels of tabs and static labels) stays as it was.
+void apply_panel_colour_role(PackedColour PanelColours::*role) {
   const PanelColours& c = cpanel_colours;
   for (PanelWidget* w = panel_widgets; w; w = w->next) {
     if (PanelButton* b = w->button.get()) {
-      b->fill_on = c.high;
-      b->fill_off = c.low;
-      b->press_colour = c.press;
       if (b->plain || b->tab) {
-        b->label_colour_on = b->label_colour_off = c.label;
-      } else {
-        b->label_colour_on = c.highlab;
-        b->label_colour_off = c.lowlab;
+        if (role == &PanelColours::label) b->label_colour_on = b->label_colour_off = c.label;
+        if (role == &PanelColours::bgcolour) b->fill_on = b->fill_off = b->press_colour = c.bgcolour;
+        continue;
       }
-    } else if (w->slider) {
+      if (role == &PanelColours::high) b->fill_on = c.high;
+      if (role == &PanelColours::low) b->fill_off = c.low;
+      if (role == &PanelColours::press) b->press_colour = c.press;
+      if (role == &PanelColours::highlab) b->label_colour_on = c.highlab;
+      if (role == &PanelColours::lowlab) b->label_colour_off = c.lowlab;
+    } else if (w->slider && role == &PanelColours::sbutton) {
       w->slider->knob_colour = c.sbutton;
     }
   }
@@ -158,46 +162,64 @@ void set_panel_colour(const std::string& name, const std::string& spec) {
   const PackedColour colour = pack_rgba(r, g, b);
   PanelColours& c = cpanel_colours;
   auto is = [&](const char* keyword) { return match_option_nocase(name, keyword); };
+  std::vector<PackedColour PanelColours::*> changed;
+  auto set = [&](PackedColour PanelColours::*role) {
+    c.*role = colour;
+    changed.push_back(role);
+  };
   if (is("svalue")) {
-    c.svalue = colour;
+    set(&PanelColours::svalue);
   } else if (is("background") || is("bgcolor") || is("bgcolour")) {
-    c.bgcolour = colour;  // the panel clears with it at every frame
+    set(&PanelColours::bgcolour);  // the panel clears with it at every frame
   } else if (is("sbox")) {
-    c.sbox = colour;
+    set(&PanelColours::sbox);
   } else if (is("sbutton")) {
-    c.sbutton = colour;
+    set(&PanelColours::sbutton);
   } else if (is("label")) {
-    c.label = colour;
+    set(&PanelColours::label);
   } else if (is("rbfill")) {
-    c.rbfill = colour;
+    set(&PanelColours::rbfill);
   } else if (is("rbborder")) {
-    c.rbborder = colour;
+    set(&PanelColours::rbborder);
   } else if (is("ghost")) {
-    c.ghost = colour;
+    set(&PanelColours::ghost);
   } else if (is("press")) {
-    c.press = colour;
+    set(&PanelColours::press);
   } else if (is("high")) {
-    c.high = colour;
+    set(&PanelColours::high);
   } else if (is("low")) {
-    c.low = default_button_colour = colour;
+    set(&PanelColours::low);
+    default_button_colour = colour;
   } else if (is("highlab")) {
-    c.highlab = colour;
+    set(&PanelColours::highlab);
   } else if (is("lowlab")) {
-    c.lowlab = colour;
+    set(&PanelColours::lowlab);
   } else if (is("blab")) {
-    c.lowlab = c.highlab = colour;
+    set(&PanelColours::lowlab);
+    set(&PanelColours::highlab);
   } else if (is("button")) {
-    default_button_colour = c.low = c.high = colour;
+    set(&PanelColours::low);
+    set(&PanelColours::high);
+    default_button_colour = colour;
   } else {
     complain_with_string("!Unrecognized option `%s'.", name.c_str());
   }
-  apply_panel_colours();
+  for (auto role : changed) apply_panel_colour_role(role);
   redisplay_window(1);
 }
 
+// Every role and every colour of every widget inverted, so that the panel looks inverted
+// as it is, each widget keeping its own colours; twice gives everything back.
 void invert_panel_colours() {
   for (const PanelColourRole& role : panel_colour_roles) cpanel_colours.*role.role = inverted(cpanel_colours.*role.role);
-  apply_panel_colours();
+  for (PanelWidget* w = panel_widgets; w; w = w->next) {
+    if (PanelButton* b = w->button.get()) {
+      for (PackedColour* colour : {&b->fill_on, &b->fill_off, &b->press_colour, &b->label_colour_on, &b->label_colour_off})
+        *colour = inverted(*colour);
+    } else if (w->slider) {
+      w->slider->knob_colour = inverted(w->slider->knob_colour);
+    }
+  }
 }
 
 std::string panel_colour_file_text() {

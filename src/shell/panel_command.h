@@ -22,7 +22,6 @@ void write_cpanel_memo(const std::string& folder);
 std::string cpanel_memo_text();
 std::string panel_colour_file_text();
 void set_panel_colour(const std::string& name, const std::string& spec);
-void apply_panel_colours();
 void invert_panel_colours();
 void panel_colour_save_or_invert(const std::string& word);
 void move_panel_buttons(const std::string& label, const std::string& page_word);

@@ -143,7 +143,7 @@ void dna_panel_action(int code) {
     case 5: execute_command_line("<@dna-setandsearch.sks"); break;
     case 102:
       execute_command_line("delete all");
-      schedule_tfunction(" ", "ldna try -1.0", 0, 100, "", 3, kWordInteger, 0.1, 0, 0);
+      schedule_tfunction(" ", "ldna try -1.0", 0, 0, "", 3, kWordInteger, 0.1, 0, 0);  // as its retries
       break;
     case 103: dna_make_pre_post(dna_loop_bits::kPre); break;
     case 104: dna_make_pre_post(dna_loop_bits::kPost); break;

@@ -25,7 +25,7 @@ const std::array<PanelColourRole, 13> panel_colour_roles = {{
     {"ghost", &PanelColours::ghost},
     {"bgcolour", &PanelColours::bgcolour},
 }};
-PackedColour default_button_colour = pack_rgba(0x99, 0x88, 0x77);
+PackedColour default_button_colour = kDefaultButtonColour;
 double default_slider_exponent = 2.0;
 
 PanelWidget* panel_widgets = nullptr;
@@ -96,8 +96,9 @@ PanelColours default_panel_colours() {
   c.rbfill = pack_rgba(0xFF, 0x99, 0x00);
   c.rbborder = pack_rgba(0xCC, 0x33, 0x00);
   c.press = pack_rgba(0xB0, 0xB0, 0xB0);
-  c.high = c.low = c.highlab = 0;  // set only when `panel colour` applies colours
-  c.lowlab = pack_rgba(0, 0, 0);
+  // The buttons' own colours: a colour file written before any is set brings them back.
+  c.high = c.low = kDefaultButtonColour;
+  c.highlab = c.lowlab = pack_rgba(0, 0, 0);
   c.ghost = pack_rgba(0x77, 0x77, 0x77, 0x88);
   c.bgcolour = pack_rgba(0x00, 0x00, 0x33);
   return c;

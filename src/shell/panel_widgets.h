@@ -115,6 +115,8 @@ constexpr PackedColour pack_rgba(int r, int g, int b, int a = 255) {
   return static_cast<PackedColour>(r) | static_cast<PackedColour>(g) << 8 | static_cast<PackedColour>(b) << 16 |
          static_cast<PackedColour>(a) << 24;
 }
+// The fill of new buttons, until `panel colour low` or `button` changes it.
+constexpr PackedColour kDefaultButtonColour = pack_rgba(0x99, 0x88, 0x77);
 extern PackedColour default_button_colour;
 extern double default_slider_exponent;
 

@@ -88,10 +88,12 @@ class DiagramTest : public Diagram {
 };
 
 // The drawn knot's own projection gives the code back as it was typed, the table's determinant,
-// and the writhe of the table's diagram (so the table's hand), but for the five knots whose
+// and the writhe of the table's diagram (so the table's hand), but for the six knots whose
 // table code is that of the mirror diagram (a DT code does not say which hand a knot has).
+// Where the writhe is 0 it cannot show the hand: there the knot's type tells it.
 TEST_F(DiagramTest, EveryTableKnotComesBackWithItsCodeDeterminantAndHand) {
-  const std::vector<std::string> mirrored{"8_20", "9_46", "10_137", "10_143", "10_151"};
+  ASSERT_TRUE(find_Skeinora_home());
+  const std::vector<std::string> mirrored{"8_20", "9_46", "10_137", "10_143", "10_151", "10_164"};
   int drawn = 0;
   for (const auto& row : read_knot_table()) {
     const std::vector<int> code = parse_int_list(row.at("dt_code"));
@@ -108,6 +110,14 @@ TEST_F(DiagramTest, EveryTableKnotComesBackWithItsCodeDeterminantAndHand) {
     const int writhe = std::stoi(row.at("writhe"));
     const bool mirror = std::find(mirrored.begin(), mirrored.end(), name) != mirrored.end();
     EXPECT_EQ(compute_linking_numbers(0, 1, 0, 0, "", "", 0), mirror ? -writhe : writhe) << name;
+    if (writhe == 0) {
+      // "the knot is the mirror image of N", or N among the candidates, "N (mirror image)".
+      const std::string type = capture_command_output("id");
+      ASSERT_NE(type.find(name), std::string::npos) << name << ": " << type;
+      const bool shown_mirrored = type.find("mirror image of " + name) != std::string::npos ||
+                                  type.find(name + " (mirror image)") != std::string::npos;
+      EXPECT_EQ(shown_mirrored, mirror) << name << ": " << type;
+    }
     const std::vector<int> det = numbers_in(capture_command_output("det"));
     ASSERT_FALSE(det.empty()) << name;
     EXPECT_EQ(det.back(), std::stoi(row.at("determinant"))) << name;
@@ -144,18 +154,28 @@ TEST_F(DiagramTest, TheCurrentKnotIsDrawnAgainFromItsOwnCode) {
   execute_command_line("diagram refine 2");
 }
 
-// The current knot's code and writhe, then the same of the knot diagram . draws from it.
+// The current knot's code and writhe, then the same of the knot diagram . draws from it (and
+// whether it drew one: a refusal leaves the knot, its code and its writhe as they were).
 struct Redrawn {
   std::vector<int> code, again;
   int writhe = 0, writhe_again = 0;
+  bool drawn = false;
 };
+std::vector<double> bead_coordinates() {
+  std::vector<double> out;
+  for (int b = 0; b < bead_count; ++b)
+    out.insert(out.end(), {bead_positions[b].x, bead_positions[b].y, bead_positions[b].z});
+  return out;
+}
 Redrawn draw_again() {
   Redrawn r;
   std::string text;
   get_dowker_code_string(&text, nullptr);
   r.code = numbers_in(text);
   r.writhe = compute_linking_numbers(0, 1, 0, 0, "", "", 0);
+  const std::vector<double> before = bead_coordinates();
   execute_command_line("diagram .");
+  r.drawn = bead_coordinates() != before;
   get_dowker_code_string(&text, nullptr);
   r.again = numbers_in(text);
   r.writhe_again = compute_linking_numbers(0, 1, 0, 0, "", "", 0);
@@ -172,6 +192,7 @@ TEST_F(DiagramTest, EveryCatalogueKnotIsDrawnAgainFromItsOwnProjection) {
     execute_command_line("knot number " + std::to_string(entry));
     ASSERT_EQ(component_count, 1) << entry;
     const Redrawn r = draw_again();
+    EXPECT_TRUE(r.drawn) << entry;
     EXPECT_EQ(r.again, r.code) << entry;
     EXPECT_EQ(r.writhe_again, r.writhe) << entry;
     long_codes += r.code.size() > 22;
@@ -180,21 +201,66 @@ TEST_F(DiagramTest, EveryCatalogueKnotIsDrawnAgainFromItsOwnProjection) {
 }
 
 // Long codes: lattice knots (whose edges line up along the view, so the view is turned a
-// little) and torus knots of some forty to three hundred and twenty crossings come back the
-// same way.
+// little), torus knots of some forty to three hundred and twenty crossings, and the views of
+// lattice knots grown by BFACF moves near the critical fugacity (deeply nested diagrams full of
+// kinks, of a hundred to a thousand crossings) come back the same way.
 TEST_F(DiagramTest, LongCodesOfLatticeAndTorusKnotsAreDrawnAgain) {
   ASSERT_TRUE(find_Skeinora_home());
+  auto grown = [](const char* seed, const char* fugacity) {
+    return std::string("seed ") + seed + "; knot number 5; embed clk; clk load; clk z " + fugacity + "; clk step 300000";
+  };
   const struct {
-    const char* lines;
-    std::size_t crossings;
-  } cases[] = {{"knot number 180; embed clk", 26}, {"knot number 250; embed clk", 29}, {"torus 2 41", 39},
-               {"torus 5 24", 98}, {"torus 7 43", 234}, {"torus 9 40", 320}};
+    std::string lines;
+    std::size_t crossings;  // at least
+  } cases[] = {{"knot number 180; embed clk", 26},
+               {"knot number 250; embed clk", 29},
+               {"torus 2 41", 39},
+               {"torus 5 24", 98},
+               {"torus 7 43", 234},
+               {"torus 9 40", 320},
+               {grown("1", "0.205"), 100},
+               {grown("5", "0.215"), 100},
+               {grown("2", "0.22"), 200},
+               {grown("4", "0.22"), 300},
+               {grown("3", "0.23"), 900}};
   for (const auto& c : cases) {
     execute_command_line(c.lines);
     const Redrawn r = draw_again();
-    EXPECT_EQ(r.code.size(), c.crossings) << c.lines;
+    EXPECT_GE(r.code.size(), c.crossings) << c.lines;
+    EXPECT_LE(r.code.size(), static_cast<std::size_t>(kDiagramMaxCrossings)) << c.lines;
+    EXPECT_TRUE(r.drawn) << c.lines;
     EXPECT_EQ(r.again, r.code) << c.lines;
     EXPECT_EQ(r.writhe_again, r.writhe) << c.lines;
+  }
+}
+
+// Codes far longer than a command line holds, read from a file: the torus knots T(2, n) of 335
+// and 999 crossings (their codes pair each odd label with the one n further on) come back
+// with their codes and a writhe of n; a code beyond the constructor's thousand crossings is
+// refused and leaves the knot as it was.
+TEST_F(DiagramTest, CodesOfUpToAThousandCrossingsAreReadFromAFile) {
+  auto torus_code = [](int n) {
+    std::vector<int> code;
+    for (int odd = 1; odd < 2 * n; odd += 2) code.push_back((odd + n - 1) % (2 * n) + 1);
+    return code;
+  };
+  for (int n : {335, 999, 1001}) {
+    const std::vector<int> code = torus_code(n);
+    std::string text;
+    for (int v : code) text += std::to_string(v) + (text.size() % 7 == 0 ? "\n" : " ");
+    ASSERT_TRUE(write_whole_file_on_path("code.txt", text, false));
+    execute_command_line("unknot");
+    const std::vector<double> before = bead_coordinates();
+    execute_command_line("diagram file code.txt");
+    if (n > kDiagramMaxCrossings) {
+      EXPECT_EQ(bead_coordinates(), before);
+      continue;
+    }
+    ASSERT_EQ(component_count, 1) << n;
+    std::string buffer;
+    get_dowker_code_string(&buffer, nullptr);
+    EXPECT_EQ(numbers_in(buffer), code) << n;
+    EXPECT_EQ(std::abs(compute_linking_numbers(0, 1, 0, 0, "", "", 0)), n);
   }
 }
 

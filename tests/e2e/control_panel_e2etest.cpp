@@ -5,6 +5,7 @@
 
 #include <X11/Xlib.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -146,6 +147,53 @@ TEST_F(PanelRun, ColourFilesComeBackAndTwoInversionsChangeNothing) {
   EXPECT_EQ(file("inverted.sks").substr(0, file("inverted.sks").find('\n')), "panel colour svalue #1177ff");
   ASSERT_TRUE(type_and_wait("panel colour -; panel colour twice"));
   EXPECT_EQ(file("twice.sks"), mine);
+}
+
+// A colour set by `panel colour` reaches only what that role colours: after the label colour of
+// tabs and static labels changes, every pixel that changed was of the old label colour and is
+// of the new one (the buttons keep their fills and their labels, and the default fill shows
+// as much as before); the buttons' fill roles recolour the buttons, labels kept; inverting
+// twice gives the panel's picture back.
+TEST_F(PanelRun, AColourRoleChangesOnlyWhatItColours) {
+  const RgbPicture before = run->settled_capture(panel);
+  ASSERT_GT(before.width, 0);
+  auto pixel = [](const RgbPicture& p, std::size_t k) {
+    return std::array<int, 3>{p.rgb[3 * k], p.rgb[3 * k + 1], p.rgb[3 * k + 2]};
+  };
+  auto count_of_colour = [&](const RgbPicture& p, std::array<int, 3> c) {
+    long n = 0;
+    for (std::size_t k = 0; k < p.rgb.size() / 3; ++k) n += pixel(p, k) == c;
+    return n;
+  };
+  const std::array<int, 3> button{0x99, 0x88, 0x77}, old_label{0xFF, 0x99, 0x00}, new_label{0x12, 0x34, 0x56};
+  const long button_pixels = count_of_colour(before, button);
+  ASSERT_GT(button_pixels, 5000);
+  ASSERT_TRUE(type_and_wait("panel colour label #123456"));
+  RgbPicture after;
+  Skeinora::wait_until([&] { return count_of_colour(after = run->capture(panel), new_label) > 0; }, 5);
+  after = run->settled_capture(panel);
+  ASSERT_EQ(after.rgb.size(), before.rgb.size());
+  long changed = 0, stray = 0;
+  for (std::size_t k = 0; k < before.rgb.size() / 3; ++k) {
+    if (pixel(before, k) == pixel(after, k)) continue;
+    ++changed;
+    stray += !(pixel(before, k) == old_label && pixel(after, k) == new_label);
+  }
+  EXPECT_GT(changed, 100);
+  EXPECT_EQ(stray, 0);
+  EXPECT_EQ(count_of_colour(after, button), button_pixels);
+  // The fill of every button: a new colour where the old one was, the black labels on it.
+  const long black_before = count_of_colour(after, {0, 0, 0});
+  ASSERT_TRUE(type_and_wait("panel colour button #336699"));
+  Skeinora::wait_until([&] { return count_of_colour(run->capture(panel), button) == 0; }, 5);
+  const RgbPicture recoloured = run->settled_capture(panel);
+  EXPECT_EQ(count_of_colour(recoloured, button), 0);
+  EXPECT_GE(count_of_colour(recoloured, {0x33, 0x66, 0x99}), button_pixels);
+  EXPECT_EQ(count_of_colour(recoloured, {0, 0, 0}), black_before);
+  ASSERT_TRUE(type_and_wait("panel colour -"));
+  ASSERT_TRUE(type_and_wait("panel colour -; panel colour button #998877; panel colour label #ff9900"));
+  Skeinora::wait_until([&] { return run->capture(panel).rgb == before.rgb; }, 5);
+  EXPECT_EQ(max_channel_difference(run->settled_capture(panel), before), 0);
 }
 
 TEST_F(PanelRun, ImageOfThePanelIsWhatItShowsAndItsReference) {

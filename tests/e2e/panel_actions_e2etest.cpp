@@ -22,13 +22,14 @@ class PanelActions : public testing::Test {
 };
 
 // A search for loops no configuration has retries every 0.2 seconds; the search page's
-// "stop" ends it.
+// "stop" ends it (its timer reset cancels the waiting retry).
 TEST_F(PanelActions, DnaStopButtonEndsTheRetryingSearch) {
   ASSERT_TRUE(run->type_and_wait(command, "ldna acnI 9 9.5; ldna try 0.1; panel set cons 1"));
   ASSERT_TRUE(Skeinora::wait_until([&] { return count_of(run->output(), "Trying again in 0.20 seconds") >= 2; }, 20))
       << run->output();
   ASSERT_TRUE(run->type_and_wait(command, "panel click stop"));
-  EXPECT_NE(run->output().find("ignoring tfunction `ldna try 0.1'"), std::string::npos) << run->output();
+  EXPECT_NE(run->output().find("1 timer event with priority less than 100 cancelled"), std::string::npos)
+      << run->output();
   const std::string pending = run->type_and_collect(command, "tfunc");
   EXPECT_NE(pending.find("0 pending tfuncs"), std::string::npos) << pending;
   EXPECT_EQ(pending.find("ldna try"), std::string::npos) << pending;

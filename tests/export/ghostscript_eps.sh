@@ -23,6 +23,7 @@ cp "$testdir/torus.lua" .
   echo 'pshollow = 0'
   echo 'psmode = 0'
   echo 'psout text - "K"'
+  echo 'psM = 1'; echo 'psN = 1'; echo 'psout pixel'; echo 'psM = 4'; echo 'psN = 4'
   echo 'psmode = 40'
   echo 'pszinfo = 1'
   echo 'psxing = 2'
@@ -87,7 +88,7 @@ failed=0
 if [ "$status" -ne 0 ]; then
   echo "FAIL: skeinora exited with $status"; cat out.txt err.txt; exit 1
 fi
-expected="string40 string41 string42 string43 string44 string45 tube0 tube1 tube2 tube3 tube4 tube10 tube11 tube13 hollow text fancy formats xingtube tube5 tube30 idea3 clipcircle eoclipframe holders old1 old40 old42 oldunsorted y bc beads cyls"
+expected="string40 string41 string42 string43 string44 string45 tube0 tube1 tube2 tube3 tube4 tube10 tube11 tube13 hollow text pixel fancy formats xingtube tube5 tube30 idea3 clipcircle eoclipframe holders old1 old40 old42 oldunsorted y bc beads cyls"
 for name in $expected; do
   file=$name.eps
   if [ ! -s "$file" ]; then

@@ -111,6 +111,52 @@ TEST_F(Catalogue, NumberNameAndFolderWordsPickTheFile) {
   catalogue_label_hook = nullptr;
 }
 
+// A word names its entry in either naming or by a common name (number and name take one
+// too); any other word but a number is refused and loads nothing, never a random entry.
+TEST_F(Catalogue, WordsNameTheirEntriesOrAreRefused) {
+  for (int k = 1; k <= kCatalogueEntries; ++k) {
+    const std::string name = name_of(k);
+    std::string underscored = name;
+    std::replace(underscored.begin(), underscored.end(), '.', '_');
+    for (const std::string& word : {name, underscored}) {
+      loaded.clear();
+      knot_command_body(word, "", 0, 0, "", 1);
+      EXPECT_EQ(loaded, std::vector<std::string>{name}) << word;
+    }
+  }
+  std::vector<int> labels;
+  catalogue_label_hook = [&](int a, int b, int c, int count) { labels = {a, b, c, count}; };
+  const struct {
+    const char* word;
+    const char* entry;
+  } common[] = {{"trefoil", "3.1"}, {"Figure-Eight", "4.1"}, {"stevedore", "6.1"}, {"hopf", "2.2.1"},
+                {"whitehead", "5.2.1"}, {"borromean", "6.3.2"}, {"unknot", "0.1"}, {"unlink", "0.2.1"}};
+  for (const auto& c : common) {
+    loaded.clear();
+    knot_command_body(c.word, "", 0, 0, "", 1);
+    knot_command_body("number", c.word, 0, 0, "", 2);
+    knot_command_body("name", c.word, 0, 0, "", 2);
+    EXPECT_EQ(loaded, (std::vector<std::string>{c.entry, c.entry, c.entry})) << c.word;
+  }
+  EXPECT_EQ(labels, (std::vector<int>{0, 2, 1, 3}));
+  knot_command_body("name", "3_1", 0, 3, "", 2);
+  EXPECT_EQ(labels, (std::vector<int>{3, 1, 0, 2}));
+  // After number and name a number that names nothing is N as it reads: 2.5 is entry 2.
+  loaded.clear();
+  knot_command_body("number", "3.1", 0, 3, "", 2);
+  knot_command_body("number", "2.5", 0, 2, "", 2);
+  knot_command_body("number", "1e12", 0, 2147483647, "", 2);
+  EXPECT_EQ(loaded, (std::vector<std::string>{"3.1", "3.1"}));
+  catalogue_label_hook = nullptr;
+  loaded.clear();
+  for (const char* word : {"2_2_2", "3_1_1", "11_1", "3_0", "0_2", "1_1", "3__1", "3_1_", "3_1x", "3.1_1", "10_166",
+                           "9_2_62", "0_6_1", "3_1_1_1", "xyz", "treefoil", "-3_1"}) {
+    knot_command_body(word, "", 0, 0, "", 1);
+    knot_command_body("name", word, 0, 0, "", 2);
+  }
+  EXPECT_TRUE(loaded.empty());
+}
+
 TEST_F(Catalogue, DecorativeCataloguesDrawLetterCrossingsAndIndex) {
   // The draws go to the loader as a file of the folder: letter, crossing number, an index
   // below the folder's count.

@@ -96,9 +96,10 @@ TEST_F(MetafontChars, EveryCrossingIsTracedOnTorusKnotsAndTheStockKnots) {
     int crossings;      // -1: as many as the diagram has
   };
   // The bare stick polygons carry several crossings on one edge, and crossings on neighbouring
-  // edges: the character needs beads the knot does not have.
-  const Case cases[] = {{"torus 2 3", 3},      {"torus 2 5", 5},      {"torus 2 7", 7}, {"knot number 2", -1},
-                        {"knot number 3", -1}, {"4_1", -1},           {"5_2", -1},      {"8_19", -1}};
+  // edges: the character needs beads the knot does not have (the trefoil's polygon has but six).
+  const Case cases[] = {{"torus 2 3", 3},      {"torus 2 5", 5}, {"torus 2 7", 7}, {"knot number 2", -1},
+                        {"knot number 3", -1}, {"3_1", -1},      {"4_1", -1},      {"5_2", -1},
+                        {"8_19", -1}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.build);
     if (std::isdigit(static_cast<unsigned char>(k.build[0]))) {

@@ -415,13 +415,23 @@ TEST_F(Panel, ColourFileMemoAndColourNames) {
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 13);
   int state = 1;
   PanelButton& b = *add_button(&state, nullptr, 0, "x", "y", 1, 2, 1, 0, 0, 20, 10)->button;
-  // "h" is high, "lowl" lowlab; both reach the buttons.
+  PanelButton& tab = *add_cpanel_tab(nullptr, nullptr, 0, "t", "t", pack_rgba(1, 2, 3), 1, 0, 20, 20, 10)->button;
+  // "h" is high, "lowl" lowlab; each reaches the buttons, and only its own colour of them.
   set_panel_colour("h", "#102030");
   set_panel_colour("lowl", "#405060");
   EXPECT_EQ(cpanel_colours.high, pack_rgba(0x10, 0x20, 0x30));
-  EXPECT_EQ(cpanel_colours.highlab, 0u);
+  EXPECT_EQ(cpanel_colours.highlab, pack_rgba(0, 0, 0));
   EXPECT_EQ(b.fill_on, pack_rgba(0x10, 0x20, 0x30));
+  EXPECT_EQ(b.fill_off, 2u);
   EXPECT_EQ(b.label_colour_off, pack_rgba(0x40, 0x50, 0x60));
+  EXPECT_EQ(tab.fill_on, cpanel_colours.bgcolour);
+  EXPECT_EQ(tab.label_colour_on, pack_rgba(1, 2, 3));
+  // The label role is the tabs' and static labels' only; the buttons keep their looks.
+  set_panel_colour("label", "#123456");
+  EXPECT_EQ(tab.label_colour_on, pack_rgba(0x12, 0x34, 0x56));
+  EXPECT_EQ(tab.fill_off, cpanel_colours.bgcolour);
+  EXPECT_EQ((std::vector<PackedColour>{b.fill_on, b.fill_off, b.label_colour_off}),
+            (std::vector<PackedColour>{pack_rgba(0x10, 0x20, 0x30), 2u, pack_rgba(0x40, 0x50, 0x60)}));
   const PanelColours before = cpanel_colours;
   par::silent = 0;
   set_panel_colour("set", "#ffffff");
@@ -432,9 +442,11 @@ TEST_F(Panel, ColourFileMemoAndColourNames) {
   invert_panel_colours();
   EXPECT_EQ(cpanel_colours.svalue, pack_rgba(0x11, 0x77, 0xFF));
   EXPECT_EQ(cpanel_colours.ghost >> 24, 0x88u);
+  EXPECT_EQ(b.fill_off, 0x00FFFFFDu);  // its own colour inverted, alpha kept
   invert_panel_colours();
   EXPECT_EQ(panel_colour_file_text(), original);
   EXPECT_EQ(cpanel_colours.ghost, before.ghost);
+  EXPECT_EQ(b.fill_off, 2u);
 
   cpanel_last_subpanel.fill(1);
   cpanel_last_subpanel[9] = 8;
