@@ -663,6 +663,29 @@ bool remove_beads_keeping_knot_type(const std::vector<char>& remove) {
   return replace_rings(rings);
 }
 
+bool polygon_move_keeps_knot_type(const std::vector<std::vector<Vec3>>& from, const std::vector<std::vector<Vec3>>& to) {
+  if (bead_count == 0 || component_count == 0) return true;
+  if (static_cast<int>(from.size()) != component_count || to.size() != from.size()) return false;
+  std::vector<Vec3> targets;
+  for (std::size_t c = 0; c < from.size(); ++c) {
+    if (from[c].size() != to[c].size()) return false;
+    targets.insert(targets.end(), to[c].begin(), to[c].end());
+  }
+  if (!(smallest_gap() > 1e-9 * link_size())) return true;
+  // The rings put in and taken out again are no change of the link's: its velocities stay, and
+  // its relaxation goes on counting.
+  const int zero_velocities = par::zvareset;
+  const auto iteration = par::iteration;
+  par::zvareset = 0;
+  KeptLink kept;
+  kept.keep();
+  const bool moved = replace_rings(from) && move_beads_keeping_knot_type(targets);
+  kept.put_back();
+  par::zvareset = zero_velocities;
+  par::iteration = iteration;
+  return moved;
+}
+
 namespace {
 // Two triangles with the side v w in common, their third corners p and q: they meet only along
 // it unless they lie folded onto each other, in one half-plane of the side.

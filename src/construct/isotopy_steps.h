@@ -37,6 +37,12 @@ bool spread_strands_keeping_knot_type(double gap, int rounds);
 // the last three beads of a ring are never removed.
 bool remove_beads_keeping_knot_type(const std::vector<char>& remove);
 
+// Whether the link may move from `from` (its components, one list each, with points added on
+// their edges) to `to` (as many points) by moving every point straight to its new place, in
+// steps, without passing through itself: the link is put back as it was either way (its
+// velocities, forces and step count too). A link that already meets itself may go anywhere.
+bool polygon_move_keeps_knot_type(const std::vector<std::vector<Vec3>>& from, const std::vector<std::vector<Vec3>>& to);
+
 // Whether the triangles (their corners numbered into `points`) meet only where they share
 // corners: two that share a side only along it, two that share a corner only there, and any
 // others not at all; so a surface made of them is embedded.
