@@ -81,9 +81,12 @@ int mangle_passes(int passes, double degrees, int draw_every, int centre_every, 
     // From a link found safe before, only the pairs the turn changed need testing.
     const bool known = safe && rigid_turn_safety.knows_current_link();
     turned_beads.clear();
-    mangle_knot_once(a, &turned_beads);
+    RigidTurn turn;
+    mangle_knot_once(a, &turned_beads, &turn);
     if (safe) {
-      const bool ok = known ? rigid_turn_safety.test_after_turn(turned_beads) : rigid_turn_safety.test_whole_link();
+      // Where it ends first (the cheaper test), then the way there.
+      bool ok = known ? rigid_turn_safety.test_after_turn(turned_beads) : rigid_turn_safety.test_whole_link();
+      if (ok) ok = rigid_turn_safety.sweep_is_clear(turn, &bead_scratch[0], turned_beads);
       if (ok) {
         if (known) rigid_turn_safety.accept_turn(turned_beads);
         ++successes;
@@ -100,7 +103,8 @@ int mangle_passes(int passes, double degrees, int draw_every, int centre_every, 
   return successes;
 }
 
-void mangle_knot_once(double angle, std::vector<int>* turned) {
+void mangle_knot_once(double angle, std::vector<int>* turned, RigidTurn* turn) {
+  if (turn) turn->angle = 0.0;
   if (bead_count < 1) return;
   const int b1 = rand_integer(0, bead_count);
   const ComponentRecord& r = component_table[component_of_bead(b1)];
@@ -131,6 +135,7 @@ void mangle_knot_once(double angle, std::vector<int>* turned) {
     end = b1 < b2 ? b2 : b1;
   }
   const double theta = rand_real(-angle, angle);
+  if (turn) *turn = RigidTurn{p, e1, e2, axis, theta};
   // The walk is bounded by the component's length, so broken ring links cannot loop it.
   const int n = l - f + 1;
   int s = backward ? bead_prev[start] : bead_next[start];

@@ -7,6 +7,7 @@
 
 #include "core/command_args.h"
 #include "core/vectors.h"
+#include "physics/rigid_turn_safety.h"
 
 // The sphere limits of `mangle` (cleared by reset).
 struct MangleLimits {
@@ -20,10 +21,13 @@ extern MangleLimits mangle_limits;
 extern int addbead_new_component;
 
 // One crankshaft rotation of at most angle radians: the arc between two random beads of one
-// component turns about the line through them; the turned beads are added to `turned`.
-void mangle_knot_once(double angle, std::vector<int>* turned = nullptr);
+// component turns about the line through them; the turned beads are added to `turned`, and
+// the rotation made goes to `turn` (an angle of 0 when nothing turned).
+void mangle_knot_once(double angle, std::vector<int>* turned = nullptr, RigidTurn* turn = nullptr);
 // The plain form of `mangle`: passes rotations of at most degrees, drawing and centring every
-// so many passes, keeping only safe ones when safe is set; gives the count kept.
+// so many passes, keeping only safe ones when safe is set (the link keeps `close` from itself
+// at the end of each kept rotation, and no strand passes through another on the way); gives
+// the count kept.
 int mangle_passes(int passes, double degrees, int draw_every, int centre_every, int safe);
 // Crankshaft moves kept only when they lower md_energy.
 void mangle_minimise_energy(int passes, int mode, double angle_degrees);

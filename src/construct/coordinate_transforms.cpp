@@ -4,6 +4,7 @@
 
 #include "construct/conformal_map.h"
 #include "construct/icosahedron.h"
+#include "construct/isotopy_steps.h"
 #include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
@@ -31,6 +32,24 @@ bool remap_cylindrical(F&& f, const char* source) {
         return cylindrical_to_cartesian(out, rho, theta, z);
       },
       source);
+}
+
+// The radial polynomial c0 + c1 rho + c2 rho^2 about the z axis. A map of space that is one to
+// one off the axis still bends the straight edges between the beads: the link goes there through
+// the maps (1 - s) rho + s f(rho), without passing through itself (its edges get more beads where
+// they must follow the bend), or is left as it was.
+void radial_polynomial(double c0, double c1, double c2) {
+  auto at = [=](const Vec3& p, double s) {
+    double rho, theta, z;
+    cartesian_to_cylindrical(p, rho, theta, z);
+    rho = (1 - s) * rho + s * (c0 + c1 * rho + c2 * rho * rho);
+    Vec3 out;
+    return cylindrical_to_cartesian(out, rho, theta, z);
+  };
+  std::vector<Vec3> out(static_cast<std::size_t>(bead_count));
+  for (int b = 0; b < bead_count; ++b) out[static_cast<std::size_t>(b)] = at(bead_positions[b], 1.0);
+  if (!check_storable_points(out.data(), out.size(), "radcyl")) return;
+  if (deform_keeping_knot_type(at, "radcyl")) moved();
 }
 
 void toroidal(double s) {
@@ -139,9 +158,7 @@ void transform_knot(const std::string& option, int n, int argc, double r2, doubl
       complain("!needs more arguments");
       return;
     }
-    const double c0 = r2, c1 = argc >= 3 ? r3 : 0.0, c2 = argc >= 4 ? r4 : 0.0;
-    if (remap_cylindrical([=](double& rho, double&) { rho = c0 + c1 * rho + c2 * rho * rho; }, "radcyl"))
-      moved();
+    radial_polynomial(r2, argc >= 3 ? r3 : 0.0, argc >= 4 ? r4 : 0.0);
   } else if (match_option(option, "toroidal")) {
     toroidal(argc >= 2 ? r2 : par::R_torus);
   } else if (match_option(option, "legendre")) {

@@ -11,6 +11,7 @@
 #include "construct/isotopy_steps.h"
 #include "core/angle_units.h"
 #include "core/argument_values.h"
+#include "core/bead_splitting.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/knot_store.h"
@@ -1024,6 +1025,8 @@ bool swirl_about_axis(char letter, double degrees_per_unit) {
 
 void register_homeomorphism_commands() {
   add_reset_step(ResetPlace::kShapes, reset_homeomorphisms);
+  // Refinements that move the beads are checked as the deformations are.
+  polygon_move_check_hook = polygon_move_keeps_knot_type;
   register_command("centre,center,cent", centre_command);
   register_command("translate,trans,tran", translate_command);
   register_command("about", about_command);

@@ -663,6 +663,107 @@ bool remove_beads_keeping_knot_type(const std::vector<char>& remove) {
   return replace_rings(rings);
 }
 
+bool polygon_move_keeps_knot_type(const std::vector<std::vector<Vec3>>& from, const std::vector<std::vector<Vec3>>& to) {
+  if (bead_count == 0 || component_count == 0) return true;
+  if (static_cast<int>(from.size()) != component_count || to.size() != from.size()) return false;
+  std::vector<Vec3> targets;
+  for (std::size_t c = 0; c < from.size(); ++c) {
+    if (from[c].size() != to[c].size()) return false;
+    targets.insert(targets.end(), to[c].begin(), to[c].end());
+  }
+  if (!(smallest_gap() > 1e-9 * link_size())) return true;
+  // The rings put in and taken out again are no change of the link's: its velocities stay, and
+  // its relaxation goes on counting.
+  const int zero_velocities = par::zvareset;
+  const auto iteration = par::iteration;
+  par::zvareset = 0;
+  KeptLink kept;
+  kept.keep();
+  const bool moved = replace_rings(from) && move_beads_keeping_knot_type(targets);
+  kept.put_back();
+  par::zvareset = zero_velocities;
+  par::iteration = iteration;
+  return moved;
+}
+
+namespace {
+// Two triangles with the side v w in common, their third corners p and q: they meet only along
+// it unless they lie folded onto each other, in one half-plane of the side.
+bool apart_but_for_side(const Vec3& v, const Vec3& w, const Vec3& p, const Vec3& q) {
+  const Vec3 e = sub(w, v);
+  const double ee = dot(e, e);
+  if (!(ee > 0.0)) return false;
+  auto across = [&](const Vec3& x) {
+    const Vec3 d = sub(x, v);
+    const double t = dot(d, e) / ee;
+    return Vec3{d.x - t * e.x, d.y - t * e.y, d.z - t * e.z};
+  };
+  const Vec3 a = across(p), b = across(q);
+  const double la = std::sqrt(dot(a, a)), lb = std::sqrt(dot(b, b));
+  if (!(la > 0.0) || !(lb > 0.0)) return false;
+  return dot(a, b) / (la * lb) < 1.0 - 1e-12;
+}
+
+// Two triangles with the corner v in common, (v, p, q) and (v, x, y): they meet only there when
+// neither far side reaches the other triangle and no side from v crosses the other's far side.
+bool apart_but_for_corner(const Vec3& v, const Vec3& p, const Vec3& q, const Vec3& x, const Vec3& y, double eps) {
+  const Triangle s(v, p, q), t(v, x, y);
+  return t.segment_clear(p, q, eps) && s.segment_clear(x, y, eps) && segment_gap(v, p, x, y) > eps &&
+         segment_gap(v, q, x, y) > eps && segment_gap(v, x, p, q) > eps && segment_gap(v, y, p, q) > eps;
+}
+}  // namespace
+
+bool triangles_meet_only_at_shared_corners(const std::vector<Vec3>& points,
+                                          const std::vector<std::array<int, 3>>& triangles) {
+  if (points.empty()) return true;
+  struct Box {
+    std::size_t t;
+    Vec3 lo, hi;
+  };
+  std::vector<Box> boxes;
+  Vec3 lo = points[0], hi = lo;
+  for (const Vec3& p : points) {
+    min_vector(lo, lo, p);
+    max_vector(hi, hi, p);
+  }
+  const double eps = 1e-10 * std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z, 1e-300});
+  for (std::size_t t = 0; t < triangles.size(); ++t) {
+    Box b{t, points[triangles[t][0]], points[triangles[t][0]]};
+    for (int k : {1, 2}) {
+      min_vector(b.lo, b.lo, points[triangles[t][k]]);
+      max_vector(b.hi, b.hi, points[triangles[t][k]]);
+    }
+    boxes.push_back(b);
+  }
+  std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.lo.x < b.lo.x; });
+  for (std::size_t i = 0; i < boxes.size(); ++i)
+    for (std::size_t j = i + 1; j < boxes.size() && boxes[j].lo.x <= boxes[i].hi.x + eps; ++j) {
+      const Box &a = boxes[i], &b = boxes[j];
+      if (a.lo.y > b.hi.y + eps || b.lo.y > a.hi.y + eps || a.lo.z > b.hi.z + eps || b.lo.z > a.hi.z + eps) continue;
+      const std::array<int, 3> &s = triangles[a.t], &t = triangles[b.t];
+      // The corners of each in common with the other, and those it has alone.
+      std::vector<int> common, s_own, t_own;
+      for (int k : s) (std::find(t.begin(), t.end(), k) != t.end() ? common : s_own).push_back(k);
+      for (int k : t)
+        if (std::find(s.begin(), s.end(), k) == s.end()) t_own.push_back(k);
+      bool apart = false;
+      if (common.size() == 2) {
+        apart = apart_but_for_side(points[common[0]], points[common[1]], points[s_own[0]], points[t_own[0]]);
+      } else if (common.size() == 1) {
+        apart = apart_but_for_corner(points[common[0]], points[s_own[0]], points[s_own[1]], points[t_own[0]],
+                                     points[t_own[1]], eps);
+      } else if (common.empty()) {
+        const Triangle ts(points[s[0]], points[s[1]], points[s[2]]), tt(points[t[0]], points[t[1]], points[t[2]]);
+        apart = true;
+        for (int k = 0; k < 3 && apart; ++k)
+          apart = tt.segment_clear(points[s[k]], points[s[(k + 1) % 3]], eps) &&
+                  ts.segment_clear(points[t[k]], points[t[(k + 1) % 3]], eps);
+      }
+      if (!apart) return false;
+    }
+  return true;
+}
+
 bool replace_rings(const std::vector<std::vector<Vec3>>& rings) {
   if (static_cast<int>(rings.size()) != component_count) return false;
   std::size_t total = 0;

@@ -5,6 +5,7 @@
 // would sweep through another edge on the way; where the polygon cannot follow the map, its
 // edges are refined (more beads on the same curve) and the deformation starts again.
 #pragma once
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -35,6 +36,18 @@ bool spread_strands_keeping_knot_type(double gap, int rounds);
 // when every marked bead went; false with the link as it was. The ends of open strings and
 // the last three beads of a ring are never removed.
 bool remove_beads_keeping_knot_type(const std::vector<char>& remove);
+
+// Whether the link may move from `from` (its components, one list each, with points added on
+// their edges) to `to` (as many points) by moving every point straight to its new place, in
+// steps, without passing through itself: the link is put back as it was either way (its
+// velocities, forces and step count too). A link that already meets itself may go anywhere.
+bool polygon_move_keeps_knot_type(const std::vector<std::vector<Vec3>>& from, const std::vector<std::vector<Vec3>>& to);
+
+// Whether the triangles (their corners numbered into `points`) meet only where they share
+// corners: two that share a side only along it, two that share a corner only there, and any
+// others not at all; so a surface made of them is embedded.
+bool triangles_meet_only_at_shared_corners(const std::vector<Vec3>& points,
+                                          const std::vector<std::array<int, 3>>& triangles);
 
 // Replaces the beads of every component (one list per component, in order; the records keep
 // everything but their range) and tells the store's followers. False when the store cannot

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "command/lua_engine.h"
 #include "command/reset.h"
 #include "construct/bead_edits.h"
+#include "construct/isotopy_steps.h"
 #include "construct/diagram_check_number.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
@@ -288,48 +290,199 @@ std::string diagram_construct_line(const std::vector<std::string>& code) {
   return line;
 }
 
-std::vector<unsigned char> mark_crossing_edges() {
-  std::vector<unsigned char> marks(static_cast<std::size_t>(bead_count), 0);
-  auto test = [&marks](int i, int j) {
-    if (intersect_segments_2d(bead_positions[i], bead_positions[bead_next[i]], bead_positions[j],
-                              bead_positions[bead_next[j]], nullptr, nullptr, nullptr))
-      marks[static_cast<std::size_t>(i)] = marks[static_cast<std::size_t>(j)] = 1;
-  };
+namespace {
+// Parameters closer than this to an end of an edge, or to each other, are taken to meet.
+constexpr double kShadowTolerance = 1e-9;
+
+double cross_2d(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
+
+// Calls f(i, j) for every pair of edges that share no bead and whose x-y shadows may meet.
+// Above about a hundred edges the candidates come from the crossing engine's grid.
+template <class F>
+void each_shadow_pair(F&& f) {
   int edges = 0;
   for (int c = 0; c < component_count; ++c) edges += last_edge_of_component(c) - component_table[c].first + 1;
   std::vector<std::pair<int, int>> pairs;
   if (edges > kGridEdges && collect_overlapping_edge_pairs(bead_positions, bead_next, component_table.data(),
                                                            component_count, false, pairs)) {
-    for (const auto& [i, j] : pairs) test(i, j);
+    for (const auto& [i, j] : pairs) f(i, j);
   } else {
-    for_each_nonadjacent_edge_pair([&test](int i, int, int j, int) { test(i, j); });
+    for_each_nonadjacent_edge_pair([&f](int i, int, int j, int) { f(i, j); });
   }
+}
+}  // namespace
+
+std::vector<ShadowCrossing> shadow_crossings(bool* generic) {
+  std::vector<ShadowCrossing> out;
+  bool ok = true;
+  const Vec3* p = &bead_positions[0];
+  each_shadow_pair([&](int i, int j) {
+    const Vec3 &a0 = p[i], &a1 = p[bead_next[i]], &b0 = p[j], &b1 = p[bead_next[j]];
+    const double rx = a1.x - a0.x, ry = a1.y - a0.y, qx = b1.x - b0.x, qy = b1.y - b0.y;
+    const double dx = b0.x - a0.x, dy = b0.y - a0.y;
+    const double lr = std::hypot(rx, ry), lq = std::hypot(qx, qy);
+    const double den = cross_2d(rx, ry, qx, qy);
+    if (!(lr > 0.0) || !(lq > 0.0)) return;  // an edge seen end on: its neighbours tell
+    if (std::fabs(den) <= kShadowTolerance * lr * lq) {
+      // Parallel: the shadows meet only when they lie along one line and overlap.
+      if (std::fabs(cross_2d(rx, ry, dx, dy)) > kShadowTolerance * lr * (lr + std::hypot(dx, dy))) return;
+      const double t0 = (dx * rx + dy * ry) / (lr * lr), t1 = t0 + (qx * rx + qy * ry) / (lr * lr);
+      if (std::max(t0, t1) >= -kShadowTolerance && std::min(t0, t1) <= 1 + kShadowTolerance) ok = false;
+      return;
+    }
+    const double s = cross_2d(dx, dy, qx, qy) / den, t = cross_2d(dx, dy, rx, ry) / den;
+    if (s < -kShadowTolerance || s > 1 + kShadowTolerance || t < -kShadowTolerance || t > 1 + kShadowTolerance) return;
+    if (s <= kShadowTolerance || s >= 1 - kShadowTolerance || t <= kShadowTolerance || t >= 1 - kShadowTolerance) {
+      ok = false;  // the shadows meet at a bead
+      return;
+    }
+    out.push_back(ShadowCrossing{i, j, s, t, a0.x + s * rx, a0.y + s * ry});
+  });
+  // Two edges at a bead whose shadows fold onto each other, or an edge whose shadow is a
+  // point, make no diagram either.
+  for (int c = 0; c < component_count && ok; ++c) {
+    const ComponentRecord& r = component_table[c];
+    for (int b = r.first; b <= r.last && ok; ++b) {
+      const bool inner = r.closed || (b != r.first && b != r.last);
+      const Vec3 &x = p[b], &n = p[bead_next[b]], &v = p[bead_prev[b]];
+      if (b <= last_edge_of_component(c) && !(std::hypot(n.x - x.x, n.y - x.y) > 0.0)) ok = false;
+      if (!inner) continue;
+      const double ux = n.x - x.x, uy = n.y - x.y, wx = v.x - x.x, wy = v.y - x.y;
+      if (std::fabs(cross_2d(ux, uy, wx, wy)) <= kShadowTolerance * std::hypot(ux, uy) * std::hypot(wx, wy) &&
+          ux * wx + uy * wy > 0)
+        ok = false;
+    }
+  }
+  if (generic) *generic = ok;
+  return out;
+}
+
+std::vector<unsigned char> mark_crossing_edges() {
+  std::vector<unsigned char> marks(static_cast<std::size_t>(bead_count), 0);
+  for (const ShadowCrossing& x : shadow_crossings(nullptr))
+    marks[static_cast<std::size_t>(x.edge_a)] = marks[static_cast<std::size_t>(x.edge_b)] = 1;
   return marks;
 }
+
+namespace {
+// One pass of a strand through a crossing, in the order of the walk along the link.
+struct CrossingVisit {
+  int crossing, edge, component, index;  // index: the visit's place along its component
+  double along;                          // where on the edge
+};
+
+// The visits component by component, each edge's in order along it.
+std::vector<CrossingVisit> walk_visits(const std::vector<ShadowCrossing>& crossings, std::vector<int>& per_component) {
+  std::vector<std::vector<CrossingVisit>> on_edge(static_cast<std::size_t>(bead_count));
+  for (std::size_t k = 0; k < crossings.size(); ++k) {
+    const ShadowCrossing& x = crossings[k];
+    on_edge[x.edge_a].push_back({static_cast<int>(k), x.edge_a, 0, 0, x.along_a});
+    on_edge[x.edge_b].push_back({static_cast<int>(k), x.edge_b, 0, 0, x.along_b});
+  }
+  std::vector<CrossingVisit> walk;
+  per_component.assign(static_cast<std::size_t>(component_count), 0);
+  for (int c = 0; c < component_count; ++c)
+    for (int e = component_table[c].first; e <= last_edge_of_component(c); ++e) {
+      std::vector<CrossingVisit>& v = on_edge[e];
+      std::sort(v.begin(), v.end(), [](const CrossingVisit& a, const CrossingVisit& b) { return a.along < b.along; });
+      for (CrossingVisit& x : v) {
+        x.component = c;
+        x.index = per_component[c]++;
+        walk.push_back(x);
+      }
+    }
+  return walk;
+}
+
+// For the plain alternation: the phase of each component (its visits alternate from over at
+// index 0 for phase 0), chosen so that the two passes of every crossing are one over and one
+// under; a component that meets no earlier one goes on from the last visit before it.
+std::vector<int> alternation_phases(const std::vector<CrossingVisit>& walk, std::size_t crossings) {
+  std::vector<std::vector<std::size_t>> passes(crossings);
+  for (std::size_t v = 0; v < walk.size(); ++v) passes[walk[v].crossing].push_back(v);
+  std::vector<std::vector<std::size_t>> of_component(static_cast<std::size_t>(component_count));
+  for (std::size_t v = 0; v < walk.size(); ++v) of_component[walk[v].component].push_back(v);
+  std::vector<int> phase(static_cast<std::size_t>(component_count), -1);
+  bool last_over = false;
+  for (int c = 0; c < component_count; ++c) {
+    if (of_component[c].empty()) continue;
+    if (phase[c] < 0) {
+      phase[c] = last_over ? 1 : 0;
+      std::vector<int> queue{c};
+      for (std::size_t q = 0; q < queue.size(); ++q)
+        for (std::size_t v : of_component[queue[q]]) {
+          const std::vector<std::size_t>& two = passes[walk[v].crossing];
+          const CrossingVisit& other = walk[two[0] == v ? two[1] : two[0]];
+          if (phase[other.component] >= 0) continue;
+          phase[other.component] = (walk[v].index + other.index + 1 + phase[queue[q]]) % 2;
+          queue.push_back(other.component);
+        }
+    }
+    last_over = (of_component[c].size() - 1 + phase[c]) % 2 == 0;
+  }
+  return phase;
+}
+}  // namespace
 
 void make_alternating(const std::string& sequence) {
   if (component_count == 0) {
     complain("!nothing to make alternating!");
     return;
   }
-  make_undo_snapshot();
-  for (int b = 0; b < bead_count; ++b) bead_positions[b].z = 0;
-  const std::vector<unsigned char> marks = mark_crossing_edges();
+  bool generic = true;
+  const std::vector<ShadowCrossing> crossings = shadow_crossings(&generic);
+  if (!generic) {
+    complain("!the link's shadow on the x-y plane is no diagram (strands meet at a bead or run along each other "
+             "there): turn the link a little first; the link is as it was");
+    return;
+  }
+  std::vector<int> per_component;
+  const std::vector<CrossingVisit> walk = walk_visits(crossings, per_component);
+  const std::vector<int> phase = alternation_phases(walk, crossings.size());
   const std::size_t length = sequence.size();
   if (par::verbose > 1) print_message(format_text("sequence length is %d\n", static_cast<int>(length)));
+  // Which edge passes over at each crossing: decided at the crossing's first pass (by the
+  // sequence while it lasts, then by going on alternating), the second pass the other way.
+  std::vector<int> over(crossings.size(), -1);
   std::size_t k = 0;
-  bool over = false;  // whether the last height given was over; carried across components
+  bool last_over = false;
+  for (const CrossingVisit& v : walk) {
+    if (over[v.crossing] < 0) {
+      bool up;
+      if (k < length)
+        up = sequence[k++] == 'o';
+      else if (length > 0)
+        up = !last_over;
+      else
+        up = (v.index + phase[v.component]) % 2 == 0;
+      const ShadowCrossing& x = crossings[v.crossing];
+      over[v.crossing] = up ? v.edge : (v.edge == x.edge_a ? x.edge_b : x.edge_a);
+    }
+    last_over = over[v.crossing] == v.edge;
+  }
+  // The link flat, each strand level a unit over or under the plane where it crosses: two
+  // beads on each side of the crossing, closer to it than to anything else along the edge, so
+  // that the shadow stays the same and its crossings lie between beads.
+  std::vector<std::vector<Vec3>> rings(static_cast<std::size_t>(component_count));
+  std::size_t w = 0;
   for (int c = 0; c < component_count; ++c) {
-    const int last = last_edge_of_component(c);
-    for (int b = component_table[c].first; b <= last; ++b) {
-      if (!marks[static_cast<std::size_t>(b)]) continue;
-      over = k < length ? sequence[k] == 'o' : !over;
-      ++k;
-      const double h = over ? 1.0 : -1.0;
-      bead_positions[b].z = h;
-      bead_positions[bead_next[b]].z = h;
+    const ComponentRecord& r = component_table[c];
+    for (int b = r.first; b <= r.last; ++b) {
+      const Vec3 &p = bead_positions[b], &q = bead_positions[bead_next[b]];
+      rings[c].push_back(Vec3{p.x, p.y, 0.0});
+      const std::size_t start = w;
+      while (w < walk.size() && walk[w].edge == b) ++w;
+      for (std::size_t v = start; v < w; ++v) {
+        const double at = walk[v].along, before = v > start ? walk[v - 1].along : 0.0;
+        const double after = v + 1 < w ? walk[v + 1].along : 1.0;
+        const double d = 0.25 * std::min(at - before, after - at);
+        const double h = over[walk[v].crossing] == b ? 1.0 : -1.0;
+        for (double t : {at - d, at + d}) rings[c].push_back(Vec3{p.x + t * (q.x - p.x), p.y + t * (q.y - p.y), h});
+      }
     }
   }
+  make_undo_snapshot();
+  replace_rings(rings);
   par::locdirty = 1;
   par::dirty = 1;
 }

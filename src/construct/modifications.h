@@ -1,18 +1,32 @@
 // Typed modifications of the whole link. Here: `alternate`, which flattens the link into the
-// x-y plane and lifts every edge that crosses another in that projection to height +1 or -1,
-// so that seen from above the crossings alternate along the walk (or follow a given
-// over/under sequence); and `diagram`, which rebuilds a knot from its Dowker code (typed as
+// x-y plane and lifts each strand at each crossing of that shadow, one a unit over the plane and
+// the other a unit under (on a short level piece of its own), so that seen from above the
+// crossings alternate along the walk (or follow a given over/under sequence) and the link meets
+// itself nowhere; and
+// `diagram`, which rebuilds a knot from its Dowker code (typed as
 // numbers or letters, or the current knot's) through the diagram constructor program.
 #pragma once
 #include <string>
 #include <vector>
 
-// The body of `alternate`: sequence holds one letter per crossing edge met ("o" over, any
-// other letter under); the alternation goes on from the last of them.
+// The body of `alternate`: sequence holds one letter per crossing met for the first time
+// along the walk ("o": the strand met there goes over, any other letter under); the
+// alternation goes on from the last of them. Without a sequence every component alternates,
+// and the passes of every crossing go one over and one under wherever the shadow allows it.
+// Refused, with the link as it was, when the shadow is no diagram.
 void make_alternating(const std::string& sequence);
-// Per bead: 1 when the edge from it to its next bead crosses another edge in the x-y
-// projection of the present positions. Above about a hundred edges the candidate pairs come
-// from the crossing engine's grid; the marks are those of testing every pair.
+// Two edges whose x-y shadows cross: where along each (0 to 1) and the point.
+struct ShadowCrossing {
+  int edge_a, edge_b;
+  double along_a, along_b;
+  double x, y;
+};
+// The crossings of the x-y shadow of the present link. *generic (when asked) is false when the
+// shadow is no diagram: edges meeting at or near a bead, running along one line, folding back
+// at a bead, or seen end on. Above about a hundred edges the candidate pairs come from the
+// crossing engine's grid; the answer is that of testing every pair.
+std::vector<ShadowCrossing> shadow_crossings(bool* generic);
+// Per bead: 1 when the edge from it to its next bead crosses another in the x-y shadow.
 std::vector<unsigned char> mark_crossing_edges();
 // The panel's alternate button: runs the command line "alter".
 void run_alternate_command();

@@ -1,8 +1,12 @@
 #include "construct/satellites.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
+#include <vector>
 
+#include "construct/isotopy_steps.h"
+#include "construct/kept_link.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/component_commands.h"
@@ -11,6 +15,7 @@
 #include "core/parameters.h"
 #include "core/view_state.h"
 #include "knotio/knot_memory.h"
+#include "physics/geometric_measures.h"
 
 CompanionSampling companion_sampling;
 void (*run_companion_frame_hook)() = nullptr;
@@ -162,7 +167,7 @@ const char* kind_word(int kind) { return kind == 0 ? "companion" : kind == 1 ? "
 
 // Component by component through knot memory under private names; the link comes back whole
 // when one of them fails.
-void build_link_satellites(int kind) {
+bool build_link_satellites(int kind) {
   const int count = component_count;
   store_knot(kLinkName);
   bool ok = true;
@@ -192,6 +197,151 @@ void build_link_satellites(int kind) {
     complain(format_text("!the %s of component %d failed; the link is as it was", kind_word(kind), failed));
   }
   knot_changed();
+  return ok;
+}
+
+// The satellite of the whole link at the present `sradius`; false after a complaint, with the
+// link as it was.
+bool build_at_radius(int kind) {
+  if (component_count == 1) return build_single(kind);
+  par::silent = 1;
+  return build_link_satellites(kind);
+}
+
+// A cable or double is a satellite of the link when, component by component, its two strands
+// bound a band that is embedded (and meets no other component's band), and the band's core
+// (the midpoints of the strands' beads, which lie on the tube's core) can be reached from the
+// component without passing the link through itself. The band is the one the tube's rings
+// span: ring by ring from one strand through the core to the other, two triangles on each side
+// of the core between two rings. (The strands of a cable change places where it closes up.)
+struct SatelliteBands {
+  std::vector<Vec3> points;
+  std::vector<std::array<int, 3>> triangles;
+  std::vector<Vec3> cores;  // per bead of the original link, the point of the core it goes to
+  bool read = false;
+};
+
+// The bands of the satellite in the store, built from a link whose components had the sizes
+// given; `read` false when the store does not hold them ring by ring.
+SatelliteBands satellite_bands(int kind, const std::vector<int>& sizes) {
+  SatelliteBands out;
+  const int expected = kind == 1 ? 2 * static_cast<int>(sizes.size()) : static_cast<int>(sizes.size());
+  if (component_count != expected) return out;
+  for (std::size_t c = 0; c < sizes.size(); ++c) {
+    const int n = sizes[c];
+    const ComponentRecord& r = component_table[kind == 1 ? 2 * c : c];
+    const int v0 = r.first;
+    int a0 = r.first + n;
+    if (kind == 1) {
+      const ComponentRecord& s = component_table[2 * c + 1];
+      if (r.last - r.first + 1 != n || s.last - s.first + 1 != n) return out;
+      a0 = s.first;
+    } else if (r.last - r.first + 1 != 2 * n) {
+      return out;
+    }
+    const int base = static_cast<int>(out.points.size());
+    for (int i = 0; i < n; ++i) out.points.push_back(bead_positions[v0 + i]);
+    for (int i = 0; i < n; ++i) out.points.push_back(bead_positions[a0 + i]);
+    for (int i = 0; i < n; ++i) {
+      const Vec3 &v = bead_positions[v0 + i], &a = bead_positions[a0 + i];
+      const Vec3 m{(v.x + a.x) / 2, (v.y + a.y) / 2, (v.z + a.z) / 2};
+      out.points.push_back(m);
+      out.cores.push_back(m);
+    }
+    for (int i = 0; i < n; ++i) {
+      const int j = (i + 1) % n;
+      const bool swap = kind == 2 && j == 0;
+      const int p = base + i, q = base + n + i, m = base + 2 * n + i;
+      const int pj = base + (swap ? n : 0) + j, qj = base + (swap ? 0 : n) + j, mj = base + 2 * n + j;
+      out.triangles.push_back({p, pj, mj});
+      out.triangles.push_back({p, mj, m});
+      out.triangles.push_back({m, mj, qj});
+      out.triangles.push_back({m, qj, q});
+    }
+  }
+  out.read = true;
+  return out;
+}
+
+// Whether the components of the link in the store reach the cores without any edge sweeping
+// through another; the link stays as it was.
+bool cores_reached(const std::vector<Vec3>& cores) {
+  if (static_cast<int>(cores.size()) != bead_count) return false;
+  KeptLink link;
+  link.keep();
+  const bool reached = move_beads_keeping_knot_type(cores);
+  link.put_back();
+  return reached;
+}
+
+// How many smaller radii, each half the one before, are tried for a satellite that did not lie
+// in its tube.
+constexpr int kRadiusHalvings = 12;
+
+// A cable or a double that is a satellite of the link, at `sradius` when that gives one, else
+// (when the radius was not given) at the largest of the smaller radii tried that does, saying
+// so; refused, with the link as it was, when the radius given is too large (naming the link's
+// thickness and a radius that would do) or no radius will do.
+void build_faithful_satellite(int kind, bool radius_given, int silent) {
+  std::vector<int> sizes;
+  bool closed = true;
+  for (int c = 0; c < component_count; ++c) {
+    sizes.push_back(component_table[c].last - component_table[c].first + 1);
+    closed = closed && component_table[c].closed;
+  }
+  KeptLink original;
+  original.keep();
+  const double wanted = par::sradius;
+  // Each try closes the tube's frame from the twist the command began with.
+  const double twist = par::twist;
+  if (!build_at_radius(kind)) return;
+  // An open string has no knot type to keep: its satellite is built as it comes.
+  if (!closed) return;
+  auto refuse = [&](const std::string& why) {
+    original.put_back();
+    par::silent = silent;
+    complain("!" + why + "; the link is as it was");
+  };
+  SatelliteBands bands = satellite_bands(kind, sizes);
+  if (!bands.read) return refuse(format_text("the %s's strands do not follow the link bead by bead", kind_word(kind)));
+  bool embedded = triangles_meet_only_at_shared_corners(bands.points, bands.triangles);
+  KeptLink built;
+  built.keep();
+  original.put_back();
+  if (!cores_reached(bands.cores))
+    return refuse(format_text("no %s of this link can be built: the core of the tube about it would pass through "
+                              "the link (its thickness is %g); split its edges or relax it first",
+                              kind_word(kind), compute_thickness()));
+  if (embedded) {
+    built.put_back();
+    return;
+  }
+  const double thickness = compute_thickness();
+  double radius = std::min(0.5 * wanted, 0.45 * thickness);
+  for (int k = 0; k < kRadiusHalvings && !embedded && radius > 0.0; ++k, radius /= 2) {
+    par::sradius = radius;
+    par::twist = twist;
+    if (!build_at_radius(kind)) return;
+    bands = satellite_bands(kind, sizes);
+    embedded = bands.read && triangles_meet_only_at_shared_corners(bands.points, bands.triangles);
+    if (!embedded) original.put_back();
+  }
+  radius *= 2;
+  par::silent = silent;
+  if (!embedded) {
+    original.put_back();
+    complain(format_text("!the link is too thin for a %s of radius %g (its thickness is %g): none down to %g lies in "
+                         "its tube; the link is as it was",
+                         kind_word(kind), wanted, thickness, radius));
+  } else if (radius_given) {
+    original.put_back();
+    complain(format_text("!a %s of radius %g would not lie in the tube about the link (its thickness is %g): "
+                         "radius %g would; the link is as it was",
+                         kind_word(kind), wanted, thickness, radius));
+  } else {
+    print_message(format_text("%s: sradius %g is too large for the link (its thickness is %g), built at radius %g\n",
+                              kind_word(kind), wanted, thickness, radius));
+  }
 }
 
 template <int Kind>
@@ -267,12 +417,11 @@ void build_satellites(int kind, bool radius_given, double radius) {
     complain("!too many components");
     return;
   }
-  if (component_count == 1) {
-    build_single(kind);
-    return;
-  }
-  par::silent = 1;
-  build_link_satellites(kind);
+  // A companion follows the tube as it is; a cable or a double is checked to be a satellite.
+  if (kind == 0)
+    build_at_radius(kind);
+  else
+    build_faithful_satellite(kind, radius_given, saved.silent);
 }
 
 void register_satellite_commands() {

@@ -18,6 +18,7 @@
 
 int picked_bead = -1;
 int (*stuck_move_count_hook)() = nullptr;
+PolygonMoveCheck polygon_move_check_hook = nullptr;
 
 namespace {
 int stuck_moves() { return stuck_move_count_hook ? stuck_move_count_hook() : 0; }
@@ -512,6 +513,59 @@ void collapse_edges(int argc, double angle) {
   if (remove_marked_beads(marks)) knot_changed();
 }
 
+// The move a Bezier refinement makes (the new beads in bead_scratch, the components' records
+// already naming their new ranges, `old` their ranges before), as two lists per component of as
+// many points: the old polygon with points added on its edges, where the new beads come from,
+// and the new beads. A bead's run of n new beads comes from n points evenly along its two half
+// edges, from halfway along the edge before it to just before halfway along the edge after it;
+// with n odd the bead itself is added too, going to the middle of the new edge that passes it.
+void bezier_move(int n, const std::vector<ComponentRecord>& old, std::vector<std::vector<Vec3>>& from,
+                 std::vector<std::vector<Vec3>>& to) {
+  from.assign(old.size(), {});
+  to.assign(old.size(), {});
+  for (std::size_t c = 0; c < old.size(); ++c) {
+    const ComponentRecord& o = old[c];
+    int w = component_table[c].first;
+    auto put = [&](const Vec3& was) {
+      from[c].push_back(was);
+      to[c].push_back(bead_scratch[w++]);
+    };
+    const bool open = !o.closed;
+    int first = o.first, last = o.last;
+    if (open) {
+      put(bead_positions[o.first]);
+      if (o.last == o.first) continue;
+      ++first;
+      --last;
+    }
+    for (int i = first; i <= last; ++i) {
+      const Vec3& p = bead_positions[i];
+      Vec3 q0, q3;
+      average_vectors(q0, bead_positions[bead_prev[i]], p);
+      average_vectors(q3, p, bead_positions[bead_next[i]]);
+      for (int k = 0; k < n; ++k) {
+        const double s = static_cast<double>(k) / n;
+        Vec3 was = p;
+        if (2 * k < n) interpolate_vector(was, q0, p, 2 * s);
+        if (2 * k > n) interpolate_vector(was, p, q3, 2 * s - 1);
+        put(was);
+        if (n % 2 == 1 && 2 * k + 1 == n) {
+          from[c].push_back(p);
+          Vec3 middle;
+          average_vectors(middle, bead_scratch[w - 1], bead_scratch[w]);
+          to[c].push_back(middle);
+        }
+      }
+    }
+    if (open) {
+      Vec3 mid;
+      average_vectors(mid, bead_positions[o.last - 1], bead_positions[o.last]);
+      put(mid);
+      put(bead_positions[o.last]);
+    }
+  }
+}
+
 // ---- Refining ----
 void refine_bezier(int n, int explicit_count) {
   if (component_count == 0) return;
@@ -528,7 +582,21 @@ void refine_bezier(int n, int explicit_count) {
   BeadCarry carry{std::vector<Vec3>(size), std::vector<Vec3>(size), std::vector<double>(size),
                   std::vector<std::int8_t>(size, 0)};
   int w = 0;
+  const std::vector<ComponentRecord> old(component_table.begin(), component_table.begin() + component_count);
   for (int c = 0; c < component_count; ++c) refine_component_bezier(c, n, w, carry);
+  if (polygon_move_check_hook) {
+    std::vector<std::vector<Vec3>> from, to;
+    bezier_move(n, old, from, to);
+    // The check moves the beads about and puts them back; the new ones are made again after it.
+    std::copy(old.begin(), old.end(), component_table.begin());
+    if (!polygon_move_check_hook(from, to)) {
+      complain("!refine would pass the link through itself (its curves cut across other strands): the link is left "
+               "as it was");
+      return;
+    }
+    w = 0;
+    for (int c = 0; c < component_count; ++c) refine_component_bezier(c, n, w, carry);
+  }
   for (int i = 0; i < w; ++i) {
     bead_positions[i] = bead_scratch[i];
     bead_velocities[i] = carry.v[i];

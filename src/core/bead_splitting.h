@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/command_args.h"
+#include "core/vectors.h"
 
 // The bead the mouse editor holds (-1 for none); renumbered when beads are reordered.
 extern int picked_bead;
@@ -26,7 +27,14 @@ bool montonize();
 void collapse_edges(int argc, double angle);
 // Removes the beads with a nonzero mark (one entry per bead in use) and compacts the store.
 bool remove_marked_beads(const std::vector<int>& marks);
-// Every bead of every component replaced by n points of a smooth curve.
+// Whether the link may move from `from` (its components, one list each, with points added on
+// their edges, so the same polygons) to `to` (as many points) without passing through itself.
+// The deformations fill it at start-up; while it is missing (this floor on its own) a
+// refinement is made unchecked.
+using PolygonMoveCheck = bool (*)(const std::vector<std::vector<Vec3>>& from, const std::vector<std::vector<Vec3>>& to);
+extern PolygonMoveCheck polygon_move_check_hook;
+// Every bead of every component replaced by n points of a smooth curve; refused, with the link
+// as it was, when the curve would not be reached without the link passing through itself.
 void refine_bezier(int n, int explicit_count);
 void refine_command(CommandArgs& args);
 void split_command(CommandArgs& args);

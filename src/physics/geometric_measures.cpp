@@ -76,7 +76,8 @@ void thickness_pair_callback(int a, int, int b, int) {
   thickness_pair_measure(b, a);
 }
 
-// The smallest distance between non-adjacent edges.
+}  // namespace
+
 double min_nonadjacent_edge_distance() {
   double best = 1e18;
   for_each_nonadjacent_edge_pair([&](int i, int, int j, int) {
@@ -87,6 +88,7 @@ double min_nonadjacent_edge_distance() {
   return best;
 }
 
+namespace {
 bool is_component(int c) { return c >= 0 && c < component_count; }
 
 // ---- angle ----

@@ -1,8 +1,11 @@
 #include "physics/rigid_turn_safety.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/parameters.h"
+#include "core/plane_geometry.h"
 
 RigidTurnSafety rigid_turn_safety;
 
@@ -12,6 +15,61 @@ bool same_as(const std::vector<T>& kept, const T* now, int n) {
   return kept.size() == static_cast<std::size_t>(n) && (n == 0 || std::memcmp(kept.data(), now, n * sizeof(T)) == 0);
 }
 
+// A pair followed this many steps without getting clear is taken to meet.
+constexpr int kMostAdvances = 20000;
+
+double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+double axis_distance(const RigidTurn& t, const Vec3& x) {
+  const Vec3 d{x.x - t.pivot.x, x.y - t.pivot.y, x.z - t.pivot.z};
+  const double u = dot(d, t.e1), v = dot(d, t.e2);
+  return std::sqrt(u * u + v * v);
+}
+
+// Widens [lo, hi] to hold the arc that x follows through the whole turn (to `end`): the box of
+// its two ends and, around it, the arc's greatest distance from its chord.
+void add_arc(const RigidTurn& t, const Vec3& x, const Vec3& end, Vec3& lo, Vec3& hi) {
+  const double rho = axis_distance(t, x), a = std::fabs(t.angle);
+  const double pad = (a <= M_PI ? rho * (1.0 - std::cos(a / 2)) : 2.0 * rho) * (1.0 + 1e-9);
+  for (int k = 0; k < 3; ++k) {
+    lo[k] = std::min({lo[k], x[k] - pad, end[k] - pad});
+    hi[k] = std::max({hi[k], x[k] + pad, end[k] + pad});
+  }
+}
+
+// Whether the edge from a to b, turned all the way, keeps more than `keep` from the edge f0 f1
+// that stays; speed bounds how fast any point of the moving edge goes, per radian.
+bool turn_keeps_apart(const RigidTurn& t, const Vec3& a, const Vec3& b, double speed, const Vec3& f0,
+                      const Vec3& f1, double keep) {
+  const double total = std::fabs(t.angle), sense = t.angle < 0 ? -1.0 : 1.0;
+  double phi = 0.0;
+  Vec3 pa = a, pb = b;
+  for (int step = 0; step < kMostAdvances; ++step) {
+    Vec3 cp, cq;
+    const double d = compute_closest_approach(pa, pb, f0, f1, cp, cq);
+    if (!(d > keep)) return false;
+    // Up to phi + (d - keep) / speed the pair cannot have come nearer than keep.
+    if (!(speed > 0.0) || phi + (d - keep) / speed >= total) return true;
+    phi += (d - keep) / speed;
+    const double c = std::cos(sense * phi), s = std::sin(sense * phi);
+    pa = t.turned(a, c, s);
+    pb = t.turned(b, c, s);
+  }
+  return false;
+}
+}  // namespace
+
+Vec3 RigidTurn::turned(const Vec3& x, double by) const { return turned(x, std::cos(by), std::sin(by)); }
+
+Vec3 RigidTurn::turned(const Vec3& x, double c, double s) const {
+  const Vec3 d{x.x - pivot.x, x.y - pivot.y, x.z - pivot.z};
+  const double u = dot(d, e1), v = dot(d, e2), h = dot(d, axis);
+  const double u2 = u * c - v * s, v2 = u * s + v * c;
+  return Vec3{pivot.x + u2 * e1.x + v2 * e2.x + h * axis.x, pivot.y + u2 * e1.y + v2 * e2.y + h * axis.y,
+              pivot.z + u2 * e1.z + v2 * e2.z + h * axis.z};
+}
+
+namespace {
 void component_fields(std::vector<std::int32_t>& out) {
   out.clear();
   for (int c = 0; c < component_count; ++c) {
@@ -50,6 +108,7 @@ void RigidTurnSafety::remember() {
 
 bool RigidTurnSafety::test_whole_link() {
   known_ = false;
+  grid_holds_fixed_ = false;
   if (!is_position_safe()) return false;
   remember();
   return true;
@@ -58,6 +117,7 @@ bool RigidTurnSafety::test_whole_link() {
 bool RigidTurnSafety::test_after_turn(const std::vector<int>& turned) {
   using safe_move_detail::edge_too_close;
   const int n = bead_count;
+  grid_holds_fixed_ = false;
   turned_.assign(static_cast<std::size_t>(n), 0);
   for (int b : turned) {
     if (!safe_move_detail::finite(bead_positions[b])) return test_whole_link();
@@ -79,6 +139,9 @@ bool RigidTurnSafety::test_after_turn(const std::vector<int>& turned) {
   // Edge starts that are no edges stay out of the grid either way (the index skips them).
   SafeMoveIndex& index = index_;
   if (!index.build(0.0, leave_out_.data())) return test_whole_link();
+  // A grid of the edges that stay serves the sweep of this turn too.
+  grid_holds_fixed_ = query_turned;
+  if (query_turned) grid_turned_ = turned;
   // Stamps only grow from query to query, so a scratch of the right size needs no clearing.
   SafeMoveIndex::Scratch& scratch = scratch_;
   if (scratch.stamp.size() != static_cast<std::size_t>(n)) index.ready(scratch);
@@ -106,4 +169,64 @@ bool RigidTurnSafety::test_after_turn(const std::vector<int>& turned) {
 
 void RigidTurnSafety::accept_turn(const std::vector<int>& turned) {
   for (int b : turned) positions_[static_cast<std::size_t>(b)] = bead_positions[b];
+}
+
+bool RigidTurnSafety::sweep_is_clear(const RigidTurn& turn, const Vec3* before, const std::vector<int>& turned) {
+  if (turned.empty() || turn.angle == 0.0) return true;
+  const int n = bead_count;
+  turned_.assign(static_cast<std::size_t>(n), 0);
+  for (int b : turned) turned_[b] = 1;
+  // The edges that move (an end turned) are left out of the grid, which holds those that stay.
+  leave_out_.assign(static_cast<std::size_t>(n), 0);
+  std::vector<int> component(static_cast<std::size_t>(n), -1);
+  double scale = 1.0;
+  for (int c = 0; c < component_count; ++c)
+    for (int k = component_table[c].first; k <= component_table[c].last; ++k) {
+      component[k] = c;
+      for (int ax = 0; ax < 3; ++ax) scale = std::max(scale, std::fabs(before[k][ax]));
+      if (k <= last_edge_of_component(c)) leave_out_[k] = turned_[k] || turned_[bead_next[k]];
+    }
+  // Half of `close`: the ends of the turn keep all of it, and so the pairs that come nearest
+  // on the way are looked at closely; never below what rounding could hide.
+  const double keep = std::max(0.5 * par::close, 1e-9 * scale);
+  SafeMoveIndex& index = index_;
+  // The edges that stay are where the test after the turn left them in the grid, or the grid
+  // is built over them now.
+  const bool grid = (grid_holds_fixed_ && grid_turned_ == turned) || index.build(0.0, leave_out_.data());
+  grid_holds_fixed_ = false;
+  if (grid && scratch_.stamp.size() != static_cast<std::size_t>(n)) index.ready(scratch_);
+  const Vec3* pos = &bead_positions[0];
+  const double c_end = std::cos(turn.angle), s_end = std::sin(turn.angle);
+  for (int c = 0; c < component_count; ++c) {
+    const bool self = selfavoid_flags[c % 6] != 0;
+    for (int a = component_table[c].first; a <= last_edge_of_component(c); ++a) {
+      if (!leave_out_[a]) continue;
+      const int na = bead_next[a];
+      const Vec3 &pa = before[a], &pna = before[na];
+      const double speed = std::max(axis_distance(turn, pa), axis_distance(turn, pna));
+      Vec3 lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+      add_arc(turn, pa, turn.turned(pa, c_end, s_end), lo, hi);
+      add_arc(turn, pna, turn.turned(pna, c_end, s_end), lo, hi);
+      auto meets = [&](int b) {
+        const int nb = bead_next[b];
+        if (b == a || b == na || nb == a || nb == na) return false;
+        if (component[b] == c && !self) return false;
+        const Vec3 &f0 = pos[b], &f1 = pos[nb];
+        // An edge whose box keeps more than `keep` off the box of the sweep is clear of it.
+        for (int k = 0; k < 3; ++k)
+          if (std::min(f0[k], f1[k]) > hi[k] + keep || std::max(f0[k], f1[k]) < lo[k] - keep) return false;
+        return !turn_keeps_apart(turn, pa, pna, speed, f0, f1, keep);
+      };
+      bool unsafe = false;
+      if (grid) {
+        unsafe = index.any_near(index.cells_of(lo, hi), scratch_, meets);
+      } else {
+        for (int d = 0; d < component_count && !unsafe; ++d)
+          for (int b = component_table[d].first; b <= last_edge_of_component(d) && !unsafe; ++b)
+            unsafe = !leave_out_[b] && meets(b);
+      }
+      if (unsafe) return false;
+    }
+  }
+  return true;
 }

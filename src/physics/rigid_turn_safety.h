@@ -6,6 +6,9 @@
 // are tested, each as the whole-link test tests it (from both ends of both edges): the answer
 // is the whole test's, except for a pair inside the turned arc that lies within rounding of
 // `close`, which a turn can carry across it and this test does not look at again.
+//
+// The end positions alone do not tell whether a turn passed a strand through another on its
+// way: sweep_is_clear follows the turn itself, every moving edge against every edge that stays.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -13,6 +16,16 @@
 #include "core/knot_store.h"
 #include "core/vectors.h"
 #include "physics/safe_move.h"
+
+// A rigid turn by `angle` radians about the line through `pivot` along the unit `axis`, in the
+// frame of the unit vectors e1 and e2 = e1 x axis (from e1 towards e2).
+struct RigidTurn {
+  Vec3 pivot, e1, e2, axis;
+  double angle = 0.0;
+  // x turned by `by` radians of this turn; by the angle whose cosine and sine are c and s.
+  Vec3 turned(const Vec3& x, double by) const;
+  Vec3 turned(const Vec3& x, double c, double s) const;
+};
 
 class RigidTurnSafety {
  public:
@@ -25,7 +38,17 @@ class RigidTurnSafety {
   bool test_after_turn(const std::vector<int>& turned);
   // The known link takes the turned beads' new places (after test_after_turn said safe).
   void accept_turn(const std::vector<int>& turned);
-  void forget() { known_ = false; }
+  void forget() {
+    known_ = false;
+    grid_holds_fixed_ = false;
+  }
+  // Whether the turn, made continuously from the positions `before` (one per bead; the beads of
+  // `turned` are those it moves), keeps every edge that moves at least half of `close` from
+  // every edge that stays (those the whole-link test compares with it) all the way, so that no
+  // strand passes through another. Each pair is followed by conservative advancement: a pair at
+  // distance D cannot come nearer before the turn has gone on by D over the speed of the moving
+  // edge's farthest point from the axis.
+  bool sweep_is_clear(const RigidTurn& turn, const Vec3* before, const std::vector<int>& turned);
 
  private:
   void remember();
@@ -39,6 +62,9 @@ class RigidTurnSafety {
   std::vector<std::int32_t> components_;   // first, last and closed of each
   std::vector<std::uint8_t> turned_;        // per bead, scratch
   std::vector<std::uint8_t> leave_out_;     // per bead, scratch
+  // After test_after_turn of grid_turned_ the grid holds the edges that stayed.
+  bool grid_holds_fixed_ = false;
+  std::vector<int> grid_turned_;
   // Kept from test to test, so that their storage is made once.
   SafeMoveIndex index_;
   SafeMoveIndex::Scratch scratch_;

@@ -1,11 +1,14 @@
 // Deformations through a family of maps: a family that would take the trefoil through its own
 // flat shadow into its mirror is refused with the link as it was, the swirl of a lattice knot
 // (whose edges lie in common planes everywhere) keeps its determinant, and so do moves and
-// spreadings of a stick polygon whose strands nearly touch.
+// spreadings of a stick polygon whose strands nearly touch. Surfaces of triangles are embedded
+// when their triangles meet only where they share corners.
 #include "construct/isotopy_steps.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -110,5 +113,76 @@ TEST_F(IsotopySteps, SpreadingTheStrandsKeepsTheKnot) {
   EXPECT_TRUE(spread_strands_keeping_knot_type(0.07, 64));
   EXPECT_GT(bead_count, 10);  // the sticks were split where they were pushed
   EXPECT_EQ(lattice_test::knot_determinant(beads()), 65);
+}
+// A band of n rings round the z axis (radius 2, half width 0.5): the inner and outer points of
+// each ring and two triangles between rings; `half_turns` of the band's own twist (an odd
+// number makes a Moebius band, whose sides change places where it closes).
+void band(int n, int half_turns, std::vector<Vec3>& points, std::vector<std::array<int, 3>>& triangles) {
+  points.clear();
+  triangles.clear();
+  for (int i = 0; i < n; ++i) {
+    const double t = 2 * M_PI * i / n, twist = 0.5 * half_turns * t;
+    const Vec3 across{0.5 * std::cos(twist) * std::cos(t), 0.5 * std::cos(twist) * std::sin(t), 0.5 * std::sin(twist)};
+    const Vec3 c{2 * std::cos(t), 2 * std::sin(t), 0.0};
+    points.push_back(Vec3{c.x - across.x, c.y - across.y, c.z - across.z});
+    points.push_back(Vec3{c.x + across.x, c.y + across.y, c.z + across.z});
+  }
+  for (int i = 0; i < n; ++i) {
+    const int j = (i + 1) % n;
+    const bool swap = j == 0 && half_turns % 2 != 0;
+    const int a = 2 * i, b = 2 * i + 1, c = 2 * j + (swap ? 1 : 0), d = 2 * j + (swap ? 0 : 1);
+    triangles.push_back({a, c, d});
+    triangles.push_back({a, d, b});
+  }
+}
+
+TEST(TriangleSurfaces, TrianglesMeetOnlyWhereTheyShareCorners) {
+  std::vector<Vec3> points;
+  std::vector<std::array<int, 3>> triangles;
+  for (int half_turns : {0, 1, 3, 4}) {
+    band(40, half_turns, points, triangles);
+    EXPECT_TRUE(triangles_meet_only_at_shared_corners(points, triangles)) << half_turns << " half turns";
+  }
+  // The band folded: one ring's points carried across to the far side of the band.
+  band(40, 0, points, triangles);
+  points[20] = Vec3{2.5, 0.3, 0.2};
+  points[21] = Vec3{1.5, 0.3, -0.2};
+  EXPECT_FALSE(triangles_meet_only_at_shared_corners(points, triangles));
+  // Pairs of triangles: a side in common, a corner in common, none in common.
+  struct Pair {
+    const char* what;
+    std::vector<Vec3> points;
+    std::array<int, 3> s, t;
+    bool apart;
+  };
+  const std::vector<Pair> pairs{
+      {"a side in common, opened", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0.1}}, {0, 1, 2}, {0, 1, 3}, true},
+      {"a side in common, folded at a slant", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 1, 1}}, {0, 1, 2}, {0, 1, 3}, true},
+      {"a side in common, folded flat", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.2, 2, 0}}, {0, 1, 2}, {0, 1, 3}, false},
+      {"a corner in common, apart", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0.5}, {0, -1, 0.5}}, {0, 1, 2}, {0, 3, 4}, true},
+      {"a corner in common, the far side through",
+       {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.3, 0.3, 1}, {0.3, 0.3, -1}},
+       {0, 1, 2},
+       {0, 3, 4},
+       false},
+      {"a corner in common, overlapping in a plane",
+       {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0.2, 0}, {0.2, 1, 0}},
+       {0, 1, 2},
+       {0, 3, 4},
+       false},
+      {"none in common, apart", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {0, 1, 1}}, {0, 1, 2}, {3, 4, 5}, true},
+      {"none in common, one through the other",
+       {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.2, 0.2, -1}, {0.2, 0.2, 1}, {-1, -1, 0.1}},
+       {0, 1, 2},
+       {3, 4, 5},
+       false},
+      {"none in common, one inside the other in a plane",
+       {{0, 0, 0}, {3, 0, 0}, {0, 3, 0}, {0.5, 0.5, 0}, {1, 0.5, 0}, {0.5, 1, 0}},
+       {0, 1, 2},
+       {3, 4, 5},
+       false},
+  };
+  for (const Pair& p : pairs)
+    EXPECT_EQ(triangles_meet_only_at_shared_corners(p.points, {p.s, p.t}), p.apart) << p.what;
 }
 }  // namespace

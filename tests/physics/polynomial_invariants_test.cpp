@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "../fresh_state.h"
+#include "../invariant_programs.h"
 #include "command/line_executor.h"
 #include "command/lua_engine.h"
 #include "core/home_paths.h"
@@ -149,28 +149,7 @@ std::string joined(const std::vector<std::string>& lines) {
   return s;
 }
 
-class PolynomialInvariants : public FreshState {
- protected:
-  void SetUp() override {
-    FreshState::SetUp();
-    static bool registered = false;
-    if (!registered) register_all_commands();
-    registered = true;
-    // The home and our helper programs, for this test only (FreshState puts the paths back).
-    ASSERT_TRUE(find_Skeinora_home());
-    add_search_paths(SKEINORA_TOOLS_DIR, 'x');
-    allocate_beads(25000, 1);
-    allocate_components(40, 1);
-    capture_output_text = append_captured_text;
-    homfly_legacy = false;
-    homfly_output_form = 0;
-    homfly_memory_mib = -1;
-  }
-  void TearDown() override {
-    clear_store();
-    homfly_memory_mib = -1;
-  }
-};
+using PolynomialInvariants = InvariantPrograms;
 
 // Each edge of the polygon cut into equal pieces, about 200 beads in all.
 std::vector<Vec3> refined(const std::vector<Vec3>& corners) {

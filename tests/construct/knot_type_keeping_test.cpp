@@ -1,0 +1,216 @@
+// The constructions that promise the knot type, on knots of the table, through the real
+// commands: each either keeps the HOMFLY polynomial (a satellite shows its companion: each
+// strand of a double is the knot, a cable's Alexander polynomial is the knot's in t^2 times a
+// two-strand torus knot's) or is refused with the link as it was. `alternate` gives a link that
+// meets itself nowhere, whose shadow keeps its crossings and alternates along the walk. The
+// knots are those whose polygons (the minimal sticks, the sticks cut into tenths and scaled up,
+// the catalogue's entries) these constructions once took to other knots, and a few small ones.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../invariant_programs.h"
+#include "command/line_executor.h"
+#include "construct/modifications.h"
+#include "core/complain.h"
+#include "core/knot_store.h"
+#include "core/parameters.h"
+#include "physics/crossing_engine.h"
+#include "physics/geometric_measures.h"
+
+namespace {
+using namespace link_builders;
+
+enum class Polygon { kStick, kCutAndScaled, kCatalogue };
+
+const char* polygon_name(Polygon p) {
+  return p == Polygon::kStick ? "stick" : p == Polygon::kCutAndScaled ? "stick cut and scaled" : "catalogue";
+}
+
+class KnotTypeKeeping : public InvariantPrograms {
+ protected:
+  void SetUp() override {
+    InvariantPrograms::SetUp();
+    par::verbose = 0;
+  }
+
+  static void put(const std::string& name, Polygon p) {
+    clear_store();
+    if (p == Polygon::kCatalogue) {
+      execute_command_line("load " + name);
+      return;
+    }
+    construct_component(read_stick_polygon(name));
+    if (p == Polygon::kCutAndScaled) {
+      execute_command_line("refine equilateral 0.1");
+      execute_command_line("scale 10");
+    }
+  }
+  static std::string homfly() { return capture_command_output("homfly"); }
+  static std::vector<Vec3> beads() { return {&bead_positions[0], &bead_positions[0] + bead_count}; }
+  static bool same_beads(const std::vector<Vec3>& a, const std::vector<Vec3>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k)
+      if (a[k].x != b[k].x || a[k].y != b[k].y || a[k].z != b[k].z) return false;
+    return true;
+  }
+
+  // Runs the command on the link in the store: true when it was made, false when it was
+  // refused (a complaint) and the link is as it was.
+  static bool made(const std::string& command, const std::string& what) {
+    const std::vector<Vec3> before = beads();
+    const int components = component_count;
+    const long long complaints = complaint_count;
+    execute_command_line(command);
+    if (complaint_count == complaints) return true;
+    EXPECT_TRUE(same_beads(before, beads()) && component_count == components) << what << ": refused, but changed";
+    return false;
+  }
+
+  // The command keeps the knot's HOMFLY polynomial or is refused; counts both.
+  void expect_kept(const std::string& command, const std::string& what) {
+    const std::string before = homfly();
+    if (made(command, what)) {
+      EXPECT_EQ(homfly(), before) << what;
+      ++kept_;
+    } else {
+      ++refused_;
+    }
+  }
+  int kept_ = 0, refused_ = 0;
+};
+
+std::string label(const std::string& name, Polygon p, const std::string& command) {
+  return name + " (" + polygon_name(p) + "): " + command;
+}
+
+TEST_F(KnotTypeKeeping, SafeManglingKeepsTheKnotWhateverTheSeed) {
+  for (const char* name : {"3_1", "8_5", "9_3", "10_18", "10_115", "10_152"})
+    for (int seed : {2, 9}) {
+      put(name, Polygon::kCutAndScaled);
+      execute_command_line("seed " + std::to_string(seed));
+      expect_kept("mangle 300 180 0 0 1", label(name, Polygon::kCutAndScaled, "mangle, seed " + std::to_string(seed)));
+    }
+  EXPECT_EQ(refused_, 0);
+}
+
+TEST_F(KnotTypeKeeping, BezierRefinementKeepsTheKnotOrIsRefused) {
+  for (const char* name : {"3_1", "9_3", "9_18", "10_35", "10_100"})
+    for (Polygon p : {Polygon::kStick, Polygon::kCutAndScaled, Polygon::kCatalogue}) {
+      put(name, p);
+      expect_kept("refine", label(name, p, "refine"));
+    }
+  // The minimal sticks' corners cut across their strands; most of the others refine.
+  EXPECT_GT(refused_, 4);
+  EXPECT_GT(kept_, 6);
+}
+
+TEST_F(KnotTypeKeeping, RadialMapKeepsTheKnotOrIsRefused) {
+  for (const char* name : {"10_18", "10_23", "10_152", "9_2", "9_18", "10_24", "10_68", "10_83"})
+    for (Polygon p : {Polygon::kCutAndScaled, Polygon::kCatalogue}) {
+      put(name, p);
+      expect_kept("trform radcyl 2 1", label(name, p, "trform radcyl 2 1"));
+    }
+  EXPECT_GT(kept_, 12);
+}
+
+// A polynomial in t as `alex` prints it, "[c0, c1, ...]", with its leading and trailing zeros
+// and its sign taken off.
+std::vector<long long> alexander() {
+  const std::string text = capture_command_output("alex");
+  std::vector<long long> p;
+  for (std::size_t at = text.find('['); at != std::string::npos && at + 1 < text.size(); at = text.find(',', at + 1))
+    p.push_back(std::strtoll(text.c_str() + at + 1, nullptr, 10));
+  while (!p.empty() && p.back() == 0) p.pop_back();
+  while (!p.empty() && p.front() == 0) p.erase(p.begin());
+  if (!p.empty() && p.front() < 0)
+    for (long long& c : p) c = -c;
+  return p;
+}
+
+// The Alexander polynomial of a cable with the companion's given: the companion's in t^2 times
+// 1 - t + t^2 - ... + t^(q-1) for an odd q.
+bool is_two_strand_cable_of(const std::vector<long long>& cable, const std::vector<long long>& companion) {
+  if (companion.empty()) return false;
+  const std::size_t d = 2 * (companion.size() - 1);
+  if (cable.size() <= d || (cable.size() - d) % 2 != 1) return false;
+  const std::size_t q = cable.size() - d;
+  std::vector<long long> want(cable.size(), 0);
+  for (std::size_t i = 0; i < companion.size(); ++i)
+    for (std::size_t k = 0; k < q; ++k) want[2 * i + k] += companion[i] * (k % 2 ? -1 : 1);
+  return want == cable;
+}
+
+TEST_F(KnotTypeKeeping, SatellitesShowTheirCompanionOrAreRefused) {
+  struct Knot {
+    const char* name;
+    Polygon polygon;
+    bool relax;
+  };
+  // Relaxed knots thin and thick for the tube of the default radius, and some whose tube's core
+  // is another knot.
+  const Knot knots[] = {{"3_1", Polygon::kCutAndScaled, true},   {"4_1", Polygon::kCutAndScaled, true},
+                        {"10_1", Polygon::kCutAndScaled, true},  {"9_3", Polygon::kCutAndScaled, true},
+                        {"9_7", Polygon::kCatalogue, false},     {"10_2", Polygon::kCatalogue, false},
+                        {"10_56", Polygon::kCatalogue, false},   {"9_18", Polygon::kCatalogue, false}};
+  int doubles = 0, cables = 0;
+  for (const Knot& k : knots) {
+    put(k.name, k.polygon);
+    if (k.relax) execute_command_line("go 200");
+    execute_command_line("save |knot");
+    const std::string knot = homfly();
+    const std::vector<long long> companion = alexander();
+    if (made("double", label(k.name, k.polygon, "double"))) {
+      ++doubles;
+      ASSERT_EQ(component_count, 2) << k.name;
+      execute_command_line("save |double");
+      for (int c : {0, 1}) {
+        execute_command_line("load |double");
+        execute_command_line("keep " + std::to_string(c));
+        EXPECT_EQ(homfly(), knot) << label(k.name, k.polygon, "double, strand " + std::to_string(c));
+      }
+    }
+    execute_command_line("load |knot");
+    if (made("cable", label(k.name, k.polygon, "cable"))) {
+      ++cables;
+      EXPECT_TRUE(is_two_strand_cable_of(alexander(), companion)) << label(k.name, k.polygon, "cable");
+    }
+  }
+  EXPECT_GT(doubles, 4);
+  EXPECT_GT(cables, 4);
+}
+
+// Whether the crossings of the z shadow alternate over and under along every closed component.
+bool alternates() {
+  find_crossings();
+  const CrossingDiagram& d = current_diagram;
+  bool ok = true;
+  for (int c = 0; c < component_count; ++c) {
+    std::vector<bool> over;
+    for (int b = component_table[c].first; b <= last_edge_of_component(c); ++b)
+      for (int r = d.segment_first_crossing[b]; r >= 0; r = d.next_on_segment(r, b))
+        over.push_back(d.crossing_list[r].over_segment == b);
+    for (std::size_t k = 0; k < over.size(); ++k) ok = ok && over[k] != over[(k + 1) % over.size()];
+  }
+  free_crossing_list();
+  return ok;
+}
+
+TEST_F(KnotTypeKeeping, AlternateGivesAnEmbeddedLinkWhoseDiagramAlternates) {
+  for (const char* name : {"3_1", "8_5", "10_15", "10_115", "10_100"})
+    for (Polygon p : {Polygon::kStick, Polygon::kCatalogue}) {
+      put(name, p);
+      const std::string what = label(name, p, "alternate");
+      bool generic = false;
+      const std::size_t crossings = shadow_crossings(&generic).size();
+      ASSERT_TRUE(generic) << what;
+      ASSERT_TRUE(made("alternate", what));
+      EXPECT_GT(min_nonadjacent_edge_distance(), 1e-9) << what;
+      EXPECT_EQ(count_crossings(), static_cast<int>(crossings)) << what;
+      EXPECT_TRUE(alternates()) << what;
+    }
+}
+}  // namespace
