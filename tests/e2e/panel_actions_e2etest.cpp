@@ -21,10 +21,11 @@ class PanelActions : public testing::Test {
   Window panel = 0, command = 0;
 };
 
-// A search for loops no configuration has retries every 0.2 seconds; the search page's
+// A search for loops no configuration has (two rings of ten edges cross at most 100 times in
+// any view, so their acn is below 200) retries every 0.2 seconds; the search page's
 // "stop" ends it (its timer reset cancels the waiting retry).
 TEST_F(PanelActions, DnaStopButtonEndsTheRetryingSearch) {
-  ASSERT_TRUE(run->type_and_wait(command, "ldna acnI 9 9.5; ldna try 0.1; panel set cons 1"));
+  ASSERT_TRUE(run->type_and_wait(command, "ldna acnI 200 210; ldna try 0.1; panel set cons 1"));
   ASSERT_TRUE(Skeinora::wait_until([&] { return count_of(run->output(), "Trying again in 0.20 seconds") >= 2; }, 20))
       << run->output();
   ASSERT_TRUE(run->type_and_wait(command, "panel click stop"));
