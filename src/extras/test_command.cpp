@@ -216,7 +216,7 @@ void dir_test(const CommandArgs& a) {
   std::printf("Directory stream is now open");
   int count = 0;
   while (const dirent* entry = readdir(d)) {
-    std::printf(" %s", entry->d_name);
+    std::printf(" %s", shown_text(entry->d_name).c_str());
     ++count;
   }
   std::printf("\n\nreaddir() found a total of %i files\n", count);
