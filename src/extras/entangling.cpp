@@ -70,6 +70,7 @@ void entangling_option(CommandArgs& a) {
     if (one) e.tmax = a.doubles[1];
     print_message(format_text("tmax is %f\n", e.tmax));
   } else if (match_option(w, "-nvalid")) {
+    if (one && !count_within_int(a, 1, "segmentations")) return;
     if (one) e.nvalid = a.ints[1];
     print_message(format_text("Number of valid segmentations is %d\n", e.nvalid));
     ++e.trials;
