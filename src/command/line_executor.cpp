@@ -25,6 +25,8 @@
 #include "core/knot_store.h"
 
 int bad_input_lines = 0;
+int bad_typed_lines = 0;
+int bad_untrusted_lines = 0;
 int repeat_continue = 0;
 int echo_commands = 0;
 int eof_gives_nop = 0;
@@ -34,6 +36,15 @@ void (*check_if_redraw_needed)() = nullptr;
 
 namespace {
 constexpr long kMaxRepeatWithGraphics = 10000000;
+// Lines that come from a file's data, a message or secure input run at most this many at a
+// time (counted from the start of the outermost line, repeats and nested loads included), with
+// graphics or without: a short file cannot keep the program busy for minutes.
+constexpr long long kMaxUntrustedLines = 10000;
+long long untrusted_lines_run = 0;
+int line_depth = 0;
+
+int run_line(const std::string& input, bool typed);
+bool secret_follows(const std::string& command, const std::string& option);
 
 // Reads one word from position p: a quoted word runs to the next quote, newline or end;
 // any other to the next blank, newline or end.
@@ -49,12 +60,18 @@ std::string take_word(const std::string& s, std::size_t& p) {
   return w;
 }
 
-void repeat_command_line(const std::string& line) {
+void repeat_command_line(const std::string& line, bool typed) {
   std::size_t p = 1;
   while (p < line.size() && line[p] == ' ') ++p;
   long count = 0;
   bool got = std::sscanf(line.c_str() + 1, "%ld", &count) == 1;
   if (!got) return;
+  if (running_untrusted() && count > kMaxUntrustedLines - untrusted_lines_run) {
+    complain(format_text("!Repeat count too large (%ld), ignoring.", count));
+    // Repeats around this one end too: they would only ask again.
+    repeat_continue = 0;
+    return;
+  }
   if (graphics_on && count > kMaxRepeatWithGraphics) {
     complain(format_text("Repeat count too large (%ld), ignoring.", count));
     return;
@@ -72,7 +89,7 @@ void repeat_command_line(const std::string& line) {
     print_message(format_text("Repeating %ld times: >%s<\n", count, masked_command_line(text).c_str()));
   repeat_continue = 1;
   for (long r = 0; r < count; ++r) {
-    execute_command_line(text);
+    run_line(text, typed);
     if (!program_running || !repeat_continue) break;
   }
 }
@@ -278,6 +295,11 @@ bool split_command_words(const std::string& line, CommandArgs& args) {
   for (int k = 0; k < args.argc; ++k) {
     auto idx = static_cast<std::size_t>(k);
     std::string& word = args.words[idx + 1];
+    // A secret is text: a complaint about it as a number would show it.
+    if (k > 0 && secret_follows(args.words[0], args.words[idx])) {
+      args.kinds[idx] = kWordText;
+      continue;
+    }
     bool backslash = !word.empty() && word[0] == '\\';
     WordKind kind = parse_word_value(word, &args.ints[idx], &args.doubles[idx]);
     // The word was complained about: no command acts on a value reported bad.
@@ -299,6 +321,15 @@ std::vector<SecretOption> secret_options;
 bool abbreviates(const std::string& word, const std::string& full, std::size_t min_length) {
   return word.size() >= min_length && word.size() <= full.size() && full.compare(0, word.size(), word) == 0;
 }
+
+// True when the word after option is a secret on a line of command.
+bool secret_follows(const std::string& command, const std::string& option) {
+  for (const SecretOption& s : secret_options)
+    if (abbreviates(command, s.command, 5) && abbreviates(option, s.option, s.min_length)) return true;
+  return false;
+}
+
+bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 }  // namespace
 
 void add_secret_option(const char* command, const char* option, std::size_t min_length) {
@@ -308,61 +339,92 @@ void add_secret_option(const char* command, const char* option, std::size_t min_
 std::string masked_command_line(const std::string& line) {
   if (secret_options.empty()) return line;
   std::string out = line;
-  // Word boundaries of the line; a ';' also starts a new command.
-  std::vector<std::pair<std::size_t, std::size_t>> words;
+  // The words as the executor cuts them: a quoted word runs to its closing quote, a ';' outside
+  // quotes starts a new command, and a leading "#N" (a repeat) comes before the command word.
+  std::string command;
+  bool count_pending = false, secret_next = false;
   std::size_t i = 0;
   while (i < line.size()) {
-    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    while (i < line.size() && is_space(line[i])) ++i;
     if (i >= line.size()) break;
-    const std::size_t b = i;
     if (line[i] == ';') {
-      words.emplace_back(b, ++i);
-      continue;
-    }
-    while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])) && line[i] != ';') ++i;
-    words.emplace_back(b, i);
-  }
-  std::string command;
-  for (std::size_t k = 0; k < words.size(); ++k) {
-    const std::string w = line.substr(words[k].first, words[k].second - words[k].first);
-    if (w == ";") {
       command.clear();
+      secret_next = false;
+      ++i;
       continue;
     }
-    if (command.empty()) {
+    const std::size_t b = i;
+    if (line[i] == '"') {
+      i = line.find('"', i + 1);
+      i = i == std::string::npos ? line.size() : i + 1;
+    } else {
+      while (i < line.size() && !is_space(line[i]) && line[i] != ';') ++i;
+    }
+    const std::string w = line.substr(b, i - b);
+    if (secret_next) {
+      for (std::size_t c = b; c < i; ++c)
+        if (line[c] != '"') out[c] = '*';
+      secret_next = false;
+    } else if (command.empty() && w[0] == '#') {
+      count_pending = w == "#";
+    } else if (command.empty() && count_pending) {
+      count_pending = false;
+    } else if (command.empty()) {
       command = w;
-      continue;
-    }
-    for (const SecretOption& s : secret_options) {
-      if (!abbreviates(command, s.command, 5) || !abbreviates(w, s.option, s.min_length)) continue;
-      if (k + 1 < words.size() && out[words[k + 1].first] != ';')
-        for (std::size_t c = words[k + 1].first; c < words[k + 1].second; ++c) out[c] = '*';
+    } else {
+      secret_next = secret_follows(command, w);
     }
   }
   return out;
 }
 
-int execute_command_line(const std::string& input) {
+namespace {
+// A line with a non-ASCII byte among its first ten is refused (one beginning with "%" quietly).
+// True when it was.
+bool refused_for_its_bytes(const std::string& line, bool typed) {
+  for (std::size_t q = 0; q < line.size() && q < 10; ++q) {
+    if (!(static_cast<unsigned char>(line[q]) & 0x80)) continue;
+    if (line[0] == '%') return true;
+    complain("!Input line contains non-ascii characters.");
+    std::printf("bad input line: %s\n", shown_text(masked_command_line(line)).c_str());
+    std::fflush(stdout);
+    if (running_untrusted()) {
+      ++bad_untrusted_lines;
+      return true;
+    }
+    ++bad_input_lines;
+    // A stream of garbage on the user's own input ends the program; nothing else does.
+    if (typed && bad_typed_lines++ >= 41) panic_exit("too many bad input lines");
+    return true;
+  }
+  return false;
+}
+
+struct LineDepth {
+  LineDepth() {
+    if (line_depth++ == 0) untrusted_lines_run = 0;
+  }
+  ~LineDepth() { --line_depth; }
+  LineDepth(const LineDepth&) = delete;
+  LineDepth& operator=(const LineDepth&) = delete;
+};
+
+int run_line(const std::string& input, bool typed) {
   if (lua_prompt_mode && execute_lua_line) {
     execute_lua_line(input);
     return 1;
   }
+  const LineDepth depth;
+  if (running_untrusted() && ++untrusted_lines_run > kMaxUntrustedLines) {
+    complain_with_int("!secure mode: line refused, lines from a file's data or in secure mode run at most %d at a time",
+                      kMaxUntrustedLines);
+    return 1;
+  }
   std::string line = input;
   strip_line_end(line);
-  // Non-ASCII bytes among the first ten.
-  for (std::size_t q = 0; q < line.size() && q < 10; ++q) {
-    if (static_cast<unsigned char>(line[q]) & 0x80) {
-      if (line[0] == '%') return 1;
-      complain("!Input line contains non-ascii characters.");
-      std::printf("bad input line: %s\n", line.c_str());
-      std::fflush(stdout);
-      // A stream of garbage on the user's own input ends the program; data never does.
-      if (bad_input_lines++ >= 41 && !running_untrusted()) panic_exit("too many bad input lines");
-      return 1;
-    }
-  }
+  if (refused_for_its_bytes(line, typed)) return 1;
   if (!line.empty() && line[0] == '#') {
-    repeat_command_line(line);
+    repeat_command_line(line, typed);
     return 1;
   }
   if (!line.empty() && line[0] == '<') {
@@ -382,9 +444,9 @@ int execute_command_line(const std::string& input) {
     } else if (c == ';' && !quoted) {
       std::string first = line.substr(0, q), rest = line.substr(q + 1);
       if (par::Debug) print_message(format_text("Executing >%s<\n", masked_command_line(first).c_str()));
-      execute_command_line(first);
+      run_line(first, typed);
       if (par::Debug) print_message(format_text("Executing >%s<\n", masked_command_line(rest).c_str()));
-      execute_command_line(rest);
+      run_line(rest, typed);
       return 1;
     } else if (c != ' ') {
       content = true;
@@ -397,6 +459,11 @@ int execute_command_line(const std::string& input) {
   if (!split_command_words(line, args)) return 1;
   return execute_parsed_command(args);
 }
+}  // namespace
+
+int execute_command_line(const std::string& line) { return run_line(line, false); }
+
+int execute_typed_line(const std::string& line) { return run_line(line, true); }
 
 int execute_silently(const std::string& line) {
   int saved = par::silent;
@@ -437,7 +504,7 @@ int read_commands_from_stdin() {
       }
       {
         UntrustedOrigin origin(UntrustedOrigin::kSecureInput, secure_mode != 0);
-        result = execute_command_line(line);
+        result = execute_typed_line(line);
       }
       if (line == "stop" || result == 0) return 0;
       continue;
@@ -450,7 +517,7 @@ int read_commands_from_stdin() {
     // Each line typed is one user action: its first change of the link leaves an undo snapshot.
     undo_armed = 1;
     UntrustedOrigin origin(UntrustedOrigin::kSecureInput, secure_mode != 0);
-    result = execute_command_line(line);
+    result = execute_typed_line(line);
     if (result == 0) return 0;
   }
 }

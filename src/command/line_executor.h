@@ -4,7 +4,14 @@
 
 #include "core/command_args.h"
 
+// Lines refused for non-ASCII bytes among their first ten. bad_input_lines counts those of
+// the user's own sources (typed or piped, and command files, whose reader reads it per file);
+// bad_typed_lines those the user typed or piped, whose 42nd ends the program; and
+// bad_untrusted_lines, apart, those from a file's data, a message or secure input, which end
+// nothing.
 extern int bad_input_lines;
+extern int bad_typed_lines;
+extern int bad_untrusted_lines;
 extern int repeat_continue;
 extern int echo_commands;
 extern int eof_gives_nop;
@@ -25,6 +32,9 @@ std::string masked_command_line(const std::string& line);
 // Returns 1 to go on, 0 when a single command asked to stop the current input loop.
 // The line is copied: commands it runs can never change the caller's text.
 int execute_command_line(const std::string& line);
+// The same for a line the user typed (the Command Window) or piped (standard input): only such
+// lines count towards the exit on too many bad input lines.
+int execute_typed_line(const std::string& line);
 inline int execute_command_line_copy(const std::string& line) { return execute_command_line(line); }
 int execute_silently(const std::string& line);
 int execute_formatted(const char* format, const char* value);

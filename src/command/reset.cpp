@@ -86,7 +86,7 @@ void perform_reset(const std::string& word) {
   run_reset_hooks();
   clear_named_timers();
   run_reset_steps(ResetPlace::kSession);
-  bad_input_lines = 0;
+  bad_input_lines = bad_typed_lines = bad_untrusted_lines = 0;
   // The frame-rate display's frame counter and the flying method are session steps.
   if (kind == ResetKind::Sliders) {
     run_reset_steps(ResetPlace::kSlidersEnd);

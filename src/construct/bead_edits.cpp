@@ -198,6 +198,7 @@ void mangle_command(CommandArgs& a) {
     complain("!nothing to mangle");
     return;
   }
+  if (a.argc >= 1 && !count_within_int(a, 0, "passes")) return;
   make_undo_snapshot();
   if (!w.empty() && match_option(w, "minemd")) {
     mangle_minimise_energy(a.argc >= 2 ? a.ints[1] : 0, a.argc - 1, a.argc >= 3 ? a.doubles[2] : 0.0);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/construction_protocol.h"
@@ -208,6 +209,9 @@ void lorenz_command_worker(const std::string& word, int i1, int i2, int i3, int 
 }
 
 void nlorenz_command(CommandArgs& a) {
+  const std::string& w = a.words[1];
+  if (w == "search" && (!count_within_int(a, 1, "trials") || !count_within_int(a, 2, "beads"))) return;
+  if (w == "iter" && !count_within_int(a, 1, "steps")) return;
   lorenz_command_worker(a.words[1], a.ints[0], a.ints[1], a.ints[2], a.argc, a.doubles[1], a.doubles[2],
                         a.doubles[3]);
 }

@@ -243,6 +243,7 @@ void random_command(CommandArgs& a) {
   } else if (match_option(w, "gaussian")) {
     random_gaussian_walk(args, m);
   } else if (match_option(w, "test")) {
+    if (!count_within_int(a, 1, "directions")) return;
     test_random_directions(args.integer(2), m);
   } else if (match_option(w, "uniform") || match_option(w, "euniform")) {
     random_uniform_knot(w[0], args, m);

@@ -1,5 +1,6 @@
 #include "construct/torus_knots.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -56,6 +57,12 @@ long long torus_pairs_up_to(long long k) {
 }
 
 void torus_command(CommandArgs& a) {
+  // P, Q and the bead count are whole numbers: one beyond an int is no torus knot.
+  for (int k = 0; k < 3 && k < a.argc; ++k)
+    if (is_number_kind(a.kinds[k]) && std::fabs(a.doubles[k]) > 2147483647.0) {
+      complain("!bad value for parameter");
+      return;
+    }
   construct_torus(a.words[1], a.ints[0], a.ints[1], a.ints[2], a.argc, a.doubles[3], a.doubles[4], a.doubles[5],
                   a.doubles[6]);
 }
@@ -119,7 +126,7 @@ void construct_torus(const std::string& word, int P, int Q, int N, int argc, dou
     return;
   }
   if (argc == 0) P = rand_integer(2, 9);
-  if (argc <= 1) Q = rand_integer(P, 3 * P + 1);
+  if (argc <= 1) Q = rand_integer(P, static_cast<int>(std::min(3LL * P + 1, static_cast<long long>(INT_MAX))));
   if (argc <= 2) N = par::N_torus;
   if (argc <= 3) R = par::R_torus;
   if (argc <= 4) d = par::d_torus;
@@ -136,7 +143,7 @@ void construct_torus(const std::string& word, int P, int Q, int N, int argc, dou
     }
   } else {
     if (P == 0) P = rand_integer(2, 9);
-    if (Q == 0) Q = rand_integer(P, 3 * P + 1);
+    if (Q == 0) Q = rand_integer(P, static_cast<int>(std::min(3LL * P + 1, static_cast<long long>(INT_MAX))));
   }
   int sigma = P >= 0 ? 1 : -1;
   if (Q < 0) sigma = -sigma;

@@ -235,6 +235,13 @@ void report_short_abbreviation(const std::string& word, std::size_t word_length,
                     .c_str());
 }
 
+bool count_within_int(const CommandArgs& a, int index, const char* what) {
+  const auto k = static_cast<std::size_t>(index);
+  if (!is_number_kind(a.kinds[k]) || a.doubles[k] <= 2147483647.0) return true;
+  complain(format_text("!`%s' %s are more than a run can count", a.words[k + 1].c_str(), what));
+  return false;
+}
+
 bool count_argument(const CommandArgs& a, int index, const char* what, int* out) {
   const auto k = static_cast<std::size_t>(index);
   const std::string& word = a.words[k + 1];
@@ -242,12 +249,20 @@ bool count_argument(const CommandArgs& a, int index, const char* what, int* out)
     complain(format_text("!`%s' is not a number of %s", word.c_str(), what));
     return false;
   }
-  if (a.doubles[k] > 2147483647.0) {
-    complain(format_text("!`%s' %s are more than a run can count", word.c_str(), what));
-    return false;
-  }
+  if (!count_within_int(a, index, what)) return false;
   if (a.ints[k] < 0) {
     complain(format_text("!a negative number of %s (%d) runs nothing", what, a.ints[k]));
+    return false;
+  }
+  *out = a.ints[k];
+  return true;
+}
+
+bool whole_argument(const CommandArgs& a, int index, long long least, long long most, const char* what, int* out) {
+  const auto k = static_cast<std::size_t>(index);
+  const double v = a.doubles[k];
+  if (!is_number_kind(a.kinds[k]) || !(v > static_cast<double>(least) - 0.5 && v < static_cast<double>(most) + 0.5)) {
+    complain(format_text("!`%s' is not %s from %lld to %lld", a.words[k + 1].c_str(), what, least, most));
     return false;
   }
   *out = a.ints[k];

@@ -21,6 +21,15 @@ void report_short_abbreviation(const std::string& word, std::size_t word_length,
 // of WHAT", "a negative number of WHAT (N) runs nothing" or "`WORD' WHAT are more than a run can
 // count"; nothing runs then.
 bool count_argument(const CommandArgs& a, int index, const char* what, int* out);
+// For counts whose zero or negative values mean something of their own: false, after the
+// complaint "`WORD' WHAT are more than a run can count", only when argument `index` is a number
+// above an int (whose int would be the end of the range, not the number given).
+bool count_within_int(const CommandArgs& a, int index, const char* what);
+// Argument `index` (from 0) as a whole number from least to most (a real one rounds to the
+// nearest): otherwise false after the complaint "`WORD' is not WHAT from LEAST to MOST" (what:
+// "a lattice coordinate"), so that no value beyond what the command can use reaches its
+// arithmetic or its loops.
+bool whole_argument(const CommandArgs& a, int index, long long least, long long most, const char* what, int* out);
 // True when every kind from first to last (argument indices from 0) shares a bit with mask.
 bool check_argument_kinds(const WordKind* kinds, int first, int last, int argc, int mask);
 

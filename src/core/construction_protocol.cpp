@@ -22,6 +22,7 @@ int make_room_for_construction(int nbeads, int ncomps, int replace) {
   }
   const long long bead_total = static_cast<long long>(nbeads) + (replace ? 0 : bead_count);
   const long long comp_total = static_cast<long long>(ncomps) + (replace ? 0 : component_count);
+  if (untrusted_growth_refused(bead_total, comp_total)) return 0;
   int granted = 1;
   alloc_reload_pending = 0;
   if (bead_total > bead_capacity) {
@@ -164,7 +165,10 @@ void duplicate_component(int index) {
 
 void duplicate_components(const std::string& word, int index) {
   if (match_option(word, "all")) {
+    // Copies beyond what untrusted lines may grow to are refused before the first: the link
+    // stays as it was, not half copied.
     const int n = component_count;
+    if (untrusted_growth_refused(2LL * bead_count, 2LL * n)) return;
     for (int k = 0; k < n; ++k) duplicate_component(k);
   } else if (match_option(word, "last")) {
     duplicate_component(component_count - 1);

@@ -10,6 +10,7 @@
 
 #include "core/argument_values.h"
 #include "core/complain.h"
+#include "core/file_access.h"
 #include "core/hook_lists.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -317,12 +318,28 @@ std::string format_memory_size(long long bytes) {
   return format_text("%.0f megabytes", mb);
 }
 
+bool untrusted_growth_refused(long long beads, long long components) {
+  if (!running_untrusted()) return false;
+  if (beads > kMaxUntrustedBeads) {
+    complain_with_int("!secure mode: the link may not grow beyond %d beads from a file's data or in secure mode",
+                      kMaxUntrustedBeads);
+    return true;
+  }
+  if (components > kMaxUntrustedComponents) {
+    complain_with_int("!secure mode: the link may not grow beyond %d components from a file's data or in secure mode",
+                      kMaxUntrustedComponents);
+    return true;
+  }
+  return false;
+}
+
 bool allocate_beads(int n, int mode) {
   if (n == 0 || mode != 1) {
     print_message(format_text("current maximum number of beads is %d\n", bead_capacity));
     return true;
   }
   if (n <= bead_capacity) return true;
+  if (untrusted_growth_refused(n, 0)) return false;
   // Every array is made before anything is released, so a refusal leaves the store as it was.
   const bool fits = n <= INT_MAX - kBeadMargin;
   const std::size_t entries = fits ? static_cast<std::size_t>(n) + kBeadMargin : 0;
@@ -372,6 +389,7 @@ bool allocate_components(int n, int mode) {
     return true;
   }
   if (static_cast<long long>(n) + kRecordMargin <= component_capacity) return true;
+  if (untrusted_growth_refused(0, n)) return false;
   // The records grow in place of being reset: the components in use keep their whole records,
   // and unused records keep what they held for the next components built there.
   std::vector<ComponentRecord> table;

@@ -335,6 +335,14 @@ bool allocate_beads(int n, int mode);
 // allocated). The records in use are kept. Otherwise prints the capacity less 2.
 // Returns false only when a growth failed.
 bool allocate_components(int n, int mode);
+// Lines from a file's data, a message or secure input may grow the link, and the store that
+// holds it, to at most this many beads and components, with graphics or without; the growths
+// of the store and the construction protocol refuse more.
+constexpr long long kMaxUntrustedBeads = 1000000;
+constexpr long long kMaxUntrustedComponents = 10000;
+// True (after the complaint) when untrusted lines are running and the link would grow beyond
+// those bounds to beads beads in components components.
+bool untrusted_growth_refused(long long beads, long long components);
 // Empties the store and gives its memory back: no beads, no records, nothing parked, as before
 // the first allocation (whose report stays silent again). For a fresh start in one process.
 void release_knot_store();

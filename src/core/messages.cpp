@@ -40,7 +40,34 @@ std::string vformat_one(const char* format, T value) {
 void write_sink(FILE* f, const char* text, std::size_t n) {
   if (f && n) std::fwrite(text, 1, n, f);
 }
+
+bool is_shown_as_it_is(unsigned char c) { return c == '\n' || c == '\t' || (c >= 32 && c != 127); }
+
+void append_caret_form(std::string& out, unsigned char c) {
+  out += '^';
+  out += c == 127 ? '?' : static_cast<char>(c + 64);
+}
 }  // namespace
+
+std::string shown_text(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const auto c = static_cast<unsigned char>(text[k]);
+    const bool utf8_c1 = c == 0xc2 && k + 1 < text.size() && (static_cast<unsigned char>(text[k + 1]) & 0xe0) == 0x80;
+    if (utf8_c1) {
+      // A C1 control in its UTF-8 form (other bytes from 0x80 belong to longer characters).
+      const auto control = static_cast<unsigned char>(text[++k]);
+      out += "M-";
+      append_caret_form(out, static_cast<unsigned char>(control - 0x80));
+    } else if (c < 0x80 && !is_shown_as_it_is(c)) {
+      append_caret_form(out, c);
+    } else {
+      out += text[k];
+    }
+  }
+  return out;
+}
 
 std::string format_text(const char* format, ...) {
   va_list args;
@@ -60,30 +87,36 @@ void print_message(const char* text) {
   write_sink(record_file, text, n);
   if (par::silent || supersilent) return;
   write_sink(echo_file, text, n);
-  write_sink(startup_log_file, text, n);
-  // The log is read while the program runs (tail -f, the end-to-end tests): keep it current.
-  if (startup_log_file) std::fflush(startup_log_file);
   if (lua_capture_output && capture_output_text) {
+    write_sink(startup_log_file, text, n);
+    if (startup_log_file) std::fflush(startup_log_file);
     capture_output_text(text);
     return;
   }
+  // What is shown (the terminal, the Command Window, and the log that is read in a terminal
+  // while the program runs) shows control characters escaped.
+  const std::string shown = shown_text(std::string(text, n));
+  write_sink(startup_log_file, shown.data(), shown.size());
+  // The log is read while the program runs (tail -f, the end-to-end tests): keep it current.
+  if (startup_log_file) std::fflush(startup_log_file);
   if (graphics_on) {
-    write_console_text(text);
+    write_console_text(shown.c_str());
     return;
   }
   // One write and one flush per message, so output keeps its order with
   // standard error and reaches a pipe at once.
-  std::fwrite(text, 1, n, stdout);
+  std::fwrite(shown.data(), 1, shown.size(), stdout);
   std::fflush(stdout);
 }
 
 void write_console_text(const char* text) {
   if (!text) return;
+  const std::string shown = shown_text(text);
   if (console_text_sink) {
-    console_text_sink(text);
+    console_text_sink(shown.c_str());
     return;
   }
-  std::fputs(text, stdout);
+  std::fputs(shown.c_str(), stdout);
   std::fflush(stdout);
 }
 

@@ -17,6 +17,12 @@ extern void (*console_text_sink)(const char* text);
 void write_console_text(const char* text);
 extern int supersilent;
 
+// The text as a terminal or the Command Window may show it: a control character (other than a
+// line end or a tab) becomes its caret form, ESC as "^[", DEL as "^?", and a C1 control (in its
+// two-byte UTF-8 form) as "M-^[" and the like, so that no text from a file, a
+// message or a line can retitle the terminal, set its clipboard or move its cursor.
+std::string shown_text(const std::string& text);
+
 // Longest text print_message accepts; longer texts go through print_message_string.
 constexpr std::size_t kMaxPrintedText = 398;
 

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cmath>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "core/argument_values.h"
@@ -286,6 +288,28 @@ double HVC = 0.0;
 
 int parameter_listing = 0;
 double scratch_word_value = 0.0;
+
+const char* const kUntrustedSettableParameters[] = {
+    // the view: tubes, beads, colours, scale and position, the camera, grids, stereo, 4-D views
+    "nscale", "bezcpp", "flashpoint", "scmode", "ccmode", "cluster-radius", "hbeads", "vcn", "vcphi", "vcA", "broff",
+    "rnoffset", "rnscale", "hstart", "hincr", "saturation", "value", "auto-colour", "background", "bgtrans", "aspect",
+    "shadows", "par-Npoly", "ascale", "fscale", "grmode", "grradials", "grmajor", "grminor", "grsize", "grlwidth",
+    "fmax", "fov", "v-dist", "f-d-coupled", "match", "twalign", "tbgain", "aastereo", "cthin", "cfat", "cyl-rad",
+    "cradius", "sradius", "bead-radius", "bradius", "nsegments", "ncurve", "lxnseg", "lxncurve", "chnseg", "chncur",
+    "scale", "vscale", "trx", "try", "trz", "label-mode", "gamma", "glow", "zoosize", "zooborder", "zoocyl", "4dw",
+    "4deye", "4dsl", "4dss", "4dspangle", "4dvalue", "4dvdepth", "4dv0", "4dv1", "4dsm", "4dscm", "4dhue", "4dsat",
+    "4dhmult",
+    // the link: its constructions, splitting, twist, and the forces and settings of its relaxation
+    "new", "close", "maxsplit", "minsplitfactor", "stuthresh", "stusplit", "twist", "itw", "atw", "open", "clas",
+    "D-chain", "d-chain", "alpha", "dofx", "dofy", "dofz", "N-torus", "R-torus", "d-torus", "phi-torus", "rot-torus",
+    "roisize", "roidecay", "jthresh", "bgvalue", "zvareset", "max-dr", "dbmin", "mxbx", "dstep", "anchor", "ancauto",
+    "ancmag", "thermalforce", "thfstrength", "amechforce", "aelecforce", "amfpower", "mechforce", "elecforce",
+    "bendforce", "extforce", "velforce", "tanforce", "tanmag", "aelmag", "drag", "dragmag", "velmag", "endforce",
+    "symmforce", "syfmag", "sytmag", "syrmag", "power", "charge", "tinc", "hooke", "pmag", "pupmode", "bencon",
+    "bangle", "gravity", "grastrength", "spring-length", "cent-potential", "wall", "walvalue", "walindex", "fixcofm",
+    "zforce", "Kzforce", "spstr", "bsm", "bsi", "pgsize", "drwksp", "tsn", "tsba", "tsbb",
+    // tangles
+    "tgvas", "tgas", "tgspace", "tgfuzz", "tg1offset", "tgzlow", "tgzhigh", nullptr};
 
 namespace {
 ParameterEntry table[] = {
@@ -589,12 +613,18 @@ const std::vector<int>& chain_for(const std::string& word) {
   return word.empty() ? empty : chains[static_cast<unsigned char>(word[0])];
 }
 
-// The settings that decide how the program ends (duc, PanicAllow), what it reports (silent,
-// Debug), whether it overwrites files (noclobber): a file's data, a message or a line typed in
-// secure mode may not change them.
-bool is_protected(const ParameterEntry& e) {
-  return e.variable == &par::duc || e.variable == &par::PanicAllow || e.variable == &par::silent ||
-         e.variable == &par::Debug || e.variable == &par::noclobber;
+// The settings that shape the view and the link: all that lines from a file's data, a message
+// or secure input may set. The others stay the user's: what is saved and how (savlow, sformat,
+// the PostScript settings), what is printed (verbose, silent, Debug), how the program ends (duc,
+// PanicAllow), whether files are overwritten (noclobber), the registers scripts read (i, j, k,
+// par0 to par9), frame numbers, and the state the program keeps for itself.
+bool untrusted_may_set(const ParameterEntry& e) {
+  static const std::set<std::string> names = [] {
+    std::set<std::string> n;
+    for (const char* const* q = kUntrustedSettableParameters; *q; ++q) n.insert(*q);
+    return n;
+  }();
+  return names.count(e.name) != 0;
 }
 
 // The 4-D drawing style that writes the wire frame to a file at the next frame.
@@ -631,7 +661,7 @@ void set_parameter(const std::string& word, int int_value, double double_value) 
     return;
   }
   if (running_untrusted() &&
-      (is_protected(*found) || (found->variable == &par::p4dsm && int_value == kWireFrameExportStyle))) {
+      (!untrusted_may_set(*found) || (found->variable == &par::p4dsm && int_value == kWireFrameExportStyle))) {
     complain(format_text("!secure mode: `%s' refused, it may not be set from a file's data or in secure mode",
                          found->name));
     return;
@@ -710,9 +740,10 @@ int show_parameters(const std::string& word, const std::string& option, int coun
 int query_parameter(const std::string& word, int count, double* value) { return show_parameters(word, "", count, value); }
 
 void initialize_parameters() {
-  const bool keep_protected = running_untrusted();
+  // From untrusted lines only what they may set goes back to its default.
+  const bool untrusted = running_untrusted();
   for (const auto& e : table) {
-    if (keep_protected && is_protected(e)) continue;
+    if (untrusted && !untrusted_may_set(e)) continue;
     double d = e.default_value;
     store(e, static_cast<int>(std::llround(d)), d);
   }

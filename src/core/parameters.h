@@ -299,4 +299,8 @@ int show_parameters(const std::string& word, const std::string& option, int coun
 int query_parameter(const std::string& word, int count, double* value);
 void initialize_parameters();
 const ParameterEntry* parameter_table(int* count);
+// The names of the parameters that lines from a file's data, a message or secure input may set
+// (the settings that shape the view and the link), ending with a null; every other assignment
+// from such a line is refused, and their `init' resets only these.
+extern const char* const kUntrustedSettableParameters[];
 void register_parameter_commands();

@@ -162,7 +162,7 @@ void test_string_utilities() {
 
 void test_list_directory() {
   std::vector<std::string> names = list_directory(".");
-  for (const auto& n : names) std::printf("%s\n", n.c_str());
+  for (const auto& n : names) std::printf("%s\n", shown_text(n).c_str());
   std::printf("%s\n", format_count_noun(static_cast<int>(names.size()), "file").c_str());
   std::fflush(stdout);
 }

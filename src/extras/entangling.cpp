@@ -30,6 +30,9 @@ void write_password_file(const std::string& name) {
   std::fclose(f);
 }
 
+// Any prefix of it, "-" alone too, sets the password: it is tested first.
+constexpr const char* kPasswordOption = "-password";
+
 bool is_masked_word(const std::string& word) { return word.find_first_not_of('*') == std::string::npos; }
 
 void print_strength() {
@@ -55,7 +58,7 @@ void entangling_option(CommandArgs& a) {
   const std::string& w = a.words[1];
   const bool one = a.argc == 2;  // an option takes its value only with exactly one word after it
   EntanglingState& e = entangling;
-  if (match_option(w, "-password")) {
+  if (match_option(w, kPasswordOption)) {
     // A recalled line shows the password as stars: running it again must not make the stars
     // the password.
     if (one && is_masked_word(a.words[2]))
@@ -67,6 +70,7 @@ void entangling_option(CommandArgs& a) {
     if (one) e.tmax = a.doubles[1];
     print_message(format_text("tmax is %f\n", e.tmax));
   } else if (match_option(w, "-nvalid")) {
+    if (one && !count_within_int(a, 1, "segmentations")) return;
     if (one) e.nvalid = a.ints[1];
     print_message(format_text("Number of valid segmentations is %d\n", e.nvalid));
     ++e.trials;
@@ -169,7 +173,7 @@ void entangling_command(CommandArgs& a) {
 }
 
 void register_entangling_commands() {
-  // A typed password is echoed, recorded and logged as stars.
-  add_secret_option("entangling", "-password", 3);
+  // A typed password is echoed, recorded and logged as stars, after every word the option takes.
+  add_secret_option("entangling", kPasswordOption, 1);
   register_command("entangling", entangling_command);
 }

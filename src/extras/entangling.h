@@ -12,7 +12,7 @@ struct EntanglingState {
   double thin = 0.2;
   std::string strength = "strong";
   int trials = 0;
-  int total = 0;
+  long long total = 0;  // a sum of counts up to an int each
 };
 extern EntanglingState entangling;
 // The number the constructor checks to know that this program called it.

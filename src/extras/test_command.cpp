@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -113,6 +114,13 @@ void local_test(const CommandArgs&) {
 }
 
 void ackermann_test(const CommandArgs& a) {
+  // A number beyond an int would be computed as the end of the range.
+  for (int k = 1; k <= 2; ++k) {
+    int checked = 0;
+    if (is_number_kind(a.kinds[static_cast<std::size_t>(k)]) &&
+        !whole_argument(a, k, INT_MIN, INT_MAX, "a whole number", &checked))
+      return;
+  }
   const int m = int_at(a, 1), n = int_at(a, 2);
   int value = 0;
   if (!compute_ackermann_bounded(m, n, kAckermannStepLimit, &value)) {
@@ -215,7 +223,7 @@ void dir_test(const CommandArgs& a) {
   std::printf("Directory stream is now open");
   int count = 0;
   while (const dirent* entry = readdir(d)) {
-    std::printf(" %s", entry->d_name);
+    std::printf(" %s", shown_text(entry->d_name).c_str());
     ++count;
   }
   std::printf("\n\nreaddir() found a total of %i files\n", count);
@@ -490,7 +498,10 @@ void project_command_test(const CommandArgs&) { project_test(); }
 void gpos_test(const CommandArgs&) { tangent_angles_test(); }
 void luis_test(const CommandArgs&) { circumsphere_test(); }
 void sphere_test(const CommandArgs&) { circumcentre_chain_test(); }
-void ken_test(const CommandArgs& a) { sphere_sampling_test(a.argc >= 2 ? std::max(0, int_at(a, 1)) : -1); }
+void ken_test(const CommandArgs& a) {
+  if (a.argc >= 2 && !count_within_int(a, 1, "samples")) return;
+  sphere_sampling_test(a.argc >= 2 ? std::max(0, int_at(a, 1)) : -1);
+}
 void pitch_command_test(const CommandArgs& a) { pitch_test(real_at(a, 1)); }
 void tetra_test(const CommandArgs&) { planet_volume_test(); }
 void cell_test(const CommandArgs& a) { cell_lattice_test(word(a, 1), int_at(a, 2)); }

@@ -127,6 +127,10 @@ void load_cell(const CommandArgs& a) {
     print_message(format_text("would use command `%s' to create the cell's knot\n", cell->createCommand.c_str()));
     return;
   }
+  if (cell->cellKnot.numVertices() == 0) {
+    complain_with_string("!cell `%s' holds no knot, the link is kept", cell->name.c_str());
+    return;
+  }
   install_knot(cell->cellKnot);
 }
 
@@ -182,11 +186,13 @@ void fill_from_directory(const std::string& path, int count) {
     std::FILE* f = std::fopen(entry.c_str(), "rb");
     if (!f) continue;
     ZooCell cell;
+    const int saved_silent = par::silent;
     par::silent = 1;
     const int ok = Knot::readFile(f, cell.cellKnot);
-    par::silent = 0;
+    par::silent = saved_silent;
     std::fclose(f);
-    if (ok) {
+    // Only a whole record with a knot in it makes a cell: loading one would empty the link.
+    if (ok == 1 && cell.cellKnot.numVertices() > 0) {
       z.cells.push_back(std::move(cell));
       print_message(format_text("added `%s' to zoo\n", entry.c_str()));
     } else {

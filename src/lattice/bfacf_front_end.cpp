@@ -191,7 +191,8 @@ void size_option(CommandArgs& a) {
       complain("!size of lattice too small in one direction");
       return;
     }
-    if (static_cast<int64_t>(x) * y * z > 1000000000) {
+    // In doubles: three sides of up to an int each overflow any integer product.
+    if (static_cast<double>(x) * y * z > 1000000000.0) {
       complain("!lattice too large!");
       return;
     }
@@ -245,6 +246,8 @@ void tstep_option(CommandArgs& a) {
   if (check_bfacf_loaded()) return;
   refill_knot_sites();
   int n = a.argc <= 1 ? 1 : a.ints[1];
+  // Fewer than one move is the step size; more than an int holds is refused.
+  if (a.argc >= 2 && n >= 1 && !count_argument(a, 1, "moves", &n)) return;
   if (n < 1) n = bfacf_settings.step_size;
   LatticeKnot* engine = bfacf_engine;
   const BfacfStepFunction step = bfacf_settings.step_function;
@@ -263,8 +266,8 @@ void astep_option(CommandArgs& a) {
   refill_knot_sites();
   if (bfacf_settings.search_on) check_min_stick_candidate();
   if (check_bfacf_loaded()) return;
-  const int n = a.argc >= 2 ? a.ints[1] : 1;
-  if (n < 1) return;
+  int n = a.argc >= 2 ? a.ints[1] : 1;
+  if (n < 1 || (a.argc >= 2 && !count_argument(a, 1, "moves", &n))) return;
   report_move_count(n);
   run_moves(bfacf_engine, bfacf_step, n);
   push_length_window();

@@ -20,6 +20,7 @@
 #include "lattice/bfacf_front_end.h"
 #include "lattice/bfacf_moves.h"
 #include "lattice/bfacf_probabilities.h"
+#include "lattice/lattice_obstacle_options.h"
 #include "lattice/cube_record.h"
 #include "lattice/lattice_checks.h"
 #include "lattice/news_words.h"
@@ -514,7 +515,9 @@ void bfacf_thaw_option(CommandArgs& a) {
 void bfacf_efreeze_option(CommandArgs& a) {
   LatticeIVec3 point;
   if (a.argc >= 4) {
-    point = {a.ints[1], a.ints[2], a.ints[3]};
+    int v[3];
+    if (!lattice_coordinates_from(a, 2, 3, v)) return;
+    point = {v[0], v[1], v[2]};
   } else {
     const int bead = a.ints[1];
     if (bead < 0 || bead >= bead_count) {

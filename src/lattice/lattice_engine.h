@@ -20,6 +20,10 @@ struct LatticeIVec3 {
   constexpr LatticeIVec3 operator-() const { return {-x, -y, -z}; }
 };
 
+// The coordinates a command may name: far beyond any lattice (no side holds more than 10^7
+// sites), with room left in an int for the offsets and margins added to them.
+inline constexpr long long kMaxLatticeCoordinate = 1000000000;
+
 // Direction codes: 0 N (0,1,0), 1 E (1,0,0), 2 W (-1,0,0), 3 S (0,-1,0), 4 U (0,0,1), 5 D (0,0,-1).
 enum LatticeDirection : int { kNorth = 0, kEast = 1, kWest = 2, kSouth = 3, kUp = 4, kDown = 5 };
 

@@ -109,6 +109,14 @@ void fill_plane(int z) {
 }
 }  // namespace
 
+bool lattice_coordinates_from(const CommandArgs& a, int first_word, int count, int* out) {
+  for (int k = 0; k < count; ++k)
+    if (!whole_argument(a, first_word - 1 + k, -kMaxLatticeCoordinate, kMaxLatticeCoordinate, "a lattice coordinate",
+                        &out[k]))
+      return false;
+  return true;
+}
+
 int parse_lattice_box(const CommandArgs& a, const char* word, LatticeIVec3* min, LatticeIVec3* max) {
   const std::string w = word;
   const auto usage = [&] {
@@ -118,17 +126,18 @@ int parse_lattice_box(const CommandArgs& a, const char* word, LatticeIVec3* min,
     return 0;
   };
   const int count = a.argc;
+  int v[6] = {};
   if (count == 1) {
     if (w != "latshow" && w != "show") return usage();
-  } else if (count == 2 && numbers_from(a, 2, 1)) {
-    *max = {a.ints[1], a.ints[1], a.ints[1]};
+  } else if ((count == 2 || count == 4 || count == 7) && numbers_from(a, 2, count - 1)) {
+    if (!lattice_coordinates_from(a, 2, count - 1, v)) return 0;
+    if (count == 2) *max = {v[0], v[0], v[0]};
+    if (count == 4) *max = {v[0], v[1], v[2]};
     *min = -*max;
-  } else if (count == 4 && numbers_from(a, 2, 3)) {
-    *max = {a.ints[1], a.ints[2], a.ints[3]};
-    *min = -*max;
-  } else if (count == 7 && numbers_from(a, 2, 6)) {
-    *min = {a.ints[1], a.ints[2], a.ints[3]};
-    *max = {a.ints[4], a.ints[5], a.ints[6]};
+    if (count == 7) {
+      *min = {v[0], v[1], v[2]};
+      *max = {v[3], v[4], v[5]};
+    }
   } else {
     return usage();
   }
@@ -220,7 +229,7 @@ void lattice_ldslab_option(CommandArgs& a) {
     complain("!nuthin' loaded");
     return;
   }
-  if (a.argc >= 2 && (!numbers_from(a, 2, 1) || slab < 0)) {
+  if (a.argc >= 2 && (!numbers_from(a, 2, 1) || slab < 0 || slab > kMaxLatticeCoordinate)) {
     complain_with_string("!bad slab height `%s'", a.words[2].c_str());
     return;
   }
@@ -334,7 +343,9 @@ void lattice_wall_option(CommandArgs& a) {
 
 void lattice_smbox_option(CommandArgs& a) {
   if (!bfacf_engine) return;
-  const int n = a.argc >= 2 ? a.ints[1] : 1;
+  int n = 1;
+  if (a.argc >= 2 && !whole_argument(a, 1, -kMaxLatticeCoordinate, kMaxLatticeCoordinate, "a margin of lattice sites", &n))
+    return;
   LatticeIVec3 lo, hi;
   lattice_bounding_box(bfacf_engine, &lo, &hi);
   execute_command_line(
@@ -380,7 +391,9 @@ void lattice_fcoffset_option(CommandArgs& a) {
       complain("!usage: clk fcoffset X Y Z");
       return;
     }
-    s.fill_offset = {a.ints[1], a.ints[2], a.ints[3]};
+    int v[3];
+    if (!lattice_coordinates_from(a, 2, 3, v)) return;
+    s.fill_offset = {v[0], v[1], v[2]};
   }
   print_message(format_text("fill/clear offset set to (%d, %d, %d)\n", s.fill_offset.x, s.fill_offset.y,
                             s.fill_offset.z));

@@ -23,7 +23,11 @@ extern void (*lattice_tube_rasteriser)(std::vector<std::uint8_t>& grid, int n, i
 extern bool (*lattice_scenery_rasteriser)(unsigned id, int value, std::uint8_t* grid, int n,
                                           const LatticeIVec3& origin);
 
-// The box of a box option: 1 with the corners set, 0 after printing the usage.
+// The count coordinates from the word first_word on, each a whole number from
+// -kMaxLatticeCoordinate to kMaxLatticeCoordinate; false after the complaint about the first
+// that is not.
+bool lattice_coordinates_from(const CommandArgs& a, int first_word, int count, int* out);
+// The box of a box option: 1 with the corners set, 0 after the usage or a complaint.
 int parse_lattice_box(const CommandArgs& a, const char* word, LatticeIVec3* min, LatticeIVec3* max);
 // 1 when the grid was changed: the picture's red channel decides filled (non-zero) or empty columns.
 int fill_lattice_from_image(const std::string& name, int z1, int z2, int count);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -55,7 +56,13 @@ char channel_letter(int k) { return static_cast<char>('A' + k); }
 // A letter A..H (either case) or a number 0..7; -1 after the complaint otherwise.
 int channel_index(const CommandArgs& a) {
   const std::string& w = a.words[1];
-  int k = is_number_kind(a.kinds[0]) ? a.ints[0] : std::toupper(static_cast<unsigned char>(w.empty() ? '?' : w[0])) - 'A';
+  const bool number = is_number_kind(a.kinds[0]);
+  // A number far out of range has no letter to show.
+  if (number && std::fabs(a.doubles[0]) > 100.0) {
+    complain_with_string("!Bad value of %s for channel number (use A-H, a-h, or 0-7).", w.c_str());
+    return -1;
+  }
+  int k = number ? a.ints[0] : std::toupper(static_cast<unsigned char>(w.empty() ? '?' : w[0])) - 'A';
   if (k < 0 || k >= kChannels) {
     complain_with_two("!Bad value of %c (%d) for channel number (use A-H, a-h, or 0-7).", 'A' + k, k);
     return -1;

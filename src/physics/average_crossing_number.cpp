@@ -551,7 +551,7 @@ void acn_command(CommandArgs& a) {
     const double acn = compute_exact_acn();
     post_acn_report("Average xing # = %f (exact), space writhe = %f\n", acn);
   } else if (match_option(w, "bf")) {
-    if (!link_loaded_or_complain()) return;
+    if (!link_loaded_or_complain() || (a.argc >= 2 && !count_within_int(a, 1, "views"))) return;
     brute_force_acn(a.argc >= 2 ? a.ints[1] : 0, true);
   } else if (match_option(w, "gauss")) {
     const double acn = compute_gauss_acn();
@@ -579,6 +579,7 @@ void acn_command(CommandArgs& a) {
 
 void abn_command(CommandArgs& a) {
   if (a.argc >= 1 && match_option(a.words[1], "nviews")) {
+    if (!count_within_int(a, 1, "views")) return;
     abn_default_views = a.ints[1];
     print_formatted_int("Default number of views set to %d.\n", abn_default_views);
     return;
@@ -588,6 +589,7 @@ void abn_command(CommandArgs& a) {
     complain("!Must be a proper knot");
     return;
   }
+  if (!count_within_int(a, 0, "views") || !count_within_int(a, 1, "views")) return;
   const int views = a.argc >= 1 ? a.ints[0] : abn_default_views;
   const int quiet = a.argc >= 2 ? a.ints[1] : 10;
   const double abn = average_bridge_number(views, quiet);

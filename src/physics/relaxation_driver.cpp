@@ -207,6 +207,7 @@ void go_body(CommandArgs& a, bool synchronous) {
   int n = a.ints[0];
   if (argc >= 1) {
     if (match_option_nocase(first, "until")) {
+      if (!count_within_int(a, 1, "steps")) return;
       relax_until(a.ints[1], a.doubles[2]);
       return;
     }
@@ -309,6 +310,7 @@ void snaff_command(CommandArgs& a) {
   }
   std::string name = a.words[1];
   if (name.size() < 4 || name.compare(name.size() - 4, 4, ".ppm") != 0) name += ".ppm";
+  if (!count_within_int(a, 1, "rows") || !count_within_int(a, 2, "steps")) return;
   const int rows = a.argc >= 2 ? a.ints[1] : 40;
   const int steps = a.argc >= 3 ? a.ints[2] : 2;
   // An image needs at least one pixel each way; refuse before the file is made.

@@ -276,7 +276,7 @@ void fill_tube_circle_tables() {
 }
 
 void set_nseg_limit(int max) {
-  if (max < 3) {
+  if (max < 3 || max > kMaxTubeLimit) {
     complain_with_int("!the value of %d is unacceptable", max);
     return;
   }
@@ -292,6 +292,10 @@ void set_nseg_limit(int max) {
 
 void set_ncur_limit(int max) {
   if (max < 1) return;
+  if (max > kMaxTubeLimit) {
+    complain_with_int("!the value of %d is unacceptable", max);
+    return;
+  }
   maxncur = max;
   print_message(format_text("maximum allowable value for ncur set to %d\n", maxncur));
 }

@@ -39,6 +39,11 @@ void emit_smoothed_bead_path(const Vec3& bead, const Vec3& previous, const Vec3&
 // twist (milliradians per path point) to add so that the tube closes on itself.
 void measure_closing_twist(int m);
 void fill_tube_circle_tables();
+// The most segments around a tube and rings along an edge the limits may allow: the rings are
+// allocated whole for the limit.
+constexpr int kMaxTubeLimit = 100000;
+// The limits, each from 3 (1 for rings) to kMaxTubeLimit; another value is refused with
+// "!the value of %d is unacceptable".
 void set_nseg_limit(int max);
 void set_ncur_limit(int max);
 void graphics_panic();

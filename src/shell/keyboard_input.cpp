@@ -107,7 +107,7 @@ void enter_line() {
   {
     // In secure mode what is typed is untrusted too.
     UntrustedOrigin origin(UntrustedOrigin::kSecureInput, secure_mode != 0);
-    result = execute_command_line(line);
+    result = execute_typed_line(line);
   }
   if (result == 0) exit_program(0);
   editor.memory_line_offset = 0;

@@ -40,7 +40,10 @@ void runloop_idle_stub(int n) {
 }
 
 namespace {
-void profile_command(CommandArgs& a) { profile_redraws(a.words[1], a.ints[1], a.argc); }
+void profile_command(CommandArgs& a) {
+  if (a.argc >= 2 && !count_within_int(a, 1, "trials")) return;
+  profile_redraws(a.words[1], a.ints[1], a.argc);
+}
 }  // namespace
 
 void register_profile_commands() { register_command("profile", profile_command); }

@@ -199,10 +199,13 @@ void set_3d_option(const std::string& option, const std::string& w2, const std::
     if (graphics_on) set_bgimage_option(w2, w3, w4, count - 1);
   } else if (option == "bead") {
     if (graphics_on) set_bead_sphere_resolution(integer(w2), integer(w3));
-  } else if (option == "maxnseg") {
-    set_nseg_limit(integer(w2));
-  } else if (option == "maxncur") {
-    set_ncur_limit(integer(w2));
+  } else if (option == "maxnseg" || option == "maxncur") {
+    // A limit beyond an int is shown as given, not as the end of the range.
+    if (number(w2) > kMaxTubeLimit) {
+      complain_with_string("!the value of %s is unacceptable", w2.c_str());
+      return;
+    }
+    (option == "maxnseg" ? set_nseg_limit : set_ncur_limit)(integer(w2));
   } else if (option == "ochmax") {
     open_component_hue_max = number(w2);
     print_message(format_text("open component hue maximum set to %f\n", open_component_hue_max));

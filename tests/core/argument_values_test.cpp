@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/parameters.h"
 
 namespace {
@@ -112,5 +114,32 @@ TEST(OptionMatching, ArgumentKinds) {
   EXPECT_TRUE(check_argument_kinds(kinds, 0, 1, 3, 3));
   EXPECT_FALSE(check_argument_kinds(kinds, 0, 2, 3, 3));
   EXPECT_TRUE(check_argument_kinds(kinds, 2, 2, 3, 4));
+}
+
+// A whole argument lies in its range after rounding, or is refused with its word; a number
+// beyond an int is never taken as the end of the range.
+TEST(RangeArguments, WholeNumbersInTheirRangeOnly) {
+  initialize_parameters();
+  par::silent = 1;
+  const struct {
+    const char* word;
+    bool taken;
+    int value;
+  } cases[] = {{"5", true, 5},       {"-5", true, -5},      {"10", true, 10},     {"10.4", true, 10},
+               {"10.5", false, 0},   {"-5.4", true, -5},    {"-5.5", false, 0},   {"11", false, 0},
+               {"1e12", false, 0},   {"2147483648", false, 0}, {"ten", false, 0}};
+  for (const auto& c : cases) {
+    CommandArgs a;
+    a.words[1] = c.word;
+    a.argc = 1;
+    a.kinds[0] = parse_word_value(a.words[1], &a.ints[0], &a.doubles[0]);
+    int out = 77;
+    EXPECT_EQ(whole_argument(a, 0, -5, 10, "a test value", &out), c.taken) << c.word;
+    EXPECT_EQ(out, c.taken ? c.value : 77) << c.word;
+    // A count may be any int, zero and negative ones too, but nothing above.
+    const bool above = std::string(c.word) == "1e12" || std::string(c.word) == "2147483648";
+    EXPECT_EQ(count_within_int(a, 0, "tests"), !above) << c.word;
+  }
+  par::silent = 0;
 }
 }  // namespace

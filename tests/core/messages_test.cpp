@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/complain.h"
@@ -70,6 +71,38 @@ TEST(PrintMessage, SilentStillWritesTheRecordFile) {
   ASSERT_NE(std::fgets(buf, sizeof buf, f), nullptr);
   EXPECT_STREQ(buf, "quiet\n");
   std::fclose(f);
+}
+
+// Control characters are shown in their caret forms; line ends, tabs and every printable
+// character (UTF-8 text included) stay as they are.
+TEST(ShownText, ControlCharactersAreEscapedAndTextIsKept) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain text\n", "plain text\n"},
+      {"a\tb", "a\tb"},
+      {"\x1b]0;title\x07", "^[]0;title^G"},
+      {"\x1b]52;c;ZWNobw==\x07", "^[]52;c;ZWNobw==^G"},
+      {"\x1b[2J\x1b[31mred", "^[[2J^[[31mred"},
+      {"cr\rlf", "cr^Mlf"},
+      {std::string("nul\0x", 5), "nul^@x"},
+      {"del\x7f", "del^?"},
+      {"\xc2\x9b" "31m", "M-^[31m"},
+      {"\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xc2\xa0", "\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xc2\xa0"},
+      {"\xff\xfe", "\xff\xfe"},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(shown_text(text), shown) << text;
+}
+
+// With graphics the Command Window receives the escaped text, as the terminal does without.
+TEST(ShownText, TheCommandWindowShowsTheEscapedText) {
+  initialize_parameters();
+  captured.clear();
+  console_text_sink = capture;
+  graphics_on = 1;
+  print_message("\x1b]0;title\x07\n");
+  write_console_text("\x1b[31m");
+  graphics_on = 0;
+  console_text_sink = nullptr;
+  EXPECT_EQ(captured, (std::vector<std::string>{"^[]0;title^G\n", "^[[31m"}));
 }
 
 TEST(Complain, EmptyAndOneCharacterWarningsCountButPrintNothing) {

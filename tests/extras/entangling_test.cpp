@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <utility>
 
 #include "command/line_executor.h"
 #include "core/entangling_password.h"
@@ -78,11 +80,25 @@ TEST(EntanglingLine, StepUsesTheFlooredModuloAndRandomSizesRound) {
   entangling.segmentation_index = 0;
 }
 
-TEST(SecretWords, MaskedOnlyAfterTheOptionOfTheirCommand) {
+// The password is masked after every word the option accepts, wherever the executor finds the
+// command: after a ';', after a repeat count, in quotes; nothing else is masked.
+TEST(SecretWords, MaskedAfterEveryFormOfTheOptionOnly) {
   register_entangling_commands();
-  EXPECT_EQ(masked_command_line("entangling -password Secret"), "entangling -password ******");
-  EXPECT_EQ(masked_command_line("entan -pas x;entangling -p y"), "entan -pas *;entangling -p y");
-  EXPECT_EQ(masked_command_line("echo -password Secret"), "echo -password Secret");
+  const std::pair<std::string, std::string> cases[] = {
+      {"entangling -password Secret", "entangling -password ******"},
+      {"entangling -pas Secret", "entangling -pas ******"},
+      {"entangling -p Secret", "entangling -p ******"},
+      {"entangling - Secret", "entangling - ******"},
+      {"entan -pas x;entangling -p y", "entan -pas *;entangling -p *"},
+      {"#3 entangling -pa Secret", "#3 entangling -pa ******"},
+      {"#  3 entangling -pa Secret", "#  3 entangling -pa ******"},
+      {"entangling -p \"two words\" ; echo x", "entangling -p \"*********\" ; echo x"},
+      {"entangling -p", "entangling -p"},
+      {"echo -password Secret", "echo -password Secret"},
+      {"entangling -pinfo Secret", "entangling -pinfo Secret"},
+      {"entangling -tmax 3", "entangling -tmax 3"},
+  };
+  for (const auto& [line, masked] : cases) EXPECT_EQ(masked_command_line(line), masked) << line;
 }
 
 }  // namespace

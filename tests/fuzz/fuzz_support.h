@@ -1,7 +1,9 @@
 // What the fuzz targets share: one start (a store of modest size, every command and hook
-// registered, no windows, no messages), a private file for the bytes a reader must open by
-// name, and the check, after every input, that the link in the store is whole: a crash, a
-// broken component record or a point that is not a finite number stops the run.
+// registered, a read list as the program builds it, no windows, no messages), a private file
+// for the bytes a reader must open by name, the check that the reader did open it (an input
+// the reader never sees covers nothing), and the check, after every input, that the link in
+// the store is whole: a crash, a broken component record or a point that is not a finite
+// number stops the run.
 #pragma once
 #include <unistd.h>
 
@@ -11,6 +13,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/file_access.h"
+#include "core/home_paths.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
@@ -27,6 +31,9 @@ inline void start_once() {
   allocate_beads(20000, 1);
   allocate_components(1022, 1);
   register_all_commands();
+  // The working folder reads, as at start-up: the readers look names up along this list, and
+  // an absolute name (the input file's) is found through any entry.
+  add_search_paths(".", 'r', SearchPlace::kWorkingFolder);
 }
 
 // Every input starts from the same settings and an empty store.
@@ -41,6 +48,11 @@ inline void fresh_input() {
 [[noreturn]] inline void broken(const char* what, long long a = 0, long long b = 0) {
   std::fprintf(stderr, "the link is not whole: %s (%lld, %lld)\n", what, a, b);
   std::abort();
+}
+
+// Stops the run when the last file a reader opened is not the input's.
+inline void check_input_was_read(const std::string& path) {
+  if (last_opened_path() != path) broken("the reader never opened its input");
 }
 
 inline void check_link_is_whole() {

@@ -12,7 +12,9 @@ cd "$work"
 "$target" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -detect_leaks=0 -close_fd_mask=1 \
   -seed=74 -artifact_prefix="$work/" -print_final_stats=1 "$work/corpus" 2>"$work/log"
 status=$?
-grep -E '^(stat::number_of_executed_units|stat::new_units_added|INFO: Loaded|Done)' "$work/log" || true
+# The coverage after the seeds and at the end: a reader that sees its inputs covers more.
+grep -E '^(stat::number_of_executed_units|stat::new_units_added|INFO: Loaded|Done)|^#[0-9]+[[:space:]]+(INITED|DONE) ' \
+  "$work/log" || true
 if [ $status -ne 0 ]; then
   cat "$work/log"
   for crash in "$work"/crash-* "$work"/timeout-* "$work"/oom-*; do

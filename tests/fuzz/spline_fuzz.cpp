@@ -10,6 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   free_all_splines();
   fuzz::InputFile file(data, size, ".obj");
   load_spline_file(file.path(), nullptr, 0);
+  fuzz::check_input_was_read(file.path());
   sample_splines(30, false);
   fuzz::check_link_is_whole();
   sample_splines(20, true);

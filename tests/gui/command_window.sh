@@ -53,8 +53,11 @@ keys ctrl+a Right Right Right Right Right ctrl+k
 type_only 'cut'
 keys Return                         # "echo cut"
 line "echo $(printf 'x%.0s' $(seq 100))"
-line 'entangling -password Hemlock'
-keys Up Return                      # the recalled line shows the password as stars
+# The option in full and as short as it is taken; each recalled line shows the stars.
+for typed in 'entangling -password Hemlock' 'entangling -p Wolfsbane'; do
+  line "$typed"
+  keys Up Return
+done
 line 'wincom font 4'
 line 'wincom font 9'
 line 'wincom zork'
@@ -87,11 +90,13 @@ check "ctrl-u clears the line" has 'Skeinora> echo cleared'
 check "no cleared text ran" bash -c "! grep -q garbage $log"
 check "ctrl-k cuts to the end" has 'Skeinora> echo cut'
 check "the line holds 99 characters" has "Skeinora> echo $(printf 'x%.0s' $(seq 94))"
-check "a typed password is echoed as stars" has 'Skeinora> entangling -password *******'
-check "the recalled password line is stars too" \
-  test "$(grep -cxF 'Skeinora> entangling -password *******' "$log")" -eq 2
-check "the recalled stars are not taken as the password" has ' *** a password of stars alone is a masked one: type the password itself'
-check "the password never reaches the log" bash -c "! grep -q Hemlock $log"
+for shown in 'entangling -password *******' 'entangling -p *********'; do
+  check "a typed password is echoed as stars, and so is its recalled line: $shown" \
+    test "$(grep -cxF "Skeinora> $shown" "$log")" -eq 2
+done
+check "the recalled stars are not taken as the password" \
+  test "$(grep -cxF ' *** a password of stars alone is a masked one: type the password itself' "$log")" -eq 2
+check "the password never reaches the log" bash -c "! grep -q -e Hemlock -e Wolfsbane $log"
 check "wincom font" has 'Helvetica 18 9x13 33'
 check "wincom font out of range" has 'where WHICH is from 0 to 6'
 check "wincom unknown option" has "unknown option \`zork'"

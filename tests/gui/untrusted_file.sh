@@ -33,7 +33,22 @@ comm() { printf 'COMM'; be32 ${#1}; printf '%s' "$1"; }
   printf 'endf\n\n\n\n'
 } >evil.k
 
+# A file whose lines would keep the program busy: a repeat below the bound that holds for the
+# user's lines with graphics, and a growth that doubles the link fourteen times.
+{
+  printf 'Skeinora 1.0  \x0c\n'
+  printf 'comp'
+  printf 'LOCF'; be32 36
+  printf "$zero$zero$zero$one$zero$zero$zero$one$zero"
+  comm '#9000000 noop'
+  comm '#14 duplicate all'
+  comm 'par ncomps'
+  comm 'delete all'
+  printf 'endf\n\n\n\n'
+} >work.k
+
 cat >case.sks <<'EOF'
+load work.k
 load evil.k
 echo TF loaded
 tfunction 1.2 zz
@@ -48,6 +63,9 @@ for refused in tfunction alias bindkey; do
   grep -q "secure mode: \`$refused' refused" SKput.log || { echo "no refusal of $refused"; status=1; }
 done
 grep -q "TF loaded" SKput.log || { echo "the file did not load"; status=1; }
+grep -q "Repeat count too large (9000000), ignoring." SKput.log || { echo "the file's repeat ran"; status=1; }
+grep -q "the link may not grow beyond 10000 components" SKput.log || { echo "the file's growth was not bounded"; status=1; }
+grep -qx "ncomps = 8192" SKput.log || { echo "the file's growth went beyond its bound"; status=1; }
 grep -q "TF waited" SKput.log || { echo "the run did not wait past the scheduled times"; status=1; }
 grep -q "nbeads = 3" SKput.log || { echo "the link is not the file's triangle"; status=1; }
 ! grep -q "secure mode: \`colour' refused" SKput.log || { echo "the file's colour line was refused"; status=1; }

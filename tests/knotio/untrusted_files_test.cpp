@@ -18,6 +18,7 @@
 #include "core/home_paths.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
+#include "links/osc.h"
 #include "knot_file_test_support.h"
 #include "shell/register_all.h"
 
@@ -148,16 +149,80 @@ TEST_F(UntrustedFiles, LinesThatWouldActForTheUserAreRefused) {
   expect_nothing_done("zz", before);
 }
 
-// Lines that are no text at all never end the program when they come from a file, however many.
+// Lines that are no text at all never end the program when they come from a file or a message,
+// however many: they are counted apart from the user's, whose own next bad line is only refused.
 TEST_F(UntrustedFiles, ManyLinesOfGarbageEndNothing) {
   std::string comm;
   for (int k = 0; k < 50; ++k) comm += section("COMM", "\xff\xfe\xfd garbage");
   write_file("evil.k", knot_file("comp" + triangle() + comm));
+  bad_input_lines = bad_typed_lines = bad_untrusted_lines = 0;
   testing::internal::CaptureStdout();
   EXPECT_EQ(load_knot_file("evil.k", "", 1), 1);
+  for (int k = 0; k < 50; ++k) execute_osc_line("\xff\xfe garbage from a message");
+  // With the file's and the messages' lines counted this would be the panic exit.
+  execute_typed_line("\xff typed");
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(bead_count, 3);
-  bad_input_lines = 0;
+  EXPECT_EQ(bad_untrusted_lines, 100);
+  EXPECT_EQ(bad_typed_lines, 1);
+  EXPECT_EQ(bad_input_lines, 1);
+  bad_input_lines = bad_typed_lines = bad_untrusted_lines = 0;
+}
+
+// A file's lines may set only what shapes the view and the link: every other parameter of the
+// table is refused and keeps its value, every one on the list takes the file's value.
+TEST_F(UntrustedFiles, OnlyTheParametersOfTheViewAndTheLinkMayBeSet) {
+  std::set<std::string> allowed;
+  for (const char* const* n = kUntrustedSettableParameters; *n; ++n) allowed.insert(*n);
+  int count = 0;
+  const ParameterEntry* table = parameter_table(&count);
+  std::set<std::string> in_table;
+  for (int q = 0; q < count; ++q) in_table.insert(table[q].name);
+  for (const std::string& name : allowed) EXPECT_EQ(in_table.count(name), 1u) << name << " is no parameter";
+  const auto value_of = [](const ParameterEntry& e) {
+    return e.kind == ParamKind::Real ? *static_cast<double*>(e.variable) : *static_cast<int*>(e.variable);
+  };
+  for (int q = 0; q < count; ++q) {
+    const ParameterEntry& e = table[q];
+    // Names with a blank cannot be assigned; background takes a colour.
+    if (std::string(e.name).find(' ') != std::string::npos || e.kind == ParamKind::Colour) continue;
+    const double before = value_of(e);
+    // A whole value the parameter can hold and none it holds now.
+    const double value = before == 3.0 ? 5.0 : 3.0;
+    const std::string out = load_with_command(std::string(e.name) + " = " + std::to_string(static_cast<int>(value)));
+    const double after = value_of(e);
+    if (allowed.count(e.name)) {
+      EXPECT_EQ(out.find("secure mode"), std::string::npos) << e.name << ": " << out;
+      EXPECT_EQ(after, value) << e.name;
+    } else {
+      EXPECT_NE(out.find("secure mode: `" + std::string(e.name) + "' refused"), std::string::npos) << e.name << ": " << out;
+      EXPECT_EQ(after, before) << e.name;
+    }
+  }
+  initialize_parameters();
+}
+
+// However a file's lines repeat themselves, they run a bounded number of commands and grow the
+// link to a bounded size, with the program's complaints; the user's own lines are not bounded so.
+TEST_F(UntrustedFiles, RepeatsAndGrowthFromAFileAreBounded) {
+  const std::string refused_repeat = load_with_command("#100000000 noop");
+  EXPECT_NE(refused_repeat.find("Repeat count too large (100000000), ignoring."), std::string::npos) << refused_repeat;
+  const std::string nested = load_with_command("#1000 #1000 noop");
+  EXPECT_NE(nested.find("Repeat count too large (1000), ignoring."), std::string::npos) << nested;
+  testing::internal::CaptureStdout();
+  write_file("grow.k", knot_file("comp" + triangle() + section("COMM", "#30 duplicate all")));
+  EXPECT_EQ(load_knot_file("grow.k", "", 1), 1);
+  const std::string grown = testing::internal::GetCapturedStdout();
+  EXPECT_NE(grown.find("the link may not grow beyond 10000 components"), std::string::npos) << grown;
+  EXPECT_EQ(component_count, 8192);
+  EXPECT_EQ(bead_count, 3 * 8192);
+  testing::internal::CaptureStdout();
+  execute_command_line("#2 duplicate all");
+  execute_command_line("#20000 noop");
+  const std::string typed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(typed.find("Repeat count"), std::string::npos) << typed;
+  EXPECT_EQ(component_count, 4 * 8192);
+  delete_component(0, "all", 1);
 }
 
 // The settings of the user stay the user's: a file's init sets every other parameter back.
