@@ -7,6 +7,7 @@
 #include "command/line_executor.h"
 #include "command/timed_functions.h"
 #include "core/argument_values.h"
+#include "core/atomic_output.h"
 #include "core/clock.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
@@ -179,11 +180,6 @@ int choose_demo() {
 
 void write_exhibit_log(bool starting) {
   if (!table_exists()) return;
-  FILE* f = stdout;
-  if (started_from_command_line) {
-    f = nullptr;
-    if (!open_on_path_quietly("SKexhibit.log", starting ? "w" : "a", &f)) return;
-  }
   const std::string date = format_date();
   std::string text;
   if (starting) {
@@ -212,11 +208,15 @@ void write_exhibit_log(bool starting) {
                             d.probability, static_cast<double>(d.pick_count) * demo_count / static_cast<double>(sum));
       }
   }
-  std::fputs(text.c_str(), f);
-  if (f == stdout)
-    std::fflush(f);
-  else
-    std::fclose(f);
+  if (!started_from_command_line) {
+    to_stdout(text);
+    return;
+  }
+  AtomicOutput log;
+  if (!log.open("SKexhibit.log", starting ? AtomicOutput::Mode::kReplace : AtomicOutput::Mode::kAppend, false, true))
+    return;
+  std::fputs(text.c_str(), log.file());
+  log.commit();
 }
 
 void set_exhibit_interrupt_action(const std::string& action, int count) {

@@ -5,6 +5,7 @@
 
 #include "command/line_executor.h"
 #include "core/argument_values.h"
+#include "core/atomic_output.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/entangling_password.h"
@@ -20,14 +21,14 @@ namespace {
 // Beyond this a random unknot is not worth asking `unknot' for.
 constexpr long long kMaxRandomUnknotBeads = 1000000;
 
-// The password file is private: created 0600 and never written through a symbolic link.
+// The password file is private: mode 0600, and a symbolic link in its place is replaced.
 void write_password_file(const std::string& name) {
   if (running_untrusted()) return;
-  FILE* f = open_private_file(name);
-  if (!f) return;
+  AtomicOutput out;
+  if (!out.open_private(name)) return;
   const std::string text = "0 0\n" + entangling_password + "\n";
-  std::fputs(text.c_str(), f);
-  std::fclose(f);
+  std::fputs(text.c_str(), out.file());
+  out.commit();
 }
 
 bool is_masked_word(const std::string& word) { return word.find_first_not_of('*') == std::string::npos; }

@@ -8,6 +8,7 @@
 
 #include "command/line_executor.h"
 #include "core/argument_values.h"
+#include "core/atomic_output.h"
 #include "core/clock.h"
 #include "core/complain.h"
 #include "core/file_access.h"
@@ -39,6 +40,8 @@ int waste_value = 100;
 int trial_nsegs = 100;
 double trial_radius = 10.0;
 int trial_views = 500;
+// Filled row by row while the trials run, so in place from the start.
+AtomicOutput data_output;
 std::FILE* data_file = nullptr;
 std::string data_file_name;
 int data_row = 0;
@@ -69,11 +72,11 @@ void open_data_file(const std::string& word) {
     return;
   }
   const std::string name = word + ".csv";
-  data_file = std::fopen(name.c_str(), "w");
-  if (!data_file) {
+  if (!data_output.open(name, AtomicOutput::Mode::kPublish, false, true)) {
     complain_with_string("!Can't open file `%s' for output!", name.c_str());
     return;
   }
+  data_file = data_output.file();
   data_file_name = name;
   print_message_string(format_text("File `%s' opened to receive data!\n", name.c_str()));
   print_trial_parameters();
@@ -85,8 +88,8 @@ void close_data_file() {
     complain("!no data file opened");
     return;
   }
-  std::fclose(data_file);
   data_file = nullptr;
+  if (!data_output.commit()) return;
   print_message_string(format_text("Data file `%s' closed.\n", data_file_name.c_str()));
   data_file_name.clear();
 }

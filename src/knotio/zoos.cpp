@@ -179,7 +179,7 @@ void fill_from_directory(const std::string& path, int count) {
     std::error_code ec2;
     if (!std::filesystem::is_regular_file(it->path(), ec2)) continue;
     const std::string entry = it->path().string();
-    std::FILE* f = std::fopen(entry.c_str(), "rb");
+    std::FILE* f = open_regular_file(entry);
     if (!f) continue;
     ZooCell cell;
     par::silent = 1;

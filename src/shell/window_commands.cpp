@@ -201,10 +201,7 @@ void winfo_command(CommandArgs& a) {
   if (a.argc >= 1 && a.words[1] == "screen") {
     const std::string line = format_text("%d %d\n", screen_width(0), screen_height(0));
     if (a.argc >= 2) {
-      FILE* f = nullptr;
-      if (!open_on_path(a.words[2], "w", &f)) return;
-      std::fputs(line.c_str(), f);
-      std::fclose(f);
+      if (!write_whole_file_on_path(a.words[2], line, false)) return;
     }
     print_message_string(line);
     return;
