@@ -192,6 +192,16 @@ int read_command_file(const std::string& name) {
   return 1;
 }
 
+int run_own_script(const std::string& name) {
+  if (running_untrusted()) {
+    complain_with_string("!secure mode: `<%s' refused, command files may not be read", name.c_str());
+    return 0;
+  }
+  return read_command_file(own_file(name));
+}
+
+std::string own_script_line(const std::string& name) { return "<" + own_file(name); }
+
 int execute_file_in_directory(const std::string& dir, const std::string& name) {
   if (dir.empty()) return 0;
   std::string path = dir + "/" + name;

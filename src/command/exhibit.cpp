@@ -55,7 +55,9 @@ void schedule_read(const std::string& line) {
 
 void start_demo(int k) {
   cancel_tfunctions_below(kStartPriority + 1);
-  schedule_read(format_text("read demo%d.sks", k));
+  // The sequences are the exhibit's own scripts, set up in the home, ~/.Skeinora or a folder
+  // added by `path`; never the working folder's.
+  schedule_read(format_text("read @demo%d.sks", k));
 }
 
 void create_table(int count, bool has_lag, int lag) {
@@ -134,7 +136,8 @@ void exhibit_command(CommandArgs& a) {
   } else if (a.argc >= 1 && match_option(w, "restart")) {
     set_exhibit_restart_action(a.words[2], a.argc - 1, a.doubles[2], a.doubles[3]);
   } else if (a.argc >= 1 && match_option(w, "test")) {
-    if (read_command_file("../exhibits/ExhibitTest.sks")) execute_command_line("panel set DemoA 10");
+    // The exhibits folder beside the home's folders, never beside the working folder.
+    if (run_own_script("../exhibits/ExhibitTest.sks")) execute_command_line("panel set DemoA 10");
   } else if (a.argc >= 1 && match_option(w, "fullscreen")) {
     if (a.argc >= 2 && a.words[2] == "go") {
       if (!exhibit_fullscreen_hold) execute_command_line("fullscreen");

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "command/command_files.h"
 #include "command/line_executor.h"
 #include "core/argument_values.h"
 #include "core/atomic_output.h"
@@ -44,7 +45,7 @@ void run_random(double x) {
     return;
   }
   execute_command_line(format_text("unknot %lld", n));
-  execute_command_line("<@ent-randomize.sks");
+  run_own_script("ent-randomize.sks");
   print_message(format_text(
       "\n\n\nEquivalent to entering the command: entang -random %f\nchange %f to some other value for different "
       "size knots.\n",

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "command/command_files.h"
 #include "command/line_executor.h"
 #include "core/argument_values.h"
 #include "core/atomic_output.h"
@@ -259,7 +260,7 @@ void spending_counter_test(const std::string& word, int value) {
   } else if (waste_state == 2) {
     execute_command_line("txt on");
   } else if (waste_state == 5) {
-    execute_command_line("<@waste-clear.sks");
+    run_own_script("waste-clear.sks");
   }
   waste_update();
 }
@@ -369,7 +370,7 @@ void start_diagram_check(const std::string& name) {
   diagram_target.clear();
   diagram_result.clear();
   diagram_pass = diagram_fail = 0;
-  execute_command_line("<@init-diagram-test.sks");
+  run_own_script("init-diagram-test.sks");
   set_diagram_idle(diagram_check_step);
 }
 

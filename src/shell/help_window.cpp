@@ -269,7 +269,7 @@ void show_cpanel_help() {
   if (!graphics_on) return;
   whats_new_mode = 0;
   cpanel_help_file.clear();
-  read_command_file(own_file("cpanel_help.sks"));
+  run_own_script("cpanel_help.sks");
   FILE* f = nullptr;
   if (cpanel_help_file.size() < 2 || !open_on_path_quietly(own_file(cpanel_help_file), "r", &f)) {
     complain("!no help file available");

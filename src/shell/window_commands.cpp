@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "command/command_files.h"
 #include "command/line_executor.h"
 #include "command/lua_command.h"
 #include "command/reset.h"
@@ -308,7 +309,7 @@ void wlayout_command(CommandArgs& a) {
     execute_command_line("resize cpanel 210 400 407 76");
     execute_command_line("resize view 400 400 6 76");
   } else if (a.argc >= 1 && match_option(w, "sstereo")) {
-    execute_command_line("<@sstereo_winfo.sks");
+    run_own_script("sstereo_winfo.sks");
   } else if (a.argc >= 1 && match_option(w, "multiscreen")) {
     complain("!Not implemented yet.");
   } else {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "command/command_files.h"
 #include "command/line_executor.h"
 #include "construct/constructors.h"
 #include "core/argument_values.h"
@@ -58,7 +59,7 @@ void prepare_solver_template() {
   const std::vector<TangleHolder> holders = tangle_holders;
   const int was_silent = par::silent;
   par::silent = 1;
-  execute_command_line("<@Ravelix-init.sks");
+  run_own_script("Ravelix-init.sks");
   par::silent = was_silent;
   if (kept) {
     recall_knot(keep, 0, 1, 0);
