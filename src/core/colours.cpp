@@ -311,6 +311,8 @@ int load_colour_database() {
 }
 
 void load_colour_file(const std::string& name) {
+  // The file lies in the resource folder: a line from a file's data may not climb out of it.
+  if (read_off_path_refused(name, "colour set " + name)) return;
   if (!colour_database_loaded) load_colour_database();
   if (read_colour_file(resource_directory + "/" + name) > 0) colour_database_loaded = true;
 }
