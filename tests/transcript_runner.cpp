@@ -22,7 +22,8 @@
 //   --- stderr        (optional) the lines expected on standard error
 //   --- status N      (optional) the expected exit status (default 0)
 //   --- file FILE     (optional) the expected contents of a file afterwards
-//   --- nofile FILE   (optional) the file must not exist afterwards
+//   --- nofile FILE   (optional) the file must not exist afterwards; "~~ regex" instead of a
+//                     name: no name in the working folder may match it
 //   --- mode FILE OCTAL (optional) the file's permission bits afterwards (such as 600)
 // Lines of the form "~~ regex" inside out, stderr or file blocks match one line by regex.
 #include <sys/resource.h>
@@ -340,8 +341,16 @@ int main(int argc, char** argv) {
       else if (!lines_match(content, read_file(work / name), why))
         problems.push_back("file " + name + ", " + why);
     }
-    for (const auto& name : c.nofiles)
-      if (fs::exists(work / name)) problems.push_back("file " + name + " should not exist");
+    for (const auto& name : c.nofiles) {
+      if (name.rfind("~~ ", 0) == 0) {
+        const std::regex pattern(name.substr(3));
+        for (const auto& entry : fs::directory_iterator(work))
+          if (std::regex_match(entry.path().filename().string(), pattern))
+            problems.push_back("file " + entry.path().filename().string() + " should not exist");
+      } else if (fs::exists(work / name)) {
+        problems.push_back("file " + name + " should not exist");
+      }
+    }
     for (const auto& [name, bits] : c.modes) {
       struct stat st{};
       if (lstat((work / name).c_str(), &st) != 0)

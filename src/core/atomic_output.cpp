@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -60,6 +61,13 @@ mode_t default_file_mode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return 0666 & ~mask;
+}
+
+// The fresh files not yet put in place, for an exit in the middle of a write. Never destroyed:
+// writers that live as long as the program still find it at its end.
+std::set<std::string>& unfinished_files() {
+  static auto* files = new std::set<std::string>;
+  return *files;
 }
 
 // What stands at a path now, without following a symbolic link.
@@ -140,6 +148,7 @@ AtomicOutput::Outcome AtomicOutput::open_replacement(const std::string& path, bo
   file_ = f;
   temporary_ = temp;
   target_ = path;
+  unfinished_files().insert(temp);
   return Outcome::kOpened;
 }
 
@@ -179,6 +188,7 @@ AtomicOutput::Outcome AtomicOutput::open_append(const std::string& path, bool pr
 // Renames the replacement over the target, unless something other than a regular file or a
 // symbolic link has come to stand there meanwhile; a created file takes a free name only.
 bool AtomicOutput::put_in_place() {
+  unfinished_files().erase(temporary_);
   if (mode_ == Mode::kCreate) {
     const bool linked = ::link(temporary_.c_str(), target_.c_str()) == 0;
     const int link_error = errno;
@@ -221,7 +231,10 @@ bool AtomicOutput::commit() {
   const bool reported = failed_;
   failed_ = false;
   if (!ok) {
-    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    if (!temporary_.empty()) {
+      ::unlink(temporary_.c_str());
+      unfinished_files().erase(temporary_);
+    }
     temporary_.clear();
     if (!reported) complain_with_string("!error writing file `%s'", target_.c_str());
     return false;
@@ -234,8 +247,16 @@ void AtomicOutput::abandon() {
   if (file_) std::fclose(file_);
   file_ = nullptr;
   failed_ = false;
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  if (!temporary_.empty()) {
+    ::unlink(temporary_.c_str());
+    unfinished_files().erase(temporary_);
+  }
   temporary_.clear();
+}
+
+void remove_unfinished_outputs() {
+  for (const std::string& path : unfinished_files()) ::unlink(path.c_str());
+  unfinished_files().clear();
 }
 
 bool copy_file_into_place(const std::string& from, const std::string& name, std::string* full_path) {

@@ -68,6 +68,10 @@ class AtomicOutput {
 };
 
 
+// Removes the fresh files of replacements still being written (the program is ending before
+// they were put in place), so that none is left beside its target.
+void remove_unfinished_outputs();
+
 // Copies the regular file at the path from into name along the write path with the one writer
 // (replacing it). False after a complaint; full_path (when given) gets the path written.
 bool copy_file_into_place(const std::string& from, const std::string& name, std::string* full_path = nullptr);

@@ -64,6 +64,7 @@ void write_panic_report(const char* text) {
     std::this_thread::sleep_for(std::chrono::seconds(3));
   }
   // No exit routine runs on this road: our temporary files go all the same.
+  remove_unfinished_outputs();
   remove_scratch_directory();
   std::fflush(stdout);
   std::_Exit(1022);

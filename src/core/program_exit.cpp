@@ -31,6 +31,7 @@ void add_exit_routine(void (*routine)()) { exit_routines().push_back(routine); }
 void exit_program(int) {
   // Shared-memory partner, MIDI, OSC and preferences shut down through their exit routines.
   for (auto r : exit_routines()) r();
+  remove_unfinished_outputs();
   if (par::verbose) print_message(format_text("\n\nExiting %s\n\n", "Skeinora"));
   if (startup_log_file && close_startup_log()) std::fputs("\n\n *** Log file written to `SKput.log'\n\n", stderr);
   std::fflush(stdout);
