@@ -197,15 +197,31 @@ TEST_F(FileAccess, TheWriterReplacesPlantedLinksAndWritesRegularFilesOnly) {
 }
 
 // A write that fails (here: past a limit on the size of files, as a full disk fails it) is
-// reported, and the old file stays whole: replaced, appended to or published.
+// reported, and the old file stays whole, replaced or appended to.
+// Files may grow to the limit only while it lives (a write beyond fails, as on a full disk).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit small = saved_;
+    small.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*handler_)(int);
+};
+
 TEST_F(FileAccess, AFailedWriteKeepsTheOldFileWhole) {
   write(root / "work" / "old.txt", "old text\n");
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const FileSizeLimit limit(4096);
   const std::string big(20000, 'x');
   for (AtomicOutput::Mode mode : {AtomicOutput::Mode::kReplace, AtomicOutput::Mode::kAppend}) {
     testing::internal::CaptureStdout();
@@ -223,8 +239,6 @@ TEST_F(FileAccess, AFailedWriteKeepsTheOldFileWhole) {
   testing::internal::CaptureStdout();
   EXPECT_FALSE(fresh.commit());
   testing::internal::GetCapturedStdout();
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, old_handler);
   EXPECT_FALSE(fs::exists(root / "work" / "fresh.txt"));
   EXPECT_EQ(std::distance(fs::directory_iterator(root / "work"), fs::directory_iterator{}), 1);
 }
