@@ -4,13 +4,17 @@
 // A case file holds many cases:
 //   === name of the case
 //   --- args          (optional) extra command-line words, one line, split at blanks
-//   --- env           (optional) NAME=VALUE lines for the environment
+//   --- env           (optional) NAME=VALUE lines for the environment; @CASE@ in a value
+//                     stands for the case's folder (the one that holds the working folder)
 //   --- home          (optional) a folder (relative to the case file) to use as SKEINORA_HOME
 //   --- given FILE    (optional) a file written into the working folder before the run
 //   --- program FILE  (optional) the same, made executable (a small script standing in for an
 //                     outside program)
 //   --- link NAME TARGET (optional) a symbolic link NAME in the working folder (or, with a
 //                     folder part such as ../home/, beside it) pointing at TARGET
+//   --- fifo NAME     (optional) a FIFO (named pipe) NAME in the working folder, with no writer
+//   --- filesize N    (optional) files the program writes may grow to N bytes only, as on a
+//                     full disk: a write beyond fails (standard output and error are not held)
 //   --- in            the lines typed
 //   --- out           the lines expected on standard output ("Skeinora> " prompts and the
 //                     closing "Exiting Skeinora" banner dropped; trailing empty lines ignored)
@@ -18,10 +22,15 @@
 //   --- stderr        (optional) the lines expected on standard error
 //   --- status N      (optional) the expected exit status (default 0)
 //   --- file FILE     (optional) the expected contents of a file afterwards
-//   --- nofile FILE   (optional) the file must not exist afterwards
+//   --- nofile FILE   (optional) the file must not exist afterwards; "~~ regex" instead of a
+//                     name: no name in the working folder may match it
+//   --- mode FILE OCTAL (optional) the file's permission bits afterwards (such as 600)
 // Lines of the form "~~ regex" inside out, stderr or file blocks match one line by regex.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <csignal>
 #include <unistd.h>
 
 #include <cstdio>
@@ -47,6 +56,9 @@ struct Case {
   std::vector<std::pair<std::string, std::string>> given;
   std::vector<std::string> programs;  // the given files to make executable
   std::vector<std::pair<std::string, std::string>> links;  // name, target
+  std::vector<std::string> fifos;
+  long long file_size_limit = -1;
+  std::vector<std::pair<std::string, unsigned>> modes;  // name, permission bits
   std::string input;
   std::string out;
   bool raw = false;
@@ -108,6 +120,18 @@ static std::vector<Case> parse_cases(const std::string& path) {
         std::string name, to;
         lw >> name >> to;
         c.links.emplace_back(name, to);
+        block.clear();
+      } else if (block == "fifo") {
+        c.fifos.push_back(block_arg);
+        block.clear();
+      } else if (block == "filesize") {
+        c.file_size_limit = std::atoll(block_arg.c_str());
+        block.clear();
+      } else if (block == "mode") {
+        std::istringstream mw(block_arg);
+        std::string name, bits;
+        mw >> name >> bits;
+        c.modes.emplace_back(name, static_cast<unsigned>(std::strtoul(bits.c_str(), nullptr, 8)));
         block.clear();
       } else if (block == "file") {
         c.files.emplace_back(block_arg, "");
@@ -182,6 +206,21 @@ static std::string drop_exit_banner(std::string s) {
   return s;
 }
 
+// Copies what arrives on the descriptor into a file of its own, in a process of its own: with a
+// limit on the size of the files it writes, the program's standard output and error go through
+// pipes (which have none) to these copiers. The copier's id.
+static pid_t start_copier(int from, const fs::path& to, const std::vector<int>& others) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  for (int fd : others) close(fd);
+  std::FILE* out = std::fopen(to.c_str(), "w");
+  char buffer[4096];
+  for (ssize_t n; (n = read(from, buffer, sizeof buffer)) > 0;)
+    if (out) std::fwrite(buffer, 1, static_cast<std::size_t>(n), out);
+  if (out) std::fclose(out);
+  _exit(0);
+}
+
 static std::string drop_prompts(std::string s) {
   const std::string prompt = "Skeinora> ";
   for (std::size_t p = s.find(prompt); p != std::string::npos; p = s.find(prompt, p)) s.erase(p, prompt.size());
@@ -220,6 +259,10 @@ int main(int argc, char** argv) {
       fs::create_directories((work / name).parent_path());
       fs::create_symlink(to, work / name);
     }
+    for (const auto& name : c.fifos) {
+      fs::create_directories((work / name).parent_path());
+      if (mkfifo((work / name).c_str(), 0600) != 0) std::perror("mkfifo");
+    }
     for (const auto& name : c.programs)
       fs::permissions(work / name, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec,
                       fs::perm_options::replace);
@@ -227,6 +270,14 @@ int main(int argc, char** argv) {
     std::string skhome = c.home.empty() ? resources : (case_file.parent_path() / c.home).string();
     std::cout.flush();
     std::fflush(nullptr);
+    int out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1};
+    std::vector<pid_t> copiers;
+    if (c.file_size_limit >= 0 && pipe(out_pipe) == 0 && pipe(err_pipe) == 0) {
+      copiers.push_back(start_copier(out_pipe[0], dir / "stdout", {out_pipe[1], err_pipe[0], err_pipe[1]}));
+      copiers.push_back(start_copier(err_pipe[0], dir / "stderr", {out_pipe[0], out_pipe[1], err_pipe[1]}));
+      close(out_pipe[0]);
+      close(err_pipe[0]);
+    }
     pid_t pid = fork();
     if (pid == 0) {
       if (chdir(work.c_str()) != 0) _exit(127);
@@ -236,11 +287,30 @@ int main(int argc, char** argv) {
       unsetenv("SKEINORA_PATH");
       for (const auto& e : c.env) {
         auto eq = e.find('=');
-        if (eq != std::string::npos) setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+        if (eq == std::string::npos) continue;
+        std::string value = e.substr(eq + 1);
+        for (std::size_t at = value.find("@CASE@"); at != std::string::npos; at = value.find("@CASE@", at))
+          value.replace(at, 6, dir.string());
+        setenv(e.substr(0, eq).c_str(), value.c_str(), 1);
       }
       std::freopen((dir / "stdin").c_str(), "r", stdin);
-      std::freopen((dir / "stdout").c_str(), "w", stdout);
-      std::freopen((dir / "stderr").c_str(), "w", stderr);
+      if (copiers.empty()) {
+        std::freopen((dir / "stdout").c_str(), "w", stdout);
+        std::freopen((dir / "stderr").c_str(), "w", stderr);
+      } else {
+        dup2(out_pipe[1], 1);
+        dup2(err_pipe[1], 2);
+        close(out_pipe[1]);
+        close(err_pipe[1]);
+      }
+      if (c.file_size_limit >= 0) {
+        // A write beyond the limit fails with EFBIG instead of ending the program.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = static_cast<rlim_t>(c.file_size_limit);
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
       std::vector<std::string> words = {exe, "-nographics"};
       words.insert(words.end(), c.args.begin(), c.args.end());
       std::vector<char*> av;
@@ -249,8 +319,13 @@ int main(int argc, char** argv) {
       execv(exe.c_str(), av.data());
       _exit(127);
     }
+    if (!copiers.empty()) {
+      close(out_pipe[1]);
+      close(err_pipe[1]);
+    }
     int st = 0;
     waitpid(pid, &st, 0);
+    for (pid_t copier : copiers) waitpid(copier, nullptr, 0);
     int status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     std::string out = read_file(dir / "stdout"), err = read_file(dir / "stderr");
     if (!c.raw) out = drop_exit_banner(drop_prompts(out));
@@ -266,8 +341,26 @@ int main(int argc, char** argv) {
       else if (!lines_match(content, read_file(work / name), why))
         problems.push_back("file " + name + ", " + why);
     }
-    for (const auto& name : c.nofiles)
-      if (fs::exists(work / name)) problems.push_back("file " + name + " should not exist");
+    for (const auto& name : c.nofiles) {
+      if (name.rfind("~~ ", 0) == 0) {
+        const std::regex pattern(name.substr(3));
+        for (const auto& entry : fs::directory_iterator(work))
+          if (std::regex_match(entry.path().filename().string(), pattern))
+            problems.push_back("file " + entry.path().filename().string() + " should not exist");
+      } else if (fs::exists(work / name)) {
+        problems.push_back("file " + name + " should not exist");
+      }
+    }
+    for (const auto& [name, bits] : c.modes) {
+      struct stat st{};
+      if (lstat((work / name).c_str(), &st) != 0)
+        problems.push_back("file " + name + " missing");
+      else if ((st.st_mode & 07777) != bits) {
+        std::ostringstream why_mode;
+        why_mode << "file " << name << " has mode " << std::oct << (st.st_mode & 07777) << ", expected " << bits;
+        problems.push_back(why_mode.str());
+      }
+    }
     if (!problems.empty()) {
       ++failed;
       std::cout << "FAIL " << case_file.filename().string() << ":" << c.line << " " << c.name << "\n";

@@ -8,6 +8,7 @@
 
 #include "command/line_executor.h"
 #include "core/argument_values.h"
+#include "core/atomic_output.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/file_access.h"
@@ -97,23 +98,14 @@ void write_fix_file() {
   }
   const std::string name = format_text("op/%03d.txt", fix_knot_number);
   if (file_writes_refused(name)) return;
-  // Written beside the target and renamed over it, so an old fix survives a failed write.
-  std::string temporary = name + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) {
+  // Put in place whole, so an old fix survives a failed write.
+  AtomicOutput out;
+  if (!out.open(name, AtomicOutput::Mode::kReplace, false, true)) {
     complain("!couldn't open file for write");
     return;
   }
-  ::fchmod(fd, 0644);
-  const std::string text = format_text("%d\n", fix_operations);
-  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && std::rename(temporary.c_str(), name.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    complain("!couldn't open file for write");
-    return;
-  }
+  std::fprintf(out.file(), "%d\n", fix_operations);
+  if (!out.commit()) return;
   print_message_string(format_text("%d written to file %s\n", fix_operations, name.c_str()));
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "command/line_executor.h"
+#include "core/atomic_output.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/file_access.h"
@@ -121,8 +122,10 @@ bool file_exists(const std::string& path) {
 }
 
 void write_user_template(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "w");
-  if (!f) return;  // a preferences folder we cannot write to is not worth a complaint
+  AtomicOutput out;
+  // A preferences folder we cannot write to is not worth a complaint.
+  if (!out.open(path, AtomicOutput::Mode::kReplace, false, true)) return;
+  FILE* f = out.file();
   std::fprintf(f, "%% This is your User Skeinora Resource file `%s'\n", kResourceFileName);
   std::fprintf(f, "%% created on %s\n", format_date(std::time(nullptr), "%a %e %b %Y %T %Z").c_str());
   std::fprintf(f, "%% and located in the folder %s\n", preferences_folder.c_str());
@@ -150,7 +153,7 @@ void write_user_template(const std::string& path) {
       "\n"
       "silent = false\n",
       f);
-  std::fclose(f);
+  out.commit();
 }
 }  // namespace
 
@@ -189,11 +192,21 @@ int read_command_file(const std::string& name) {
   return 1;
 }
 
+int run_own_script(const std::string& name) {
+  if (running_untrusted()) {
+    complain_with_string("!secure mode: `<%s' refused, command files may not be read", name.c_str());
+    return 0;
+  }
+  return read_command_file(own_file(name));
+}
+
+std::string own_script_line(const std::string& name) { return "<" + own_file(name); }
+
 int execute_file_in_directory(const std::string& dir, const std::string& name) {
   if (dir.empty()) return 0;
   std::string path = dir + "/" + name;
   if (par::Debug) std::printf("Looking for `%s' ... ", path.c_str());
-  FILE* f = std::fopen(path.c_str(), "r");
+  FILE* f = open_regular_file(path);
   if (par::Debug) {
     if (f)
       std::printf("found.\nReading file `%s' from directory `%s'.\n", name.c_str(), dir.c_str());

@@ -31,6 +31,14 @@ LineRead read_limited_line(FILE* f, std::string& line);
 // resource file, "&name" a file of the preferences folder, anything else a file found along
 // the search paths. 1 when the name was handled, 0 when a plain file could not be opened.
 int read_command_file(const std::string& name);
+// The one way the code runs a script of its own (a page's set-up, a feature's script, an example
+// a button runs): NAME is looked for as one of the program's own files ("@NAME", file_access.h),
+// in the home's folders, ~/.Skeinora and folders added by `path`, never in the working folder,
+// so that a file that came with the others there never runs in its place. Refused, as "<FILE"
+// is, for lines that may not read command files. 1 when it ran.
+int run_own_script(const std::string& name);
+// The command line that runs it the same way, for a button, a menu entry or a timed function.
+std::string own_script_line(const std::string& name);
 // Runs DIR/NAME (no search paths); 0 when DIR is empty or the file cannot be opened.
 int execute_file_in_directory(const std::string& dir, const std::string& name);
 // The "skeinorarc.sks" files at start-up: the home's, the user's, and the working folder's

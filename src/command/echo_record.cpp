@@ -1,10 +1,13 @@
 #include "command/echo_record.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <ctime>
 
 #include "command/command_files.h"
 #include "command/line_executor.h"
+#include "core/atomic_output.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/file_access.h"
@@ -20,17 +23,19 @@ namespace {
 constexpr std::size_t kEchoBufferSize = 800;
 constexpr int kMaxRecordFileTries = 100000;
 
-bool can_be_read(const std::string& name) {
-  FILE* f = std::fopen(name.c_str(), "r");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
+// Anything at all under the name, a dangling link too, keeps the name taken.
+bool name_taken(const std::string& name) {
+  struct stat st{};
+  return ::lstat(name.c_str(), &st) == 0;
 }
+
+// What the program prints, typed lines among it: a private file, filled while commands run.
+AtomicOutput record_output_file;
 
 void close_record_file() {
   if (!record_file) return;
-  std::fclose(record_file);
   record_file = nullptr;
+  if (!record_output_file.commit()) return;
   if (par::verbose) print_formatted_string("recorded information in file `%s'\n", record_file_name.c_str());
 }
 
@@ -71,7 +76,7 @@ void echo_words(const CommandArgs& a) {
 
 void open_record_file(const std::string& base) {
   std::string name = base + ".txt";
-  for (int k = 1; can_be_read(name); ++k) {
+  for (int k = 1; name_taken(name); ++k) {
     if (k > kMaxRecordFileTries) {
       complain_with_string("!can't open file `%s' for writing", name.c_str());
       return;
@@ -79,11 +84,11 @@ void open_record_file(const std::string& base) {
     name = format_text("%s-%d.txt", base.c_str(), k);
   }
   record_file_name = name;
-  FILE* f = std::fopen(name.c_str(), "w");
-  if (!f) {
+  if (!record_output_file.open(name, AtomicOutput::Mode::kPublish, true, true)) {
     complain_with_string("!can't open file `%s' for writing", name.c_str());
     return;
   }
+  FILE* f = record_output_file.file();
   if (par::verbose) print_formatted_string("file `%s' opened for recording information\n", name.c_str());
   std::fprintf(f, "%% recorded %s\n\n", format_utc_timestamp().c_str());
   record_file = f;

@@ -7,6 +7,7 @@
 #include "command/line_executor.h"
 #include "command/timed_functions.h"
 #include "core/argument_values.h"
+#include "core/atomic_output.h"
 #include "core/clock.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
@@ -54,7 +55,9 @@ void schedule_read(const std::string& line) {
 
 void start_demo(int k) {
   cancel_tfunctions_below(kStartPriority + 1);
-  schedule_read(format_text("read demo%d.sks", k));
+  // The sequences are the exhibit's own scripts, set up in the home, ~/.Skeinora or a folder
+  // added by `path`; never the working folder's.
+  schedule_read(format_text("read @demo%d.sks", k));
 }
 
 void create_table(int count, bool has_lag, int lag) {
@@ -133,7 +136,8 @@ void exhibit_command(CommandArgs& a) {
   } else if (a.argc >= 1 && match_option(w, "restart")) {
     set_exhibit_restart_action(a.words[2], a.argc - 1, a.doubles[2], a.doubles[3]);
   } else if (a.argc >= 1 && match_option(w, "test")) {
-    if (read_command_file("../exhibits/ExhibitTest.sks")) execute_command_line("panel set DemoA 10");
+    // The exhibits folder beside the home's folders, never beside the working folder.
+    if (run_own_script("../exhibits/ExhibitTest.sks")) execute_command_line("panel set DemoA 10");
   } else if (a.argc >= 1 && match_option(w, "fullscreen")) {
     if (a.argc >= 2 && a.words[2] == "go") {
       if (!exhibit_fullscreen_hold) execute_command_line("fullscreen");
@@ -179,11 +183,6 @@ int choose_demo() {
 
 void write_exhibit_log(bool starting) {
   if (!table_exists()) return;
-  FILE* f = stdout;
-  if (started_from_command_line) {
-    f = nullptr;
-    if (!open_on_path_quietly("SKexhibit.log", starting ? "w" : "a", &f)) return;
-  }
   const std::string date = format_date();
   std::string text;
   if (starting) {
@@ -212,11 +211,15 @@ void write_exhibit_log(bool starting) {
                             d.probability, static_cast<double>(d.pick_count) * demo_count / static_cast<double>(sum));
       }
   }
-  std::fputs(text.c_str(), f);
-  if (f == stdout)
-    std::fflush(f);
-  else
-    std::fclose(f);
+  if (!started_from_command_line) {
+    to_stdout(text);
+    return;
+  }
+  AtomicOutput log;
+  if (!log.open("SKexhibit.log", starting ? AtomicOutput::Mode::kReplace : AtomicOutput::Mode::kAppend, false, true))
+    return;
+  std::fputs(text.c_str(), log.file());
+  log.commit();
 }
 
 void set_exhibit_interrupt_action(const std::string& action, int count) {

@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/file_access.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -203,7 +204,7 @@ void execute_if(const std::string a_in[7], int argc, WordKind kind1, WordKind ki
   }
   if ((argc == 4 || argc == 6) && a[0] == "exists" && a[2] == "then" && (argc == 4 || a[4] == "else")) {
     // The name as given, relative to the working folder: not along the search paths.
-    FILE* f = std::fopen(a[1].c_str(), "r");
+    FILE* f = open_regular_file(a[1]);
     if (f) std::fclose(f);
     run_branch_command(f ? a[3] : (argc == 6 ? a[5] : std::string("nop")));
     return;

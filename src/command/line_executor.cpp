@@ -10,6 +10,7 @@
 #include "command/aliases.h"
 #include "command/command_files.h"
 #include "core/argument_values.h"
+#include "core/atomic_output.h"
 #include "core/clock.h"
 #include "core/colours.h"
 #include "core/command_registry.h"
@@ -212,20 +213,19 @@ int execute_parsed_command(CommandArgs& args) {
     return 1;
   }
   FILE* saved_echo = echo_file;
-  FILE* redirect = nullptr;
+  AtomicOutput redirect;
   bool redirected = false;
   int n = args.argc;
   const bool wants_redirect = (n >= 2 && (args.words[n - 1] == ">" || args.words[n - 1] == ">>")) ||
                               (n >= 1 && args.words[n] == ">");
   if (wants_redirect && file_writes_refused("output redirection")) return 1;
   if (n >= 2 && (args.words[n - 1] == ">" || args.words[n - 1] == ">>")) {
-    FILE* f = nullptr;
     // The redirection words never reach the command: when the file cannot be opened (after
     // the complaint) the command still runs, its output on the console alone.
-    if (open_on_path(args.words[n], args.words[n - 1] == ">" ? "w" : "a", &f)) {
+    const bool append = args.words[n - 1] == ">>";
+    if (redirect.open(args.words[n], append ? AtomicOutput::Mode::kAppend : AtomicOutput::Mode::kReplace)) {
       if (par::Debug) std::printf("opened file %s for echo\n", args.words[n].c_str());
-      redirect = f;
-      echo_file = f;
+      echo_file = redirect.file();
       redirected = true;
     }
     args.words[n].clear();
@@ -249,7 +249,7 @@ int execute_parsed_command(CommandArgs& args) {
   if (redirected) {
     std::fflush(echo_file);
     echo_file = saved_echo;
-    if (redirect) std::fclose(redirect);
+    if (redirect.is_open()) redirect.commit();
   }
   if (par::verbose >= 3) print_message(format_text("T = %.2f\n", seconds_since_start() - t0));
   if (command_nesting == 1) settle_new_link();

@@ -194,7 +194,14 @@ void run_lua_file(LuaVM* vm, const std::string& given_name) {
   FILE* f = nullptr;
   if (!open_regular_file_on_path(name, "r", &f)) return;
   std::string path = last_opened_path();
+  // The text that runs is the text of the file just opened, never a file put in its place.
+  std::string code;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;) code.append(buffer, got);
   std::fclose(f);
+  // A first line "#!..." is skipped, as Lua's own file loader does (its line end is kept, so
+  // that messages give the right line numbers).
+  if (!code.empty() && code[0] == '#') code.erase(0, code.find('\n') == std::string::npos ? code.size() : code.find('\n'));
   LuaCallGuard guard(vm);
   lua_State* L = vm->L;
   if (current_run_file.empty() || path.find(current_run_file) != std::string::npos) {
@@ -206,7 +213,8 @@ void run_lua_file(LuaVM* vm, const std::string& given_name) {
       lua_source_armed = 0;
     }
   }
-  int status = luaL_loadfilex(L, path.c_str(), "t");
+  const std::string chunk_name = "@" + path;
+  int status = luaL_loadbufferx(L, code.data(), code.size(), chunk_name.c_str(), "t");
   if (status == LUA_OK) status = lua_pcall(L, 0, LUA_MULTRET, 0);
   report_lua_error(L, status);
 }

@@ -302,10 +302,7 @@ int fprintfSK(lua_State* L) {
   std::string name = arg_text(L, 1);
   std::string text = arg_text(L, 2);
   lua_settop(L, 0);
-  FILE* f = nullptr;
-  if (!open_on_path(name, "w", &f)) return 0;
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
+  write_whole_file_on_path(name, text, false);
   return 0;
 }
 

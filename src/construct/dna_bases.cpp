@@ -11,6 +11,7 @@
 #include <strings.h>
 #include <memory>
 
+#include "command/command_files.h"
 #include "command/line_executor.h"
 #include "command/reset.h"
 #include "core/argument_values.h"
@@ -218,7 +219,7 @@ void define_dna_base(const CommandArgs& a) {
 
 void show_sequence_text() {
   if (!has_sequences()) return;
-  execute_command_line("<@bp-txt.sks");
+  run_own_script("bp-txt.sks");
   for (int c = 0; c < base_sequence_count && c < static_cast<int>(base_sequences.size()); ++c) {
     const std::string& t = base_sequences[static_cast<std::size_t>(c)];
     if (t.empty() || t.size() >= 156) continue;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/complain.h"
+#include "core/file_access.h"
 #include "core/home_paths.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -262,7 +263,7 @@ bool find_colour(std::string& text, int* red, int* green, int* blue) {
 int read_colour_file(const std::string& given) {
   std::string path = given;
   if (path.size() < 4 || path.compare(path.size() - 4, 4, ".txt") != 0) path += ".txt";
-  FILE* f = std::fopen(path.c_str(), "r");
+  FILE* f = open_regular_file(path);
   if (!f) {
     complain_with_string("couldn't open file `%s'", path.c_str());
     return 0;
@@ -310,6 +311,8 @@ int load_colour_database() {
 }
 
 void load_colour_file(const std::string& name) {
+  // The file lies in the resource folder: a line from a file's data may not climb out of it.
+  if (read_off_path_refused(name, "colour set " + name)) return;
   if (!colour_database_loaded) load_colour_database();
   if (read_colour_file(resource_directory + "/" + name) > 0) colour_database_loaded = true;
 }

@@ -198,7 +198,7 @@ void load_help_texts() {
   std::fputs("loading help...\n", stdout);
   std::fflush(stdout);
   std::string path = home_directory + "/doc/Help.txt";
-  FILE* f = std::fopen(path.c_str(), "r");
+  FILE* f = open_regular_file(path);
   if (!f) {
     complain_with_string("can't open help file `%s'", path.c_str());
     return;

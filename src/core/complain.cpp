@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "core/atomic_output.h"
 #include "core/command_registry.h"
 #include "core/file_access.h"
 #include "core/home_paths.h"
@@ -34,29 +35,19 @@ std::string widen_int_format(const char* format) {
 }
 
 // The report of a fatal exit goes to the user's folder ~/.Skeinora, never to the working
-// folder: written whole into a fresh file there and renamed over the old report, so that it
-// never follows a symbolic link, never leaves half a file, and with noclobber never replaces one.
+// folder: a private file written whole by the one writer, so that it never follows a symbolic
+// link, never leaves half a file, and with noclobber never replaces one.
 void write_panic_report(const char* text) {
   const char* home = std::getenv("HOME");
   if (!home || !*home) return;
   const std::string folder = std::string(home) + "/" + user_folder_name;
-  const std::string target = folder + "/" + kPanicReportName;
   struct stat st{};
   if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
-  if (par::noclobber && ::lstat(target.c_str(), &st) == 0) return;
-  std::string temporary = target + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return;
-  FILE* f = ::fdopen(fd, "w");
-  if (!f) {
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    return;
-  }
-  std::fprintf(f, "Skeinora exited with fatal error:\n%s\n", text);
-  std::fprintf(f, "at %s\n", format_date(std::time(nullptr), "%a %e %b %Y %T %Z").c_str());
-  const bool ok = std::fclose(f) == 0;
-  if (!ok || std::rename(temporary.c_str(), target.c_str()) != 0) ::unlink(temporary.c_str());
+  AtomicOutput out;
+  if (!out.open(folder + "/" + kPanicReportName, AtomicOutput::Mode::kReplace, true, true)) return;
+  std::fprintf(out.file(), "Skeinora exited with fatal error:\n%s\n", text);
+  std::fprintf(out.file(), "at %s\n", format_date(std::time(nullptr), "%a %e %b %Y %T %Z").c_str());
+  out.commit();
 }
 
 [[noreturn]] void fatal_exit(const char* text) {
@@ -73,6 +64,7 @@ void write_panic_report(const char* text) {
     std::this_thread::sleep_for(std::chrono::seconds(3));
   }
   // No exit routine runs on this road: our temporary files go all the same.
+  remove_unfinished_outputs();
   remove_scratch_directory();
   std::fflush(stdout);
   std::_Exit(1022);

@@ -391,11 +391,7 @@ void liz_command(CommandArgs& a) {
   const std::string code = gauss_code_hook(polylines);
   print_message_string(code + "\n");
   if (a.argc >= 1) {
-    FILE* f = nullptr;
-    if (open_on_path(a.words[1], "w", &f)) {
-      std::fprintf(f, "%s\n", code.c_str());
-      std::fclose(f);
-    }
+    write_whole_file_on_path(a.words[1], code + "\n", false);
   }
 }
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/argument_values.h"
+#include "core/atomic_output.h"
 #include "core/clock.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
@@ -33,6 +34,8 @@ namespace {
 constexpr std::size_t kTextLimit = 1007;
 
 struct DataState {
+  // Filled record by record while the run goes on, so in place from the start.
+  AtomicOutput output;
   FILE* file = nullptr;
   std::string file_name;
   std::optional<std::string> format;
@@ -250,8 +253,8 @@ void close_data_file() {
     print_message("no data file currently opened\n");
     return;
   }
-  std::fclose(data.file);
   data.file = nullptr;
+  data.output.commit();
   print_message_string(format_text("%d data records written to file `%s'%s\n", data_record_count,
                                    data.file_name.c_str(), data_averaging ? " (averages)" : ""));
   data.file_name.clear();
@@ -260,9 +263,8 @@ void close_data_file() {
 
 void open_data_file(const std::string& name) {
   if (data.file) close_data_file();
-  FILE* f = nullptr;
-  if (!open_on_path(name, "w", &f)) return;
-  data.file = f;
+  if (!data.output.open(name, AtomicOutput::Mode::kPublish)) return;
+  data.file = data.output.file();
   data.file_name = name;
   print_message_string(format_text("data will be written to file `%s'\n", name.c_str()));
   data_recording = 1;

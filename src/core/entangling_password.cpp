@@ -1,8 +1,8 @@
 #include "core/entangling_password.h"
 
-#include <sys/stat.h>
+#include <cstdio>
 
-#include <fstream>
+#include "core/file_access.h"
 
 const char* const kDefaultEntanglingPassword = "Wolfsbane";
 const char* const kEntanglingPasswordFile = "entangling-password";
@@ -11,11 +11,11 @@ std::string entangling_password = kDefaultEntanglingPassword;
 void load_configured_entangling_password(const std::string& folder) {
   if (folder.empty()) return;
   const std::string path = folder + "/" + kEntanglingPasswordFile;
-  struct stat st{};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-  std::ifstream in(path);
+  std::FILE* in = open_regular_file(path);
+  if (!in) return;
   std::string line;
-  if (!std::getline(in, line)) return;
+  for (int c; (c = std::fgetc(in)) != EOF && c != '\n';) line += static_cast<char>(c);
+  std::fclose(in);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (!line.empty()) entangling_password = line;
 }

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/atomic_output.h"
 #include "core/complain.h"
 #include "core/home_paths.h"
 #include "core/messages.h"
@@ -29,63 +30,20 @@ namespace {
 std::string last_path;
 SearchPlace last_place = SearchPlace::kAdded;
 
-bool path_exists(const std::string& path) {
-  struct stat st{};
-  return ::stat(path.c_str(), &st) == 0;
-}
+enum class Attempt { opened, missing, not_regular };
 
-bool is_directory(FILE* f) {
-  struct stat st{};
-  return ::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Our own temporary files may be rewritten whatever noclobber says: it guards the user's files.
-bool in_scratch_directory(const std::string& path) {
-  return !scratch_directory.empty() && path.size() > scratch_directory.size() &&
-         path.compare(0, scratch_directory.size(), scratch_directory) == 0 && path[scratch_directory.size()] == '/';
-}
-
-enum class Attempt { opened, missing, refused, not_regular, symbolic_link };
-
-bool writing_mode(const char* mode) { return mode && (mode[0] == 'w' || mode[0] == 'a'); }
-
-// Set by an open that takes regular files only; a folder met on the way is remembered.
-bool regular_files_only = false;
-// Set by an open for a private file.
-bool private_file_wanted = false;
+// A folder met on the way is remembered, for the complaint.
 bool folder_seen = false;
 
-Attempt try_path(const std::string& path, const std::string& mode, bool writing, FILE** out) {
-  if (writing && par::noclobber && path_exists(path) && !in_scratch_directory(path)) {
-    print_message_string(format_text("file `%s' already exists, ignoring save...\n", path.c_str()));
-    return Attempt::refused;
-  }
-  if (regular_files_only && !writing) {
-    // Looked at before it is opened: opening a FIFO waits for a writer, a device never ends.
-    struct stat st{};
-    if (::stat(path.c_str(), &st) != 0) return Attempt::missing;
-    if (S_ISDIR(st.st_mode)) {
-      folder_seen = true;
-      return Attempt::missing;
-    }
-    if (!S_ISREG(st.st_mode)) return Attempt::not_regular;
-  }
-  FILE* f = nullptr;
-  if (writing && private_file_wanted) {
-    f = open_private_file(path);
-    if (!f && errno == ELOOP) return Attempt::symbolic_link;
-  } else {
-    f = std::fopen(path.c_str(), mode.c_str());
-  }
-  // A folder opens for reading on Linux but holds no text: it is not the file looked for.
-  if (f && !writing && is_directory(f)) {
-    std::fclose(f);
-    f = nullptr;
-  }
+Attempt try_path(const std::string& path, FILE** out) {
+  ReadOpen why = ReadOpen::kMissing;
+  FILE* f = open_regular_file(path, &why);
   if (par::Debug >= 1000) {
     std::printf(f ? "found `%s'\n" : "not found `%s'\n", path.c_str());
     std::fflush(stdout);
   }
+  if (why == ReadOpen::kFolder) folder_seen = true;
+  if (why == ReadOpen::kNotRegular) return Attempt::not_regular;
   if (!f) return Attempt::missing;
   *out = f;
   last_path = path;
@@ -119,34 +77,31 @@ bool entry_serves(const SearchPathEntry& entry, Lookup lookup) {
 }
 
 Attempt open_along_paths(const std::string& given, const char* mode_text, FILE** out) {
-  std::string mode = mode_text ? mode_text : "";
-  const char letter = mode.empty() ? 0 : mode[0];
-  const bool writing = letter == 'w' || letter == 'a';
+  const char letter = mode_text ? mode_text[0] : 0;
   std::string name;
   const Lookup lookup = lookup_of(given, name);
   last_place = SearchPlace::kAdded;
   // The temporary location was chosen by the user (`path -temp`): it serves all but the home's.
   if (temporary_search_location && letter != 'x' && !name.empty() && lookup != Lookup::kHomeOnly) {
-    Attempt a = try_path(*temporary_search_location + "/" + name, mode, writing, out);
+    Attempt a = try_path(*temporary_search_location + "/" + name, out);
     if (a == Attempt::opened) {
       if (par::Debug) std::fprintf(stderr, "opened from temporary location `%s'\n", last_path.c_str());
       return a;
     }
-    if (a == Attempt::refused) return a;
+    if (a == Attempt::not_regular) return a;
   }
-  SearchPathList* list = search_path_list_for(letter == 'a' ? 'w' : letter);
-  if (letter == 'x') mode = "r" + mode.substr(1);
+  SearchPathList* list = search_path_list_for(letter == 'x' ? 'x' : 'r');
   if (list && !name.empty()) {
     for (const SearchPathEntry& entry : *list) {
       const bool absolute = name[0] == '/';
       if (!absolute && !entry_serves(entry, lookup)) continue;
       std::string path = absolute || entry.directory == "." ? name : entry.directory + "/" + name;
-      if (par::Debug) print_message_string(format_text(writing ? "trying to save to `%s'...\n" : "looking for `%s'\n", path.c_str()));
+      if (par::Debug) print_message_string(format_text("looking for `%s'\n", path.c_str()));
       if (par::Debug >= 1000) {
         std::printf("try `%s'\n", path.c_str());
         std::fflush(stdout);
       }
-      Attempt a = try_path(path, mode, writing, out);
+      Attempt a = try_path(path, out);
       if (a == Attempt::opened) last_place = absolute ? SearchPlace::kAdded : entry.place;
       if (a != Attempt::missing) return a;
       if (absolute) break;
@@ -154,13 +109,12 @@ Attempt open_along_paths(const std::string& given, const char* mode_text, FILE**
   }
   if (try_home_once) {
     try_home_once = 0;
-    if (!name.empty()) return try_path(home_directory + "/" + name, mode, writing, out);
+    if (!name.empty()) return try_path(home_directory + "/" + name, out);
   }
   return Attempt::missing;
 }
 
-bool open_impl(const std::string& given, const char* mode, FILE** out, bool quiet, bool regular_only = false,
-               bool private_file = false) {
+bool open_impl(const std::string& given, const char* mode, FILE** out, bool quiet) {
   std::string name;
   lookup_of(given, name);
   // The quiet request and the request for the path apply to this one call.
@@ -168,18 +122,16 @@ bool open_impl(const std::string& given, const char* mode, FILE** out, bool quie
   complain_if_not_found = 1;
   remember_opened_path = 0;
   *out = nullptr;
-  regular_files_only = regular_only;
-  private_file_wanted = private_file;
   folder_seen = false;
-  if (!writing_mode(mode) && read_off_path_refused(name, name)) return false;
+  // Every file is written by the one writer (atomic_output.h): this opens for reading only.
+  if (!mode || (mode[0] != 'r' && mode[0] != 'x')) {
+    complain_with_string("!`%s' may only be opened for reading here", name.c_str());
+    return false;
+  }
+  if (read_off_path_refused(name, name)) return false;
   Attempt a = open_along_paths(given, mode, out);
-  regular_files_only = false;
-  private_file_wanted = false;
-  // A refused overwrite has said so already: it is no complaint.
   if (a == Attempt::not_regular)
     complain_with_string("!`%s' is not a regular file", name.c_str());
-  else if (a == Attempt::symbolic_link)
-    complain_with_string("!`%s' is a symbolic link: a private file is never written through one", name.c_str());
   else if (a == Attempt::missing && folder_seen && !quiet)
     complain_with_string("!`%s' is a folder, not a file", name.c_str());
   else if (a == Attempt::missing && !quiet)
@@ -252,61 +204,53 @@ bool file_writes_refused(const std::string& what) {
 
 
 bool write_whole_file_on_path(const std::string& name, const std::string& text, bool append, std::string* full_path) {
-  FILE* f = nullptr;
-  const std::string partial = append ? name : name + ".partial";
-  if (!open_on_path(partial, append ? "a" : "w", &f)) return false;
-  const std::string written = last_opened_path();
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = (std::fclose(f) == 0) && ok;
-  const std::string target = append ? written : written.substr(0, written.size() - 8);
-  if (!append && ok) ok = std::rename(written.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    if (!append) std::remove(written.c_str());
-    complain_with_string("!can't write file `%s'", name.c_str());
-    return false;
-  }
-  if (full_path) *full_path = target;
+  AtomicOutput out;
+  if (!out.open(name, append ? AtomicOutput::Mode::kAppend : AtomicOutput::Mode::kReplace)) return false;
+  if (std::fwrite(text.data(), 1, text.size(), out.file()) != text.size()) out.fail();
+  if (!out.commit()) return false;
+  if (full_path) *full_path = out.path();
   return true;
 }
 
-bool open_on_path(const std::string& name, const char* mode, FILE** out) {
-  if (writing_mode(mode) && file_writes_refused(name)) {
-    *out = nullptr;
-    return false;
-  }
-  return open_impl(name, mode, out, false);
-}
+bool open_on_path(const std::string& name, const char* mode, FILE** out) { return open_impl(name, mode, out, false); }
 bool open_on_path_quietly(const std::string& name, const char* mode, FILE** out) {
-  if (writing_mode(mode) && file_writes_refused(name)) {
-    *out = nullptr;
-    return false;
-  }
   return open_impl(name, mode, out, true);
 }
-bool open_private_on_path(const std::string& name, FILE** out) {
-  if (file_writes_refused(name)) {
-    *out = nullptr;
-    return false;
-  }
-  return open_impl(name, "w", out, false, false, true);
+bool open_regular_file_on_path(const std::string& name, const char* mode, FILE** out) {
+  return open_impl(name, mode, out, false);
 }
-FILE* open_private_file(const std::string& path) {
-  // Not blocking, so that a FIFO without a reader fails at once instead of waiting.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-  if (fd < 0) return nullptr;
-  struct stat st{};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fchmod(fd, 0600) != 0) {
-    ::close(fd);
-    errno = EINVAL;
+
+FILE* open_regular_file(const std::string& path, ReadOpen* why) {
+  ReadOpen local = ReadOpen::kMissing;
+  ReadOpen& result = why ? *why : local;
+  result = ReadOpen::kMissing;
+  // Not blocking, so that opening a FIFO never waits for a writer; what is not a regular file
+  // is refused on the open file itself, so nothing can be put in its place in between.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENXIO) result = ReadOpen::kNotRegular;
     return nullptr;
   }
-  FILE* f = ::fdopen(fd, "w");
-  if (!f) ::close(fd);
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (S_ISDIR(st.st_mode)) result = ReadOpen::kFolder;
+    else result = ReadOpen::kNotRegular;
+    ::close(fd);
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, 0);
+  FILE* f = ::fdopen(fd, "rb");
+  if (!f) {
+    ::close(fd);
+    return nullptr;
+  }
+  result = ReadOpen::kOpened;
   return f;
 }
-bool open_regular_file_on_path(const std::string& name, const char* mode, FILE** out) {
-  if (writing_mode(mode)) return open_on_path(name, mode, out);
-  return open_impl(name, mode, out, false, true);
+
+bool in_scratch_directory(const std::string& path) {
+  return !scratch_directory.empty() && path.size() > scratch_directory.size() &&
+         path.compare(0, scratch_directory.size(), scratch_directory) == 0 && path[scratch_directory.size()] == '/';
 }
 
 const std::string& last_opened_path() { return last_path; }
@@ -353,9 +297,8 @@ std::string joined_path(const std::string& dir, const std::string& name) { retur
 
 void copy_file_to_stream(const std::string& dir, const std::string& name, FILE* out) {
   std::string path = joined_path(dir, name);
-  FILE* in = std::fopen(path.c_str(), "r");
-  if (!in || is_directory(in)) {
-    if (in) std::fclose(in);
+  FILE* in = open_regular_file(path);
+  if (!in) {
     complain_with_string("!can't find file %s", name.c_str());
     return;
   }
@@ -371,13 +314,11 @@ void copy_file_to_stream(const std::string& dir, const std::string& name, FILE* 
 
 std::string read_text_file(const std::string& dir, const std::string& name) {
   std::string text;
-  FILE* in = std::fopen(joined_path(dir, name).c_str(), "rb");
+  FILE* in = open_regular_file(joined_path(dir, name));
   if (!in) return text;
-  if (!is_directory(in)) {
-    char buf[4096];
-    std::size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, in)) > 0) text.append(buf, got);
-  }
+  char buf[4096];
+  std::size_t got;
+  while ((got = std::fread(buf, 1, sizeof buf, in)) > 0) text.append(buf, got);
   std::fclose(in);
   return text;
 }

@@ -5,32 +5,34 @@
 
 #include "core/home_paths.h"
 
-// Mode begins with r (read list), w or a (write list) or x (execute list, opened for
-// reading); "rb" and "wb" too. A name beginning with "/" is opened by itself. A name
+// Opens a file for reading along the search paths. Mode begins with r (read list) or x
+// (execute list, opened for reading); "rb" too. Every file is written by the one writer
+// (atomic_output.h), never through these. A name beginning with "/" is opened by itself. A name
 // beginning with "@" is one of the program's own files (a script, a table, a helper): it is
 // looked for in the temporary location and along the list in the home's folders, the user's
 // folder ~/.Skeinora and folders added by `path`, never in the working folder (unless
-// `workfolder on`); "@@" in the home's folders alone. Complaints name the file without "@". A failure is
-// reported as "!can't open file `NAME'" unless the open is quiet. With `noclobber` on,
-// writing or appending to an existing file is refused. On failure *out is null.
+// `workfolder on`); "@@" in the home's folders alone. Complaints name the file without "@". Only
+// regular files are opened: a FIFO, a device or a socket is refused with "!`NAME' is not a
+// regular file" without waiting on it, a folder is passed by (and named "a folder, not a file"
+// when nothing else is found). A failure is reported as "!can't open file `NAME'" unless the
+// open is quiet. On failure *out is null.
 bool open_on_path(const std::string& name, const char* mode, FILE** out);
 bool open_on_path_quietly(const std::string& name, const char* mode, FILE** out);
-// The same for reading, but a regular file only: a folder, a device or a FIFO is refused with
-// "!`NAME' is not a regular file" (or "is a folder, not a file") before anything is opened,
-// so nothing can wait on it or read it without end.
 bool open_regular_file_on_path(const std::string& name, const char* mode, FILE** out);
-// Writes the whole text to name along the write list: appended to the file, or else into a
-// fresh file beside it that then replaces it, so a failure never leaves a half-written file.
-// False after a complaint; full_path (when given) gets the path written.
+// Writes the whole text to name along the write list with the one writer: appended to the
+// file, or else replacing it, so that a failure never leaves a half-written file. False after a
+// complaint; full_path (when given) gets the path written.
 bool write_whole_file_on_path(const std::string& name, const std::string& text, bool append,
                               std::string* full_path = nullptr);
-// Opens path for writing as a private file: created (or cut short) with mode 0600, never
-// through a symbolic link, and only when it is a regular file. Null on failure, with errno
-// ELOOP for a symbolic link.
-FILE* open_private_file(const std::string& path);
-// open_on_path for writing a private file along the write list: a symbolic link met there is
-// refused with "!`NAME' is a symbolic link: a private file is never written through one".
-bool open_private_on_path(const std::string& name, FILE** out);
+// What open_regular_file found at a path.
+enum class ReadOpen { kOpened, kMissing, kFolder, kNotRegular };
+// Opens the file at path for reading when it is a regular file: opened without blocking and
+// looked at on the open file, so that a FIFO, a device or a folder is refused at once and never
+// read. Every reader of the program opens its files through this (or open_on_path). Null
+// otherwise, with why (when given) saying what was there.
+FILE* open_regular_file(const std::string& path, ReadOpen* why = nullptr);
+// A path inside the run's scratch folder (our own temporary files, which noclobber lets be).
+bool in_scratch_directory(const std::string& path);
 // "@" + name: the name of one of the program's own files (see open_on_path).
 std::string own_file(const std::string& name);
 // Untrusted (below), a name to read must lie on the read path: no ".." and nothing absolute

@@ -140,7 +140,7 @@ int try_home_candidate(const char* dir) {
   if (par::Debug)
     print_message_string(format_text("\nTrying to find %s home at >%s<\nby looking for >%s<   ", "Skeinora", dir,
                                      versions.c_str()));
-  FILE* f = std::fopen(versions.c_str(), "r");
+  FILE* f = open_regular_file(versions);
   struct stat st{};
   if (f && (::fstat(::fileno(f), &st) != 0 || S_ISDIR(st.st_mode))) {
     std::fclose(f);

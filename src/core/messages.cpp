@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/atomic_output.h"
 #include "core/complain.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
@@ -37,6 +38,9 @@ std::string vformat_one(const char* format, T value) {
   return std::string(buf.data(), static_cast<std::size_t>(n));
 }
 
+// Never destroyed: text printed while the program ends still finds it whole.
+AtomicOutput& startup_log = *new AtomicOutput;
+
 void write_sink(FILE* f, const char* text, std::size_t n) {
   if (f && n) std::fwrite(text, 1, n, f);
 }
@@ -67,6 +71,19 @@ std::string shown_text(const std::string& text) {
     }
   }
   return out;
+}
+
+bool open_startup_log(const std::string& name) {
+  close_startup_log();
+  if (!startup_log.open(name, AtomicOutput::Mode::kPublish, true, true)) return false;
+  startup_log_file = startup_log.file();
+  return true;
+}
+
+bool close_startup_log() {
+  if (!startup_log.is_open()) return true;
+  startup_log_file = nullptr;
+  return startup_log.commit();
 }
 
 std::string format_text(const char* format, ...) {

@@ -8,6 +8,12 @@
 extern FILE* record_file;
 extern FILE* echo_file;
 extern FILE* startup_log_file;
+// The start-up log (-log) holds every line typed: a private file (mode 0600) put in place at
+// once, so that it can be read while the program runs. False when it cannot be had, without a
+// complaint (a refused name still says why).
+bool open_startup_log(const std::string& name);
+// Closes the log at exit; false after "!error writing file" when it was not written whole.
+bool close_startup_log();
 extern int lua_capture_output;
 // Set by the Lua binding: receives the text while lua_capture_output is set.
 extern void (*capture_output_text)(const char* text);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/atomic_output.h"
 #include "core/complain.h"
 #include "core/file_access.h"
 #include "core/messages.h"
@@ -30,12 +31,9 @@ void add_exit_routine(void (*routine)()) { exit_routines().push_back(routine); }
 void exit_program(int) {
   // Shared-memory partner, MIDI, OSC and preferences shut down through their exit routines.
   for (auto r : exit_routines()) r();
+  remove_unfinished_outputs();
   if (par::verbose) print_message(format_text("\n\nExiting %s\n\n", "Skeinora"));
-  if (startup_log_file) {
-    std::fclose(startup_log_file);
-    startup_log_file = nullptr;
-    std::fputs("\n\n *** Log file written to `SKput.log'\n\n", stderr);
-  }
+  if (startup_log_file && close_startup_log()) std::fputs("\n\n *** Log file written to `SKput.log'\n\n", stderr);
   std::fflush(stdout);
   std::exit(0);
 }
@@ -70,16 +68,23 @@ int run_program(const std::vector<std::string>& args) {
 }
 
 namespace {
-// Starts the program with its standard input and output opened from the two files (created
-// or emptied for output when truncate is set); the child's id, or -1 when it did not start.
-pid_t spawn_with_files(const std::vector<std::string>& args, const char* input, const char* output, bool truncate) {
+// Starts the program (found along PATH when its name has no "/") with its standard input and
+// output on the two open descriptors, each /dev/null when -1; the child's id, or -1 when it did
+// not start.
+pid_t spawn_with_descriptors(const std::vector<std::string>& args, int input, int output) {
   std::vector<char*> argv;
   for (const auto& w : args) argv.push_back(const_cast<char*>(w.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, input, O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, output, truncate ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY, 0644);
+  if (input >= 0)
+    posix_spawn_file_actions_adddup2(&actions, input, 0);
+  else
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (output >= 0)
+    posix_spawn_file_actions_adddup2(&actions, output, 1);
+  else
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   std::fflush(stdout);
   pid_t pid = 0;
   const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -106,7 +111,7 @@ int start_program_in_background(const std::vector<std::string>& args) {
     complain("!outside programs are not allowed here");
     return -1;
   }
-  const pid_t pid = spawn_with_files(args, "/dev/null", "/dev/null", false);
+  const pid_t pid = spawn_with_descriptors(args, -1, -1);
   if (pid < 0) complain_with_string("!can't start `%s'", args[0].c_str());
   return static_cast<int>(pid);
 }
@@ -145,11 +150,22 @@ int run_program_with_files(const std::vector<std::string>& args, const std::stri
     complain("!system() returned error code");
     return -1;
   }
-  const pid_t pid = spawn_with_files(args, input.c_str(), output.c_str(), true);
+  // The input is a regular file only; the output is written as every file is, by the one writer,
+  // and put in place when the program has ended.
+  std::FILE* in = open_regular_file(input);
+  if (!in) return -1;
+  AtomicOutput out;
+  if (!out.open(output, AtomicOutput::Mode::kReplace, false, true)) {
+    std::fclose(in);
+    return -1;
+  }
+  const pid_t pid = spawn_with_descriptors(args, ::fileno(in), ::fileno(out.file()));
+  std::fclose(in);
   if (pid < 0) return -1;
   int status = 0;
   while (waitpid(pid, &status, 0) < 0)
     if (errno != EINTR) return -1;
+  if (!out.commit()) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

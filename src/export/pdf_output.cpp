@@ -1,11 +1,10 @@
 #include "export/pdf_output.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 
 #include "command/lua_command.h"
+#include "core/atomic_output.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/file_access.h"
@@ -18,27 +17,8 @@
 std::string eps2pdf_converter = "not set";
 
 namespace {
-// What a file was before the script ran: whether it existed, and its identity and time.
-struct FileStamp {
-  bool exists = false;
-  struct stat st {};
-};
-
-FileStamp stamp_of(const std::string& path) {
-  FileStamp s;
-  s.exists = ::stat(path.c_str(), &s.st) == 0;
-  return s;
-}
-
-bool changed_since(const FileStamp& before, const FileStamp& after) {
-  if (!after.exists) return false;
-  if (!before.exists) return true;
-  return before.st.st_ino != after.st.st_ino || before.st.st_mtim.tv_sec != after.st.st_mtim.tv_sec ||
-         before.st.st_mtim.tv_nsec != after.st.st_mtim.tv_nsec || before.st.st_size != after.st.st_size;
-}
-
 bool begins_with_pdf_magic(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = open_regular_file(path);
   if (!f) return false;
   char head[5] = {0, 0, 0, 0, 0};
   const std::size_t got = std::fread(head, 1, 5, f);
@@ -46,7 +26,7 @@ bool begins_with_pdf_magic(const std::string& path) {
   return got == 5 && std::memcmp(head, "%PDF-", 5) == 0;
 }
 
-// Clears the quiet flag and the scratch EPS however the conversion ends.
+// Clears the quiet flag and the scratch files however the conversion ends.
 struct PdfRun {
   std::string scratch;
   PdfRun() { pdf_in_progress = 1; }
@@ -70,27 +50,43 @@ void pdfout_command(CommandArgs& a) {
   }
   std::string pdf = a.argc == 0 ? "knot.pdf" : a.words[1];
   if (a.argc > 0) ensure_extension(".pdf", pdf);
-  const FileStamp before = stamp_of(pdf);
+  // Converters read such a name as a pipe to a command or as a device: it is no file name here.
+  if (pdf[0] == '|' || pdf[0] == '%') {
+    complain_with_string("!`%s' is not a name for a PDF file", pdf.c_str());
+    return;
+  }
+  if (file_writes_refused(pdf)) return;
   PdfRun run;
-  // The EPS goes to a scratch file whose name holds nothing of the user's, so that it can
-  // be handed to psout on a command line.
+  // The EPS and the PDF are made in the run's private scratch folder, under names of our own;
+  // the PDF then reaches its place as every file does, through the one writer. The names go to
+  // the writer and to the script as values, never into a command line.
   run.scratch = make_temporary_file_name();
-  if (run.scratch.empty()) {
+  if (!in_scratch_directory(run.scratch)) {
     complain("!no scratch folder for the EPS file");
     return;
   }
   std::string eps = run.scratch;
   ensure_extension(ps_options.extension.c_str(), eps);
+  const std::string converted = run.scratch + ".pdf";
+  write_postscript_file(eps, "", "", 1, 0.0);
+  if (std::FILE* written = open_regular_file(eps)) {
+    std::fclose(written);
+  } else {
+    complain_with_string("!no PDF written to `%s'", pdf.c_str());
+    return;
+  }
   if (!set_default_vm_string_global("eps2pdfConverter", eps2pdf_converter) ||
-      !set_default_vm_string_global("eps2pdfFilename", pdf) || !set_default_vm_string_global("eps2pdfEPSFile", eps)) {
+      !set_default_vm_string_global("eps2pdfFilename", pdf) || !set_default_vm_string_global("eps2pdfEPSFile", eps) ||
+      !set_default_vm_string_global("eps2pdfOutputFile", converted)) {
     complain("!no Lua VM");
     return;
   }
   run_lua_file_in_default_vm(resource_directory + "/Lua/SK-eps2pdf.lua");
-  if (!changed_since(before, stamp_of(pdf)) || !begins_with_pdf_magic(pdf)) {
+  if (!begins_with_pdf_magic(converted)) {
     complain_with_string("!no PDF written to `%s'", pdf.c_str());
     return;
   }
+  if (!copy_file_into_place(converted, pdf)) return;
   print_message_string(format_text("PDF written to `%s'.\n", pdf.c_str()));
 }
 }  // namespace

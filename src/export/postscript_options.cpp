@@ -12,6 +12,7 @@
 #include "core/colours.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/file_access.h"
 #include "core/home_paths.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
@@ -29,7 +30,7 @@ const char* const kBboxNames[] = {"square", "fullpage", "smallest"};
 
 void read_page_sizes() {
   const std::string path = resource_directory + "/psout_pagesizes.txt";
-  FILE* f = std::fopen(path.c_str(), "r");
+  FILE* f = open_regular_file(path);
   if (!f) {
     if (par::Debug) std::fprintf(stderr, "can't open file `%s'\n", path.c_str());
     return;

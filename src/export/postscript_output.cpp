@@ -947,12 +947,12 @@ void write_postscript_file_old(std::string& name, const std::string& method, con
     return;
   }
   scratch.b = scratch.a + "B";
-  std::FILE* raw = std::fopen(scratch.a.c_str(), "w");
-  if (!raw) {
-    complain_with_string("!can't open file `%s'", scratch.a.c_str());
+  AtomicOutput raw_out;
+  if (!raw_out.open(scratch.a)) {
     print_message("Directory may not be writable.\n");
     return;
   }
+  std::FILE* raw = raw_out.file();
   const bool four_d = knot_drawing_mode == drawing_bits::kFourD;
   // The spun surface is made of quads: the 4-D mode always takes the tube road.
   const bool string_road = !four_d && par::psmode - 40 >= 0 && par::psmode - 40 <= 20;
@@ -995,10 +995,7 @@ void write_postscript_file_old(std::string& name, const std::string& method, con
   };
   if (ps_options.phantom) {
     double e[4];
-    if (!read_phantom_extent(e)) {
-      std::fclose(raw);
-      return;
-    }
+    if (!read_phantom_extent(e)) return;
     w.xmin = e[0], w.ymin = e[1], w.xmax = e[2], w.ymax = e[3];
     print_message_string(format_text("Using phantom knot with extent (%.3f, %.3f) to (%.3f, %.3f).\n", w.xmin, w.ymin,
                                      w.xmax, w.ymax));
@@ -1016,7 +1013,6 @@ void write_postscript_file_old(std::string& name, const std::string& method, con
   }
   const double rx = w.xmax - w.xmin, ry = w.ymax - w.ymin;
   if (!(rx > 0) || !(ry > 0)) {
-    std::fclose(raw);
     complain("!x or y range is zero.");
     return;
   }
@@ -1042,11 +1038,7 @@ void write_postscript_file_old(std::string& name, const std::string& method, con
     restore_draw_method();
     method_back.active = false;
   }
-  const bool raw_ok = !std::ferror(raw);
-  if (std::fclose(raw) != 0 || !raw_ok) {
-    complain_with_string("!error writing file `%s'", scratch.a.c_str());
-    return;
-  }
+  if (!raw_out.commit()) return;
 
   std::vector<std::string> command;
   if (par::pssort) {
@@ -1066,7 +1058,7 @@ void write_postscript_file_old(std::string& name, const std::string& method, con
     complain_with_string("!sorting the PostScript fragments failed (`%s')", command[0] == "cp" ? "cp" : "sort");
     return;
   }
-  std::FILE* sorted = std::fopen(scratch.b.c_str(), "r");
+  std::FILE* sorted = open_regular_file(scratch.b);
   if (!sorted) {
     complain("!Can't open scratch file #2!");
     return;

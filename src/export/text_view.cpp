@@ -1,12 +1,14 @@
 #include "export/text_view.h"
 
 #include "command/lua_command.h"
+#include "core/atomic_output.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/file_access.h"
 #include "core/home_paths.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
+#include "export/tiled_images.h"
 #include "render/window_table.h"
 
 std::string lximgout_converter = "not set";
@@ -53,6 +55,12 @@ void ascii_view(int width, int height, int argc) {
 }
 
 namespace {
+// Removes the scratch files of a run however it ends.
+struct ScratchFiles {
+  std::string prefix;
+  ~ScratchFiles() { remove_temporary_files(prefix.c_str()); }
+};
+
 void ascii_command(CommandArgs& a) { ascii_view(a.ints[0], a.ints[1], a.argc); }
 
 void lximgout_command(CommandArgs& a) {
@@ -73,6 +81,13 @@ void lximgout_command(CommandArgs& a) {
     int width = 0;
     view_window_size(&width, &height);
   }
+  if (file_writes_refused(file)) return;
+  // The tiles and the converted picture are made in the run's private scratch folder, under
+  // names of our own; the picture then reaches its place through the one writer.
+  const std::string scratch = make_temporary_file_name();
+  if (!in_scratch_directory(scratch)) return;
+  const ScratchFiles cleanup{scratch};
+  const std::string tile_file = scratch + ".ppm", converted = scratch + ".png";
   // Set through the Lua API, not as Lua source: quotes, ";" and "%" in a name arrive unchanged.
   // Our converter is found where our other helpers are, beside the program among them.
   const std::string own_converter = find_on_execute_list("SK-ppm2png");
@@ -80,13 +95,21 @@ void lximgout_command(CommandArgs& a) {
                                                          {"ownConverterPath", own_converter},
                                                          {"luxoFilename", file},
                                                          {"luxoNumTiles", std::to_string(tiles)},
-                                                         {"luxoImageHeight", std::to_string(height)}};
+                                                         {"luxoImageHeight", std::to_string(height)},
+                                                         {"luxoTileFile", tile_file},
+                                                         {"luxoOutputFile", converted}};
   for (const auto& [name, value] : globals)
     if (!set_default_vm_string_global(name, value)) {
       complain("!no Lua VM");
       return;
     }
+  if (tiles >= 1 && height >= 1) write_tiled_image(tile_file, tiles, 0, 0, 0, 2);
   run_lua_file_in_default_vm(resource_directory + "/Lua/SK-lximgout.lua");
+  std::FILE* made = open_regular_file(converted);
+  if (!made) return;
+  std::fclose(made);
+  if (copy_file_into_place(converted, file))
+    print_message_string(format_text("PNG image written to file `%s'\n", file.c_str()));
 }
 }  // namespace
 

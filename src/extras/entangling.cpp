@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "command/command_files.h"
 #include "command/line_executor.h"
 #include "core/argument_values.h"
+#include "core/atomic_output.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/entangling_password.h"
@@ -20,14 +22,14 @@ namespace {
 // Beyond this a random unknot is not worth asking `unknot' for.
 constexpr long long kMaxRandomUnknotBeads = 1000000;
 
-// The password file is private: created 0600 and never written through a symbolic link.
+// The password file is private: mode 0600, and a symbolic link in its place is replaced.
 void write_password_file(const std::string& name) {
   if (running_untrusted()) return;
-  FILE* f = open_private_file(name);
-  if (!f) return;
+  AtomicOutput out;
+  if (!out.open_private(name)) return;
   const std::string text = "0 0\n" + entangling_password + "\n";
-  std::fputs(text.c_str(), f);
-  std::fclose(f);
+  std::fputs(text.c_str(), out.file());
+  out.commit();
 }
 
 // Any prefix of it, "-" alone too, sets the password: it is tested first.
@@ -46,7 +48,7 @@ void run_random(double x) {
     return;
   }
   execute_command_line(format_text("unknot %lld", n));
-  execute_command_line("<@ent-randomize.sks");
+  run_own_script("ent-randomize.sks");
   print_message(format_text(
       "\n\n\nEquivalent to entering the command: entang -random %f\nchange %f to some other value for different "
       "size knots.\n",

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -345,14 +344,15 @@ bool read_eobj_text(const std::string& path, const std::string& name, std::strin
     complain_with_string("!`%s' is too large for a scenery object", name.c_str());
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
+  std::FILE* in = open_regular_file(path);
   if (!in) {
     complain_with_string("!couldn't load `%s'", name.c_str());
     return false;
   }
-  std::ostringstream all;
-  all << in.rdbuf();
-  text = all.str();
+  text.clear();
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, got);
+  std::fclose(in);
   return true;
 }
 

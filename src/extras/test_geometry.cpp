@@ -12,6 +12,7 @@
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/construction_protocol.h"
+#include "core/file_access.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -299,7 +300,7 @@ void pitch_test(double degrees) {
 }
 
 void planet_volume_test() {
-  std::FILE* in = std::fopen("loc", "r");
+  std::FILE* in = open_regular_file("loc");
   if (!in) return;
   Vec3 planets[3];
   bool ok = true;

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "command/command_files.h"
 #include "command/line_executor.h"
 #include "core/argument_values.h"
+#include "core/atomic_output.h"
 #include "core/clock.h"
 #include "core/complain.h"
 #include "core/file_access.h"
@@ -39,6 +41,8 @@ int waste_value = 100;
 int trial_nsegs = 100;
 double trial_radius = 10.0;
 int trial_views = 500;
+// Filled row by row while the trials run, so in place from the start.
+AtomicOutput data_output;
 std::FILE* data_file = nullptr;
 std::string data_file_name;
 int data_row = 0;
@@ -69,11 +73,11 @@ void open_data_file(const std::string& word) {
     return;
   }
   const std::string name = word + ".csv";
-  data_file = std::fopen(name.c_str(), "w");
-  if (!data_file) {
+  if (!data_output.open(name, AtomicOutput::Mode::kPublish, false, true)) {
     complain_with_string("!Can't open file `%s' for output!", name.c_str());
     return;
   }
+  data_file = data_output.file();
   data_file_name = name;
   print_message_string(format_text("File `%s' opened to receive data!\n", name.c_str()));
   print_trial_parameters();
@@ -85,8 +89,8 @@ void close_data_file() {
     complain("!no data file opened");
     return;
   }
-  std::fclose(data_file);
   data_file = nullptr;
+  if (!data_output.commit()) return;
   print_message_string(format_text("Data file `%s' closed.\n", data_file_name.c_str()));
   data_file_name.clear();
 }
@@ -256,7 +260,7 @@ void spending_counter_test(const std::string& word, int value) {
   } else if (waste_state == 2) {
     execute_command_line("txt on");
   } else if (waste_state == 5) {
-    execute_command_line("<@waste-clear.sks");
+    run_own_script("waste-clear.sks");
   }
   waste_update();
 }
@@ -366,7 +370,7 @@ void start_diagram_check(const std::string& name) {
   diagram_target.clear();
   diagram_result.clear();
   diagram_pass = diagram_fail = 0;
-  execute_command_line("<@init-diagram-test.sks");
+  run_own_script("init-diagram-test.sks");
   set_diagram_idle(diagram_check_step);
 }
 

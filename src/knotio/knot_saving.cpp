@@ -1,8 +1,5 @@
 #include "knotio/knot_saving.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -12,6 +9,7 @@
 
 #include "command/line_executor.h"
 #include "core/argument_values.h"
+#include "core/atomic_output.h"
 #include "core/clock.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
@@ -75,45 +73,13 @@ class MemoryStream {
   std::FILE* f_ = nullptr;
 };
 
-// Writes the bytes to the named file along the write path. Appending adds them to the end;
-// otherwise they go to a temporary file in the target's folder that then replaces the target.
+// Writes the bytes to the named file along the write path with the one writer: appended to
+// its end, or else replacing the file once they are all written.
 bool commit_file(const std::string& name, const char* data, std::size_t size, bool append) {
-  std::FILE* probe = nullptr;
-  // Opening for appending finds the file along the path (and honours noclobber) without
-  // truncating anything.
-  if (!open_on_path(name, "ab", &probe)) return false;
-  const std::string path = last_opened_path();
-  if (append) {
-    const bool ok = write_bytes(probe, data, size) && std::fflush(probe) == 0;
-    const bool closed = std::fclose(probe) == 0;
-    if (!ok || !closed) complain_with_string("!error writing file `%s'", path.c_str());
-    return ok && closed;
-  }
-  struct stat st {};
-  const bool had_stat = ::fstat(::fileno(probe), &st) == 0;
-  const bool was_empty = had_stat && st.st_size == 0;
-  std::fclose(probe);
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  bool ok = fd >= 0;
-  if (ok) {
-    if (had_stat) ::fchmod(fd, st.st_mode & 07777);
-    std::size_t done = 0;
-    while (ok && done < size) {
-      const ssize_t n = ::write(fd, data + done, size - done);
-      ok = n > 0;
-      if (ok) done += static_cast<std::size_t>(n);
-    }
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-  }
-  if (!ok) {
-    // The probe may have made the target: a failed save leaves no empty file behind.
-    if (was_empty) ::unlink(path.c_str());
-    complain_with_string("!error writing file `%s'", path.c_str());
-  }
-  return ok;
+  AtomicOutput out;
+  if (!out.open(name, append ? AtomicOutput::Mode::kAppend : AtomicOutput::Mode::kReplace)) return false;
+  if (!write_bytes(out.file(), data, size)) out.fail();
+  return out.commit();
 }
 
 // ---- Text formats ----

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/argument_values.h"
+#include "core/atomic_output.h"
 #include "core/colours.h"
 #include "core/command_registry.h"
 #include "core/data_recording.h"
@@ -156,14 +157,15 @@ void list_coordinates(const std::string& name, int argc) {
     complain(format_text("illegal character `%c' in file name", name[0]));
     return;
   }
-  FILE* f = nullptr;
-  if (!open_on_path(name, "w", &f)) return;
+  AtomicOutput out;
+  if (!out.open(name)) return;
+  FILE* f = out.file();
   for (int c = 0; c < component_count; ++c) {
     std::fprintf(f, "Component %d of %d:\n", c + 1, component_count);
     for (int b = component_table[c].first; b <= component_table[c].last; ++b)
       std::fprintf(f, "%f %f %f\n", bead_positions[b].x, bead_positions[b].y, bead_positions[b].z);
   }
-  std::fclose(f);
+  if (!out.commit()) return;
   print_formatted_string("data output to file `%s'\n", name.c_str());
 }
 

@@ -10,6 +10,7 @@
 #include "command/if_until.h"
 #include "command/line_executor.h"
 #include "core/argument_values.h"
+#include "core/atomic_output.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/file_access.h"
@@ -353,11 +354,13 @@ void run_pair_step() {
   if (par::verbose) print_message(format_text("2SAP #%d loaded with %d vertices\n", sequence_knot_number++, bead_count));
 }
 
+// Filled knot by knot while the run goes on, so in place from the start.
+AtomicOutput write_sequence_output;
+
 void open_write_sequence(const std::string& name) {
-  if (write_sequence_file) std::fclose(write_sequence_file);
   write_sequence_file = nullptr;
-  std::FILE* f = nullptr;
-  if (open_on_path(name, "wb", &f)) write_sequence_file = f;
+  if (write_sequence_output.is_open()) write_sequence_output.commit();
+  if (write_sequence_output.open(name, AtomicOutput::Mode::kPublish)) write_sequence_file = write_sequence_output.file();
 }
 
 void sequence_command(CommandArgs& a) {
@@ -454,8 +457,8 @@ void next_sequence_knot() {
 
 void close_sequence() {
   if (write_sequence_file) {
-    std::fclose(write_sequence_file);
     write_sequence_file = nullptr;
+    write_sequence_output.commit();
     print_message("write sequence closed\n");
     return;
   }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "command/command_files.h"
 #include "command/line_executor.h"
 #include "command/reset.h"
 #include "core/atomic_output.h"
@@ -183,7 +184,7 @@ void fill_from_directory(const std::string& path, int count) {
     std::error_code ec2;
     if (!std::filesystem::is_regular_file(it->path(), ec2)) continue;
     const std::string entry = it->path().string();
-    std::FILE* f = std::fopen(entry.c_str(), "rb");
+    std::FILE* f = open_regular_file(entry);
     if (!f) continue;
     ZooCell cell;
     const int saved_silent = par::silent;
@@ -292,7 +293,7 @@ void zoo_command(CommandArgs& a) {
   const int count = a.argc;
   if (w == "init") clear_zoos();
   else if (w == "test") fill_test_zoo();
-  else if (w == "stest") execute_command_line("<@75trefoils.sks");
+  else if (w == "stest") run_own_script("75trefoils.sks");
   else if (w == "list") list_zoos(a.words[2], count);
   else if (w == "load") load_cell(a);
   else if (w == "create") create_cell(a.words[2], count);

@@ -2,13 +2,14 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "command/line_executor.h"
 #include "core/argument_values.h"
+#include "core/atomic_output.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/file_access.h"
 #include "core/messages.h"
 #include "core/utility_helpers.h"
 #include "lattice/bfacf_transfer.h"
@@ -39,10 +40,15 @@ void add_member(EqClass& c, const std::string& word) {
 }
 
 bool read_class_file(const std::string& path, EqClass& c) {
-  std::ifstream in(path);
+  std::FILE* in = open_regular_file(path);
   if (!in) return false;
   std::string line;
-  while (std::getline(in, line)) {
+  bool more = true;
+  while (more) {
+    line.clear();
+    int ch;
+    while ((ch = std::fgetc(in)) != EOF && ch != '\n') line += static_cast<char>(ch);
+    more = ch != EOF;
     if (line.size() > kMaxClassLine) {
       complain_with_string("!line too long in `%s', skipped", path.c_str());
       continue;
@@ -50,27 +56,16 @@ bool read_class_file(const std::string& path, EqClass& c) {
     const std::string word = first_word(line);
     if (!word.empty()) add_member(c, word);
   }
+  std::fclose(in);
   return true;
 }
 
-// The file is written beside its final name and renamed when complete.
+// The file is put in place only when complete; the caller says when it cannot be opened.
 bool write_class_file(const std::string& path, const EqClass& c) {
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::trunc);
-    if (!out) return false;
-    for (const std::string& w : c.members) out << w << '\n';
-    out.flush();
-    if (!out) {
-      std::error_code ec;
-      std::filesystem::remove(temporary, ec);
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) std::filesystem::remove(temporary, ec);
-  return !ec;
+  AtomicOutput out;
+  if (!out.open(path, AtomicOutput::Mode::kReplace, false, true)) return false;
+  for (const std::string& w : c.members) std::fprintf(out.file(), "%s\n", w.c_str());
+  return out.commit();
 }
 
 bool engine_canonical_word(std::string& word) { return engine_news_word(word, true, eqclass_settings.achiral) != 0; }

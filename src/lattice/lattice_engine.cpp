@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "command/line_executor.h"
+#include "core/atomic_output.h"
 #include "core/utility_helpers.h"
 #include "lattice/bfacf_moves.h"
 
@@ -542,8 +543,9 @@ void describe_lattice_edge(const char* label, const LatticeEdge* e) {
 
 bool write_lattice_csv(const LatticeKnot* engine, const char* path) {
   if (!engine) return false;
-  std::FILE* f = std::fopen(path, "w");
-  if (!f) return false;
+  AtomicOutput out;
+  if (!out.open(path, AtomicOutput::Mode::kReplace, false, true)) return false;
+  std::FILE* f = out.file();
   std::fprintf(f, "ID, component, xstart, ystart, zstart, direction, locpool, prev, next, tclasp, parsite\n");
   for_each_edge(engine, [&](const LatticeEdge* e) {
     const LatticeIVec3 p = e->start - engine->offset;
@@ -553,6 +555,5 @@ bool write_lattice_csv(const LatticeKnot* engine, const char* path) {
                  d >= 0 && d < 6 ? kLatticeDirectionNames[d] : "none", e->pool_index, e->prev->id, e->next->id, -1,
                  -1);
   });
-  const bool ok = std::ferror(f) == 0;
-  return std::fclose(f) == 0 && ok;
+  return out.commit();
 }

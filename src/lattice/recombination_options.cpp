@@ -6,6 +6,7 @@
 
 #include "command/line_executor.h"
 #include "core/argument_values.h"
+#include "core/atomic_output.h"
 #include "core/complain.h"
 #include "core/construction_protocol.h"
 #include "core/file_access.h"
@@ -31,6 +32,8 @@ constexpr int kMaxRecordDistance = 16008;
 struct RecordFile {
   RecomboRecord counts;
   std::vector<int> bins = std::vector<int>(109, 0);
+  // Filled line by line while the run goes on, so in place from the start.
+  AtomicOutput output;
   std::FILE* file = nullptr;
   std::string name;
   int next_label = 0;
@@ -48,7 +51,7 @@ struct Orientation {
 Orientation orientation;
 
 void close_record_file_at_exit() {
-  if (record.file) std::fclose(record.file);
+  if (record.file) record.output.commit();
   record.file = nullptr;
 }
 
@@ -300,13 +303,13 @@ void open_recombo_record_file(const char* name) {
     if (!name) complain("!nothing open that can be closed");
   } else {
     print_message_string(format_text("closing recombo record file `%s'\n", record.name.c_str()));
-    if (std::fclose(record.file) != 0) complain_with_string("!could not write to recombo record file `%s'", record.name.c_str());
     record.file = nullptr;
+    if (!record.output.commit())
+      complain_with_string("!could not write to recombo record file `%s'", record.name.c_str());
   }
   if (!name) return;
-  std::FILE* f = nullptr;
-  if (!open_on_path(name, "w", &f)) return;
-  record.file = f;
+  if (!record.output.open(name, AtomicOutput::Mode::kPublish)) return;
+  record.file = record.output.file();
   record.name = name;
   print_message_string(format_text("writing recombo data to file `%s'\n", name));
   const RecomboRecord& c = record.counts;

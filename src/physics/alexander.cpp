@@ -55,7 +55,7 @@ std::vector<std::string> file_lines(const std::string& path) {
 }
 
 bool readable(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "r");
+  FILE* f = open_regular_file(path);
   if (!f) return false;
   std::fclose(f);
   return true;

@@ -7,6 +7,7 @@
 #include "command/line_executor.h"
 #include "command/reset.h"
 #include "core/argument_values.h"
+#include "core/atomic_output.h"
 #include "core/command_registry.h"
 #include "core/entangling_password.h"
 #include "core/complain.h"
@@ -30,6 +31,8 @@ constexpr int kNoCrossingLimit = 1555111987;
 
 // The long-running data files and their counters.
 struct DataFiles {
+  // Filled code by code while the run goes on, so each is in place from the start.
+  AtomicOutput code_out, length_out, orient_out;
   FILE* code = nullptr;
   FILE* length = nullptr;
   FILE* orient = nullptr;
@@ -75,12 +78,9 @@ void for_each_visit(F&& f) {
 void close_data_files(bool report) {
   const bool all_three = files.code && files.length && files.orient;
   const bool code_only = files.code && !files.length && !files.orient;
-  if (files.code) std::fclose(files.code);
-  if (files.length) {
-    std::fputs("\n", files.length);
-    std::fclose(files.length);
-  }
-  if (files.orient) std::fclose(files.orient);
+  if (files.length) std::fputs("\n", files.length);
+  for (AtomicOutput* out : {&files.code_out, &files.length_out, &files.orient_out})
+    if (out->is_open()) out->commit();
   if (report) {
     if (all_three && dt_mode == 1)
       print_message_string(format_text("wrote dowker / length / orientation to files `%s' / `%s' / `%s'\n",
@@ -100,6 +100,12 @@ void close_data_files(bool report) {
   files.bad_parity = 0;
 }
 
+bool open_data_file(const std::string& name, AtomicOutput& out, FILE*& f) {
+  if (!out.open(name, AtomicOutput::Mode::kPublish)) return false;
+  f = out.file();
+  return true;
+}
+
 void open_data_files(const std::string& w2, const std::string& w3, const std::string& w4, int count) {
   close_data_files(false);
   files.computed = files.written = files.bad_parity = 0;
@@ -116,13 +122,14 @@ void open_data_files(const std::string& w2, const std::string& w3, const std::st
       files.orient_name = "orient_" + name;
     }
     for (std::string* n : {&files.code_name, &files.length_name, &files.orient_name}) ensure_extension(".txt", *n);
-    ok = open_on_path(files.code_name, "w", &files.code) && open_on_path(files.length_name, "w", &files.length) &&
-         open_on_path(files.orient_name, "w", &files.orient);
+    ok = open_data_file(files.code_name, files.code_out, files.code) &&
+         open_data_file(files.length_name, files.length_out, files.length) &&
+         open_data_file(files.orient_name, files.orient_out, files.orient);
   } else {
     files.code_name = count >= 2 ? w2 : "gauss";
     if (!ends_with_ignore_case(".egc", files.code_name) && !ends_with_ignore_case(".txt", files.code_name))
       files.code_name += ".egc";
-    ok = open_on_path(files.code_name, "w", &files.code);
+    ok = open_data_file(files.code_name, files.code_out, files.code);
   }
   if (!ok) {
     complain("!Couldn't open one or more output files");
@@ -150,16 +157,15 @@ std::string dt_item(int n) {
 }
 
 // File endings of a computation: the data files' line ends, the info file closed.
-void end_files(FILE*& info, const std::string& info_name, bool info_mode) {
+void end_files(AtomicOutput& info, const std::string& info_name, bool info_mode) {
   const unsigned n = current_diagram.crossing_count();
   put(files.code, "\n");
   put(files.orient, "\n");
   if (files.length) std::fprintf(files.length, "%u ", n);
-  if (info) {
-    if (!info_mode) std::fputs("\n", info);
-    std::fclose(info);
-    info = nullptr;
-    print_message_string(format_text("%s code written to file `%s'\n", dt_mode == 1 ? "Dowker" : "extended Gauss",
+  if (info.is_open()) {
+    if (!info_mode) std::fputs("\n", info.file());
+    if (info.commit())
+      print_message_string(format_text("%s code written to file `%s'\n", dt_mode == 1 ? "Dowker" : "extended Gauss",
                                      info_name.c_str()));
   }
   free_crossing_list();
@@ -169,10 +175,12 @@ void end_files(FILE*& info, const std::string& info_name, bool info_mode) {
 // file's password line.
 void compute_one(bool info_mode, bool pinfo, const std::string& info_name) {
   if (!check_crossing_preconditions(kLongCodeCrossingLimit)) return;
+  // Put in place only when the code is written whole; one that will hold the password is private.
+  AtomicOutput info_file;
   FILE* info = nullptr;
   if (!info_name.empty()) {
-    // A file that will hold the password is private before the password is written.
-    if (!(pinfo ? open_private_on_path(info_name, &info) : open_on_path(info_name, "w", &info))) return;
+    if (!info_file.open(info_name, AtomicOutput::Mode::kReplace, pinfo)) return;
+    info = info_file.file();
     if (dt_mode == 1) {
       std::fprintf(info, "%d %d\n", bead_count, component_count);
       if (pinfo) {
@@ -188,7 +196,6 @@ void compute_one(bool info_mode, bool pinfo, const std::string& info_name) {
   if (static_cast<long long>(n) > dt_maxxings) {
     complain(format_text("!number of crossings (%u) exceeds maximum allowed (%d)", n, dt_maxxings));
     free_crossing_list();
-    if (info) std::fclose(info);  // no half-written info file stays open
     return;
   }
   if (dt_mode == 1 && info)
@@ -209,7 +216,6 @@ void compute_one(bool info_mode, bool pinfo, const std::string& info_name) {
     for (const CrossingRecord& c : d.crossing_list)
       if ((c.over_label + c.under_label) % 2 == 0) {
         free_crossing_list();
-        if (info) std::fclose(info);
         ++files.bad_parity;
         if (par::duc) execute_command_line("save __badknot-parity.k");
         complain("!xing had bad parity labelling");
@@ -220,7 +226,7 @@ void compute_one(bool info_mode, bool pinfo, const std::string& info_name) {
 
   if (dt_mode == 0 && n == 0 && files.code && component_count >= 1 && dt_noblank) {
     for (int k = 1; k <= component_count; ++k) put(files.code, format_text("%sa%d+b%d+", k > 1 ? "|" : "", k, k));
-    end_files(info, info_name, info_mode);
+    end_files(info_file, info_name, info_mode);
     return;
   }
   std::string posted;  // the code as a data record keeps it
@@ -279,7 +285,7 @@ void compute_one(bool info_mode, bool pinfo, const std::string& info_name) {
   ++files.written;
   if (walk.summary)
     *walk.summary = format_text("%u crossing%c   writhe %d", n, n == 1 ? ' ' : 's', d.crossing_writhe);
-  end_files(info, info_name, info_mode);
+  end_files(info_file, info_name, info_mode);
 }
 
 void dowker_command(CommandArgs& a) { compute_dowker_code(a.words[1], a.words[2], a.words[3], a.words[4], a.argc); }

@@ -7,6 +7,7 @@
 #include "command/line_executor.h"
 #include "command/reset.h"
 #include "core/argument_values.h"
+#include "core/atomic_output.h"
 #include "core/bead_splitting.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
@@ -185,10 +186,10 @@ void smooth_rmass(RmassFilter filter) {
 }
 
 bool write_rmass_file() {
-  FILE* f = nullptr;
-  if (!open_on_path("brmasses.txt", "w", &f)) return false;
-  for (int b = 0; b < bead_count; ++b) std::fprintf(f, "rmass %d %f\n", b, bead_rmass[b]);
-  std::fclose(f);
+  AtomicOutput out;
+  if (!out.open("brmasses.txt")) return false;
+  for (int b = 0; b < bead_count; ++b) std::fprintf(out.file(), "rmass %d %f\n", b, bead_rmass[b]);
+  if (!out.commit()) return false;
   print_message("Bead masses written to file `brmasses.txt'.\n");
   return true;
 }

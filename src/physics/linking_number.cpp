@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/argument_values.h"
+#include "core/atomic_output.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/data_recording.h"
@@ -20,11 +21,9 @@ int last_writhe = 0;
 namespace {
 // Ends every linking-number run, also after an error: no later build may add to the matrix,
 // the between-components mode ends and the output file closes.
-void finish_linking_run(FILE*& file) {
+void finish_linking_run() {
   linking_matrix.clear();
   xing_between_components = false;
-  if (file) std::fclose(file);
-  file = nullptr;
 }
 
 int writhe_run(int print) {
@@ -100,16 +99,20 @@ int linking_run(int a, int b, const std::string& word1, const std::string& word2
     method_option(word2, count);
     return 0;
   }
-  // The link is checked before the file is opened, so a refused link leaves no empty file.
+  // The file is put in place only when the matrix is written whole.
+  AtomicOutput out;
   FILE* file = nullptr;
   if (!check_crossing_preconditions(kLongCodeCrossingLimit)) return 0;
-  if (count == 1 && word1[0] != '?' && !open_on_path(word1, "w", &file)) return 0;
+  if (count == 1 && word1[0] != '?') {
+    if (!out.open(word1)) return 0;
+    file = out.file();
+  }
   linking_matrix.assign(static_cast<std::size_t>(component_count) * component_count, 0);
   if (count >= 1) {
     const int lo = std::min(a, b), hi = std::max(a, b);
     if (lo < 0 || hi >= component_count) {
       complain_with_int("!no component with that number (%d)", lo < 0 ? lo : hi);
-      finish_linking_run(file);
+      finish_linking_run();
       return 0;
     }
     a = lo;
@@ -128,13 +131,14 @@ int linking_run(int a, int b, const std::string& word1, const std::string& word2
       for (int j = i + 1; j < n; ++j)
         print_message(format_text("%d, %d: %f\n", i, j, linking_matrix[i * n + j] / 2.0));
   } else if (!print_linking_matrix(file)) {
-    finish_linking_run(file);
+    finish_linking_run();
     return 0;
   }
   const int writhe = current_diagram.crossing_writhe;
   linking_matrix.clear();
   if (!xing_between_components) print_formatted_int("writhe is %d\n", writhe);
-  finish_linking_run(file);
+  finish_linking_run();
+  if (out.is_open()) out.commit();
   return writhe;
 }
 
@@ -186,10 +190,10 @@ void write_crossing_info_file(const std::string& name, int count) {
   if (!check_crossing_preconditions()) return;
   std::string path = name;
   ensure_extension(".txt", path);
-  FILE* file = nullptr;
-  if (!open_on_path(path, "w", &file)) return;
-  write_crossing_info(0, -1, nullptr, nullptr, file);
-  std::fclose(file);
+  AtomicOutput out;
+  if (!out.open(path)) return;
+  write_crossing_info(0, -1, nullptr, nullptr, out.file());
+  if (!out.commit()) return;
   print_formatted_string("crossing info written to file `%s'\n", path.c_str());
 }
 

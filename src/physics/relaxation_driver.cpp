@@ -8,6 +8,7 @@
 #include "command/if_until.h"
 #include "command/reset.h"
 #include "core/argument_values.h"
+#include "core/atomic_output.h"
 #include "core/clock.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
@@ -322,8 +323,9 @@ void snaff_command(CommandArgs& a) {
     complain("!no beads to trace");
     return;
   }
-  FILE* f = nullptr;
-  if (!open_on_path(name, "wb", &f)) return;
+  AtomicOutput out;
+  if (!out.open(name)) return;
+  FILE* f = out.file();
   print_message(format_text("Writing a PPM trace image file of size %dx%d pixels, %d relaxation steps per row.\n",
                             bead_count, rows, steps));
   std::fprintf(f, "P6\n%d %d\n255\n", bead_count, rows);
@@ -338,7 +340,7 @@ void snaff_command(CommandArgs& a) {
     run_relaxation_steps(steps);
     if ((r - 19) % 20 == 0) print_progress_percent(r, rows);
   }
-  std::fclose(f);
+  if (!out.commit()) return;
   print_message(format_text("\nImage data written to file `%s'.\n", name.c_str()));
 }
 

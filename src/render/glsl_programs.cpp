@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "command/command_files.h"
 #include "command/line_executor.h"
 #include "command/reset.h"
 #include "core/argument_values.h"
@@ -236,7 +237,7 @@ void set_program_uniforms(const std::string& name, const CommandArgs& a) {
     u.f3("SurfaceColor", 0.9, 0.7, 0.25);
     u.f2("Scale", 10, 10);
     u.f2("Threshold", 0.13, 0.13);
-    execute_command_line("<@init-lattice-shader.sks");
+    run_own_script("init-lattice-shader.sks");
   }
 }
 

@@ -8,6 +8,7 @@
 #include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/file_access.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
@@ -58,7 +59,7 @@ void switch_lights_by_word(const std::string& word, int n, int argc, int on) {
 void read_lighting_preferences() {
   std::string path = format_text("%s/%s", kPreferenceFolder, kPreferenceFile);
   if (par::Debug) std::printf("Looking for lighting preferences in file `%s'.\n", path.c_str());
-  if (FILE* f = std::fopen(path.c_str(), "r")) {
+  if (FILE* f = open_regular_file(path)) {
     int v = 0;
     if (std::fscanf(f, "%d", &v) == 1) twosided_workaround = v;
     std::fclose(f);

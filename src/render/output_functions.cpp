@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "command/command_files.h"
 #include "command/line_executor.h"
 #include "core/argument_values.h"
 #include "core/command_registry.h"
@@ -317,10 +318,10 @@ bool install_method(int m) {
       assign(empty_point, empty_point, do_nothing, hooked_end<&DrawMethodHooks::self_emission>);
       break;
     case 19:
-      execute_command_line("<@draw-shadow.sks");
+      run_own_script("draw-shadow.sks");
       return false;
     case 20:
-      execute_command_line("<@draw-wshadow.sks");
+      run_own_script("draw-wshadow.sks");
       return false;
     case 21:
       assign(empty_point, empty_point, do_nothing, hooked_end<&DrawMethodHooks::half_flat>);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/complain.h"
+#include "core/file_access.h"
 #include "core/program_mode.h"
 
 namespace {
@@ -28,7 +29,7 @@ bool read_header_line(std::FILE* f, std::string& line) {
 
 std::vector<std::uint8_t> load_pam(const std::string& path, int* width, int* height, int alt, double factor) {
   std::vector<std::uint8_t> out;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = open_regular_file(path);
   if (!f) {
     complain_with_string("!can't open image `%s'", path.c_str());
     return out;

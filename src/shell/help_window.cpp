@@ -141,10 +141,7 @@ void help_window_special_key(int key, int x, int y) {
     return;
   }
   if (key != GLUT_KEY_F1 || !whats_new_mode || preferences_folder.empty()) return;
-  FILE* f = std::fopen((preferences_folder + "/whatsnew.dat").c_str(), "w");
-  if (!f) return;
-  std::fprintf(f, "%d\n", 10);
-  std::fclose(f);
+  if (!write_whole_file_on_path(preferences_folder + "/whatsnew.dat", "10\n", false)) return;
   print_message("\n\nNot showing `What's New' upon next startup.\n\n");
 }
 
@@ -272,7 +269,7 @@ void show_cpanel_help() {
   if (!graphics_on) return;
   whats_new_mode = 0;
   cpanel_help_file.clear();
-  read_command_file(own_file("cpanel_help.sks"));
+  run_own_script("cpanel_help.sks");
   FILE* f = nullptr;
   if (cpanel_help_file.size() < 2 || !open_on_path_quietly(own_file(cpanel_help_file), "r", &f)) {
     complain("!no help file available");

@@ -12,6 +12,7 @@
 
 #include "command/command_files.h"
 #include "command/line_executor.h"
+#include "core/atomic_output.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/file_access.h"
@@ -213,34 +214,13 @@ bool create_local_file(const std::string& name) {
   char buf[4096];
   for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) text.append(buf, n);
   std::fclose(in);
-  struct stat st {};
-  if (::lstat(name.c_str(), &st) == 0) {
-    complain_with_string("!file `%s' already exists", name.c_str());
-    return false;
-  }
-  if (file_writes_refused(name)) return false;
-  // Written in full beside NAME, then linked to NAME: the link fails rather than replace a
-  // file that appeared meanwhile, and a failed write leaves nothing behind.
-  std::string temporary = name + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) {
-    complain_with_string("!can't create file `%s'", name.c_str());
-    return false;
-  }
-  ::fchmod(fd, 0644);
-  const std::string all = format_text("%% created file %s\n", format_date().c_str()) + text;
-  bool ok = ::write(fd, all.data(), all.size()) == static_cast<ssize_t>(all.size());
-  ok = ::close(fd) == 0 && ok;
-  const bool linked = ok && ::link(temporary.c_str(), name.c_str()) == 0;
-  const int link_error = errno;
-  ::unlink(temporary.c_str());
-  if (!linked) {
-    if (ok && link_error == EEXIST)
-      complain_with_string("!file `%s' already exists", name.c_str());
-    else
-      complain_with_string("!can't create file `%s'", name.c_str());
-    return false;
-  }
+  // Put in place whole, and only where no file of that name stands (not even one that
+  // appeared meanwhile).
+  AtomicOutput out;
+  if (!out.open(name, AtomicOutput::Mode::kCreate)) return false;
+  std::fputs(format_text("%% created file %s\n", format_date().c_str()).c_str(), out.file());
+  std::fputs(text.c_str(), out.file());
+  if (!out.commit()) return false;
   print_message_string(format_text("created `%s' in current working directory\n", name.c_str()));
   print_message("open this file in an editor suitable for writing code\n");
   print_message("you may have to rerun Skeinora after editing the file\n");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "command/command_files.h"
 #include "command/line_executor.h"
 #include "command/timed_functions.h"
 #include "core/argument_values.h"
@@ -138,9 +139,9 @@ void dna_panel_action(int code) {
   switch (code) {
     case 1: select_cpanel_page(kDnaPage, kDnaDisplaySubpanel); break;
     case 2: select_cpanel_page(kDnaPage, kDnaSearchSubpanel); break;
-    case 3: execute_command_line("<@dna-spar.sks"); break;
-    case 4: execute_command_line("<@dna-ipar.sks"); break;
-    case 5: execute_command_line("<@dna-setandsearch.sks"); break;
+    case 3: run_own_script("dna-spar.sks"); break;
+    case 4: run_own_script("dna-ipar.sks"); break;
+    case 5: run_own_script("dna-setandsearch.sks"); break;
     case 102:
       execute_command_line("delete all");
       schedule_tfunction(" ", "ldna try -1.0", 0, 0, "", 3, kWordInteger, 0.1, 0, 0);  // as its retries

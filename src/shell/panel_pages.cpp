@@ -66,9 +66,9 @@ void run_page_script(int page, int subpanel, const std::string& name, bool as_li
   if (open_on_path_quietly(own_file(name), "r", &f)) {
     std::fclose(f);
     if (as_line)
-      execute_command_line("<" + own_file(name));
+      execute_command_line(own_script_line(name));
     else
-      read_command_file(own_file(name));
+      run_own_script(name);
     return;
   }
   const double top = cpanel_page_top();
@@ -215,7 +215,7 @@ void enter_cpanel_page(int page, int subpanel) {
         lorenz_page_entered = true;
         build_lorenz_panel();
         debug_line("add lorenz panel");
-        read_command_file(own_file("initialize-Lorenz.sks"));
+        run_own_script("initialize-Lorenz.sks");
       }
       break;
     case 1 << 16: build_catalogue_panel(); break;

@@ -228,7 +228,7 @@ void build_examples_page() {
   }
   add_radio_in_subpanel(kRadioCheckBoxes, &switch_to_x_on_load, " switch to Ravelix-X upon load", nullptr, kRavelixPage,
                         s, 4, Y(y - 24), 30, 6);
-  read_command_file(own_file("ravelix_examples.sks"));
+  run_own_script("ravelix_examples.sks");
 }
 
 // ---- Ravelix-Dyna: relaxing a knot fetched from the equation box ----

@@ -209,10 +209,11 @@ void build_4d_panel() {
   four_d_built = true;
   double y = page_top();
   label(k4dPage, 1, "4D knots", y);
+  // The examples are our own scripts: "<@" never takes one from the working folder.
   static const char* const kExamples[] = {
-      "button 1 tsinit <tsinit.sks 30 260 20 10",      "button 1 tsinit2 <tsinit2.sks -1 -1 20 10",
-      "button 1 tsinit4 <tsinit4.sks -1 -1 20 10",     "button 1 slice   <4d-slice.sks -1 -1 20 10",
-      "button 1 120-cell <120-cell.sks -1 -1 20 10",   "button 1 tscheck tscheck 5 248 20 10"};
+      "button 1 tsinit <@tsinit.sks 30 260 20 10",     "button 1 tsinit2 <@tsinit2.sks -1 -1 20 10",
+      "button 1 tsinit4 <@tsinit4.sks -1 -1 20 10",    "button 1 slice   <@4d-slice.sks -1 -1 20 10",
+      "button 1 120-cell <@120-cell.sks -1 -1 20 10",  "button 1 tscheck tscheck 5 248 20 10"};
   for (const char* line : kExamples) execute_command_line(line);
   // The label heads the row of example buttons (from x 30 at y 260); "tscheck" (at y 248)
   // starts the row under it, and the page goes on below that.

@@ -53,7 +53,7 @@ void trace_preferences(const std::string& text) {
 }
 
 bool file_in_preferences(const std::string& name) {
-  FILE* f = std::fopen((preferences_folder + "/" + name).c_str(), "r");
+  FILE* f = open_regular_file(preferences_folder + "/" + name);
   if (!f) return false;
   std::fclose(f);
   return true;
@@ -227,7 +227,7 @@ int check_requirements(const CommandArgs& a) {
         continue;
       }
       const std::string& file = a.words[static_cast<std::size_t>(++k)];
-      if (FILE* f = std::fopen(file.c_str(), "r")) {
+      if (FILE* f = open_regular_file(file)) {
         std::fclose(f);
         complain_with_string("!file `%s' exists", file.c_str());
         result = 0;

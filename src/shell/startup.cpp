@@ -397,11 +397,8 @@ int program_main(int argc, char** argv) {
   if (graphics_on) init_menus();
   if (graphics_on) glFinish();
   if (log_requested) {
-    FILE* f = nullptr;
-    if (open_on_path_quietly("SKput.log", "w", &f)) {
-      startup_log_file = f;
-      std::fprintf(f, "%s Output: %s\n\n", "Skeinora", format_date().c_str());
-    }
+    if (open_startup_log("SKput.log"))
+      std::fprintf(startup_log_file, "%s Output: %s\n\n", "Skeinora", format_date().c_str());
   }
   // A full reset brings back the background that start-up ended with.
   startup_background = par::background;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "command/command_files.h"
 #include "command/line_executor.h"
 #include "command/lua_command.h"
 #include "command/reset.h"
@@ -201,10 +202,7 @@ void winfo_command(CommandArgs& a) {
   if (a.argc >= 1 && a.words[1] == "screen") {
     const std::string line = format_text("%d %d\n", screen_width(0), screen_height(0));
     if (a.argc >= 2) {
-      FILE* f = nullptr;
-      if (!open_on_path(a.words[2], "w", &f)) return;
-      std::fputs(line.c_str(), f);
-      std::fclose(f);
+      if (!write_whole_file_on_path(a.words[2], line, false)) return;
     }
     print_message_string(line);
     return;
@@ -311,7 +309,7 @@ void wlayout_command(CommandArgs& a) {
     execute_command_line("resize cpanel 210 400 407 76");
     execute_command_line("resize view 400 400 6 76");
   } else if (a.argc >= 1 && match_option(w, "sstereo")) {
-    execute_command_line("<@sstereo_winfo.sks");
+    run_own_script("sstereo_winfo.sks");
   } else if (a.argc >= 1 && match_option(w, "multiscreen")) {
     complain("!Not implemented yet.");
   } else {

@@ -273,8 +273,6 @@ int build_braid_knot(int n, int g, const std::string& word) {
 void write_braid_tex(const std::string& word, const std::string& file_name, const std::string& macro) {
   std::string name = file_name;
   if (name.size() < 4 || name.compare(name.size() - 4, 4, ".tex") != 0) name += ".tex";
-  std::FILE* f = nullptr;
-  if (!open_on_path(name, "a", &f)) return;
   std::string out = "\\def\\" + macro + "{$ ";
   char last_letter = 0;
   for (std::size_t i = 0; i < word.size(); ++i) {
@@ -299,8 +297,7 @@ void write_braid_tex(const std::string& word, const std::string& file_name, cons
     }
   }
   out += " $}\n";
-  std::fputs(out.c_str(), f);
-  std::fclose(f);
+  if (!write_whole_file_on_path(name, out, true)) return;
   print_message(format_text("TeX written to file `%s'.\n", name.c_str()));
 }
 

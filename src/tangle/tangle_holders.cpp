@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "command/command_files.h"
 #include "command/line_executor.h"
 #include "command/reset.h"
 #include "core/argument_values.h"
@@ -192,7 +193,7 @@ void start_selection() {
     return;
   }
   holder_selecting = 1;
-  execute_command_line("<@tholder_select.sks");
+  run_own_script("tholder_select.sks");
   print_message(
       "\n\n *** Create tangle holders by left clicking the mouse near the locations where you want tangle "
       "holders.\n");

@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "command/command_files.h"
 #include "command/line_executor.h"
 #include "construct/constructors.h"
 #include "core/argument_values.h"
+#include "core/atomic_output.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/display_requests.h"
@@ -57,7 +59,7 @@ void prepare_solver_template() {
   const std::vector<TangleHolder> holders = tangle_holders;
   const int was_silent = par::silent;
   par::silent = 1;
-  execute_command_line("<@Ravelix-init.sks");
+  run_own_script("Ravelix-init.sks");
   par::silent = was_silent;
   if (kept) {
     recall_knot(keep, 0, 1, 0);
@@ -172,8 +174,8 @@ void get_subcommand(const CommandArgs& a) {
   execute_command_line("glue init");
 }
 
-// Moves the reaction-path files of the working directory into the user's folder, by
-// rename(2), falling back to copy and remove across file systems; never through a shell.
+// Moves the reaction-path files of the working directory into the user's folder (renamed, or
+// copied by the one writer across file systems); never through a shell.
 void copy_reaction_path_files() {
   const char* home = std::getenv("HOME");
   if (!home) {
@@ -189,12 +191,8 @@ void copy_reaction_path_files() {
     if (e.path().filename().string().rfind("__3drp_", 0) == 0 && e.is_regular_file(ec)) files.push_back(e.path());
   for (const auto& from : files) {
     const std::filesystem::path dest = to / from.filename();
-    std::filesystem::rename(from, dest, ec);
-    if (ec) {
-      std::filesystem::copy_file(from, dest, std::filesystem::copy_options::overwrite_existing, ec);
-      if (!ec) std::filesystem::remove(from, ec);
-    }
-    if (ec) complain(format_text("!could not move `%s' to `%s'", from.filename().c_str(), to.c_str()));
+    if (!move_file_into_place(from.string(), dest.string()))
+      complain(format_text("!could not move `%s' to `%s'", from.filename().c_str(), to.c_str()));
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "construct/homeomorphisms.h"
 #include "core/complain.h"
+#include "core/file_access.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -50,7 +51,7 @@ bool damaged(const std::string& path, const char* why) {
 
 // Reads the file whole when it is a regular file; false after the complaint.
 bool read_graph_bytes(const std::string& path, std::string& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = open_regular_file(path);
   struct stat st {};
   if (!f || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
     if (f) std::fclose(f);

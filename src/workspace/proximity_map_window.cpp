@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "command/command_files.h"
 #include "command/reset.h"
 #include "core/argument_values.h"
 #include "core/command_registry.h"
@@ -417,7 +418,7 @@ void map_command(CommandArgs& a) {
   } else if (opt == "close") {
     destroy_map_window();
   } else if (opt == "demo") {
-    run_command_line("<@proximity_map_demo.sks");
+    run_own_script("proximity_map_demo.sks");
   } else if (opt == "distance" || match_option(opt, "cldistance")) {
     if (opt == "distance") complain("!keyword `distance' is deprecated, but I'll allow it this time.  Use `cldist' instead");
     if (extra >= 1) {

@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 namespace fs = std::filesystem;
@@ -36,7 +37,7 @@ std::map<std::string, std::string> names_in_the_code() {
   const Pattern calls[] = {
       {std::regex(R"re(resource_directory\s*\+\s*"/([^"]+)")re"), ""},
       {std::regex(R"re((?:read_text_file|copy_file_to_stream|execute_file_in_directory)\(\s*resource_directory\s*,\s*"([^"]+)")re"), ""},
-      {std::regex(R"re((?:read_command_file|exists_on_path|locate_file)\(\s*"([^"]+)")re"), ""},
+      {std::regex(R"re((?:read_command_file|run_own_script|exists_on_path|locate_file)\(\s*"([^"]+)")re"), ""},
       // Opened for reading or for running, not for writing.
       {std::regex(R"re((?:open_on_path|open_on_path_quietly|open_regular_file_on_path)\(\s*"([^"]+)"\s*,\s*"[rx])re"), ""},
       {std::regex(R"re(run_lua_file_in_vm\(\s*"([^"]+)")re"), ".lua"},
@@ -56,13 +57,15 @@ std::map<std::string, std::string> names_in_the_code() {
       // Only lines with a literal and a call that may open something are worth the patterns.
       if (line.find('"') == std::string::npos ||
           (line.find("resource_directory") == std::string::npos && line.find("_file") == std::string::npos &&
-           line.find("_on_path") == std::string::npos && line.find("_line(") == std::string::npos))
+           line.find("_on_path") == std::string::npos && line.find("_line(") == std::string::npos &&
+           line.find("_script(") == std::string::npos && line.find("button ") == std::string::npos))
         continue;
       for (const Pattern& p : calls)
         for (std::sregex_iterator m(line.begin(), line.end(), p.re), end; m != end; ++m)
           found.emplace((*m)[1].str() + p.suffix, where);
-      // The scripts and knot files that command lines of the code name.
-      if (!std::regex_search(line, command_call)) continue;
+      // The scripts and knot files that command lines of the code name (and the buttons that
+      // page builders make).
+      if (!std::regex_search(line, command_call) && line.find("button ") == std::string::npos) continue;
       for (std::sregex_iterator l(line.begin(), line.end(), literal), end; l != end; ++l) {
         const std::string words = (*l)[1].str();
         for (const std::regex* re : {&script, &load})
@@ -109,6 +112,53 @@ TEST(ResourceNames, EveryNameTheCodeOpensIsInTheTable) {
   // Nothing is both shipped and the user's to supply.
   for (const ResourceName& r : kUserResources)
     for (const ResourceName& s : kShippedResources) EXPECT_STRNE(r.name, s.name);
+}
+
+// Every script the code itself names is one of the program's own files: run by run_own_script
+// or by a command line "<@NAME" (a button, a menu entry, a timed function), or read as "read
+// @NAME", so that a copy in the working folder never runs in its place. A name from a value
+// ("%s") is the user's; "&" names the preferences folder and ":" an internal file.
+TEST(ResourceNames, EveryScriptTheCodeNamesIsOpenedAsAnOwnFile) {
+  const std::regex literal(R"re("((?:[^"\\]|\\.)*)")re");
+  const std::regex script_line(R"re((?:^|[\s;])<\s*([^\s;"\\]+\.(?:sks|lua)))re");
+  const std::regex read_line(R"re((?:^|[\s;])read\s+\\?"?([^\s"\\]+\.(?:sks|lua)))re");
+  const std::regex read_call(R"re(\bread_command_file\(\s*"([^"]*)")re");
+  const std::regex folder_call(R"re(\bexecute_file_in_directory\(\s*([\w.]+)\s*,\s*")re");
+  const std::regex own_call(R"re(\brun_own_script\(\s*")re");
+  auto own = [](const std::string& name) { return !name.empty() && std::string("@&:%").find(name[0]) != std::string::npos; };
+  std::vector<std::string> found;
+  std::size_t scripts = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(kSource / "src")) {
+    const std::string ext = entry.path().extension().string();
+    if (ext != ".cpp" && ext != ".h") continue;
+    const std::string where = fs::relative(entry.path(), kSource).string();
+    std::istringstream lines(read_all(entry.path()));
+    int number = 0;
+    for (std::string line; std::getline(lines, line);) {
+      ++number;
+      const std::string code = line.substr(0, line.find("//"));
+      const std::string at = where + ":" + std::to_string(number) + ": ";
+      for (std::sregex_iterator l(code.begin(), code.end(), literal), end; l != end; ++l) {
+        const std::string words = (*l)[1].str();
+        for (const std::regex* re : {&script_line, &read_line})
+          for (std::sregex_iterator m(words.begin(), words.end(), *re), e; m != e; ++m) {
+            ++scripts;
+            if (!own((*m)[1].str())) found.push_back(at + (*m)[1].str());
+          }
+      }
+      std::smatch m;
+      if (std::regex_search(code, own_call)) ++scripts;
+      if (std::regex_search(code, m, read_call) && !own(m[1].str()))
+        found.push_back(at + m[1].str() + " (read_command_file: run_own_script runs our own scripts)");
+      if (std::regex_search(code, m, folder_call) && m[1].str() != "resource_directory" &&
+          m[1].str() != "preferences_folder")
+        found.push_back(at + "a script run from the folder " + m[1].str());
+    }
+  }
+  ASSERT_GT(scripts, 30u) << "the scan of the code found almost no scripts";
+  std::string all;
+  for (const std::string& f : found) all += f + "\n";
+  EXPECT_TRUE(found.empty()) << "scripts of the code not opened as the program's own files:\n" << all;
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "core/colours.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
 #include "core/complain.h"
+#include "core/file_access.h"
 #include "core/home_paths.h"
 
 namespace {
@@ -147,6 +150,35 @@ TEST_F(ColourTest, DuplicateNameEndsTheFileAndKeepsTheFirst) {
   EXPECT_EQ(colour_database["deepsea"].red, 10);
   EXPECT_EQ(colour_database["deepsea"].name, "DeepSea");
   std::remove(path.c_str());
+}
+
+// `colour set` reads a file of the resource folder: a line from a file's data may not climb out
+// of it, and what is not a regular file there (a FIFO without a writer) is refused at once.
+TEST_F(ColourTest, AnotherColourFileKeepsToTheResourceFolderAndToRegularFiles) {
+  const std::string saved = resource_directory;
+  const std::string root = testing::TempDir() + "/colour-roads-" + std::to_string(::getpid());
+  ASSERT_EQ(::mkdir(root.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir((root + "/resource").c_str(), 0700), 0);
+  ASSERT_EQ(::mkfifo((root + "/resource/pipe.txt").c_str(), 0600), 0);
+  FILE* f = std::fopen((root + "/outside.txt").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("1 2 3 outsider\n", f);
+  std::fclose(f);
+  resource_directory = root + "/resource";
+  const long long before = complaint_count;
+  testing::internal::CaptureStdout();
+  load_colour_file("pipe");
+  {
+    UntrustedOrigin from_a_file(UntrustedOrigin::kFileData);
+    load_colour_file("../outside");
+  }
+  const std::string said = testing::internal::GetCapturedStdout();
+  resource_directory = saved;
+  EXPECT_EQ(complaint_count, before + 2);
+  EXPECT_NE(said.find("secure mode: `colour set ../outside' refused"), std::string::npos) << said;
+  EXPECT_EQ(colour_database.count("outsider"), 0u);
+  EXPECT_EQ(colour_database.count("red"), 1u);
+  for (const char* name : {"/resource/pipe.txt", "/outside.txt", "/resource", ""}) std::remove((root + name).c_str());
 }
 
 TEST_F(ColourTest, HsvConversions) {

@@ -1,11 +1,15 @@
 #include "core/file_access.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
+#include "core/atomic_output.h"
 #include "core/complain.h"
 #include "core/home_paths.h"
 #include "core/parameters.h"
@@ -111,26 +115,185 @@ TEST_F(FileAccess, NoclobberRefusesWritingAndAppendingWithoutComplaint) {
   write(root / "work" / "saved.k", "old");
   par::noclobber = 1;
   long long before = complaint_count;
-  FILE* f = nullptr;
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(open_on_path("saved.k", "w", &f));
-  EXPECT_FALSE(open_on_path("saved.k", "a", &f));
+  for (AtomicOutput::Mode mode : {AtomicOutput::Mode::kReplace, AtomicOutput::Mode::kAppend}) {
+    AtomicOutput out;
+    EXPECT_FALSE(out.open("saved.k", mode));
+  }
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out, "file `saved.k' already exists, ignoring save...\nfile `saved.k' already exists, ignoring save...\n");
   EXPECT_EQ(complaint_count, before);
   EXPECT_EQ(contents(root / "work" / "saved.k"), "old");
-  ASSERT_TRUE(open_on_path("fresh.k", "w", &f));
-  std::fputs("new", f);
-  EXPECT_TRUE(close_file(f));
+  AtomicOutput fresh;
+  ASSERT_TRUE(fresh.open("fresh.k"));
+  std::fputs("new", fresh.file());
+  EXPECT_TRUE(fresh.commit());
   EXPECT_EQ(contents(root / "work" / "fresh.k"), "new");
 }
 
 TEST_F(FileAccess, WritesGoToTheFirstWriteFolderThatTakesThem) {
   write_path_list = {{(root / "missing").string()}, {(root / "out").string()}};
-  FILE* f = nullptr;
-  ASSERT_TRUE(open_on_path("w.txt", "w", &f));
-  std::fclose(f);
+  AtomicOutput out;
+  ASSERT_TRUE(out.open("w.txt"));
+  EXPECT_TRUE(out.commit());
   EXPECT_TRUE(fs::exists(root / "out" / "w.txt"));
+}
+
+// Files are written by the one writer only: the search-path opener reads.
+TEST_F(FileAccess, TheSearchPathOpenerNeverWrites) {
+  FILE* f = nullptr;
+  testing::internal::CaptureStdout();
+  for (const char* mode : {"w", "a", "wb", "r+"}) {
+    EXPECT_FALSE(open_on_path("new.txt", mode, &f)) << mode;
+    EXPECT_EQ(f, nullptr);
+  }
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("may only be opened for reading"), std::string::npos);
+  EXPECT_FALSE(fs::exists(root / "work" / "new.txt"));
+}
+
+// What stands at the target before a write, and what every mode of the writer leaves there.
+TEST_F(FileAccess, TheWriterReplacesPlantedLinksAndWritesRegularFilesOnly) {
+  write(root / "victim", "victim");
+  fs::create_symlink(root / "victim", root / "work" / "link.txt");
+  ASSERT_EQ(::mkfifo((root / "work" / "pipe.txt").c_str(), 0600), 0);
+  fs::create_directories(root / "work" / "folder.txt");
+  struct Case {
+    const char* name;
+    AtomicOutput::Mode mode;
+    bool opens;
+    const char* complaint;
+  };
+  const Case cases[] = {
+      {"link.txt", AtomicOutput::Mode::kAppend, false, "`link.txt' is a symbolic link: nothing is appended through one"},
+      {"link.txt", AtomicOutput::Mode::kCreate, false, "file `link.txt' already exists"},
+      {"link.txt", AtomicOutput::Mode::kReplace, true, ""},
+      {"pipe.txt", AtomicOutput::Mode::kReplace, false, "`pipe.txt' is not a regular file"},
+      {"pipe.txt", AtomicOutput::Mode::kAppend, false, "`pipe.txt' is not a regular file"},
+      {"pipe.txt", AtomicOutput::Mode::kPublish, false, "`pipe.txt' is not a regular file"},
+      {"folder.txt", AtomicOutput::Mode::kReplace, false, "`folder.txt' is a folder, not a file"},
+      {"/dev/null", AtomicOutput::Mode::kReplace, false, "`/dev/null' is not a regular file"},
+      {"/dev/full", AtomicOutput::Mode::kAppend, false, "`/dev/full' is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStdout();
+    AtomicOutput out;
+    const bool opened = out.open(c.name, c.mode);
+    if (opened) {
+      std::fputs("written", out.file());
+      EXPECT_TRUE(out.commit());
+    }
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(opened, c.opens) << c.name;
+    EXPECT_NE(said.find(c.complaint), std::string::npos) << c.name << ": " << said;
+    EXPECT_EQ(contents(root / "victim"), "victim") << c.name;
+  }
+  // The link itself was replaced by a file of its own; the FIFO and the folder stay as they were.
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root / "work" / "link.txt")));
+  EXPECT_EQ(contents(root / "work" / "link.txt"), "written");
+  EXPECT_TRUE(fs::is_fifo(root / "work" / "pipe.txt"));
+  EXPECT_TRUE(fs::is_directory(root / "work" / "folder.txt"));
+  // Nothing is left behind in the folder but what was there.
+  EXPECT_EQ(std::distance(fs::directory_iterator(root / "work"), fs::directory_iterator{}), 3);
+}
+
+// A write that fails (here: past a limit on the size of files, as a full disk fails it) is
+// reported, and the old file stays whole, replaced or appended to.
+// Files may grow to the limit only while it lives (a write beyond fails, as on a full disk).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit small = saved_;
+    small.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*handler_)(int);
+};
+
+TEST_F(FileAccess, AFailedWriteKeepsTheOldFileWhole) {
+  write(root / "work" / "old.txt", "old text\n");
+  const FileSizeLimit limit(4096);
+  const std::string big(20000, 'x');
+  for (AtomicOutput::Mode mode : {AtomicOutput::Mode::kReplace, AtomicOutput::Mode::kAppend}) {
+    testing::internal::CaptureStdout();
+    AtomicOutput out;
+    ASSERT_TRUE(out.open("old.txt", mode));
+    std::fwrite(big.data(), 1, big.size(), out.file());
+    EXPECT_FALSE(out.commit());
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("error writing file `old.txt'"), std::string::npos);
+    EXPECT_EQ(contents(root / "work" / "old.txt"), "old text\n");
+  }
+  // An append that made its file and failed leaves no file.
+  AtomicOutput fresh;
+  ASSERT_TRUE(fresh.open("fresh.txt", AtomicOutput::Mode::kAppend));
+  std::fwrite(big.data(), 1, big.size(), fresh.file());
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(fresh.commit());
+  testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(fs::exists(root / "work" / "fresh.txt"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(root / "work"), fs::directory_iterator{}), 1);
+}
+
+TEST_F(FileAccess, PrivateFilesAreTheOwnersAndAReplacedFileKeepsItsMode) {
+  const mode_t mask = ::umask(0);
+  write(root / "work" / "shared.txt", "old");
+  fs::permissions(root / "work" / "shared.txt", fs::perms(0640), fs::perm_options::replace);
+  auto mode_of = [&](const char* name) {
+    struct stat st{};
+    ::lstat((root / "work" / name).c_str(), &st);
+    return st.st_mode & 07777;
+  };
+  auto write_with = [](const char* name, AtomicOutput::Mode mode, bool private_file) {
+    AtomicOutput out;
+    ASSERT_TRUE(out.open(name, mode, private_file));
+    std::fputs("new\n", out.file());
+    EXPECT_TRUE(out.commit());
+  };
+  write_with("shared.txt", AtomicOutput::Mode::kReplace, false);
+  write_with("new.txt", AtomicOutput::Mode::kReplace, false);
+  write_with("private.log", AtomicOutput::Mode::kPublish, true);
+  write_with("private.log", AtomicOutput::Mode::kAppend, true);
+  write_with("secret.txt", AtomicOutput::Mode::kReplace, true);
+  ::umask(mask);
+  EXPECT_EQ(mode_of("shared.txt"), 0640u);
+  EXPECT_EQ(mode_of("new.txt"), 0666u);
+  EXPECT_EQ(mode_of("private.log"), 0600u);
+  EXPECT_EQ(mode_of("secret.txt"), 0600u);
+  EXPECT_EQ(contents(root / "work" / "private.log"), "new\nnew\n");
+}
+
+// Every reader opens regular files only, and at once: a FIFO without a writer is no wait.
+TEST_F(FileAccess, ReadersOpenRegularFilesOnlyWithoutWaiting) {
+  ASSERT_EQ(::mkfifo((root / "work" / "pipe.txt").c_str(), 0600), 0);
+  write(root / "work" / "plain.txt", "plain");
+  struct Case {
+    fs::path path;
+    ReadOpen found;
+  };
+  const Case cases[] = {{root / "work" / "plain.txt", ReadOpen::kOpened},
+                        {root / "work" / "pipe.txt", ReadOpen::kNotRegular},
+                        {root / "work", ReadOpen::kFolder},
+                        {"/dev/zero", ReadOpen::kNotRegular},
+                        {root / "work" / "missing.txt", ReadOpen::kMissing}};
+  for (const Case& c : cases) {
+    ReadOpen why = ReadOpen::kOpened;
+    FILE* f = open_regular_file(c.path.string(), &why);
+    EXPECT_EQ(why, c.found) << c.path;
+    EXPECT_EQ(f != nullptr, c.found == ReadOpen::kOpened) << c.path;
+    if (f) std::fclose(f);
+  }
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(read_via_path("pipe.txt", false), "<none>");
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("`pipe.txt' is not a regular file"), std::string::npos);
 }
 
 TEST_F(FileAccess, TemporaryLocationAndHomeTry) {

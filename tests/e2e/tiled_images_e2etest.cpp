@@ -2,12 +2,14 @@
 // larger than the window with imtile, read back with the netpbm library. A 1 x 1 tiling is
 // the window's own imgout picture; a 2 x 2 tiling shrunk by 2 x 2 boxes is nearly that picture,
 // in perspective and orthographic views; the refusals come in their order; every tile can
-// run a script; a tiling stopped by its script leaves no file. lximgout's script renders
-// tiles and converts them with our PNG converter, found on the PATH.
+// run a script; a tiling stopped by its script leaves no file. lximgout renders tiles and its
+// script converts them with our PNG converter, found on the PATH, or the user's own converter;
+// the tiles and the converted picture stay in the run's private scratch folder.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -200,5 +202,38 @@ TEST(LxImgout, TheScriptRendersTilesIntoAPngOfTheHeight) {
   EXPECT_EQ(png.height, 300);
   EXPECT_GT(tube_pixels(png), 1000);
   EXPECT_EQ(run.output().find(" *** "), std::string::npos) << run.output();
+}
+
+// The converter given with -path sees only names of the run's scratch folder (never a shared
+// /tmp), and the picture it makes reaches the user's name through the one writer.
+TEST(LxImgout, TheTilesAndThePictureStayInTheRunsScratchFolder) {
+  Skeinora run({"-start", "<started.sks"}, {{"started.sks", "tfunction 1.1 \"echo e2e started\"\n"}});
+  const fs::path converter = run.work() / "conv";
+  std::ofstream(converter) << "#!/bin/sh\necho \"$1\" > conv-args.txt\necho \"$4\" >> conv-args.txt\ncp \"$1\" \"$4\"\n";
+  fs::permissions(converter, fs::perms::owner_all);
+  const Window command = run.window("Skeinora Command Window");
+  ASSERT_NE(command, 0u);
+  ASSERT_TRUE(run.wait_for_output("e2e started\n", 15)) << run.output();
+  run.type_line(command, "torus 2 3 120");
+  run.type_line(command, "lximgout -path " + converter.string());
+  run.type_line(command, "lximgout fig 1 100");
+  ASSERT_TRUE(run.wait_for_output("PNG image written to file `fig.png'", 60)) << run.output();
+  std::ifstream args(run.work() / "conv-args.txt");
+  std::string tiles, picture;
+  std::getline(args, tiles);
+  std::getline(args, picture);
+  for (const std::string& path : {tiles, picture}) {
+    EXPECT_EQ(fs::path(path).parent_path().filename().string().rfind("skeinora-", 0), 0u) << path;
+    EXPECT_EQ(path.find("/lua_"), std::string::npos) << path;
+  }
+  EXPECT_EQ(fs::path(tiles).extension(), ".ppm");
+  // Our stand-in converter only copies: the user's file holds the tiles' PPM.
+  std::ifstream png(run.work() / "fig.png", std::ios::binary);
+  std::string magic(2, '\0');
+  png.read(magic.data(), 2);
+  EXPECT_EQ(magic, "P6");
+  // The scratch files went with the run's picture.
+  EXPECT_FALSE(fs::exists(tiles));
+  EXPECT_FALSE(fs::exists(picture));
 }
 }  // namespace

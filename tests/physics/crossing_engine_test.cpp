@@ -42,7 +42,12 @@ class Crossings : public ::testing::Test {
     linking_matrix.clear();
     reset_xing_projection();
   }
-  void TearDown() override { crossing_pair_search = PairSearch::kAutomatic; }
+  // The matrix and the between-components mode would reach the next test's crossings.
+  void TearDown() override {
+    crossing_pair_search = PairSearch::kAutomatic;
+    xing_between_components = false;
+    linking_matrix.clear();
+  }
 };
 
 // One pass of the walk along the link: the crossing and whether this strand passes over.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/file_access.h"
 #include "core/messages.h"
 #include "tangle/lzw/lzw_codec.h"
 
@@ -21,7 +22,7 @@ void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 
 bool read_lzwe_file(const std::string& name, std::vector<std::uint8_t>& data, bool verbose) {
   data.clear();
-  std::FILE* f = std::fopen(name.c_str(), "rb");
+  std::FILE* f = open_regular_file(name);
   if (!f) {
     print_message_string("couldn't open `" + name + "'\n");
     return false;

@@ -1,7 +1,10 @@
 #include "tangle/ravelix/hopmeter.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
+#include "core/atomic_output.h"
 #include "core/complain.h"
 #include "core/plane_geometry.h"
 #include "core/messages.h"
@@ -194,9 +197,13 @@ bool distance_one_knots(int p, int q, int limit, std::vector<std::pair<std::int3
 bool write_knot_pairs(const std::vector<std::pair<std::int32_t, std::int32_t>>& pairs, const std::string& file) {
   std::vector<std::int32_t> flat;
   for (const auto& [p, q] : pairs) flat.push_back(p), flat.push_back(q);
-  std::FILE* f = std::fopen(file.c_str(), "wb");
-  bool written = f && std::fwrite(flat.data(), sizeof(std::int32_t), flat.size(), f) == flat.size();
-  if (f && std::fclose(f) != 0) written = false;
+  // Absolute: the constructor program that also writes these has no write list.
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+  AtomicOutput out;
+  bool written = !ec && out.open(absolute.string(), AtomicOutput::Mode::kReplace, false, true);
+  if (written && std::fwrite(flat.data(), sizeof(std::int32_t), flat.size(), out.file()) != flat.size()) out.fail();
+  if (written) written = out.commit();
   if (!written) set_hopmeter_error(format_text("can't write the knot pairs to `%s'", file.c_str()));
   return written;
 }

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
+#include "core/atomic_output.h"
 #include "core/messages.h"
 #include "tangle/ravelix/hopmeter.h"
 #include "tangle/ravelix/rational_knot_table.h"
@@ -26,31 +29,24 @@ struct Position {
 };
 
 // A companion script: kept in memory and put in place whole, so that a run that stops never
-// leaves half a script for the buttons to read.
+// leaves half a script for the buttons to read. The path is made absolute: the constructor
+// program that also writes these has no write list.
 struct CompanionScript {
-  std::string path, text;
-  bool open = false;
+  AtomicOutput out;
+  std::string text;
   void start(const std::string& p, const char* failure) {
-    path = p;
-    std::FILE* f = std::fopen((p + ".part").c_str(), "w");
-    if (!f) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(p, ec);
+    if (ec || !out.open(absolute.string(), AtomicOutput::Mode::kReplace, false, true))
       std::fprintf(stderr, failure, p.c_str());
-      return;
-    }
-    std::fclose(f);
-    open = true;
   }
   void add(const std::string& s) {
-    if (open) text += s;
+    if (out.is_open()) text += s;
   }
   void finish() {
-    if (!open) return;
-    const std::string part = path + ".part";
-    std::FILE* f = std::fopen(part.c_str(), "w");
-    const bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (f && std::fclose(f) != 0) std::remove(part.c_str());
-    if (!ok || std::rename(part.c_str(), path.c_str()) != 0) std::remove(part.c_str());
-    open = false;
+    if (!out.is_open()) return;
+    if (std::fwrite(text.data(), 1, text.size(), out.file()) != text.size()) out.fail();
+    out.commit();
   }
 };
 
@@ -346,7 +342,7 @@ int write_reaction_path_script(int a0, int a1, const std::int32_t* P, const std:
   }
   images.add(format_text("\nparrestore\nload %s\nscenery on\ntex mode norm\n", temp_name.c_str()));
   images.finish();
-  if (annote.open) {
+  if (annote.out.is_open()) {
     annote.add("\ntxt on\nselect on\n");
     annote.finish();
     out("%ravelix action copy\n");
