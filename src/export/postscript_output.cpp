@@ -1007,10 +1007,7 @@ void write_postscript_file_old(std::string& name, const std::string& method, con
     w.xmin -= m, w.ymin -= m, w.xmax += m, w.ymax += m;
   }
   // (A phantom extent measures nothing: its patches are counted only as they are written.)
-  if (!string_road && !image_patches_sensible(w.quads)) {
-    std::fclose(raw);
-    return;
-  }
+  if (!string_road && !image_patches_sensible(w.quads)) return;
   const double rx = w.xmax - w.xmin, ry = w.ymax - w.ymin;
   if (!(rx > 0) || !(ry > 0)) {
     complain("!x or y range is zero.");
