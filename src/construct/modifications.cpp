@@ -10,6 +10,7 @@
 #include "command/line_executor.h"
 #include "command/lua_engine.h"
 #include "command/reset.h"
+#include "construct/constructors.h"
 #include "construct/bead_edits.h"
 #include "construct/isotopy_steps.h"
 #include "construct/diagram_check_number.h"
@@ -99,11 +100,20 @@ void run_numeric_code(const std::vector<std::string>& code) {
     }
     words = {"@" + code_file};
   }
-  const std::string line = diagram_construct_line(words);
-  if (par::Debug) std::printf("comment: >>> %s <<<\n", line.c_str());
+  // The words go to the constructor as they are: a scratch name (from TMPDIR) is never read
+  // again as part of a command line.
+  const std::vector<std::string> call = diagram_construct_words(words);
+  if (par::Debug) {
+    std::string shown;
+    for (const std::string& w : call) shown += (shown.empty() ? "" : " ") + w;
+    std::printf("comment: >>> %s <<<\n", shown.c_str());
+  }
+  CommandArgs args;
+  for (std::size_t k = 0; k < call.size(); ++k) args.words[k] = call[k];
+  args.argc = static_cast<int>(call.size()) - 1;
   const int was = dt_mode;
   dt_mode = 1;
-  execute_command_line(line);
+  run_constructor(args);
   dt_mode = was;
   if (!code_file.empty()) std::remove(code_file.c_str());
 }
@@ -283,11 +293,13 @@ int diagram_align = 0;
 int diagram_credit_shown = 0;
 int diagram_check_number = kDiagramCheckNumber;
 
-std::string diagram_construct_line(const std::vector<std::string>& code) {
-  std::string line = format_text("construct diagram-%s %d %d %d", SKEINORA_ARCHITECTURE, diagram_check_number,
-                                 diagram_relax + 2 * diagram_align, diagram_refine_level);
-  for (const std::string& w : code) line += " " + w;
-  return line;
+std::vector<std::string> diagram_construct_words(const std::vector<std::string>& code) {
+  std::vector<std::string> words{"construct", format_text("diagram-%s", SKEINORA_ARCHITECTURE),
+                                 format_text("%d", diagram_check_number),
+                                 format_text("%d", diagram_relax + 2 * diagram_align),
+                                 format_text("%d", diagram_refine_level)};
+  words.insert(words.end(), code.begin(), code.end());
+  return words;
 }
 
 namespace {

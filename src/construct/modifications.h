@@ -40,7 +40,8 @@ extern int diagram_credit_shown;
 // The number by which the constructor knows that we started it; `diagram check N` sets it
 // (for a constructor built with another number), `diagram check` shows it.
 extern int diagram_check_number;
-// The construct line for a numeric code (the words as typed).
-std::string diagram_construct_line(const std::vector<std::string>& code);
+// The words of the construct call for a numeric code (the code's words as typed), the
+// command's name first.
+std::vector<std::string> diagram_construct_words(const std::vector<std::string>& code);
 
 void register_modify_commands();

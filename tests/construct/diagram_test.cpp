@@ -275,18 +275,21 @@ TEST_F(DiagramTest, TheConstructorRefusesCodesThatAreNotKnotDiagrams) {
   }
 }
 
-TEST(DiagramLine, TheSettingsAndTheCodeGoOnTheConstructLine) {
+TEST(DiagramLine, TheSettingsAndTheCodeGoToTheConstructorAsWords) {
   diagram_refine_level = 3;
   diagram_relax = 1;
   diagram_align = 1;
-  const std::string line = diagram_construct_line({"4", "-6", "2"});
-  const std::string tail = " " + std::to_string(kDiagramCheckNumber) + " 3 3 4 -6 2";
-  EXPECT_EQ(line.substr(0, 18), "construct diagram-");
-  ASSERT_GT(line.size(), tail.size());
-  EXPECT_EQ(line.substr(line.size() - tail.size()), tail);
+  const std::vector<std::string> words = diagram_construct_words({"4", "-6", "2"});
+  ASSERT_EQ(words.size(), 8u);
+  EXPECT_EQ(words[0], "construct");
+  EXPECT_EQ(words[1].substr(0, 8), "diagram-");
+  EXPECT_EQ(std::vector<std::string>(words.begin() + 2, words.end()),
+            (std::vector<std::string>{std::to_string(kDiagramCheckNumber), "3", "3", "4", "-6", "2"}));
   diagram_check_number = 99;
-  const std::string changed = diagram_construct_line({"2"});
-  EXPECT_EQ(changed.substr(changed.size() - 9), " 99 3 3 2") << changed;
+  // A scratch name with a blank and a ";" stays one word: it is never read as a line again.
+  const std::vector<std::string> changed = diagram_construct_words({"@/tmp/a b;c"});
+  EXPECT_EQ(std::vector<std::string>(changed.begin() + 2, changed.end()),
+            (std::vector<std::string>{"99", "3", "3", "@/tmp/a b;c"}));
   diagram_check_number = kDiagramCheckNumber;
   diagram_refine_level = 2;
   diagram_relax = diagram_align = 0;
