@@ -68,6 +68,7 @@
 #include "knotio/knot_objects.h"
 #include "knotio/native_knot_file.h"
 #include "physics/crossing_engine.h"
+#include "physics/polynomial_invariants.h"
 #include "render/bead_primitives.h"
 #include "render/knot_scene.h"
 #include "render/output_functions.h"
@@ -117,6 +118,12 @@ inline void reset_global_state() {
   xing_matrix_to_identity();
   xing_between_components = false;
   xing_closed_required = true;
+  // The HOMFLY computation in its default form: the scripts' route, plain output, our program.
+  homfly_legacy = false;
+  homfly_executable = "homfly";
+  homfly_output_form = 0;
+  homfly_local = false;
+  homfly_memory_mib = -1;
 
   init_psout_options();
   obj_line_format = ObjLineFormat{};

@@ -231,9 +231,11 @@ void random_command(CommandArgs& a) {
       s = 2 + static_cast<int>(13 * rand_uniform());
       g = 5 + static_cast<int>(16 * rand_uniform());
     } else if (m == 1) {
+      if (!count_within_int(a, 1, "strings")) return;
       s = args.integer(2);
       g = 5 + static_cast<int>(16 * rand_uniform());
     } else {
+      if (!count_within_int(a, 1, "strings") || !count_within_int(a, 2, "generators")) return;
       s = args.integer(2), g = args.integer(3);
     }
     const std::string line = random_braid_line(s, g);
