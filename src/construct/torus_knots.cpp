@@ -56,6 +56,10 @@ long long torus_pairs_up_to(long long k) {
 }
 
 void torus_command(CommandArgs& a) {
+  // A word where a number belongs would read as 0, which picks a random type.
+  const bool keyword = a.argc >= 1 && (match_option(a.words[1], "function") || a.words[1] == "number");
+  if (!number_arguments(a, keyword ? 1 : 0, "torus P Q [N [R d [phi [rot]]]], torus number N or torus function K"))
+    return;
   construct_torus(a.words[1], a.ints[0], a.ints[1], a.ints[2], a.argc, a.doubles[3], a.doubles[4], a.doubles[5],
                   a.doubles[6]);
 }

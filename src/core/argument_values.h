@@ -21,6 +21,10 @@ void report_short_abbreviation(const std::string& word, std::size_t word_length,
 // of WHAT", "a negative number of WHAT (N) runs nothing" or "`WORD' WHAT are more than a run can
 // count"; nothing runs then.
 bool count_argument(const CommandArgs& a, int index, const char* what, int* out);
+// True when every argument from index `first` (from 0) to the last one given is a number.
+// Otherwise false after the complaint "`WORD' is not a number: USAGE", where usage shows the
+// command's forms; nothing runs then.
+bool number_arguments(const CommandArgs& a, int first, const char* usage);
 // True when every kind from first to last (argument indices from 0) shares a bit with mask.
 bool check_argument_kinds(const WordKind* kinds, int first, int last, int argc, int mask);
 
