@@ -36,9 +36,10 @@ struct PageKeyword {
   int page;
 };
 // The order decides what a short prefix names: "d" is DISP, "c" CAT, "t" TC, "b" BROKEN.
-constexpr std::array<PageKeyword, 27> kPageKeywords = {{
+// A tab's own label names its page too ("TCalc").
+constexpr std::array<PageKeyword, 28> kPageKeywords = {{
     {"MAIN", 0},   {"4D", 1},      {"SKETCH", 2},  {"SURF", 3},  {"DISP", 4},   {"VIEW", 5},   {"BROKEN", 6},
-    {"EDIT", 7},   {"DEMOA", 8},   {"TC", 14},     {"TANGLE", 14}, {"PAINT", 10}, {"DEMOB", 11}, {"DYNA", 12},
+    {"EDIT", 7},   {"DEMOA", 8},   {"TC", 14},     {"TANGLE", 14}, {"TCALC", 14}, {"PAINT", 10}, {"DEMOB", 11}, {"DYNA", 12},
     {"BENCH", 13}, {"TSOLVE", 9},  {"RAVELIX", 9}, {"LORENZ", 15}, {"CAT", 16},  {"PCOMP", 17},  {"bfacf", 18},
     {"CLK", 18},   {"CONS", 19},   {"map", 20},    {"EXPORT", 21}, {"COMP", 22}, {"CELTIC", 23},
 }};
@@ -95,6 +96,18 @@ void debug_line(const std::string& text) {
 }
 
 void open_page_of_tab(int page_mask) { open_cpanel_page(page_mask); }
+
+// The refusal names every word that names a page.
+void complain_unknown_page(const std::string& word) {
+  std::string names;
+  for (const PageKeyword& k : kPageKeywords) {
+    std::string name = k.keyword;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    names += (names.empty() ? "" : " ") + name;
+  }
+  complain(format_text("!Unknown control panel `%s': a page is named by %s, or by its number (0 to %d)", word.c_str(),
+                       names.c_str(), kPanelPages - 1));
+}
 }  // namespace
 
 bool parse_cpanel_name(const std::string& name, int* page) {
@@ -105,7 +118,7 @@ bool parse_cpanel_name(const std::string& name, int* page) {
       return true;
     }
   *page = 0;
-  complain_with_string("!Unknown control panel `%s'", name.c_str());
+  complain_unknown_page(name);
   return false;
 }
 
@@ -115,7 +128,7 @@ int cpanel_page_number(const std::string& word) {
   if (all_digits(word)) {
     // Numbers beyond any page are no page: checked here, before anyone shifts by them.
     if (word.size() > 9 || std::atoi(word.c_str()) >= kPanelPages) {
-      complain_with_string("!Unknown control panel `%s'", word.c_str());
+      complain_unknown_page(word);
       return -1;
     }
     return std::atoi(word.c_str());
