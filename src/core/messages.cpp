@@ -60,13 +60,14 @@ void print_message(const char* text) {
   write_sink(record_file, text, n);
   if (par::silent || supersilent) return;
   write_sink(echo_file, text, n);
-  write_sink(startup_log_file, text, n);
-  // The log is read while the program runs (tail -f, the end-to-end tests): keep it current.
-  if (startup_log_file) std::fflush(startup_log_file);
+  // Captured text is a script's to read: it is not shown, so the log does not hold it either.
   if (lua_capture_output && capture_output_text) {
     capture_output_text(text);
     return;
   }
+  write_sink(startup_log_file, text, n);
+  // The log is read while the program runs (tail -f, the end-to-end tests): keep it current.
+  if (startup_log_file) std::fflush(startup_log_file);
   if (graphics_on) {
     write_console_text(text);
     return;

@@ -402,6 +402,7 @@ int program_main(int argc, char** argv) {
     if (open_on_path_quietly("SKput.log", "w", &f)) {
       startup_log_file = f;
       std::fprintf(f, "%s Output: %s\n\n", "Skeinora", format_date().c_str());
+      std::fflush(f);
     }
   }
   // A full reset brings back the background that start-up ended with.
