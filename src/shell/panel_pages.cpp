@@ -175,6 +175,7 @@ void enter_cpanel_page(int page, int subpanel) {
     case 1 << 0:
     case 1 << 12: build_dynamics_panel(); break;
     case 1 << 1: build_4d_panel(); break;
+    case 1 << 4: build_display_panel(); break;
     case 1 << 2:
       build_sketch_panel();
       start_sketch_mode();
