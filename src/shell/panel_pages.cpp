@@ -1,5 +1,6 @@
 #include "shell/panel_pages.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -292,9 +293,25 @@ void install_user_button_panel_hooks() {
     static_cast<PanelWidget*>(widget)->page_mask = 0;
     select_cpanel_page(current_cpanel_page, current_cpanel_subpanel);
   };
-  user_button_hooks.first_row_y = [](double h) {
+  user_button_hooks.clear_row_y = [](int page, double wanted, double h) {
     const double top = cpanel_page_top() + kPageRow - 1 - h;
-    return top > 0 ? top : 275.0;
+    if (top <= 0) return wanted;
+    // Below the navigation row, the first band as high as a row that no widget of the page takes
+    // (on Main, the free band above its run buttons).
+    for (double y = std::min(wanted, top); y >= 0;) {
+      bool blocked = false;
+      double foot = 0;  // of the widget in the band
+      for (const PanelWidget* w = panel_widgets; w && !blocked; w = w->next) {
+        if (!(w->page_mask & (1 << page)) || !(w->subpanel_mask & 1) || w->hidden) continue;
+        // A label takes no press: its extent is its button's box, not its (empty) hit box.
+        foot = w->button ? w->button->y : w->y0;
+        const double head = w->button ? foot + w->button->height : w->y1;
+        blocked = foot < top + h && foot < y + h + 1 && head > y - 1;
+      }
+      if (!blocked) return y;
+      y = foot - 1 - h;
+    }
+    return std::min(wanted, top);
   };
 }
 
