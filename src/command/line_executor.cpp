@@ -431,7 +431,8 @@ int run_line(const std::string& input, bool typed) {
     read_file_line(line);
     return 1;
   }
-  if (echo_commands) print_message(format_text("%s\n", masked_command_line(line).c_str()));
+  // The echo is for the user's eyes: a script's capture of a command's output never holds it.
+  if (echo_commands && !lua_capture_output) print_message(format_text("%s\n", masked_command_line(line).c_str()));
   // Comments, quotes and semicolons.
   bool quoted = false, content = false;
   for (std::size_t q = 0; q < line.size(); ++q) {

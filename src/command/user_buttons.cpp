@@ -39,10 +39,15 @@ void add_full_button(const std::string& page_word, std::string label, const std:
         if (par::Debug) to_stderr("Ignoring this button addition.\n");
         return;
       }
-  const ButtonBox box = place_user_button(v[3], v[4], v[5], v[6]);
+  ButtonBox box = place_user_button(v[3], v[4], v[5], v[6]);
   if (!user_button_hooks.page_number) return;
   const int page = user_button_hooks.page_number(page_word);
   if (page < 0) return;
+  // A row that the layout starts moves down past what the page holds there already.
+  if (v[3] < 0 && box.x == button_layout.hspace && user_button_hooks.clear_row_y) {
+    box.y = user_button_hooks.clear_row_y(page, box.y, box.h);
+    button_layout.next_y = box.y;
+  }
   if (subpanel < 0 || subpanel > 30) {
     complain_with_int("!Ignoring subpanel of %d.", subpanel);
     return;
@@ -66,9 +71,12 @@ void short_form(const std::string& w1, const std::string& w2, const std::string&
     l.page = w2;
     l.row_y = 275;
     // The first row holds a section's label or buttons: whichever is higher must fit.
-    if (user_button_hooks.first_row_y)
-      l.row_y = std::min(
-          l.row_y, static_cast<int>(std::floor(user_button_hooks.first_row_y(std::max(kSectionHeight, l.height)))));
+    const int page = user_button_hooks.clear_row_y && user_button_hooks.page_number
+                         ? user_button_hooks.page_number(w2)
+                         : -1;
+    if (page >= 0)
+      l.row_y = static_cast<int>(
+          std::floor(user_button_hooks.clear_row_y(page, l.row_y, std::max(kSectionHeight, l.height))));
     return;
   }
   if (w1 == "section") {

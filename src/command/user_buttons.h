@@ -43,9 +43,10 @@ struct UserButtonHooks {
   bool (*page_shown)(int page) = nullptr;
   void (*reopen_page)() = nullptr;  // the page shown, opened again and the panel redrawn
   void (*retire_widget)(void* widget) = nullptr;  // moved to a page never shown
-  // The highest y at which a row of height h stays below the page's navigation row; the rows
-  // of `button panel` start there when the panel is too short for their usual 275.
-  double (*first_row_y)(double h) = nullptr;
+  // The highest y, at most y, at which a row of height h stays below the page's navigation row
+  // and clear of the widgets on the page (y itself when no such place is left): the rows that
+  // the layout starts go there, so that they never land on the page's own rows.
+  double (*clear_row_y)(int page, double y, double h) = nullptr;
 };
 extern UserButtonHooks user_button_hooks;
 

@@ -57,6 +57,10 @@ long long torus_pairs_up_to(long long k) {
 }
 
 void torus_command(CommandArgs& a) {
+  // A word where a number belongs would read as 0, which picks a random type.
+  const bool keyword = a.argc >= 1 && (match_option(a.words[1], "function") || a.words[1] == "number");
+  if (!number_arguments(a, keyword ? 1 : 0, "torus P Q [N [R d [phi [rot]]]], torus number N or torus function K"))
+    return;
   // P, Q and the bead count are whole numbers: one beyond an int is no torus knot.
   for (int k = 0; k < 3 && k < a.argc; ++k)
     if (is_number_kind(a.kinds[k]) && std::fabs(a.doubles[k]) > 2147483647.0) {

@@ -269,6 +269,15 @@ bool whole_argument(const CommandArgs& a, int index, long long least, long long 
   return true;
 }
 
+bool number_arguments(const CommandArgs& a, int first, const char* usage) {
+  for (int k = first; k < a.argc; ++k)
+    if (!is_number_kind(a.kinds[static_cast<std::size_t>(k)])) {
+      complain(format_text("!`%s' is not a number: %s", a.words[static_cast<std::size_t>(k) + 1].c_str(), usage));
+      return false;
+    }
+  return true;
+}
+
 bool check_argument_kinds(const WordKind* kinds, int first, int last, int argc, int mask) {
   // An empty run holds whatever the count; a run that reaches past the arguments does not.
   if (last < first) return true;

@@ -30,6 +30,10 @@ bool count_within_int(const CommandArgs& a, int index, const char* what);
 // "a lattice coordinate"), so that no value beyond what the command can use reaches its
 // arithmetic or its loops.
 bool whole_argument(const CommandArgs& a, int index, long long least, long long most, const char* what, int* out);
+// True when every argument from index `first` (from 0) to the last one given is a number.
+// Otherwise false after the complaint "`WORD' is not a number: USAGE", where usage shows the
+// command's forms; nothing runs then.
+bool number_arguments(const CommandArgs& a, int first, const char* usage);
 // True when every kind from first to last (argument indices from 0) shares a bit with mask.
 bool check_argument_kinds(const WordKind* kinds, int first, int last, int argc, int mask);
 

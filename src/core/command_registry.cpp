@@ -233,7 +233,26 @@ void show_command_help(const std::string& name) {
   }
 }
 
+void show_help_overview() {
+  print_message("Help: `help NAME' or `NAME ?' shows what the command NAME does, its forms and examples\n"
+                "(`help torus', `torus ?'); `cdinfo all' lists every name with the command's other names.\n");
+  // Each command once, by its first name, in name order.
+  std::set<std::string> firsts;
+  for (const auto& [name, rec] : command_table) firsts.insert(split_names(rec.all_names)[0]);
+  print_message(format_text("The %zu commands:\n", firsts.size()));
+  std::string line;
+  for (const std::string& name : firsts) {
+    if (!line.empty() && line.size() + 1 + name.size() > 78) {
+      print_message_string(line + "\n");
+      line.clear();
+    }
+    line += " " + name;
+  }
+  if (!line.empty()) print_message_string(line + "\n");
+}
+
 void register_builtin_registry_commands() {
   register_command("cdinfo", cdinfo_command);
   register_command("cdclear", cdclear_command);
+  register_command("?", [](CommandArgs&) { show_help_overview(); });
 }

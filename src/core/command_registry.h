@@ -41,6 +41,8 @@ bool command_is_untrusted_safe(const std::string& first_name);
 // What a user typing in secure mode may run besides: leaving the program.
 extern const char* const kSecureTypedCommands[];
 void show_command_help(const std::string& name);
+// Where help starts (`help' alone, `?'): how to ask for a command's help, then every command.
+void show_help_overview();
 void load_help_texts();
 // The entries of a help file's text, in file order: entries are separated by lines of three
 // hyphens, an entry's first line is its key (a command's first name, untrimmed) and the rest,

@@ -93,9 +93,34 @@ void delete_components_or_beads(const std::string& word, int which, int which2, 
 
 void delete_command(CommandArgs& a) {
   int index = -1;
-  if (named_component(a, &index)) {
+  bool reserved = false;
+  if (named_component(a, &index, &reserved)) {
     delete_component(index, "", 1);
     refresh_counts();
+    return;
+  }
+  // A word that names no component and abbreviates no option changes nothing (the lookup has
+  // said that no component has the name).
+  if (is_text(a, 0)) {
+    static const char* const kOptions[] = {"all", "last", "bead", "minaccel", "downto", "rrobin", "open", "random",
+                                           "collapse"};
+    const std::string& word = a.words[1];
+    if (word != "us-bead" &&
+        std::none_of(std::begin(kOptions), std::end(kOptions), [&](const char* o) { return match_option(word, o); })) {
+      if (reserved)
+        complain(format_text("!unknown option `%s': delete N, NAME, all, last, open, random, bead N, downto N, "
+                             "rrobin, minaccel or collapse",
+                             word.c_str()));
+      return;
+    }
+  }
+  // A component number names one of the link's components.
+  if (a.argc >= 1 && is_number_kind(a.kinds[0]) && (a.ints[0] < 0 || a.ints[0] >= component_count)) {
+    if (component_count == 0)
+      complain(format_text("!no component %d: nothing is loaded", a.ints[0]));
+    else
+      complain(format_text("!no component %d: the link's components are 0 to %d (delete N, all, last, bead N, ...)",
+                           a.ints[0], component_count - 1));
     return;
   }
   delete_components_or_beads(a.words[1], a.ints[0], a.ints[1], a.doubles[1], a.argc);
@@ -179,6 +204,12 @@ void set_component_field(Field f, CommandArgs& a) {
     complain("!needs at least one parameter");
     return;
   }
+  if (f == Field::Radius)
+    for (int k = 0; k < a.argc; ++k)
+      if (is_number_kind(a.kinds[k]) && a.doubles[k] < 0) {
+        complain(format_text("!bad radius (%g): a radius is 0 or more", a.doubles[k]));
+        return;
+      }
   int index = -1;
   bool reserved = false;
   if (named_component(a, &index, &reserved)) {

@@ -104,9 +104,8 @@ void print_message(const char* text) {
   write_sink(record_file, text, n);
   if (par::silent || supersilent) return;
   write_sink(echo_file, text, n);
+  // Captured text is a script's to read: it is not shown, so the log does not hold it either.
   if (lua_capture_output && capture_output_text) {
-    write_sink(startup_log_file, text, n);
-    if (startup_log_file) std::fflush(startup_log_file);
     capture_output_text(text);
     return;
   }

@@ -630,6 +630,12 @@ bool untrusted_may_set(const ParameterEntry& e) {
 // The 4-D drawing style that writes the wire frame to a file at the next frame.
 constexpr int kWireFrameExportStyle = 102;
 
+// Radii of what the view draws: a negative one draws nothing sensible.
+bool is_radius(const ParameterEntry& e) {
+  return e.variable == &par::cyl_rad || e.variable == &par::cradius || e.variable == &par::sradius ||
+         e.variable == &par::bead_radius || e.variable == &par::bradius || e.variable == &par::cluster_radius;
+}
+
 bool is_hidden(const ParameterEntry& e) {
   return e.variable == &par::HVA || e.variable == &par::HVB || e.variable == &par::HVC;
 }
@@ -658,6 +664,10 @@ void set_parameter(const std::string& word, int int_value, double double_value) 
   const double most = found->kind == ParamKind::Colour ? 4294967295.0 : 2147483647.0;
   if (!std::isfinite(double_value) || (whole && (double_value < least - 0.5 || double_value > most + 0.5))) {
     complain(format_text("!bad value (%g) for %s", double_value, word.c_str()));
+    return;
+  }
+  if (is_radius(*found) && double_value < 0) {
+    complain(format_text("!bad value (%g) for %s: a radius is 0 or more", double_value, found->name));
     return;
   }
   if (running_untrusted() &&

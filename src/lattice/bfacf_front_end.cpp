@@ -528,9 +528,14 @@ bool bfacf_switch(bool* flag, const CommandArgs& a, const char* label) {
   return false;
 }
 
+void complain_bfacf_engine_empty() {
+  complain("!nuthin' loaded in BFACF engine: first `embed clk; clk load' (the CLK page's `Load onto lattice') "
+           "or `clk news WORD'");
+}
+
 bool check_bfacf_loaded() {
   if (!bfacf_engine) {
-    complain("!nuthin' loaded in BFACF engine");
+    complain_bfacf_engine_empty();
     return true;
   }
   if (bfacf_settings.method == kMethodPivot && bfacf_engine->component_count > 1) {

@@ -60,6 +60,8 @@ extern BfacfSettings bfacf_settings;
 void bfacf_command(CommandArgs& args);
 // True (after a complaint) when nothing is loaded, or the pivot method meets a link.
 bool check_bfacf_loaded();
+// "nuthin' loaded in BFACF engine", with what puts a knot into the engine.
+void complain_bfacf_engine_empty();
 void free_bfacf_engine();
 // Writes the knot's own sites back into the grid when an obstacle edit asked for it.
 void refill_knot_sites();

@@ -59,7 +59,9 @@ bool store_lattice_points(std::vector<std::vector<LatticeIVec3>>& components) {
       const LatticeIVec3 p = rounded(bead_positions[i], delta);
       const LatticeIVec3 step = p - pts.back();
       if (!is_unit_step(step)) {
-        complain(format_text("!bad increment of (%d, %d, %d) seen at bead #%d", step.x, step.y, step.z, i));
+        complain(format_text("!bad increment of (%d, %d, %d) seen at bead #%d: the link is not on the lattice, "
+                             "`embed clk' puts it there first",
+                             step.x, step.y, step.z, i));
         return false;
       }
       pts.push_back(p);
@@ -465,7 +467,7 @@ void bfacf_distance_option(CommandArgs& a) {
     return;
   }
   if (!bfacf_engine) {
-    complain("!nuthin' loaded in BFACF engine");
+    complain_bfacf_engine_empty();
     return;
   }
   const LatticeIVec3 p{a.ints[1], a.ints[2], a.ints[3]}, q{a.ints[4], a.ints[5], a.ints[6]};

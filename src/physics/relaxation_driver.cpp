@@ -19,7 +19,9 @@
 #include "core/parameters.h"
 #include "core/plane_geometry.h"
 #include "core/program_mode.h"
+#include "core/time_specs.h"
 #include "physics/dynamics_settings.h"
+#include "physics/energies.h"
 #include "physics/relaxation_step.h"
 #include "physics/safe_move.h"
 
@@ -63,6 +65,65 @@ void draw_if_due() {
 
 std::string count_of_steps(int n) { return format_text("%d %s", n, n == 1 ? "step" : "steps"); }
 
+// What a run says of itself while it lasts. A run whose first steps move no bead at all is
+// held by the safe-move test (beads nearer each other than `close'): said once, with what
+// helps. With graphics a run that lasts reports its steps and their rate now and then.
+class RunWatch {
+ public:
+  void begin(int total) {
+    total_ = total;
+    steps_ = 0;
+    start_time_ = last_report_ = seconds_since_start();
+    reported_ = false;
+    start_.assign(bead_positions.data(), bead_positions.data() + bead_count);
+    watching_stillness_ = bead_count > 0;
+  }
+  void after_step() {
+    ++steps_;
+    if (watching_stillness_ && steps_ >= kStillSteps) check_stillness();
+    if (!graphics_on) return;
+    const double now = seconds_since_start();
+    if (now - last_report_ < (reported_ ? kReportInterval : kFirstReport)) return;
+    last_report_ = now;
+    reported_ = true;
+    const std::string done = total_ >= kEndlessRun ? count_of_steps(steps_)
+                                                   : format_text("%d of %s", steps_, count_of_steps(total_).c_str());
+    print_message(format_text("relaxing: %s, %.1f steps a second (go 0 stops)\n", done.c_str(), rate(now)));
+  }
+  void end() {
+    if (watching_stillness_ && steps_ > 0) check_stillness();
+    if (!reported_) return;
+    reported_ = false;
+    const double now = seconds_since_start();
+    print_message(format_text("relaxed %s in %s (%.1f steps a second)\n", count_of_steps(steps_).c_str(),
+                              format_duration(now - start_time_).c_str(), rate(now)));
+  }
+
+ private:
+  static constexpr int kStillSteps = 20;
+  static constexpr double kFirstReport = 3.0, kReportInterval = 10.0;
+  double rate(double now) const { return now > start_time_ ? steps_ / (now - start_time_) : 0.0; }
+  void check_stillness() {
+    watching_stillness_ = false;
+    if (static_cast<int>(start_.size()) != bead_count ||
+        !std::equal(start_.begin(), start_.end(), bead_positions.data(),
+                    [](const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }))
+      return;
+    const double nearest = min_cylinder_distance();
+    if (!(nearest < par::close)) return;
+    print_message_string(format_text(
+        " *** no bead moved in %s: the nearest edges that share no bead are %.3g apart, nearer than `close' (%g),\n"
+        "     and the safe-move test refuses every move that leaves them that near. Fewer beads (`nbeads N' for a\n"
+        "     knot, `refine nbeads N' for a link) or a smaller `close' (close = %.2g) let the link move.\n",
+        count_of_steps(steps_).c_str(), nearest, par::close, 0.9 * nearest));
+  }
+  std::vector<Vec3> start_;
+  int total_ = 0, steps_ = 0;
+  double start_time_ = 0, last_report_ = 0;
+  bool reported_ = false, watching_stillness_ = false;
+};
+RunWatch run_watch;
+
 }  // namespace
 
 double total_displacement() {
@@ -96,10 +157,13 @@ void run_relaxation_steps(int n) {
   n = std::max(n, 1);
   relax_running = 1;
   draw_panel_before_run(cpanel_wanted && cpanel_idle_draw);
+  run_watch.begin(n);
   for (int k = 0; k < n && relax_running; ++k) {
     relax_step();
+    run_watch.after_step();
     draw_if_due();
   }
+  run_watch.end();
   relax_running = 0;
 }
 
@@ -122,6 +186,7 @@ bool handled_without_idle_run(int n) {
 void start_relaxation(int n) {
   if (handled_without_idle_run(n)) return;
   if (n < 1) {
+    if (relax_running) run_watch.end();
     relax_running = 0;
     relax_steps_left = 0;
     enter_mode(0);
@@ -131,17 +196,20 @@ void start_relaxation(int n) {
   if (check_relax_bead_limit()) return;
   relax_steps_left = n;
   take_undo_snapshot();
+  run_watch.begin(n);
   enter_mode(1);
 }
 
 void relax_button_changed(int n) {
   if (check_relax_bead_limit()) return;
   if (!relax_running) {
+    run_watch.end();
     relax_steps_left = 0;
     enter_mode(0);
   } else {
     relax_steps_left = n;
     take_undo_snapshot();
+    run_watch.begin(n);
     enter_mode(1);
   }
 }
@@ -150,8 +218,10 @@ void relax_idle() {
   const int before = relax_steps_left--;
   if (before >= 1 && relax_running) {
     relax_step();
+    run_watch.after_step();
     return;
   }
+  run_watch.end();
   enter_mode(0);
   relax_running = 0;
   // With a large dstep the last steps would otherwise never be shown.
@@ -163,12 +233,14 @@ void start_limited_relaxation(int n) {
   if (handled_without_idle_run(n)) return;
   relax_running = 1;
   relax_steps_left = std::max(n, 1);
+  run_watch.begin(relax_steps_left);
   enter_mode(13);
 }
 
 void relax_idle_limited() {
   const int before = relax_steps_left--;
   if (before < 1 || !relax_running) {
+    run_watch.end();
     enter_mode(0);
     relax_running = 0;
     redisplay_panel();
@@ -178,6 +250,7 @@ void relax_idle_limited() {
   while (now < last_limited_step_time + relax_frame_interval) now = seconds_since_start();
   last_limited_step_time = now;
   relax_step();
+  run_watch.after_step();
 }
 
 void relax_until(int n, double seconds) {
@@ -191,11 +264,14 @@ void relax_until(int n, double seconds) {
     print_message(format_text("Relaxing for %d iterations or %.1f seconds, whichever is less\n", n, seconds));
   draw_panel_before_run(true);
   const double t0 = seconds_since_start();
+  run_watch.begin(n);
   for (int k = 0; k < n && relax_running; ++k) {
     relax_step();
+    run_watch.after_step();
     draw_if_due();
     if (seconds_since_start() - t0 > seconds) break;
   }
+  run_watch.end();
   relax_running = 0;
 }
 

@@ -25,7 +25,7 @@ std::uint32_t bit_of_letter(char c) {
     case 'p': return kPoints;
     case 'f': return kForces;
     case 'C': return kClusters;
-    case 't': case 'z': return kTestShapes;
+    case 't': return kTestShapes;
     case 'h': return kFourD;
     case 'a': return kAnchors;
     case 'L': return kNothing;
@@ -45,7 +45,18 @@ std::uint32_t bit_of_letter(char c) {
   }
 }
 
+// The letters `mode' takes, as its refusal lists them.
+constexpr const char* kModeLetters = "sVclbBpfCthaLqEAFwkTxunDS";
+
 void read_mode_letters(const std::string& text) {
+  // A word with a character that is no mode letter is refused whole: the mask stays.
+  for (char c : text)
+    if (c != '~' && c != '+' && c != '-' && bit_of_letter(c) == 0) {
+      complain(format_text("!unrecognized option `%c' in `%s': the mode letters are %s (s tubes, c cylinders, b beads, "
+                           "l lines, p points, x mesh tubes, ...), with + to add, ~ to toggle and - to clear",
+                           c, text.c_str(), kModeLetters));
+      return;
+    }
   bool replace = true, toggle = false;
   for (char c : text) {
     std::uint32_t shown = 0;
@@ -58,8 +69,7 @@ void read_mode_letters(const std::string& text) {
     } else {
       std::uint32_t bit = bit_of_letter(c);
       if (c == 'h') replace = true;
-      if (bit == 0 && c != '-') complain(format_text("!unrecognized option `%c'", c));
-      if (bit == 0) {  // "-" and unknown characters
+      if (bit == 0) {  // "-"
         if (!toggle) {
           if (replace) knot_drawing_mode = 0;
           replace = false;

@@ -87,6 +87,13 @@ void rotate_command(CommandArgs& a) {
     a.kinds[static_cast<std::size_t>(k - 1)] = kWordReal;
   }
   const std::string& first = a.words[1];
+  // An axis turns by an angle; without one there is nothing to turn by.
+  if (count >= 1 && first.size() == 1 && std::string("xyzijkr").find(first[0]) != std::string::npos &&
+      (count < 2 || !is_number_kind(a.kinds[1]))) {
+    complain(format_text("!rotate %s needs an angle: rotate %s ANGLE (degrees, or a turn such as 1/4)", first.c_str(),
+                         first.c_str()));
+    return;
+  }
   if (count >= 1 && first == "incr") {
     double n = a.doubles[4], d = a.doubles[5];
     if (d == 0) {

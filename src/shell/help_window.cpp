@@ -259,8 +259,11 @@ void close_help_window() {
 
 void show_command_help_file(const std::string& name) {
   const std::string path = "help/" + name + ".txt";
-  if (exists_on_path(path))
+  // A command without a help file of its own still has the text that `NAME ?' prints.
+  if (graphics_on && exists_on_path(path))
     show_help_file(path);
+  else if (command_is_registered(name))
+    show_command_help(name);
   else
     complain_with_string("No help for command `%s' available yet", name.substr(0, 11).c_str());
 }
@@ -281,11 +284,15 @@ void show_cpanel_help() {
 
 void run_help_command(const std::string& w1, const std::string& w2, const std::string& w3, const std::string& w4,
                       int argc) {
-  if (!graphics_on) return;
+  if (argc == 0) {
+    show_help_overview();
+    return;
+  }
   if (argc == 1) {
     show_command_help_file(w1);
     return;
   }
+  if (!graphics_on) return;
   if (argc < 2) return;
   if (match_option_nocase(w1, "panel")) {
     auto page_of = [](const std::string& word) {

@@ -147,7 +147,7 @@ void bfacf_panel_button(int k) {
     case 3:
       // The button has flipped the run flag already: set means run, cleared means stop.
       if (!bfacf_engine) {
-        complain("!nuthin' loaded in BFACF engine");
+        complain_bfacf_engine_empty();
         s.run_flag = 0;
       } else if (s.method == kMethodPivot && bfacf_engine->component_count > 1) {
         complain("!pivot method is forbidden for links!");

@@ -253,10 +253,17 @@ void move_panel_buttons(const std::string& label, const std::string& page_word) 
 }
 
 void click_panel_button(const std::string& label, int n, bool has_label) {
-  if (!cpanel_mouse_enabled || !active_panel_widgets) return;
+  if (!cpanel_mouse_enabled) {
+    if (has_label) complain("!the control panel's input is off: `panel on' first");
+    return;
+  }
+  if (!active_panel_widgets) return;
   int found = 0;
+  std::string labels;
   for (PanelWidget* w = active_panel_widgets; w; w = w->next_active) {
     PanelButton* b = w->button.get();
+    if (b && !b->plain && !w->hidden && labels.find("`" + b->label_on + "'") == std::string::npos)
+      labels += (labels.empty() ? "`" : ", `") + b->label_on + "'";
     if (!b || (has_label && b->label_on != label)) continue;
     print_message_string(format_text("%s at %.0f,%.0f\n", b->label_on.c_str(), b->x, b->y));
     if (has_label && found++ == n) {
@@ -266,6 +273,10 @@ void click_panel_button(const std::string& label, int n, bool has_label) {
       if (b->callback) b->callback(b->arg);
     }
   }
+  if (has_label && found <= n)
+    complain(format_text(found == 0 ? "!no button `%s' on this page; its buttons are %s"
+                                    : "!no button `%s' of that number on this page; its buttons are %s",
+                         label.c_str(), labels.c_str()));
 }
 
 void update_panel_sliders(const std::string& page_word) {

@@ -27,6 +27,7 @@
 #include "render/draw_method_hooks.h"
 #include "render/window_table.h"
 #include "shell/help_window.h"
+#include "shell/panel_page_layout.h"
 #include "shell/panel_pages.h"
 #include "shell/panel_tool_pages.h"
 #include "shell/preferences.h"
@@ -277,6 +278,19 @@ void build_main_panel() {
   const double top = nav - kRow - 1;
   build_main_page(top);
   build_broken_panel(top);
+}
+
+void build_display_panel() {
+  static bool built = false;
+  if (built) return;
+  built = true;
+  build_main_panel();
+  constexpr int kDispPage = 1 << 4;
+  const double top = cpanel_page_top();
+  label(kDispPage, "Stereo display:", 2, top, 156);
+  button(kDispPage, [](int) { execute_command_line("anaglyph on"); }, 0, "enable anaglyph stereo", 2, top - kRow, 77);
+  button(kDispPage, [](int) { execute_command_line("anaglyph off"); }, 0, "disable anaglyph stereo", 81, top - kRow,
+         77);
 }
 
 void build_dynamics_panel() {

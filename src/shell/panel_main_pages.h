@@ -11,6 +11,8 @@ extern double backdrop_scale;
 
 void build_main_panel();
 void build_dynamics_panel();
+// The Disp page: the stereo switch that the anaglyph notice names.
+void build_display_panel();
 void cpanel_button_callback(int id);
 void draw_method_button(int k);
 void drawing_mode_radio_changed(int old_value, int* target);

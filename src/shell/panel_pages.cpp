@@ -1,5 +1,6 @@
 #include "shell/panel_pages.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -36,9 +37,10 @@ struct PageKeyword {
   int page;
 };
 // The order decides what a short prefix names: "d" is DISP, "c" CAT, "t" TC, "b" BROKEN.
-constexpr std::array<PageKeyword, 27> kPageKeywords = {{
+// A tab's own label names its page too ("TCalc").
+constexpr std::array<PageKeyword, 28> kPageKeywords = {{
     {"MAIN", 0},   {"4D", 1},      {"SKETCH", 2},  {"SURF", 3},  {"DISP", 4},   {"VIEW", 5},   {"BROKEN", 6},
-    {"EDIT", 7},   {"DEMOA", 8},   {"TC", 14},     {"TANGLE", 14}, {"PAINT", 10}, {"DEMOB", 11}, {"DYNA", 12},
+    {"EDIT", 7},   {"DEMOA", 8},   {"TC", 14},     {"TANGLE", 14}, {"TCALC", 14}, {"PAINT", 10}, {"DEMOB", 11}, {"DYNA", 12},
     {"BENCH", 13}, {"TSOLVE", 9},  {"RAVELIX", 9}, {"LORENZ", 15}, {"CAT", 16},  {"PCOMP", 17},  {"bfacf", 18},
     {"CLK", 18},   {"CONS", 19},   {"map", 20},    {"EXPORT", 21}, {"COMP", 22}, {"CELTIC", 23},
 }};
@@ -95,6 +97,18 @@ void debug_line(const std::string& text) {
 }
 
 void open_page_of_tab(int page_mask) { open_cpanel_page(page_mask); }
+
+// The refusal names every word that names a page.
+void complain_unknown_page(const std::string& word) {
+  std::string names;
+  for (const PageKeyword& k : kPageKeywords) {
+    std::string name = k.keyword;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    names += (names.empty() ? "" : " ") + name;
+  }
+  complain(format_text("!Unknown control panel `%s': a page is named by %s, or by its number (0 to %d)", word.c_str(),
+                       names.c_str(), kPanelPages - 1));
+}
 }  // namespace
 
 bool parse_cpanel_name(const std::string& name, int* page) {
@@ -105,7 +119,7 @@ bool parse_cpanel_name(const std::string& name, int* page) {
       return true;
     }
   *page = 0;
-  complain_with_string("!Unknown control panel `%s'", name.c_str());
+  complain_unknown_page(name);
   return false;
 }
 
@@ -115,7 +129,7 @@ int cpanel_page_number(const std::string& word) {
   if (all_digits(word)) {
     // Numbers beyond any page are no page: checked here, before anyone shifts by them.
     if (word.size() > 9 || std::atoi(word.c_str()) >= kPanelPages) {
-      complain_with_string("!Unknown control panel `%s'", word.c_str());
+      complain_unknown_page(word);
       return -1;
     }
     return std::atoi(word.c_str());
@@ -162,6 +176,7 @@ void enter_cpanel_page(int page, int subpanel) {
     case 1 << 0:
     case 1 << 12: build_dynamics_panel(); break;
     case 1 << 1: build_4d_panel(); break;
+    case 1 << 4: build_display_panel(); break;
     case 1 << 2:
       build_sketch_panel();
       start_sketch_mode();
@@ -277,9 +292,25 @@ void install_user_button_panel_hooks() {
     static_cast<PanelWidget*>(widget)->page_mask = 0;
     select_cpanel_page(current_cpanel_page, current_cpanel_subpanel);
   };
-  user_button_hooks.first_row_y = [](double h) {
+  user_button_hooks.clear_row_y = [](int page, double wanted, double h) {
     const double top = cpanel_page_top() + kPageRow - 1 - h;
-    return top > 0 ? top : 275.0;
+    if (top <= 0) return wanted;
+    // Below the navigation row, the first band as high as a row that no widget of the page takes
+    // (on Main, the free band above its run buttons).
+    for (double y = std::min(wanted, top); y >= 0;) {
+      bool blocked = false;
+      double foot = 0;  // of the widget in the band
+      for (const PanelWidget* w = panel_widgets; w && !blocked; w = w->next) {
+        if (!(w->page_mask & (1 << page)) || !(w->subpanel_mask & 1) || w->hidden) continue;
+        // A label takes no press: its extent is its button's box, not its (empty) hit box.
+        foot = w->button ? w->button->y : w->y0;
+        const double head = w->button ? foot + w->button->height : w->y1;
+        blocked = foot < top + h && foot < y + h + 1 && head > y - 1;
+      }
+      if (!blocked) return y;
+      y = foot - 1 - h;
+    }
+    return std::min(wanted, top);
   };
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 
 constexpr int kGroupBPages = 0x850a88;  // pages 3, 7, 9, 11, 16, 18, 23
-constexpr int kGroupAPages = 0x7af547;  // every other page
+constexpr int kGroupAPages = 0xffffff & ~kGroupBPages;  // every other page (Disp and View too)
 
 // A page word to its number: a case-insensitive prefix of a page keyword (the first keyword in
 // the fixed order wins), or a word of digits, which is left to the caller (page unchanged, true).

@@ -49,6 +49,7 @@
 StartupHooks startup_hooks;
 
 namespace {
+constexpr const char* kHelpHintLine = "Type `help' for the commands, `help NAME' or `NAME ?' for one of them.\n";
 constexpr unsigned kGlutStencil = 32, kGlutAccum = 4, kGlutStereo = 256;
 int keepdir_requested = 0;
 
@@ -397,11 +398,15 @@ int program_main(int argc, char** argv) {
   if (graphics_on) init_menus();
   if (graphics_on) glFinish();
   if (log_requested) {
-    if (open_startup_log("SKput.log"))
+    if (open_startup_log("SKput.log")) {
       std::fprintf(startup_log_file, "%s Output: %s\n\n", "Skeinora", format_date().c_str());
+      std::fflush(startup_log_file);
+    }
   }
   // A full reset brings back the background that start-up ended with.
   startup_background = par::background;
+  // The Command Window starts with where help is.
+  if (graphics_on) print_message(kHelpHintLine);
   if (graphics_on)
     for (const std::string& notice : display_mode_notices) print_message_string(" *** " + notice + "\n");
   // The prompt appears in the Command Window before the first key.

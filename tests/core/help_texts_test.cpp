@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/command_registry.h"
+#include "core/messages.h"
 #include "core/program_exit.h"
 #include "core/string_utilities.h"
 
@@ -27,13 +28,12 @@ std::string read_all(const fs::path& p) {
   return s.str();
 }
 
-// The comma-separated name lists of every command, as `cdinfo all` of the started program
-// prints them ("name count list" a line).
-std::set<std::string> registered_name_lists() {
+// What the started program prints for the typed lines, prompts and all.
+std::string program_output(const std::string& typed) {
   const fs::path dir = fs::temp_directory_path() / ("help-texts-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const fs::path in = dir / "in", out = dir / "out";
-  std::ofstream(in) << "cdinfo all\n";
+  std::ofstream(in) << typed;
   // The program runs as a new user would start it: in an empty home of its own.
   const char* saved = std::getenv("HOME");
   const std::string saved_home = saved ? saved : "";
@@ -43,9 +43,16 @@ std::set<std::string> registered_name_lists() {
     ::setenv("HOME", saved_home.c_str(), 1);
   else
     ::unsetenv("HOME");
-  std::istringstream lines(read_all(out));
+  const std::string text = read_all(out);
   fs::remove_all(dir);
   EXPECT_EQ(status, 0);
+  return text;
+}
+
+// The comma-separated name lists of every command, as `cdinfo all` of the started program
+// prints them ("name count list" a line).
+std::set<std::string> registered_name_lists() {
+  std::istringstream lines(program_output("cdinfo all\n"));
   std::set<std::string> lists;
   for (std::string line; std::getline(lines, line);) {
     const std::string prompt = "Skeinora> ";
@@ -94,6 +101,26 @@ TEST(HelpTexts, EveryCommandHasATextAndEveryEntryIsFound) {
   EXPECT_TRUE(unknown.empty()) << "entries that name no command's first name:" << joined(unknown);
   EXPECT_TRUE(swallowed.empty()) << "entries that swallowed the next one:" << joined(swallowed);
   for (const auto& [key, body] : texts) EXPECT_GT(body.size(), 1u) << "the entry " << key << " is empty";
+}
+
+// Where help starts: `help' alone and `?' say how to ask for a command's help and list every
+// command of the registry by its first name, in name order.
+TEST(HelpTexts, HelpAloneAndAQuestionMarkSayHowToAskAndListEveryCommand) {
+  const std::string prompt = "Skeinora> ";
+  const std::vector<std::string> parts = split_string(prompt, program_output("help\n?\n"));
+  ASSERT_GE(parts.size(), 3u);
+  const std::string& help = parts[1];
+  EXPECT_EQ(help, parts[2]) << "help alone and ? differ";
+  EXPECT_EQ(help.rfind("Help: `help NAME' or `NAME ?' shows what the command NAME does", 0), 0u) << help;
+  const std::size_t list_at = help.find(" commands:\n");
+  ASSERT_NE(list_at, std::string::npos) << help;
+  std::istringstream words(help.substr(list_at + 11));
+  std::vector<std::string> listed;
+  for (std::string w; words >> w;) listed.push_back(w);
+  std::set<std::string> first_names;
+  for (const std::string& list : registered_name_lists()) first_names.insert(split_string(",", list).front());
+  EXPECT_EQ(listed, std::vector<std::string>(first_names.begin(), first_names.end()));
+  EXPECT_NE(help.find(format_text("The %zu commands:", first_names.size())), std::string::npos) << help;
 }
 
 }  // namespace

@@ -15,76 +15,14 @@
 #include <vector>
 
 #include "e2e_harness.h"
+#include "panel_listing.h"
 
 namespace {
+using e2e::ListedWidget;
 using e2e::Skeinora;
-
-// One line of `panel info`: its kind, its label, its rectangle and the width of its text, in
-// panel units (160 across, y upwards).
-struct ListedWidget {
-  std::string kind, label;
-  double x = 0, y = 0, w = 0, h = 0, text = 0;
-  double right() const { return x + w; }
-  double top() const { return y + h; }
-};
-
-std::vector<ListedWidget> listed_widgets(const std::string& info) {
-  std::vector<ListedWidget> out;
-  std::istringstream in(info.substr(info.rfind("List of visible panel objects:\n") == std::string::npos
-                                        ? 0
-                                        : info.rfind("List of visible panel objects:\n")));
-  std::string line;
-  while (std::getline(in, line)) {
-    ListedWidget w;
-    std::size_t at = line.rfind(" at (");
-    if (at == std::string::npos) continue;
-    if (line.rfind("BUTTON ", 0) == 0) {
-      w.kind = "button";
-      const std::string both = line.substr(7, at - 7);
-      w.label = both.substr(0, both.size() / 2);
-    } else if (line.rfind("RADIO BUTTON ", 0) == 0) {
-      w.kind = "radio";
-      w.label = line.substr(13, at - 13);
-    } else if (line.rfind("SLIDER ", 0) == 0) {
-      w.kind = "slider";
-      w.label = line.substr(7, at - 7);
-    } else {
-      continue;
-    }
-    if (std::sscanf(line.c_str() + at, " at (%lf, %lf), size (%lf, %lf), text %lf wide", &w.x, &w.y, &w.w, &w.h,
-                    &w.text) == 5)
-      out.push_back(w);
-  }
-  return out;
-}
-
-const ListedWidget* find_widget(const std::vector<ListedWidget>& ws, const std::string& kind, const std::string& label) {
-  for (const ListedWidget& w : ws)
-    if (w.kind == kind && w.label == label) return &w;
-  return nullptr;
-}
-
-// The drawn rectangle: a radio group's or a button's text may reach past its box.
-std::array<double, 4> drawn(const ListedWidget& w) {
-  const double right = w.kind == "radio" ? std::max(w.right(), w.x + w.text) : w.right();
-  return {w.x, w.y, right, w.top()};
-}
-
-// The pairs of widgets below the tab rows (the navigation row and the page's own) whose drawn
-// rectangles overlap by more than a hair.
-std::vector<std::string> overlaps(const std::vector<ListedWidget>& ws) {
-  const ListedWidget* tab = find_widget(ws, "button", "Main");
-  const double below = tab ? tab->y : 1e9;
-  std::vector<std::string> found;
-  for (std::size_t i = 0; i < ws.size(); ++i)
-    for (std::size_t j = i + 1; j < ws.size(); ++j) {
-      const auto a = drawn(ws[i]), b = drawn(ws[j]);
-      if (a[1] >= below || b[1] >= below) continue;
-      const double dx = std::min(a[2], b[2]) - std::max(a[0], b[0]), dy = std::min(a[3], b[3]) - std::max(a[1], b[1]);
-      if (dx > 1 && dy > 1) found.push_back(ws[i].label + " / " + ws[j].label);
-    }
-  return found;
-}
+using e2e::find_widget;
+using e2e::listed_widgets;
+using e2e::overlaps;
 
 class PanelLayoutRun : public testing::Test {
  protected:

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "e2e_harness.h"
+#include "panel_listing.h"
 
 namespace {
 using e2e::Skeinora;
@@ -48,19 +49,32 @@ TEST_F(PagesRun, FunctionKeysRunTheirBindingsPlainShiftedAndWithControl) {
   EXPECT_EQ(out.find("\nno\n"), std::string::npos) << out;
 }
 
-TEST_F(PagesRun, ButtonPanelsAreLaidOutInRowsAndRunWhenClicked) {
-  ASSERT_TRUE(type_and_wait("button panel main; button section Tools; button Relax \"echo relax pressed\""));
+// Rows of user buttons go below what the page holds already (here the rows of DemoA's own
+// script), never over it, and run their lines when clicked.
+TEST_F(PagesRun, ButtonPanelsAreLaidOutInRowsBelowThePageAndRunWhenClicked) {
+  ASSERT_TRUE(type_and_wait("panel set demoa"));
+  ASSERT_TRUE(type_and_wait("button panel demoa; button section Tools; button Relax \"echo relax pressed\""));
   ASSERT_TRUE(type_and_wait("button Stop \"echo stop\" 2x; button One_shot \"echo once\"; button Last \"echo last\""));
+  const std::vector<e2e::ListedWidget> ws = e2e::listed_widgets(run->type_and_collect(command, "panel info"));
+  const e2e::ListedWidget *tools = e2e::find_widget(ws, "button", "Tools"), *relax = e2e::find_widget(ws, "button", "Relax"),
+                          *stop = e2e::find_widget(ws, "button", "Stop"), *last = e2e::find_widget(ws, "button", "Last"),
+                          *script_row = e2e::find_widget(ws, "button", "centre");
+  ASSERT_TRUE(tools && relax && stop && last && script_row) << run->output();
+  EXPECT_LT(tools->top(), script_row->y) << "the section is not below the script's rows";
+  // The first row 15 below the section; Stop spans two widths, so "One shot" ends the row and
+  // Last wraps to the next, 15 lower.
+  EXPECT_NEAR(relax->y, std::floor(tools->y - 0.5) - 15, 1.5);
+  EXPECT_EQ(relax->x, 5);
+  EXPECT_NEAR(stop->x, 43.75, 0.1);
+  EXPECT_EQ(stop->y, relax->y);
+  EXPECT_EQ(last->x, 5);
+  EXPECT_EQ(last->y, relax->y - 15);
+  EXPECT_EQ(e2e::overlaps(ws), std::vector<std::string>{});
   ASSERT_TRUE(type_and_wait("panel click Relax; panel click Stop; panel click Last"));
   const std::string out = run->output();
-  // This panel is too short for rows from 275: the section sits just below the navigation row,
-  // at 267, and the first row 15 below it.
-  EXPECT_NE(out.find("clicking on Relax at 5,252"), std::string::npos) << out;
-  EXPECT_NE(out.find("clicking on Stop at 44,252"), std::string::npos) << out;
-  // Stop spans two widths, so "One shot" ends the row and Last wraps to the next, 15 lower.
-  EXPECT_NE(out.find("clicking on Last at 5,237"), std::string::npos) << out;
   EXPECT_NE(out.find("relax pressed\n"), std::string::npos) << out;
   EXPECT_NE(out.find("\nstop\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nlast\n"), std::string::npos) << out;
 }
 
 TEST_F(PagesRun, DynamicsSliderDraggedChangesItsForce) {

@@ -1,0 +1,82 @@
+// The control panel's widgets as `panel info` lists them, for the tests that read a page's
+// layout: their rectangles, and the pairs whose drawn rectangles overlap.
+#pragma once
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace e2e {
+// One line of `panel info`: its kind, its label, its rectangle and the width of its text, in
+// panel units (160 across, y upwards).
+struct ListedWidget {
+  std::string kind, label;
+  double x = 0, y = 0, w = 0, h = 0, text = 0;
+  double right() const { return x + w; }
+  double top() const { return y + h; }
+};
+
+inline std::vector<ListedWidget> listed_widgets(const std::string& info) {
+  std::vector<ListedWidget> out;
+  std::istringstream in(info.substr(info.rfind("List of visible panel objects:\n") == std::string::npos
+                                        ? 0
+                                        : info.rfind("List of visible panel objects:\n")));
+  std::string line;
+  while (std::getline(in, line)) {
+    ListedWidget w;
+    std::size_t at = line.rfind(" at (");
+    if (at == std::string::npos) continue;
+    if (line.rfind("BUTTON ", 0) == 0) {
+      w.kind = "button";
+      // "OFF/ON": a button whose two labels are alike is listed as "L/L", a toggle by both.
+      const std::string both = line.substr(7, at - 7);
+      const std::size_t half = both.size() / 2;
+      const bool alike = both.size() % 2 == 1 && both[half] == '/' && both.compare(0, half, both, half + 1) == 0;
+      w.label = alike ? both.substr(0, half) : both.substr(0, both.find('/'));
+    } else if (line.rfind("RADIO BUTTON ", 0) == 0) {
+      w.kind = "radio";
+      w.label = line.substr(13, at - 13);
+    } else if (line.rfind("SLIDER ", 0) == 0) {
+      w.kind = "slider";
+      w.label = line.substr(7, at - 7);
+    } else {
+      continue;
+    }
+    if (std::sscanf(line.c_str() + at, " at (%lf, %lf), size (%lf, %lf), text %lf wide", &w.x, &w.y, &w.w, &w.h,
+                    &w.text) == 5)
+      out.push_back(w);
+  }
+  return out;
+}
+
+inline const ListedWidget* find_widget(const std::vector<ListedWidget>& ws, const std::string& kind, const std::string& label) {
+  for (const ListedWidget& w : ws)
+    if (w.kind == kind && w.label == label) return &w;
+  return nullptr;
+}
+
+// The drawn rectangle: a radio group's or a button's text may reach past its box.
+inline std::array<double, 4> drawn(const ListedWidget& w) {
+  const double right = w.kind == "radio" ? std::max(w.right(), w.x + w.text) : w.right();
+  return {w.x, w.y, right, w.top()};
+}
+
+// The pairs of widgets below the tab rows (the navigation row and the page's own) whose drawn
+// rectangles overlap by more than a hair.
+inline std::vector<std::string> overlaps(const std::vector<ListedWidget>& ws) {
+  const ListedWidget* tab = find_widget(ws, "button", "Main");
+  const double below = tab ? tab->y : 1e9;
+  std::vector<std::string> found;
+  for (std::size_t i = 0; i < ws.size(); ++i)
+    for (std::size_t j = i + 1; j < ws.size(); ++j) {
+      const auto a = drawn(ws[i]), b = drawn(ws[j]);
+      if (a[1] >= below || b[1] >= below) continue;
+      const double dx = std::min(a[2], b[2]) - std::max(a[0], b[0]), dy = std::min(a[3], b[3]) - std::max(a[1], b[1]);
+      if (dx > 1 && dy > 1) found.push_back(ws[i].label + " / " + ws[j].label);
+    }
+  return found;
+}
+
+}  // namespace e2e

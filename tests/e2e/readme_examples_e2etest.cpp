@@ -1,0 +1,426 @@
+// The examples of README.md, read from the README itself and run as written: the shell lines
+// through bash (`./run' is the program without graphics, as ./run starts it without a display),
+// the command blocks as a script in a fresh folder, on the trefoil as the current link that
+// they act on: without graphics where the README says they work so, else with the windows
+// under Xvfb. Each is checked for what the README says it does, and every block of the README
+// has its test here.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e_harness.h"
+#include "panel_listing.h"
+
+extern char** environ;
+
+namespace {
+namespace fs = std::filesystem;
+using e2e::ScriptRun;
+using e2e::Skeinora;
+
+// The examples: runs of lines indented by four blanks after an empty line, without the indent.
+std::vector<std::vector<std::string>> readme_blocks() {
+  std::ifstream in(fs::path(SKEINORA_RESOURCES) / ".." / "README.md");
+  std::vector<std::vector<std::string>> blocks;
+  bool after_blank = false, inside = false;
+  for (std::string line; std::getline(in, line);) {
+    const bool indented = line.rfind("    ", 0) == 0;
+    if (indented && (inside || after_blank)) {
+      if (!inside) blocks.emplace_back();
+      blocks.back().push_back(line.substr(4));
+      inside = true;
+    } else {
+      inside = false;
+    }
+    after_blank = line.empty();
+  }
+  return blocks;
+}
+
+// The first line of every example, as each test below finds its block. The first, `./run' and
+// `./test' themselves, is what CI runs (.ci/run calls ./test, which builds and runs this test);
+// the shell lines below use ./run as it starts the program without a display.
+const std::vector<std::string> kBlockStarts = {
+    "./run     # installs", "$ printf 'torus 2 3", "$ printf 'par nsegments", "xvfb-run -a",
+    "lua . addComponentSK", "torus 2 5", "panel set dyna", "func 5 echo", "txt on", "show labels axes",
+    "block colour red", "spline load curve.obj", "torus 3 6", "showpnm photo.ppm", "view push",
+    "$ printf 'seed 7", "seed 7; embed clk",
+};
+
+std::vector<std::string> block_lines(const std::string& start) {
+  for (const auto& b : readme_blocks())
+    if (b.front().rfind(start, 0) == 0) return b;
+  ADD_FAILURE() << "README.md has no example that starts with `" << start << "'";
+  return {};
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\n";
+  return s;
+}
+
+// The lines of the output without the prompts before them.
+std::vector<std::string> shown_lines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    const std::string prompt = "Skeinora> ";
+    while (line.rfind(prompt, 0) == 0) line = line.substr(prompt.size());
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The lines of the output that are complaints (" *** ...").
+std::vector<std::string> complaints(const std::string& out) {
+  std::vector<std::string> found;
+  for (const std::string& line : shown_lines(out))
+    if (line.rfind(" *** ", 0) == 0) found.push_back(line);
+  return found;
+}
+
+// A fresh working folder with a home of its own and the user's files of an example.
+class Folder {
+ public:
+  explicit Folder(const std::map<std::string, std::string>& given = {}) {
+    char pattern[] = "/tmp/skeinora-readme-XXXXXX";
+    dir_ = mkdtemp(pattern);
+    fs::create_directories(dir_ / "home");
+    for (const auto& [name, text] : given) std::ofstream(dir_ / name, std::ios::binary) << text;
+    // `./run' without a display: the built program, without graphics.
+    std::ofstream(dir_ / "run") << "#!/bin/sh\nexec '" SKEINORA_BINARY "' -nographics \"$@\"\n";
+    fs::permissions(dir_ / "run", fs::perms::owner_all);
+  }
+  ~Folder() {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  const fs::path& dir() const { return dir_; }
+  std::string text(const std::string& name) const { return e2e::read_text(dir_ / name); }
+
+  // The environment of a run here: the folder's home and the program's, with or without the
+  // display.
+  std::vector<std::string> environment(bool display) const {
+    std::vector<std::string> env = {"HOME=" + (dir_ / "home").string(), "SKEINORA_HOME=" SKEINORA_RESOURCES};
+    for (char** e = environ; *e; ++e) {
+      const std::string v = *e;
+      if (v.rfind("HOME=", 0) != 0 && v.rfind("SKEINORA_HOME=", 0) != 0 && (display || v.rfind("DISPLAY=", 0) != 0))
+        env.push_back(v);
+    }
+    return env;
+  }
+
+  // Runs the program (or, with shell, bash -c on the line) in the folder with the input on
+  // standard input, without a display; its standard output.
+  std::string run(const std::vector<std::string>& args, const std::string& input = "") const {
+    std::ofstream(dir_ / ".input") << input;
+    std::vector<std::string> env = environment(false);
+    std::vector<char*> argv, envp;
+    std::vector<std::string> all = args;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, (dir_ / ".input").c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, (dir_ / ".output").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, (dir_ / ".errors").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(spawned, 0) << args[0];
+    int status = 0;
+    if (spawned == 0) waitpid(pid, &status, 0);
+    return text(".output");
+  }
+  std::string shell(const std::string& line) const { return run({"bash", "-c", line}); }
+  std::string script(const std::string& input) const { return run({SKEINORA_BINARY, "-nographics"}, input); }
+
+ private:
+  fs::path dir_;
+};
+
+// A command example run in a fresh program without graphics, on the trefoil.
+std::string run_headless(const std::string& start, Folder& folder) {
+  return folder.script("torus 2 3\n" + joined(block_lines(start)));
+}
+
+// The same with the windows: the example as the start-up script, then `more'.
+std::unique_ptr<ScriptRun> run_with_windows(const std::string& start, std::map<std::string, std::string> given = {},
+                                            const std::string& more = "") {
+  return std::make_unique<ScriptRun>("torus 2 3\n" + joined(block_lines(start)) + more, std::move(given));
+}
+
+// A shell example: its command (with the lines it continues) and the output the README shows.
+struct ShellExample {
+  std::string command;
+  std::vector<std::string> shown;
+};
+ShellExample shell_example(const std::string& start) {
+  ShellExample e;
+  bool continued = true;
+  for (const std::string& line : block_lines(start)) {
+    if (continued) {
+      e.command += (e.command.empty() ? line.substr(2) : "\n" + line);
+      continued = !line.empty() && line.back() == '\\';
+    } else {
+      e.shown.push_back(line);
+    }
+  }
+  return e;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(ReadmeExamples, EveryExampleHasItsTestHere) {
+  const auto blocks = readme_blocks();
+  ASSERT_FALSE(blocks.empty());
+  for (const auto& b : blocks) {
+    const auto starts = std::count_if(kBlockStarts.begin(), kBlockStarts.end(),
+                                      [&](const std::string& s) { return b.front().rfind(s, 0) == 0; });
+    EXPECT_EQ(starts, 1) << "the example `" << b.front() << "' has no test here (or more than one)";
+  }
+  EXPECT_EQ(blocks.size(), kBlockStarts.size());
+}
+
+TEST(ReadmeExamples, ATypicalSessionBuildsMeasuresRelaxesAndSaves) {
+  Folder folder;
+  const ShellExample e = shell_example("$ printf 'torus 2 3");
+  const std::string out = folder.shell(e.command);
+  EXPECT_TRUE(has(out, "Constructing torus knot (2, 3)")) << out;
+  EXPECT_TRUE(has(out, " 1 component, ")) << out;
+  EXPECT_EQ(complaints(out), std::vector<std::string>{}) << out;
+  // The saved trefoil loads back.
+  const std::string back = folder.script("load trefoil.k\npar ncomps\n");
+  EXPECT_TRUE(has(back, "ncomps = 1")) << back;
+}
+
+// The output as the README shows it: everything but the closing prompt and banner.
+TEST(ReadmeExamples, DrivingItHeadlessShowsWhatTheReadmeShows) {
+  for (const char* start : {"$ printf 'par nsegments", "$ printf 'seed 7"}) {
+    Folder folder;
+    const ShellExample e = shell_example(start);
+    std::vector<std::string> out = lines_of(folder.shell(e.command));
+    while (!out.empty() && (out.back().empty() || out.back() == "Skeinora> " || out.back() == "Exiting Skeinora"))
+      out.pop_back();
+    EXPECT_EQ(out, e.shown) << e.command;
+  }
+}
+
+TEST(ReadmeExamples, TheWindowsRunOnAVirtualScreenAndLogWhatTheyShow) {
+  Folder folder;
+  const std::vector<std::string> lines = block_lines("xvfb-run -a");
+  ASSERT_EQ(lines.size(), 1u);
+  fs::create_directories(folder.dir() / "build/release");
+  fs::create_symlink(SKEINORA_BINARY, folder.dir() / "build/release/skeinora");
+  // The line as written, in a process group of its own, ended once the log shows the windows up.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.dir().c_str());
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> env = folder.environment(true);
+  std::vector<char*> envp;
+  for (std::string& v : env) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  std::string bash = "bash", flag = "-c", line = lines[0];
+  char* argv[] = {bash.data(), flag.data(), line.data(), nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawnp(&pid, "bash", &actions, &attr, argv, envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  const bool up = Skeinora::wait_until([&] { return has(folder.text("SKput.log"), "Type `help'"); }, 30);
+  kill(-pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  EXPECT_TRUE(up) << folder.text("SKput.log");
+  EXPECT_EQ(folder.text("SKput.log").rfind("Skeinora Output: ", 0), 0u);
+}
+
+TEST(ReadmeExamples, LuaBuildsAComponentAndCapturesAParameter) {
+  Folder folder;
+  const std::string out = folder.script(joined(block_lines("lua . addComponentSK")));
+  EXPECT_TRUE(has(out, "ncomps = 1\t3")) << out;
+}
+
+TEST(ReadmeExamples, AFigureForAPaperIsAnEpsFileGhostscriptReads) {
+  Folder folder;
+  const std::string out = folder.script(joined(block_lines("torus 2 5")));
+  EXPECT_TRUE(has(out, "PostScript written to file `figure.eps'.")) << out;
+  EXPECT_EQ(complaints(out), std::vector<std::string>{}) << out;
+  const std::string eps = folder.text("figure.eps");
+  EXPECT_EQ(eps.rfind("%!PS-Adobe", 0), 0u);
+  EXPECT_TRUE(has(eps, "%%BoundingBox:"));
+  EXPECT_EQ(e2e::run_tool({"gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=nullpage",
+                           (folder.dir() / "figure.eps").string()}),
+            0);
+}
+
+TEST(ReadmeExamples, PanelCommandsChooseClickColourAndWriteThePanelAndLeaveItOn) {
+  auto s = run_with_windows("panel set dyna", {}, "panel click Main\n");
+  ASSERT_TRUE(s->done()) << s->run.output();
+  const std::string out = s->run.output();
+  EXPECT_TRUE(has(out, "Current control panel is 4096, subpanel 1")) << out;
+  EXPECT_TRUE(has(out, "clicking on Dyna at ")) << out;
+  EXPECT_TRUE(has(out, "clicking on Main at ")) << "the panel took no input after the example\n" << out;
+  EXPECT_EQ(e2e::count_of(e2e::read_text(s->run.work() / "mine.sks"), "panel colour "), 13u);
+  EXPECT_EQ(e2e::read_text(s->run.work() / "cp.eps").rfind("%!PS", 0), 0u);
+  EXPECT_EQ(complaints(out), std::vector<std::string>{" *** Sure?"}) << out;
+}
+
+TEST(ReadmeExamples, FunctionKeysUserButtonsAndTheHelpWindow) {
+  auto s = run_with_windows("func 5 echo", {}, "func\npanel info\n");
+  ASSERT_TRUE(s->done()) << s->run.output();
+  const std::string out = s->run.output();
+  EXPECT_EQ(complaints(out), std::vector<std::string>{}) << out;
+  EXPECT_TRUE(has(out, "Function key F5: echo \"hello world\"")) << out;
+  // The rows of `button panel main' sit in Main's free band, over none of its own widgets.
+  const std::vector<e2e::ListedWidget> ws = e2e::listed_widgets(out);
+  for (const char* label : {"Tools", "Relax", "Stop"}) EXPECT_NE(e2e::find_widget(ws, "button", label), nullptr) << label;
+  EXPECT_EQ(e2e::overlaps(ws), std::vector<std::string>{});
+  // The help window came for the script's lines; F5 in the view runs its line.
+  EXPECT_NE(s->run.window("Skeinora Help"), 0u);
+  const Window arena = s->run.window("Skeinora Arena");
+  ASSERT_NE(arena, 0u);
+  s->run.press_key(arena, "F5");
+  EXPECT_TRUE(s->run.wait_for_output("hello world\n")) << s->run.output();
+}
+
+TEST(ReadmeExamples, TextsAndButtonsShowOverTheView) {
+  auto s = run_with_windows("txt on", {}, "go 0\nimgout with.png\ntxt off\nimgout without.png\n");
+  ASSERT_TRUE(s->done()) << s->run.output();
+  const std::string out = s->run.output();
+  EXPECT_EQ(complaints(out), std::vector<std::string>{}) << out;
+  for (const char* text : {">Title<", ">two lines lower<", ">beside<", ">corner<", ">centred<", ">here<", ">go 100<"})
+    EXPECT_TRUE(has(out, text)) << text << "\n" << out;
+  ASSERT_TRUE(s->run.wait_for_file("without.png"));
+  const RgbPicture with = s->png("with.png"), without = s->png("without.png");
+  ASSERT_EQ(with.rgb.size(), without.rgb.size());
+  long differing = 0;
+  for (std::size_t i = 0; i < with.rgb.size(); i += 3) differing += with.rgb[i] != without.rgb[i];
+  EXPECT_GT(differing, 200) << "the texts do not show";
+}
+
+TEST(ReadmeExamples, DecorationSettingsWorkWithoutGraphics) {
+  Folder folder;
+  const std::string out = run_headless("show labels axes", folder);
+  EXPECT_EQ(complaints(out), std::vector<std::string>{}) << out;
+  const std::vector<std::string> lines = shown_lines(out);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "3"), lines.end())
+      << "special . should give 3 for labels and axes\n" << out;
+  EXPECT_TRUE(has(out, "grz set to 1.500000")) << out;
+}
+
+TEST(ReadmeExamples, BlocksFieldsAndAnAggregateGrowingFromTheLink) {
+  auto s = run_with_windows("block colour red");
+  ASSERT_TRUE(s->done()) << s->run.output();
+  const std::string out = s->run.output();
+  EXPECT_EQ(complaints(out), std::vector<std::string>{}) << out;
+  EXPECT_TRUE(has(out, "tower at (1.00, 2.00, 4.00) size 4.00 x 4.00 x 8.00")) << out;
+  for (const char* part : {"win-top", "win-bottom", "win-left", "win-right"}) EXPECT_TRUE(has(out, part)) << part;
+  EXPECT_TRUE(has(out, "current link installed as custom locations")) << out;
+  // Seeded by the trefoil's 80 edges, walkers from its 80 beads: the aggregate grows.
+  int segments = 0, points = 0;
+  const std::size_t at = out.rfind(" segment, ");
+  ASSERT_NE(at, std::string::npos) << out;
+  ASSERT_EQ(std::sscanf(out.c_str() + out.rfind('\n', at) + 1, "%d segment, %d point", &segments, &points), 2);
+  EXPECT_GT(segments, 80) << out;
+}
+
+TEST(ReadmeExamples, SplinesFromTheUsersFilesBecomeComponents) {
+  const std::string cubic = "v 0 0 0\nv 1 2 0\nv 3 2 0\nv 4 0 0\ncstype bspline\ndeg 3\ncurv 0 1 1 2 3 4\n"
+                            "parm u 0 0 0 0 1 1 1 1\nend\n";
+  const std::string second = "v 0 0 1\nv 1 2 1\nv 3 2 1\nv 4 0 1\ncstype bspline\ndeg 3\ncurv 0 1 5 6 7 8\n"
+                             "parm u 0 0 0 0 1 1 1 1\nend\n";
+  Folder folder({{"curve.obj", cubic}, {"two.obj", cubic + second}});
+  const std::string out = folder.script(joined(block_lines("spline load curve.obj")) + "info\n");
+  EXPECT_EQ(complaints(out), std::vector<std::string>{}) << out;
+  EXPECT_TRUE(has(out, "open degree 3 bspline `curve' with 4 control points added")) << out;
+  EXPECT_TRUE(has(out, "base-1: ") && has(out, "base-2: ")) << out;
+  EXPECT_TRUE(has(out, "spline `curve' deleted")) << out;
+  // The eqeval of three open curves: three components of 99 beads.
+  EXPECT_TRUE(has(out, " 3 components, 297 beads")) << out;
+}
+
+TEST(ReadmeExamples, StylesPerComponentFacesSphereStereoAndPortals) {
+  auto s = run_with_windows("torus 3 6");
+  ASSERT_TRUE(s->done()) << s->run.output();
+  const std::string out = s->run.output();
+  EXPECT_EQ(complaints(out), std::vector<std::string>{" *** Anaglyph stereo mode. Use red filter over left eye, "
+                                                      "blue (or cyan) over right eye."})
+      << out;
+  for (const char* part : {"\n0 0\n", "\n1 1\n", "\n2 2\n", "installed as trough cross section", "eye spacing = 5.00"})
+    EXPECT_TRUE(has(out, part)) << part << "\n" << out;
+}
+
+TEST(ReadmeExamples, PicturesTexturesBackgroundsAndShadersWithTheShippedWood) {
+  std::string picture = "P6\n32 32\n255\n";
+  for (int k = 0; k < 32 * 32 * 3; ++k) picture += static_cast<char>(k * 7);
+  std::map<std::string, std::string> given = {{"photo.ppm", picture}};
+  for (const char* side : {"up", "dn", "bk", "ft", "lf", "rt"}) given[std::string(side) + ".ppm"] = picture;
+  auto s = run_with_windows("showpnm photo.ppm", given);
+  ASSERT_TRUE(s->done()) << s->run.output();
+  const std::string out = s->run.output();
+  EXPECT_EQ(complaints(out), std::vector<std::string>{}) << out;
+  EXPECT_TRUE(has(out, "Making a checkerboard texture of size 64x64 pixels.")) << out;
+  EXPECT_TRUE(has(out, "file of size 64x64 read.")) << "wood.ppm\n" << out;
+  EXPECT_TRUE(has(out, "Data written to file `a.ppm'.")) << out;
+  EXPECT_EQ(e2e::read_text(s->run.work() / "a.ppm").rfind("P6\n16 16\n255\n", 0), 0u);
+}
+
+TEST(ReadmeExamples, MovingTheViewProjectingAndAnimating) {
+  Folder knots;
+  knots.script("torus 2 3\nsave a.k\ntorus 3 4\nsave b.k\n");
+  auto s = run_with_windows("view push", {{"a.k", knots.text("a.k")}, {"b.k", knots.text("b.k")}});
+  ASSERT_TRUE(s->done()) << s->run.output();
+  const std::string out = s->run.output();
+  EXPECT_EQ(complaints(out), std::vector<std::string>{}) << out;
+  for (const char* part : {"projecting in 200 random directions", "Flying following component #0",
+                           "space for up to 108 key frames allocated", "tincr set to 0.250 seconds"})
+    EXPECT_TRUE(has(out, part)) << part << "\n" << out;
+}
+
+TEST(ReadmeExamples, TheMinimumSearchShrinksAnEmbeddedKnotAndMarksItsSites) {
+  auto s = run_with_windows("seed 7; embed clk");
+  ASSERT_TRUE(s->done()) << s->run.output();
+  const std::string out = s->run.output();
+  EXPECT_EQ(complaints(out), std::vector<std::string>{}) << out;
+  // The last candidate saved is shorter than the embedded knot it started from.
+  const std::string candidate = "Found min step candidate with ";
+  ASSERT_TRUE(has(out, candidate)) << out;
+  const int first = std::atoi(out.c_str() + out.find(candidate) + candidate.size());
+  const int last = std::atoi(out.c_str() + out.rfind(candidate) + candidate.size());
+  EXPECT_LT(last, first) << out;
+  EXPECT_TRUE(has(out, "rasterizing scenery object `site marker' into cubic lattice with value 1")) << out;
+  EXPECT_TRUE(has(out, "rasterizing scenery object `site marker' into cubic lattice with value 0")) << out;
+}
+}  // namespace
