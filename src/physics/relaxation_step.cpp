@@ -252,12 +252,7 @@ void test_move_chunk(int chunk, void* context) {
 }
 
 bool any_cell_marked(const MovePhase& m, const SafeMoveIndex& index, const SafeMoveIndex::Cells& box) {
-  if (box.none) return false;
-  for (int z = box.lo[2]; z <= box.hi[2]; ++z)
-    for (int y = box.lo[1]; y <= box.hi[1]; ++y)
-      for (int x = box.lo[0]; x <= box.hi[0]; ++x)
-        if (m.marked[index.cell_index(x, y, z)] == m.phase) return true;
-  return false;
+  return index.any_slot(box, [&](std::size_t slot) { return m.marked[slot] == m.phase; });
 }
 
 // The cells that hold bead b's edges are marked; false when one of them is held by no cell
@@ -271,9 +266,10 @@ bool mark_edges_at(MovePhase& m, const SafeMoveIndex& index, int b) {
       in_cells = false;
       continue;
     }
-    for (int z = box.lo[2]; z <= box.hi[2]; ++z)
-      for (int y = box.lo[1]; y <= box.hi[1]; ++y)
-        for (int x = box.lo[0]; x <= box.hi[0]; ++x) m.marked[index.cell_index(x, y, z)] = m.phase;
+    index.any_slot(box, [&](std::size_t slot) {
+      m.marked[slot] = m.phase;
+      return false;
+    });
   }
   return in_cells;
 }
