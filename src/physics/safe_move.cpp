@@ -154,7 +154,6 @@ bool SafeMoveIndex::build(double slack, const std::uint8_t* leave_out) {
   std::memmove(start, start + 1, sizeof(std::int32_t) * cells);
   start[cells] = static_cast<std::int32_t>(cell_edges_.size());
   std::reverse(oversize_.begin(), oversize_.end());
-  ready(own_);
   active_ = true;
   return true;
 }
@@ -166,12 +165,14 @@ void SafeMoveIndex::ready(Scratch& s) const {
 
 int SafeMoveIndex::test(const Vec3& p, int i, int j, int c) {
   if (!active_) return is_safe_move(p, i, j, c);
+  if (own_.stamp.size() != static_cast<std::size_t>(bead_count)) ready(own_);
   const Vec3* const positions = &bead_positions[0];
   const int r = test_with(p, i, j, c, [positions](int k) -> const Vec3& { return positions[k]; }, own_);
   return r < 0 ? is_safe_move(p, i, j, c) : r;
 }
 
 int SafeMoveIndex::test_both(const Vec3& p, int i, int j, int j2, int c) {
+  if (own_.stamp.size() != static_cast<std::size_t>(bead_count)) ready(own_);
   const Vec3* const positions = &bead_positions[0];
   return test_both_with(p, i, j, j2, c, [positions](int k) -> const Vec3& { return positions[k]; }, own_);
 }

@@ -45,8 +45,8 @@ class SafeMoveIndex {
 
   // A query's record of the edges it has met, one per thread.
   struct Scratch {
-    std::vector<std::uint32_t> stamp;  // per bead: last query that met its edge
-    std::uint32_t query = 0;
+    std::vector<std::uint16_t> stamp;  // per bead: last query that met its edge (counted modulo 2^16)
+    std::uint16_t query = 0;
   };
   // The cells a query box meets; none when the box lies wholly outside the grid.
   struct Cells {
@@ -66,16 +66,21 @@ class SafeMoveIndex {
   bool any_slot(const Cells& cells, F&& f) const;
   // The test of `test` on positions read through pos(k) (bead_positions by default), with a
   // scratch of the caller's own, so that threads may test at once; -1 when a position is no
-  // number (the plain scan decides then). `met`, when given, receives the cells looked at.
+  // number (the plain scan decides then).
   template <class Positions>
-  int test_with(const Vec3& p, int i, int j, int c, const Positions& pos, Scratch& s, Cells* met = nullptr) const;
+  int test_with(const Vec3& p, int i, int j, int c, const Positions& pos, Scratch& s) const;
   // Both tests of a bead's move at once, test_with(p, i, j, c) and, with j2 >= 0, that with j2,
   // in one walk through the cells both look at: 1 when both pass, 0 when either fails, -1 when a
   // position is no number (the tests one by one decide then). An edge within `close` of either
   // tested edge lies in the cells of that edge's own query, so the answer is theirs.
   template <class Positions>
-  int test_both_with(const Vec3& p, int i, int j, int j2, int c, const Positions& pos, Scratch& s,
-                     Cells* met = nullptr) const;
+  int test_both_with(const Vec3& p, int i, int j, int j2, int c, const Positions& pos, Scratch& s) const;
+  // The cells that test_both_with looks at for a move to p with the neighbours' places pj and
+  // pj2 (pj again when there is no second neighbour).
+  Cells cells_of_move(const Vec3& p, const Vec3& pj, const Vec3& pj2) const {
+    return cells_of(Vec3{std::min({p.x, pj.x, pj2.x}), std::min({p.y, pj.y, pj2.y}), std::min({p.z, pj.z, pj2.z})},
+                    Vec3{std::max({p.x, pj.x, pj2.x}), std::max({p.y, pj.y, pj2.y}), std::max({p.z, pj.z, pj2.z})});
+  }
   // The edge of bead k's component, -1 when k begins no held edge.
   int edge_component(int k) const { return edge_component_[static_cast<std::size_t>(k)]; }
   // The storage slots: cells, or buckets of cells when hashed.
@@ -208,8 +213,8 @@ bool SafeMoveIndex::any_near(const Cells& cells, Scratch& s, F&& f) const {
     s.query = 1;
   }
   // Plain pointers: f may call out of line, after which members would be read again.
-  std::uint32_t* const stamp = s.stamp.data();
-  const std::uint32_t query = s.query;
+  std::uint16_t* const stamp = s.stamp.data();
+  const std::uint16_t query = s.query;
   const std::int32_t* const start = cell_start_.data();
   const std::int32_t* const edges = cell_edges_.data();
   for (int k : oversize_) {
@@ -254,8 +259,8 @@ bool SafeMoveIndex::any_near(const Cells& cells, Scratch& s, F&& f) const {
 }
 
 template <class Positions>
-int SafeMoveIndex::test_with(const Vec3& p, int i, int j, int c, const Positions& pos, Scratch& s, Cells* met) const {
-  return test_both_with(p, i, j, -1, c, pos, s, met);
+int SafeMoveIndex::test_with(const Vec3& p, int i, int j, int c, const Positions& pos, Scratch& s) const {
+  return test_both_with(p, i, j, -1, c, pos, s);
 }
 
 // Either the index (when built) or the plain scan.
@@ -270,8 +275,7 @@ bool bead_slide_test(int i);
 void safe_command(CommandArgs& args);
 
 template <class Positions>
-int SafeMoveIndex::test_both_with(const Vec3& p, int i, int j, int j2, int c, const Positions& pos, Scratch& s,
-                                  Cells* met) const {
+int SafeMoveIndex::test_both_with(const Vec3& p, int i, int j, int j2, int c, const Positions& pos, Scratch& s) const {
   using namespace safe_move_detail;
   if (!finite(p)) return -1;
   const bool two = j2 >= 0;
@@ -279,11 +283,7 @@ int SafeMoveIndex::test_both_with(const Vec3& p, int i, int j, int j2, int c, co
   if (!finite(pj) || !finite(pj2)) return -1;
   const bool self = c >= 0 && c < component_count && selfavoid_flags[c % 6];
   // The box of both tested edges (they share p) holds the box of each one's query.
-  const Cells cells =
-      two ? cells_of(Vec3{std::min({p.x, pj.x, pj2.x}), std::min({p.y, pj.y, pj2.y}), std::min({p.z, pj.z, pj2.z})},
-                     Vec3{std::max({p.x, pj.x, pj2.x}), std::max({p.y, pj.y, pj2.y}), std::max({p.z, pj.z, pj2.z})})
-          : cells_of(p, pj);
-  if (met) *met = cells;
+  const Cells cells = cells_of_move(p, pj, pj2);
   const std::int32_t* const component = edge_component_.data();
   const std::int32_t* const next = &bead_next[0];
   const bool unsafe = any_near(cells, s, [&](int k) {
