@@ -200,4 +200,32 @@ BENCHMARK(BM_RelaxationStepMemory)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// Memory over a session: L typed lines `go 1` (each leaves an undo snapshot) on a link of N
+// beads, as the rise of the resident size over each third of the lines. Run it alone.
+void BM_TypedStepsMemory(benchmark::State& state) {
+  static bool commands = false;
+  graphics_on = 0;
+  if (!commands) register_all_commands();
+  commands = true;
+  const int n = static_cast<int>(state.range(0)), lines = static_cast<int>(state.range(1));
+  build_trefoil(n);
+  par::verbose = 0;
+  long long rss[4] = {0, 0, 0, 0};
+  for (auto _ : state) {
+    rss[0] = status_bytes("VmRSS");
+    for (int k = 1; k <= lines; ++k) {
+      undo_armed = 1;
+      execute_command_line("go 1");
+      if (k % (lines / 3) == 0 && k / (lines / 3) <= 3) rss[k / (lines / 3)] = status_bytes("VmRSS");
+    }
+  }
+  for (int third = 1; third <= 3; ++third)
+    state.counters["MB+" + std::to_string(third)] = static_cast<double>(rss[third] - rss[third - 1]) / 1e6;
+}
+BENCHMARK(BM_TypedStepsMemory)
+    ->ArgNames({"beads", "lines"})
+    ->Args({3000, 1500})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
