@@ -32,7 +32,9 @@ bool undo_stepped = false;
 
 // A snapshot (an undo step's link, or the one an undo replaced) is kept compactly: the beads'
 // places and what each component's record gives its filament, with the link's name and
-// metadata. Its knot objects are built when it is recalled, as they were built from the store.
+// metadata. Its knot objects are built when it is recalled, as they were built from the store,
+// with the serial numbers they took then (the filaments' names among them): keeping it counts
+// the serials up as building them did.
 struct CompactLink {
   struct Component {
     int first = 0, count = 0;
@@ -43,28 +45,40 @@ struct CompactLink {
   std::vector<Component> components;
   std::string name;
   MetaList metadata;
+  Knot::Serials serials;  // the first of the filaments, the vertices and the edges
 
   void copy_store() {
     places.assign(&bead_positions[0], &bead_positions[0] + std::max(bead_count, 0));
     components.clear();
+    serials = Knot::Serials{filament_serial_counter, vertex_serial_counter, edge_serial_counter};
     for (int c = 0; c < component_count; ++c) {
       const ComponentRecord& r = component_table[static_cast<std::size_t>(c)];
-      components.push_back(Component{r.first, std::max(r.last - r.first + 1, 0), r.closed != 0, r.colour});
+      const Component k{r.first, std::max(r.last - r.first + 1, 0), r.closed != 0, r.colour};
+      components.push_back(k);
+      filament_serial_counter += 1;
+      vertex_serial_counter += static_cast<std::uint32_t>(k.count);
+      edge_serial_counter += static_cast<std::uint32_t>(edges_of(k));
     }
     name = knot_name;
     metadata = knot_metadata;
   }
+  static int edges_of(const Component& c) { return std::max(c.count - 1, 0) + (c.closed && c.count >= 1 ? 1 : 0); }
   // The knot Knot::copyFromCurrentKnot made of the store this came from.
   void build(Knot& knot) const {
-    for (const Component& c : components) Knot::addFilamentOfBeads(knot, places.data(), c.first, c.count, c.closed, c.colour);
+    const Knot::Serials counters{filament_serial_counter, vertex_serial_counter, edge_serial_counter};
+    Knot::Serials next = serials;
+    for (const Component& c : components)
+      Knot::addFilamentOfBeads(knot, places.data(), c.first, c.count, c.closed, c.colour, &next);
+    filament_serial_counter = counters.filament;
+    vertex_serial_counter = counters.vertex;
+    edge_serial_counter = counters.edge;
     if (!name.empty()) knot.name = name;
     if (!metadata.empty()) knot.metadata = metadata;
   }
   // Knot::configurationString of that knot, without building it.
   std::string configuration() const {
     std::vector<std::pair<int, bool>> shapes;
-    for (const Component& c : components)
-      shapes.emplace_back(std::max(c.count - 1, 0) + (c.closed && c.count >= 1 ? 1 : 0), c.closed);
+    for (const Component& c : components) shapes.emplace_back(edges_of(c), c.closed);
     return Knot::configurationStringOf(shapes);
   }
   std::size_t bytes() const {
@@ -82,13 +96,23 @@ struct MemoryEntry {
   bool compact = false;
   CompactLink link;
 
+  // The entry's knot as a copy of the one kept whole would be (with its serial number, and no
+  // serial counted up).
+  // (One object returned on every path, so that it is built in place: a moved knot counts a
+  // serial up.)
   InternalKnot expanded() const {
-    if (!compact) return knot;
+    const std::uint32_t counter = knot_serial_counter;
     InternalKnot k;
-    link.build(k);
-    k.time = knot.time;
-    k.hincr = knot.hincr;
-    k.undoFlag = knot.undoFlag;
+    knot_serial_counter = counter;
+    if (compact) {
+      link.build(k);
+      k.serial = knot.serial;
+      k.time = knot.time;
+      k.hincr = knot.hincr;
+      k.undoFlag = knot.undoFlag;
+    } else {
+      k = knot;
+    }
     return k;
   }
   std::string configuration() const { return compact ? link.configuration() : knot.configurationString(); }

@@ -338,18 +338,27 @@ void Knot::addFilamentFromComponent(Knot& knot, int c) {
 }
 
 void Knot::addFilamentOfBeads(Knot& knot, const Vec3* places, int first, int count, bool closed,
-                              const std::array<double, 3>& colour) {
+                              const std::array<double, 3>& colour, Serials* serials) {
   Filament f;
+  if (serials) {
+    f.serial = serials->filament++;
+    f.name = format_text("F%u", f.serial);
+  }
   for (int b = first; b < first + count; ++b) {
     Vertex v(places[b]);
     v.index = static_cast<std::uint32_t>(b);
+    if (serials) v.serial = serials->vertex++;
     f.vertices.push_back(v);
   }
   for (int k = 0; k < 3; ++k) f.colour[k] = colour[static_cast<std::size_t>(k)];
   f.closed = closed ? 1 : 0;
   const std::size_t n = f.vertices.size();
-  for (std::size_t i = 0; i + 1 < n; ++i) f.edges.emplace_back(f.vertices[i], f.vertices[i + 1]);
-  if (f.closed && n >= 1) f.edges.emplace_back(f.vertices[n - 1], f.vertices[0]);
+  const auto add_edge = [&](std::size_t a, std::size_t b) {
+    f.edges.emplace_back(f.vertices[a], f.vertices[b]);
+    if (serials) f.edges.back().serial = serials->edge++;
+  };
+  for (std::size_t i = 0; i + 1 < n; ++i) add_edge(i, i + 1);
+  if (f.closed && n >= 1) add_edge(n - 1, 0);
   knot.filaments.push_back(std::move(f));
 }
 

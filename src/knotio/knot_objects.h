@@ -182,9 +182,14 @@ class Knot : public BKnot {
   static void copyFromCurrentKnot(Knot& knot);
   static void addFilamentFromComponent(Knot& knot, int component);
   // The filament of count beads from places[first] on, as a component of the store with those
-  // beads gives it (each vertex's index its bead's number).
+  // beads gives it (each vertex's index its bead's number). With serials, its filament, vertices
+  // and edges take the serial numbers from there on (counting them up) instead of new ones; the
+  // counters still count, and a caller that gives serials sets them back.
+  struct Serials {
+    std::uint32_t filament = 0, vertex = 0, edge = 0;
+  };
   static void addFilamentOfBeads(Knot& knot, const Vec3* places, int first, int count, bool closed,
-                                 const std::array<double, 3>& colour);
+                                 const std::array<double, 3>& colour, Serials* serials = nullptr);
   // False (after a complaint) when the store cannot be grown to hold the knot; the link in the
   // store is then as it was.
   // A knot with a point that is not finite is refused too.
