@@ -3,6 +3,7 @@
 // folder, which is the working folder while the benchmarks run.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "core/knot_store.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
+#include "knotio/native_knot_file.h"
 #include "shell/register_all.h"
 
 namespace {
@@ -58,6 +60,20 @@ void BM_LoadKnotFile(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<long long>(size) * state.iterations());
 }
 BENCHMARK(BM_LoadKnotFile)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The file's bytes alone, formatted into a stream that keeps nothing (/dev/null): what `save`
+// takes beyond holding and writing them.
+void BM_FormatKnotFile(benchmark::State& state) {
+  place_link(static_cast<int>(state.range(0)));
+  std::FILE* sink = std::fopen("/dev/null", "wb");
+  if (!sink) {
+    state.SkipWithError("no /dev/null");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(write_native_knot_file(sink, 0));
+  std::fclose(sink);
+}
+BENCHMARK(BM_FormatKnotFile)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Removes the folder when the program ends.
 struct RemoveFolder {
