@@ -49,13 +49,16 @@ namespace {
 // A relaxation step hands the pool several short jobs with a little serial work between them,
 // so a worker that has finished one keeps looking for the next for a short while before it
 // sleeps: waking a sleeping thread costs more than many of these jobs take. Each worker has a
-// word of its own that the caller sets to hand it a job, so a job wakes only the workers it
-// uses, and the caller waits for them on one counter.
+// word of its own, its ticket, through which the caller offers it a job, so a job wakes only
+// the workers it uses. A worker takes the offer before it takes chunks; once every chunk has
+// been taken the caller withdraws the offers not taken yet and waits only for the workers that
+// took theirs. So a worker that the system has not run yet (on a busy machine, or still waking)
+// holds up no job: the others have done its share.
 class ChunkPool {
  public:
   ~ChunkPool() {
     stopping_.store(true);
-    for (std::size_t i = 0; i < workers_.size(); ++i) hand_job(*slots_[i]);
+    for (std::size_t i = 0; i < workers_.size(); ++i) offer(*slots_[i], ++job_);
     for (std::thread& t : workers_) t.join();
   }
 
@@ -84,15 +87,27 @@ class ChunkPool {
     context_ = context;
     chunks_ = chunks;
     next_chunk_.store(0, std::memory_order_relaxed);
-    active_.store(static_cast<std::uint32_t>(helpers));
-    for (int i = 0; i < helpers; ++i) hand_job(*slots_[static_cast<std::size_t>(i)]);
+    finished_.store(0, std::memory_order_relaxed);
+    const std::uint32_t job = ++job_;
+    for (int i = 0; i < helpers; ++i) offer(*slots_[static_cast<std::size_t>(i)], job);
     take_chunks();
-    wait_for_workers();
+    // Every chunk is taken: the offers still open are withdrawn, and the workers that took
+    // theirs are waited for.
+    std::uint32_t took = 0;
+    for (int i = 0; i < helpers; ++i) {
+      std::uint32_t expected = ticket(job, kOffered);
+      if (!slots_[static_cast<std::size_t>(i)]->ticket.compare_exchange_strong(expected, ticket(job, kWithdrawn))) ++took;
+    }
+    wait_for_workers(took);
   }
 
  private:
+  // A ticket: the job's number and what became of the offer.
+  enum : std::uint32_t { kOffered = 1, kTaken = 2, kWithdrawn = 3 };
+  static std::uint32_t ticket(std::uint32_t job, std::uint32_t state) { return job << 2 | state; }
+
   struct alignas(64) Slot {
-    std::atomic<std::uint32_t> job{0};  // counts the jobs handed to this worker
+    std::atomic<std::uint32_t> ticket{0};
     std::atomic<int> sleeping{0};
   };
 
@@ -117,9 +132,9 @@ class ChunkPool {
     }
   }
 
-  static void hand_job(Slot& slot) {
-    slot.job.fetch_add(1);
-    if (slot.sleeping.load() != 0) futex_wake(slot.job);
+  static void offer(Slot& slot, std::uint32_t job) {
+    slot.ticket.store(ticket(job, kOffered));
+    if (slot.sleeping.load() != 0) futex_wake(slot.ticket);
   }
 
   void take_chunks() {
@@ -130,13 +145,13 @@ class ChunkPool {
     }
   }
 
-  void wait_for_workers() {
+  void wait_for_workers(std::uint32_t took) {
     for (;;) {
-      const std::uint32_t left = active_.load(std::memory_order_acquire);
-      if (left == 0) return;
-      if (spin_while(active_, left)) continue;
+      const std::uint32_t done = finished_.load(std::memory_order_acquire);
+      if (done == took) return;
+      if (spin_while(finished_, done)) continue;
       caller_sleeping_.store(1);
-      if (active_.load() == left) futex_wait(active_, left);
+      if (finished_.load() == done) futex_wait(finished_, done);
       caller_sleeping_.store(0);
     }
   }
@@ -144,20 +159,27 @@ class ChunkPool {
   void work(Slot& slot) {
     std::uint32_t seen = 0;
     for (;;) {
-      std::uint32_t job = slot.job.load(std::memory_order_acquire);
-      while (job == seen) {
-        if (!spin_while(slot.job, seen)) {
+      std::uint32_t t = slot.ticket.load(std::memory_order_acquire);
+      while (t == seen) {
+        if (!spin_while(slot.ticket, seen)) {
           slot.sleeping.store(1);
-          if (slot.job.load() == seen) futex_wait(slot.job, seen);
+          if (slot.ticket.load() == seen) futex_wait(slot.ticket, seen);
           slot.sleeping.store(0);
         }
-        job = slot.job.load(std::memory_order_acquire);
+        t = slot.ticket.load(std::memory_order_acquire);
       }
-      seen = job;
+      seen = t;
       if (stopping_.load()) return;
+      if ((t & 3) != kOffered) continue;  // an offer already withdrawn
+      const std::uint32_t taken = (t & ~3u) | kTaken;
+      if (!slot.ticket.compare_exchange_strong(t, taken)) {
+        seen = t;  // withdrawn meanwhile
+        continue;
+      }
+      seen = taken;
       take_chunks();
-      active_.fetch_sub(1);
-      if (caller_sleeping_.load() != 0) futex_wake(active_);
+      finished_.fetch_add(1);
+      if (caller_sleeping_.load() != 0) futex_wake(finished_);
     }
   }
 
@@ -169,8 +191,9 @@ class ChunkPool {
   void (*fn_)(int, void*) = nullptr;
   void* context_ = nullptr;
   int chunks_ = 0;
+  std::uint32_t job_ = 0;  // the number of the last job offered (the caller's alone)
   std::atomic<int> next_chunk_{0};
-  alignas(64) std::atomic<std::uint32_t> active_{0};
+  alignas(64) std::atomic<std::uint32_t> finished_{0};
   std::atomic<int> caller_sleeping_{0};
 };
 
