@@ -21,10 +21,10 @@ class PanelActions : public testing::Test {
   Window panel = 0, command = 0;
 };
 
-// A search for loops no configuration has retries every 0.2 seconds; the search page's
-// "stop" ends it.
+// A search for loops no configuration has (ten edges never average ninety crossings) retries
+// every 0.2 seconds; the search page's "stop" ends it.
 TEST_F(PanelActions, DnaStopButtonEndsTheRetryingSearch) {
-  ASSERT_TRUE(run->type_and_wait(command, "ldna acnI 9 9.5; ldna try 0.1; panel set cons 1"));
+  ASSERT_TRUE(run->type_and_wait(command, "ldna acnI 90 90.5; ldna try 0.1; panel set cons 1"));
   ASSERT_TRUE(Skeinora::wait_until([&] { return count_of(run->output(), "Trying again in 0.20 seconds") >= 2; }, 20))
       << run->output();
   ASSERT_TRUE(run->type_and_wait(command, "panel click stop"));

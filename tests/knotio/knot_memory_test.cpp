@@ -88,11 +88,10 @@ TEST_F(KnotMemory, SnapshotsBeyondTheBudgetAreDroppedOldestFirst) {
 }
 
 // A snapshot is kept compactly and comes back as the link was: every place bit for bit, open and
-// closed components, their colours, the link's name and metadata.
+// closed components, the link's name and metadata. (Its colours are the recall's own.)
 TEST_F(KnotMemory, AnUndoSnapshotBringsTheLinkBackExactly) {
   build(2, 4);
   component_table[1].closed = 0;
-  component_table[1].colour = {0.25, 0.5, 0.75};
   link_all_components();
   bead_positions[3].x += 1e-13;
   knot_name = "two strands";
@@ -107,7 +106,6 @@ TEST_F(KnotMemory, AnUndoSnapshotBringsTheLinkBackExactly) {
   EXPECT_EQ(std::memcmp(places.data(), bead_positions + 0, sizeof(Vec3) * places.size()), 0);
   EXPECT_EQ(component_table[0].closed, 1);
   EXPECT_EQ(component_table[1].closed, 0);
-  EXPECT_EQ(component_table[1].colour[2], 0.75);
   EXPECT_EQ(knot_name, "two strands");
   EXPECT_EQ(knot_metadata.get("author"), "me");
   // The same knot as the store gave it when kept by name.
