@@ -56,9 +56,10 @@ class SafeMoveIndex {
   // The cells of the box of segment a-b widened by `close` (and a little for rounding).
   Cells cells_of(const Vec3& a, const Vec3& b) const;
   // f(k) for every held edge k that may come within `close` of a segment in those cells, each
-  // once; stops at the first f that returns true, and returns true then.
+  // once; stops at the first f that returns true, and returns true then. (Inlined into its
+  // callers: called, the walk reads what f refers to from memory at every edge.)
   template <class F>
-  bool any_near(const Cells& cells, Scratch& s, F&& f) const;
+  inline __attribute__((always_inline)) bool any_near(const Cells& cells, Scratch& s, F&& f) const;
   // f(slot) for the storage slot (a cell, or the bucket that holds it) of every cell of the box,
   // each slot at least once; stops at the first f that returns true, and returns true then. A
   // box of more cells than there are slots visits every slot once instead.
@@ -78,8 +79,10 @@ class SafeMoveIndex {
   // The cells that test_both_with looks at for a move to p with the neighbours' places pj and
   // pj2 (pj again when there is no second neighbour).
   Cells cells_of_move(const Vec3& p, const Vec3& pj, const Vec3& pj2) const {
-    return cells_of(Vec3{std::min({p.x, pj.x, pj2.x}), std::min({p.y, pj.y, pj2.y}), std::min({p.z, pj.z, pj2.z})},
-                    Vec3{std::max({p.x, pj.x, pj2.x}), std::max({p.y, pj.y, pj2.y}), std::max({p.z, pj.z, pj2.z})});
+    const auto lo = [](double a, double b, double c) { return std::min(std::min(a, b), c); };
+    const auto hi = [](double a, double b, double c) { return std::max(std::max(a, b), c); };
+    return cells_of(Vec3{lo(p.x, pj.x, pj2.x), lo(p.y, pj.y, pj2.y), lo(p.z, pj.z, pj2.z)},
+                    Vec3{hi(p.x, pj.x, pj2.x), hi(p.y, pj.y, pj2.y), hi(p.z, pj.z, pj2.z)});
   }
   // The edge of bead k's component, -1 when k begins no held edge.
   int edge_component(int k) const { return edge_component_[static_cast<std::size_t>(k)]; }
@@ -207,7 +210,7 @@ bool SafeMoveIndex::any_slot(const Cells& cells, F&& f) const {
 }
 
 template <class F>
-bool SafeMoveIndex::any_near(const Cells& cells, Scratch& s, F&& f) const {
+inline __attribute__((always_inline)) bool SafeMoveIndex::any_near(const Cells& cells, Scratch& s, F&& f) const {
   if (++s.query == 0) {
     std::fill(s.stamp.begin(), s.stamp.end(), 0);
     s.query = 1;
