@@ -3,15 +3,21 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
+#include "command/line_executor.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
+#include "core/program_mode.h"
 #include "physics/dynamics_settings.h"
 #include "physics/force_terms.h"
 #include "physics/pair_sums.h"
 #include "physics/relaxation_step.h"
 #include "physics/safe_move.h"
+#include "shell/register_all.h"
 #include "bench_links.h"
 #include "old_path_switch.h"
 
@@ -41,6 +47,9 @@ void BM_RelaxationStep(benchmark::State& state) {
 BENCHMARK(BM_RelaxationStep)
     ->ArgNames({"beads", "threads"})
     ->Args({100, 1})
+    ->Args({100, 8})
+    ->Args({500, 1})
+    ->Args({500, 8})
     ->Args({1000, 1})
     ->Args({1000, 8})
     ->Args({3000, 1})
@@ -130,7 +139,9 @@ BENCHMARK(BM_SafeMovePhase)
     ->Args({1000, 1})
     ->Args({3000, 0})
     ->Args({3000, 1})
+    ->Args({10000, 1})
     ->Args({20000, 1})
+    ->Args({100000, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -144,5 +155,77 @@ void BM_SafeMoveGridBuild(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SafeMoveGridBuild)->ArgNames({"beads"})->Arg(3000)->Arg(20000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// A figure of /proc/self/status in bytes ("VmRSS", "VmHWM"); -1 when it cannot be read.
+long long status_bytes(const std::string& key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.compare(0, key.size() + 1, key + ":") == 0) return std::atoll(line.c_str() + key.size() + 1) * 1024;
+  return -1;
+}
+
+// The memory that a relaxation step takes as a user meets it: `go 1` typed (so that it leaves
+// an undo snapshot; undo:0 leaves none) on a link of N beads that no step has run on yet, as
+// the rise of the peak resident size over the size before, per bead. Only the first step in a
+// process shows it, so run each alone: --benchmark_filter='BM_RelaxationStepMemory/beads:100000/undo:1'.
+void BM_RelaxationStepMemory(benchmark::State& state) {
+  static bool commands = false;
+  graphics_on = 0;  // so that `go` runs its steps at once, with no bead limit
+  if (!commands) register_all_commands();
+  commands = true;
+  const int n = static_cast<int>(state.range(0));
+  build_trefoil(n);
+  par::verbose = 0;
+  long long before = -1, peak = -1;
+  for (auto _ : state) {
+    before = status_bytes("VmRSS");
+    // Writing 5 sets the peak back to the present size.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    undo_armed = state.range(1) != 0;
+    execute_command_line("go 1");
+    peak = status_bytes("VmHWM");
+  }
+  if (before < 0 || peak < 0) {
+    state.SkipWithError("no /proc/self/status here");
+    return;
+  }
+  state.counters["B/bead"] = static_cast<double>(peak - before) / n;
+  state.counters["MB"] = static_cast<double>(peak - before) / 1e6;
+}
+BENCHMARK(BM_RelaxationStepMemory)
+    ->ArgNames({"beads", "undo"})
+    ->Args({100000, 1})
+    ->Args({100000, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// Memory over a session: L typed lines `go 1` (each leaves an undo snapshot) on a link of N
+// beads, as the rise of the resident size over each third of the lines. Run it alone.
+void BM_TypedStepsMemory(benchmark::State& state) {
+  static bool commands = false;
+  graphics_on = 0;
+  if (!commands) register_all_commands();
+  commands = true;
+  const int n = static_cast<int>(state.range(0)), lines = static_cast<int>(state.range(1));
+  build_trefoil(n);
+  par::verbose = 0;
+  long long rss[4] = {0, 0, 0, 0};
+  for (auto _ : state) {
+    rss[0] = status_bytes("VmRSS");
+    for (int k = 1; k <= lines; ++k) {
+      undo_armed = 1;
+      execute_command_line("go 1");
+      if (k % (lines / 3) == 0 && k / (lines / 3) <= 3) rss[k / (lines / 3)] = status_bytes("VmRSS");
+    }
+  }
+  for (int third = 1; third <= 3; ++third)
+    state.counters["MB+" + std::to_string(third)] = static_cast<double>(rss[third] - rss[third - 1]) / 1e6;
+}
+BENCHMARK(BM_TypedStepsMemory)
+    ->ArgNames({"beads", "lines"})
+    ->Args({3000, 1500})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -281,6 +281,8 @@ int xsize = 0;
 int ysize = 0;
 int svdate = 0;
 int panic = 102;
+// The memory the undo snapshots may take, in mebibytes (the latest is kept whatever its size).
+double undomem = 64.0;
 int HVA = 0;
 double HVB = 0.0;
 double HVC = 0.0;
@@ -578,12 +580,13 @@ ParameterEntry table[] = {
     {"ysize", ParamKind::Integer, &par::ysize, 0},
     {"svdate", ParamKind::FlagTrueFalse, &par::svdate, 0},
     {"panic", ParamKind::Integer, &par::panic, 102},
+    {"undomem", ParamKind::Real, &par::undomem, 64.0},
     {"HVA", ParamKind::Integer, &par::HVA, 0},
     {"HVB", ParamKind::Real, &par::HVB, 0.0},
     {"HVC", ParamKind::Real, &par::HVC, 0.0},
 };
 constexpr int kTableSize = static_cast<int>(sizeof(table) / sizeof(table[0]));
-static_assert(kTableSize == 268, "the parameter table has 268 entries");
+static_assert(kTableSize == 269, "the parameter table has 269 entries");
 
 double entry_value(const ParameterEntry& e) {
   switch (e.kind) {

@@ -1,4 +1,4 @@
-// The named parameter table: 268 settings, each a variable that every subsystem reads directly.
+// The named parameter table: 269 settings, each a variable that every subsystem reads directly.
 // The variables live in namespace par under the table's names: hyphens and blanks become "_",
 // a name that begins with a digit gains a leading "p" (4dw -> p4dw), and C++ keywords a
 // trailing "_" (new -> new_, try -> try_).
@@ -274,6 +274,7 @@ extern int xsize;
 extern int ysize;
 extern int svdate;
 extern int panic;
+extern double undomem;
 extern int HVA;
 extern double HVB;
 extern double HVC;

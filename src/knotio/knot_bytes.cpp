@@ -1,5 +1,6 @@
 #include "knotio/knot_bytes.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -166,6 +167,62 @@ bool write_vec3_f32_be(std::FILE* f, const Vec3& v) {
 }
 bool read_vec3_f32_be(std::FILE* f, Vec3* v) {
   return read_f32_be_as_f64(f, &v->x) && read_f32_be_as_f64(f, &v->y) && read_f32_be_as_f64(f, &v->z);
+}
+
+namespace {
+// A value's bits in big-endian order, and back.
+inline std::uint32_t big_endian(std::uint32_t v) { return std::endian::native == std::endian::little ? __builtin_bswap32(v) : v; }
+inline std::uint64_t big_endian(std::uint64_t v) { return std::endian::native == std::endian::little ? __builtin_bswap64(v) : v; }
+
+// Each point's coordinates through to_word (the value a coordinate is written as), big-endian,
+// a block of points at a time.
+template <class Word, class ToWord>
+bool write_points(std::FILE* f, const Vec3* points, std::size_t n, ToWord to_word) {
+  constexpr std::size_t kBlock = 2048;
+  unsigned char block[kBlock * 3 * sizeof(Word)];
+  for (std::size_t first = 0; first < n; first += kBlock) {
+    const std::size_t count = std::min(kBlock, n - first);
+    unsigned char* b = block;
+    for (std::size_t k = first; k < first + count; ++k)
+      for (const double c : {points[k].x, points[k].y, points[k].z}) {
+        const Word w = big_endian(to_word(c));
+        std::memcpy(b, &w, sizeof w);
+        b += sizeof w;
+      }
+    if (!put(f, block, static_cast<int>(b - block))) return false;
+  }
+  return true;
+}
+template <class Word, class FromWord>
+void decode_points(const std::uint8_t* bytes, std::size_t n, std::vector<Vec3>& points, FromWord from_word) {
+  points.reserve(points.size() + n);
+  for (std::size_t k = 0; k < n; ++k) {
+    double c[3];
+    for (double& v : c) {
+      Word w;
+      std::memcpy(&w, bytes, sizeof w);
+      bytes += sizeof w;
+      v = from_word(big_endian(w));
+    }
+    points.push_back(Vec3{c[0], c[1], c[2]});
+  }
+}
+}  // namespace
+
+bool write_vec3s_f32_be(std::FILE* f, const Vec3* points, std::size_t n) {
+  return write_points<std::uint32_t>(f, points, n, [](double c) { return std::bit_cast<std::uint32_t>(static_cast<float>(c)); });
+}
+bool write_vec3s_f64_be(std::FILE* f, const Vec3* points, std::size_t n) {
+  return write_points<std::uint64_t>(f, points, n, [](double c) { return std::bit_cast<std::uint64_t>(c); });
+}
+void decode_vec3s_f32_be(const std::uint8_t* bytes, std::size_t n, std::vector<Vec3>& points) {
+  decode_points<std::uint32_t>(bytes, n, points, [](std::uint32_t w) { return double(std::bit_cast<float>(w)); });
+}
+void decode_vec3s_f64_be(const std::uint8_t* bytes, std::size_t n, std::vector<Vec3>& points) {
+  decode_points<std::uint64_t>(bytes, n, points, [](std::uint64_t w) { return std::bit_cast<double>(w); });
+}
+void decode_vec3s_i32_be(const std::uint8_t* bytes, std::size_t n, std::vector<Vec3>& points) {
+  decode_points<std::uint32_t>(bytes, n, points, [](std::uint32_t w) { return double(static_cast<std::int32_t>(w)); });
 }
 
 bool skip_bytes(std::FILE* f, long long n) {

@@ -2,8 +2,10 @@
 // same bytes on any host. Readers return true on success and false on a short read (a
 // 32-bit reader clears its target first); writers return true when every byte was written.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "core/vectors.h"
 
@@ -50,6 +52,17 @@ bool write_3u16_be(std::FILE* f, const std::uint16_t* v);
 bool read_3u16_be(std::FILE* f, std::uint16_t* v);
 bool write_vec3_f32_be(std::FILE* f, const Vec3& v);
 bool read_vec3_f32_be(std::FILE* f, Vec3* v);
+
+// Whole runs of points at once, the same bytes as the one-value routines give: n points
+// written as big-endian triples of floats (12 bytes a point, each coordinate rounded to a
+// float) or of doubles (24 bytes), formatted a block at a time and written in few calls (false
+// unless all were written); and n points read from bytes that hold them, appended to points.
+bool write_vec3s_f32_be(std::FILE* f, const Vec3* points, std::size_t n);
+bool write_vec3s_f64_be(std::FILE* f, const Vec3* points, std::size_t n);
+void decode_vec3s_f32_be(const std::uint8_t* bytes, std::size_t n, std::vector<Vec3>& points);
+void decode_vec3s_f64_be(const std::uint8_t* bytes, std::size_t n, std::vector<Vec3>& points);
+// n points from big-endian triples of 32-bit integers.
+void decode_vec3s_i32_be(const std::uint8_t* bytes, std::size_t n, std::vector<Vec3>& points);
 
 // Skips n bytes, stopping at the end of the file; false when the end came first.
 bool skip_bytes(std::FILE* f, long long n);

@@ -76,6 +76,11 @@ bool read_whole_file(std::FILE* f, const std::string& name, std::string& bytes) 
                          static_cast<long long>(st.st_size)));
     return false;
   }
+  // The size the file says it has, in one read; then whatever more there turns out to be.
+  if (st.st_size > 0) {
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+  }
   char buffer[65536];
   std::size_t n = 0;
   while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {

@@ -1,6 +1,10 @@
 #include "knotio/knot_memory.h"
 
+#include <algorithm>
+#include <array>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "command/reset.h"
 #include "core/argument_values.h"
@@ -26,8 +30,135 @@ namespace {
 // after a change returns to that change's snapshot however soon it comes.
 bool undo_stepped = false;
 
+// A snapshot (an undo step's link, or the one an undo replaced) is kept compactly: the beads'
+// places and what each component's record gives its filament, with the link's name and
+// metadata. Its knot objects are built when it is recalled, as they were built from the store,
+// with the serial numbers they took then (the filaments' names among them): keeping it counts
+// the serials up as building them did.
+struct CompactLink {
+  struct Component {
+    int first = 0, count = 0;
+    bool closed = false;
+    std::array<double, 3> colour{};
+  };
+  std::vector<Vec3> places;
+  std::vector<Component> components;
+  std::string name;
+  MetaList metadata;
+  Knot::Serials serials;  // the first of the filaments, the vertices and the edges
+
+  void copy_store() {
+    places.assign(&bead_positions[0], &bead_positions[0] + std::max(bead_count, 0));
+    components.clear();
+    serials = Knot::Serials{filament_serial_counter, vertex_serial_counter, edge_serial_counter};
+    for (int c = 0; c < component_count; ++c) {
+      const ComponentRecord& r = component_table[static_cast<std::size_t>(c)];
+      const Component k{r.first, std::max(r.last - r.first + 1, 0), r.closed != 0, r.colour};
+      components.push_back(k);
+      filament_serial_counter += 1;
+      vertex_serial_counter += static_cast<std::uint32_t>(k.count);
+      edge_serial_counter += static_cast<std::uint32_t>(edges_of(k));
+    }
+    name = knot_name;
+    metadata = knot_metadata;
+  }
+  static int edges_of(const Component& c) { return std::max(c.count - 1, 0) + (c.closed && c.count >= 1 ? 1 : 0); }
+  // The knot Knot::copyFromCurrentKnot made of the store this came from.
+  void build(Knot& knot) const {
+    const Knot::Serials counters{filament_serial_counter, vertex_serial_counter, edge_serial_counter};
+    Knot::Serials next = serials;
+    for (const Component& c : components)
+      Knot::addFilamentOfBeads(knot, places.data(), c.first, c.count, c.closed, c.colour, &next);
+    filament_serial_counter = counters.filament;
+    vertex_serial_counter = counters.vertex;
+    edge_serial_counter = counters.edge;
+    if (!name.empty()) knot.name = name;
+    if (!metadata.empty()) knot.metadata = metadata;
+  }
+  // Knot::configurationString of that knot, without building it.
+  std::string configuration() const {
+    std::vector<std::pair<int, bool>> shapes;
+    for (const Component& c : components) shapes.emplace_back(edges_of(c), c.closed);
+    return Knot::configurationStringOf(shapes);
+  }
+  std::size_t bytes() const {
+    std::size_t b = sizeof(*this) + places.capacity() * sizeof(Vec3) + components.capacity() * sizeof(Component) +
+                    name.capacity();
+    for (const auto& [key, value] : metadata.pairs()) b += key.capacity() + value.capacity() + 64;
+    return b;
+  }
+};
+
+// An entry: a name's link as knot objects, or a compact snapshot (its knot then holds only the
+// time, hincr and the undo flag).
+struct MemoryEntry {
+  InternalKnot knot;
+  bool compact = false;
+  CompactLink link;
+
+  // The entry's knot as a copy of the one kept whole would be (with its serial number, and no
+  // serial counted up).
+  // (One object returned on every path, so that it is built in place: a moved knot counts a
+  // serial up.)
+  InternalKnot expanded() const {
+    const std::uint32_t counter = knot_serial_counter;
+    InternalKnot k;
+    knot_serial_counter = counter;
+    if (compact) {
+      link.build(k);
+      k.serial = knot.serial;
+      k.time = knot.time;
+      k.hincr = knot.hincr;
+      k.undoFlag = knot.undoFlag;
+    } else {
+      k = knot;
+    }
+    return k;
+  }
+  std::string configuration() const { return compact ? link.configuration() : knot.configurationString(); }
+};
+
 // Ordered by name as plain bytes, so listings come out the same every time.
-std::map<std::string, InternalKnot> knot_memory;
+std::map<std::string, MemoryEntry> knot_memory;
+
+// The undo snapshot's number of an entry name ("undo" and a decimal number), or -1.
+long long undo_number(const std::string& name) {
+  if (name.size() <= 4 || name.compare(0, 4, "undo") != 0 || name.size() > 14) return -1;
+  long long v = 0;
+  for (std::size_t k = 4; k < name.size(); ++k) {
+    if (name[k] < '0' || name[k] > '9' || (k == 4 && name[k] == '0' && name.size() > 5)) return -1;
+    v = v * 10 + (name[k] - '0');
+  }
+  return v;
+}
+
+using MemoryPlace = std::map<std::string, MemoryEntry>::iterator;
+
+// The undo snapshots, oldest first, and the bytes they take.
+std::vector<std::pair<long long, MemoryPlace>> undo_snapshots(std::size_t& total) {
+  std::vector<std::pair<long long, MemoryPlace>> snapshots;
+  total = 0;
+  for (auto it = knot_memory.begin(); it != knot_memory.end(); ++it) {
+    const long long k = undo_number(it->first);
+    if (k < 0 || !it->second.compact) continue;
+    snapshots.emplace_back(k, it);
+    total += it->second.link.bytes();
+  }
+  std::sort(snapshots.begin(), snapshots.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return snapshots;
+}
+
+// Drops the oldest undo snapshots while they take more than the budget (`undomem` mebibytes),
+// always keeping the latest: undo then reaches back as far as the budget holds.
+void keep_undo_within_budget() {
+  std::size_t total = 0;
+  const auto snapshots = undo_snapshots(total);
+  const double budget = std::max(par::undomem, 0.0) * 1048576.0;
+  for (std::size_t i = 0; i + 1 < snapshots.size() && static_cast<double>(total) > budget; ++i) {
+    total -= snapshots[i].second->second.link.bytes();
+    knot_memory.erase(snapshots[i].second);
+  }
+}
 
 // Installs a knot as the current link and tells everyone that the link changed.
 bool install_knot(Knot& k) {
@@ -50,17 +181,21 @@ int store_knot_entry(const std::string& name, int undo_flag) {
     auto it = knot_memory.find(name);
     if (it != knot_memory.end()) {
       if (par::verbose >= 2)
-        print_message(format_text("removing %s (%s)\n", name.c_str(), it->second.configurationString().c_str()));
+        print_message(format_text("removing %s (%s)\n", name.c_str(), it->second.configuration().c_str()));
       knot_memory.erase(it);
     }
     return 1;
   }
-  InternalKnot k;
-  Knot::copyFromCurrentKnot(k);
-  k.undoFlag = undo_flag ? 1 : 0;
-  k.time = seconds_since_start();
-  k.hincr = par::hincr;
-  knot_memory[name] = std::move(k);
+  MemoryEntry e;
+  e.compact = undo_flag != 0;
+  if (e.compact)
+    e.link.copy_store();
+  else
+    Knot::copyFromCurrentKnot(e.knot);
+  e.knot.undoFlag = undo_flag ? 1 : 0;
+  e.knot.time = seconds_since_start();
+  e.knot.hincr = par::hincr;
+  knot_memory[name] = std::move(e);
   return 1;
 }
 
@@ -71,7 +206,14 @@ int make_undo_snapshot() {
   const std::string name = format_text("undo%u", undo_counter);
   ++undo_counter;
   store_knot_entry(name, 1);
+  keep_undo_within_budget();
   return 1;
+}
+
+std::size_t undo_memory_in_use() {
+  std::size_t total = 0;
+  undo_snapshots(total);
+  return total;
 }
 
 void forget_knot(const std::string& name) { knot_memory.erase(name); }
@@ -86,7 +228,7 @@ bool recall_knot(const std::string& name, int combine, int complain_if_missing, 
   }
   // A copy: storing "redo" may replace the very entry being recalled, and installing may
   // change the knot it installs.
-  InternalKnot entry = it->second;
+  InternalKnot entry = it->second.expanded();
   if (save_redo) store_knot_entry("redo", 1);
   if (!combine || component_count < 1) {
     if (!install_knot(entry)) return false;
@@ -107,9 +249,9 @@ bool recall_knot(const std::string& name, int combine, int complain_if_missing, 
 
 void list_knot_memory() {
   const double now = seconds_since_start();
-  for (const auto& [name, k] : knot_memory)
-    print_message_string(format_text("%s: %s %s\n", name.c_str(), k.configurationString().c_str(),
-                                     format_duration(now - k.time).c_str()));
+  for (const auto& [name, e] : knot_memory)
+    print_message_string(format_text("%s: %s %s\n", name.c_str(), e.configuration().c_str(),
+                                     format_duration(now - e.knot.time).c_str()));
 }
 
 void clear_knot_memory() {

@@ -7,6 +7,7 @@
 // the first operation that changes the link takes the snapshot and disarms it, so a line that
 // runs several changes leaves one snapshot, and changes nobody asked for leave none.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -19,8 +20,12 @@ extern double last_undo_time;         // seconds_since_start at the last undo st
 // The current link under name (not an undo snapshot); 1. An empty store removes the name.
 int store_knot(const std::string& name);
 int store_knot_entry(const std::string& name, int undo_flag);
-// 1 when a snapshot was taken (armed, and the store not empty).
+// 1 when a snapshot was taken (armed, and the store not empty). The undo snapshots are kept
+// compactly (the beads' places and the components' records), the oldest dropped while they take
+// more than the parameter `undomem` (mebibytes); the latest is always kept.
 int make_undo_snapshot();
+// The bytes the undo snapshots take.
+std::size_t undo_memory_in_use();
 // Installs (combine 0, or an empty store) or appends the entry; with save_redo the current
 // link becomes "redo" first. False when there is no such entry (complaining when asked and
 // verbose is on).

@@ -335,18 +335,32 @@ void Knot::finish() {
 void Knot::addFilamentFromComponent(Knot& knot, int c) {
   if (c < 0 || c >= component_count) return;
   const ComponentRecord& r = component_table[static_cast<std::size_t>(c)];
+  addFilamentOfBeads(knot, &bead_positions[0], r.first, r.last - r.first + 1, r.closed != 0, r.colour);
+}
+
+void Knot::addFilamentOfBeads(Knot& knot, const Vec3* places, int first, int count, bool closed,
+                              const std::array<double, 3>& colour, Serials* serials) {
   Filament f;
-  for (int b = r.first; b <= r.last; ++b) {
-    Vertex v(bead_positions[b]);
+  if (serials) {
+    f.serial = serials->filament++;
+    f.name = format_text("F%u", f.serial);
+  }
+  for (int b = first; b < first + count; ++b) {
+    Vertex v(places[b]);
     v.index = static_cast<std::uint32_t>(b);
+    if (serials) v.serial = serials->vertex++;
     f.vertices.push_back(v);
   }
-  for (int k = 0; k < 3; ++k) f.colour[k] = r.colour[static_cast<std::size_t>(k)];
-  f.closed = r.closed ? 1 : 0;
+  for (int k = 0; k < 3; ++k) f.colour[k] = colour[static_cast<std::size_t>(k)];
+  f.closed = closed ? 1 : 0;
   const std::size_t n = f.vertices.size();
-  for (std::size_t i = 0; i + 1 < n; ++i) f.edges.emplace_back(f.vertices[i], f.vertices[i + 1]);
-  if (f.closed && n >= 1) f.edges.emplace_back(f.vertices[n - 1], f.vertices[0]);
-  knot.filaments.push_back(f);
+  const auto add_edge = [&](std::size_t a, std::size_t b) {
+    f.edges.emplace_back(f.vertices[a], f.vertices[b]);
+    if (serials) f.edges.back().serial = serials->edge++;
+  };
+  for (std::size_t i = 0; i + 1 < n; ++i) add_edge(i, i + 1);
+  if (f.closed && n >= 1) add_edge(n - 1, 0);
+  knot.filaments.push_back(std::move(f));
 }
 
 void Knot::copyFromCurrentKnot(Knot& knot) {
@@ -545,10 +559,16 @@ void Knot::boundingBox(Vec3 box[2]) const {
 }
 
 std::string Knot::configurationString() const {
+  std::vector<std::pair<int, bool>> shapes;
+  for (const Filament& f : filaments) shapes.emplace_back(f.numEdges(), f.closed != 0);
+  return configurationStringOf(shapes);
+}
+
+std::string Knot::configurationStringOf(const std::vector<std::pair<int, bool>>& filaments) {
   std::string s;
   for (std::size_t k = 0; k < filaments.size(); ++k) {
     if (k) s += ":";
-    s += format_text("%d%c", filaments[k].numEdges(), filaments[k].closed ? 'c' : 'o');
+    s += format_text("%d%c", filaments[k].first, filaments[k].second ? 'c' : 'o');
     if (k == 8) return s + "...";
   }
   return s;

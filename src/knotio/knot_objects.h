@@ -4,6 +4,7 @@
 // or join whole components copy the current link into a Knot, change it and install it back.
 // Operations report success as an int: 1 done, 0 refused or nothing to do.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -185,6 +186,15 @@ class Knot : public BKnot {
   // Bridge to the knot store.
   static void copyFromCurrentKnot(Knot& knot);
   static void addFilamentFromComponent(Knot& knot, int component);
+  // The filament of count beads from places[first] on, as a component of the store with those
+  // beads gives it (each vertex's index its bead's number). With serials, its filament, vertices
+  // and edges take the serial numbers from there on (counting them up) instead of new ones; the
+  // counters still count, and a caller that gives serials sets them back.
+  struct Serials {
+    std::uint32_t filament = 0, vertex = 0, edge = 0;
+  };
+  static void addFilamentOfBeads(Knot& knot, const Vec3* places, int first, int count, bool closed,
+                                 const std::array<double, 3>& colour, Serials* serials = nullptr);
   // False (after a complaint) when the store cannot be grown to hold the knot; the link in the
   // store is then as it was.
   // A knot with a point that is not finite is refused too.
@@ -229,6 +239,8 @@ class Knot : public BKnot {
   double totalLength() const;
   void boundingBox(Vec3 box[2]) const;  // maximum first, then minimum
   std::string configurationString() const;
+  // The same text for filaments of these edge counts, each closed or open.
+  static std::string configurationStringOf(const std::vector<std::pair<int, bool>>& filaments);
   std::string describe() const;
   double distanceTo(const Knot& other) const;
   static int tween(Knot& k, const Knot& a, const Knot& b, double p);

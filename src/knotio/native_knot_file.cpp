@@ -274,7 +274,18 @@ int handle_coordinates(KnotFileInput& in, const char* tag) {
   const std::size_t before = pts.size();
   pts.reserve(pts.size() + static_cast<std::size_t>(n));
   bool ok = true;
-  if (t == "LOCF") {
+  const bool records = t == "LOCF" || t == "LOCI" || t == "LOCD";
+  if (records && in.data) {
+    // Whole records, decoded from the bytes in one go (the length covers them).
+    const std::uint8_t* bytes = in.data + start;
+    const std::size_t count = static_cast<std::size_t>(n);
+    if (t == "LOCF")
+      decode_vec3s_f32_be(bytes, count, pts);
+    else if (t == "LOCI")
+      decode_vec3s_i32_be(bytes, count, pts);
+    else
+      decode_vec3s_f64_be(bytes, count, pts);
+  } else if (t == "LOCF") {
     for (long long k = 0; ok && k < n; ++k) {
       Vec3 p;
       ok = read_vec3_f32_be(in.in, &p);
@@ -523,19 +534,15 @@ bool write_NAMC_section(std::FILE* f, int c) {
          write_bytes(f, name.data(), name.size());
 }
 
+// The places as one run of records (floats, or doubles), formatted and written a block at a time.
 bool write_LOCF_section(std::FILE* f, int first, int n) {
-  bool ok = put_tag(f, "LOCF") && write_u32_be(f, static_cast<std::uint32_t>(12 * n));
-  for (int i = first; ok && i < first + n; ++i) ok = write_vec3_f32_be(f, bead_positions[i]);
-  return ok;
+  return put_tag(f, "LOCF") && write_u32_be(f, static_cast<std::uint32_t>(12 * n)) &&
+         write_vec3s_f32_be(f, &bead_positions[first], static_cast<std::size_t>(n));
 }
 
 bool write_LOCD_section(std::FILE* f, int first, int n) {
-  bool ok = put_tag(f, "LOCD") && write_u32_be(f, static_cast<std::uint32_t>(24 * n));
-  for (int i = first; ok && i < first + n; ++i) {
-    const Vec3& p = bead_positions[i];
-    ok = write_f64_be(f, p.x) && write_f64_be(f, p.y) && write_f64_be(f, p.z);
-  }
-  return ok;
+  return put_tag(f, "LOCD") && write_u32_be(f, static_cast<std::uint32_t>(24 * n)) &&
+         write_vec3s_f64_be(f, &bead_positions[first], static_cast<std::size_t>(n));
 }
 
 bool write_LOCS_section(std::FILE* f, int first, int n) {
@@ -681,7 +688,7 @@ bool read_native_knot_file(const std::uint8_t* data, std::size_t size, int bead_
     complain("!can't read the knot file");
     return false;
   }
-  KnotFileInput in{f.get(), static_cast<long long>(size), bead_offset, &knot};
+  KnotFileInput in{f.get(), static_cast<long long>(size), bead_offset, &knot, data};
   std::fseek(in.in, static_cast<long>(kMagicBytes), SEEK_SET);
   // The rest of the header: up to a form feed, then one byte.
   for (;;) {

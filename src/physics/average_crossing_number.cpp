@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <type_traits>
 
 #include "command/if_until.h"
 #include "command/line_executor.h"
@@ -98,7 +99,15 @@ struct EdgeArrays {
   std::vector<double> weight;
   std::vector<int> component;
   std::vector<int> skip_last;  // per edge: the index of the edge it may not pair with, or -1
+  // The columns whose end is not the next column's start (the last edge of each component and
+  // the last of the padding), in ascending order.
+  std::vector<int> unchained;
   int count = 0;
+  int padded() const { return static_cast<int>(px.size()); }
+  // Whether edge a ends where edge a + 1 starts.
+  bool chained(int a) const {
+    return a + 1 < padded() && qx[a] == px[a + 1] && qy[a] == py[a + 1] && qz[a] == pz[a + 1];
+  }
 };
 
 EdgeArrays gather_edges() {
@@ -134,6 +143,8 @@ EdgeArrays gather_edges() {
   e.weight.assign(padded, 0.0);
   for (int k = 0; k < e.count; ++k)
     if (e.px[k] != e.qx[k] || e.py[k] != e.qy[k] || e.pz[k] != e.qz[k]) e.weight[k] = 1.0;
+  for (int b = 0; b < e.padded(); ++b)
+    if (!e.chained(b)) e.unchained.push_back(b);
   // The first edge of a closed ring meets its last edge at the first bead.
   int index = 0;
   for (int c = 0; c < component_count; ++c) {
@@ -242,8 +253,10 @@ void add_reference_chunk(const EdgeArrays& e, int row_begin, int row_end, ChunkS
 // The solid angle of a pair is that of the quadrilateral r13, r14, r24, r23 seen from the
 // origin, cut along r13 - r24 into two triangles a b c. Each triangle's half angle is the
 // argument of D + iN, N = a . (b x c), D = |a||b||c| + (a . b)|c| + (a . c)|b| + (b . c)|a|,
-// and the two half angles add as the complex numbers multiply, so a pair takes four square
-// roots, one division (to keep the product in range) and one arctangent. The reference takes
+// and the two half angles add as the complex numbers multiply. The two triangles share N, and
+// each length is a distance between an end of the row and an end of a column, which the pairs
+// that meet it share: a pair takes one square root, one division and one arctangent (of our
+// own: the C library's vector arctangent took half the time). The reference takes
 // four unit normals (twelve divisions) and four arcsines; for a nearly flat quadrilateral its
 // normal products lie next to +-1, where the arcsine loses half their digits, which this form
 // does not. The two sums agree within 1e-9 relative except on links that are (nearly) flat
@@ -252,35 +265,22 @@ void add_reference_chunk(const EdgeArrays& e, int row_begin, int row_end, ChunkS
 template <int W>
 struct Lanes {
   typedef double D __attribute__((vector_size(W * sizeof(double))));
+  typedef long long I __attribute__((vector_size(W * sizeof(long long))));
 };
 
-// The C library's vector arctangents of y / x (within 4 units in the last place).
-extern "C" {
-__m128d _ZGVbN2vv_atan2(__m128d, __m128d);
-__attribute__((target("avx2"))) __m256d _ZGVdN4vv_atan2(__m256d, __m256d);
-__attribute__((target("avx512f"))) __m512d _ZGVeN8vv_atan2(__m512d, __m512d);
-}
-
-// The vector unit of a kernel: its width, its square root (correctly rounded, as std::sqrt)
-// and its arctangent. Lanes pass by reference, so no vector crosses a call between code built
-// for different units; each unit's functions are inlined into the kernel built for that unit.
+// The vector unit of a kernel: its width and its square root (correctly rounded, as
+// std::sqrt). Lanes pass by reference, so no vector crosses a call between code built for
+// different units; each unit's functions are inlined into the kernel built for that unit.
 struct Sse2Unit {
   static constexpr int W = 2;
   using D = Lanes<2>::D;
   static void sqrt(const D& x, D& r) { r = reinterpret_cast<D>(_mm_sqrt_pd(reinterpret_cast<__m128d>(x))); }
-  // x becomes atan2(y, x).
-  static void atan2(const D& y, D& x) {
-    x = reinterpret_cast<D>(_ZGVbN2vv_atan2(reinterpret_cast<__m128d>(y), reinterpret_cast<__m128d>(x)));
-  }
 };
 struct Avx2Unit {
   static constexpr int W = 4;
   using D = Lanes<4>::D;
   __attribute__((target("avx2"))) static void sqrt(const D& x, D& r) {
     r = reinterpret_cast<D>(_mm256_sqrt_pd(reinterpret_cast<__m256d>(x)));
-  }
-  __attribute__((target("avx2"))) static void atan2(const D& y, D& x) {
-    x = reinterpret_cast<D>(_ZGVdN4vv_atan2(reinterpret_cast<__m256d>(y), reinterpret_cast<__m256d>(x)));
   }
 };
 struct Avx512Unit {
@@ -290,9 +290,6 @@ struct Avx512Unit {
   // which the compiler reports as uninitialised.)
   __attribute__((target("avx512f"))) static void sqrt(const D& x, D& r) {
     r = reinterpret_cast<D>(_mm512_maskz_sqrt_pd(static_cast<__mmask8>(0xff), reinterpret_cast<__m512d>(x)));
-  }
-  __attribute__((target("avx512f"))) static void atan2(const D& y, D& x) {
-    x = reinterpret_cast<D>(_ZGVeN8vv_atan2(reinterpret_cast<__m512d>(y), reinterpret_cast<__m512d>(x)));
   }
 };
 // Eight lanes as two AVX2 registers: the eight-lane kernel where AVX-512 is missing.
@@ -306,16 +303,58 @@ struct Avx2PairUnit {
     Avx2Unit::sqrt(hi, hi);
     r = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
   }
-  __attribute__((target("avx2"))) static void atan2(const D& y, D& x) {
-    const H ylo = __builtin_shufflevector(y, y, 0, 1, 2, 3), yhi = __builtin_shufflevector(y, y, 4, 5, 6, 7);
-    H lo = __builtin_shufflevector(x, x, 0, 1, 2, 3), hi = __builtin_shufflevector(x, x, 4, 5, 6, 7);
-    Avx2Unit::atan2(ylo, lo);
-    Avx2Unit::atan2(yhi, hi);
-    x = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
-  }
 };
 
 #define SKEINORA_ACN_INLINE inline __attribute__((always_inline))
+
+// The arctangent of the lanes: atan2(y, x) for y >= 0 (an angle in [0, pi]), lane by lane, in
+// plain arithmetic, so every vector unit and a plain double give the same bits.
+//
+// The point is turned into the first octant (0 <= v <= u), and past pi/8 turned back by pi/4
+// ((u, v) -> (u + v, v - u)), which leaves t = v / u (one division) with |t| <= tan(pi/8); there
+// atan(t) = t + t^3 P(t^2), P the polynomial of degree 10 nearest (atan(t) - t) / t^3 in the
+// Chebyshev sense on [0, tan^2(pi/8)] (its own error below 6e-18 of atan(t)); the angle is then
+// put back together from pi/4, pi/2 and pi. Within 2 units in the last place of the correctly
+// rounded angle over [0, pi], as the unit test checks against std::atan2 on a dense sample (the
+// C library's vector atan2 took half the sum's time). NaN where x and y are both 0, or either is
+// no number; the sum skips those pairs, which span no solid angle.
+// out = |v|: the sign bit cleared (one instruction on lanes).
+template <class D>
+SKEINORA_ACN_INLINE void magnitude(const D& v, D& out) {
+  if constexpr (std::is_same_v<D, double>) {
+    out = std::fabs(v);
+  } else {
+    using I = typename Lanes<sizeof(D) / sizeof(double)>::I;
+    out = (D)((I)v & 0x7fffffffffffffffLL);
+  }
+}
+
+template <class D>
+SKEINORA_ACN_INLINE void upper_angle(const D& y, D& x) {
+  constexpr double kTanPi8 = 0.41421356237309503;  // tan(pi/8) rounded down
+  constexpr double kPi4 = 0.78539816339744831, kPi2 = 1.5707963267948966, kPi = 3.1415926535897931;
+  constexpr double c[11] = {-0.3333333333333333,  0.1999999999999552,   -0.14285714284666542,
+                            0.11111111015256361,  -0.09090904578123903, 0.07692183190826087,
+                            -0.06664511447381948, 0.0585814891280221,   -0.0508544973794026,
+                            0.03923165829558719,  -0.01917688711906226};
+  D u0;
+  magnitude(x, u0);
+  const auto swap = y > u0;
+  const D u = swap ? y : u0, v = swap ? u0 : y;
+  const auto far = v > u * kTanPi8;
+  const D t = (far ? v - u : v) / (far ? u + v : u);
+  // P(s) by Estrin's scheme: a few steps deep rather than ten, so that lanes of neighbouring
+  // pairs overlap.
+  const D s = t * t, s2 = s * s, s4 = s2 * s2, s8 = s4 * s4;
+  const D q0 = s * c[1] + c[0], q1 = s * c[3] + c[2], q2 = s * c[5] + c[4], q3 = s * c[7] + c[6],
+          q4 = s * c[9] + c[8];
+  const D r0 = s2 * q1 + q0, r1 = s2 * q3 + q2, r2 = s2 * c[10] + q4;
+  const D p = s8 * r2 + (s4 * r1 + r0);
+  D a = t + (t * s) * p;
+  a = far ? a + kPi4 : a;
+  a = swap ? kPi2 - a : a;
+  x = x < 0.0 ? kPi - a : a;
+}
 
 // The row edge p1 p2, in every lane.
 template <class U>
@@ -328,12 +367,56 @@ SKEINORA_ACN_INLINE void load_lanes(const std::vector<double>& v, int b, typenam
   std::memcpy(&out, v.data() + b, sizeof out);
 }
 
-// The terms of the row edge with the W edges from column b on: the solid angle in omega (NaN
-// where a vertex of the quadrilateral is the origin, which the sum skips) and the orientation's
-// triple product of the reference in orient.
+// The distances of a row's ends p1 and p2 from every column's start and end, from column b0
+// on: |p3 - p1| at from1.start[b] and so on.
+struct EndDistances {
+  std::vector<double> start, end;
+};
+
+// The distances of (X, Y, Z) from every column's start and end from column g on (g a multiple
+// of the width): from the starts, and the ends as the next column's start where they are that.
 template <class U>
-SKEINORA_ACN_INLINE void pair_lanes(const EdgeArrays& e, const RowEdge<U>& r, int b, typename U::D& omega,
-                                    typename U::D& orient) {
+SKEINORA_ACN_INLINE void distances_from(const EdgeArrays& e, double X, double Y, double Z, int g, EndDistances& out) {
+  using D = typename U::D;
+  const int padded = e.padded();
+  out.start.resize(static_cast<std::size_t>(padded) + U::W);
+  out.end.resize(static_cast<std::size_t>(padded) + U::W);
+  const D zero{}, x = zero + X, y = zero + Y, z = zero + Z;
+  double* const start = out.start.data();
+  double* const end = out.end.data();
+  const double *const px = e.px.data(), *const py = e.py.data(), *const pz = e.pz.data();
+  for (int b = g; b < padded; b += U::W) {
+    D dx, dy, dz, l;
+    std::memcpy(&dx, px + b, sizeof dx);
+    std::memcpy(&dy, py + b, sizeof dy);
+    std::memcpy(&dz, pz + b, sizeof dz);
+    dx = dx - x;
+    dy = dy - y;
+    dz = dz - z;
+    U::sqrt(dx * dx + dy * dy + dz * dz, l);
+    std::memcpy(start + b, &l, sizeof l);
+  }
+  for (int b = g; b < padded; b += U::W) {
+    D l;
+    std::memcpy(&l, start + b + 1, sizeof l);
+    std::memcpy(end + b, &l, sizeof l);
+  }
+  for (auto u = std::lower_bound(e.unchained.begin(), e.unchained.end(), g); u != e.unchained.end(); ++u) {
+    const double dx = e.qx[*u] - X, dy = e.qy[*u] - Y, dz = e.qz[*u] - Z;
+    out.end[static_cast<std::size_t>(*u)] = std::sqrt(dx * dx + dy * dy + dz * dz);
+  }
+}
+
+// The terms of the row edge with the W edges from column b on, up to the arctangent: half the
+// solid angle is that of the point (x, y) (y >= 0; NaN where a vertex of the quadrilateral is
+// the origin, which the sum skips); meet is set where the edges meet (the solid angle is 0
+// there), and orient is a triple product whose sign is the pair's orientation. from1 and from2
+// hold the distances of the row's ends from the columns' ends, as the sum would take each
+// pair's square roots itself.
+template <class U>
+SKEINORA_ACN_INLINE void pair_lanes(const EdgeArrays& e, const RowEdge<U>& r, const EndDistances& from1,
+                                    const EndDistances& from2, int b, typename U::D& x, typename U::D& y,
+                                    typename Lanes<U::W>::I& meet, typename U::D& orient) {
   using D = typename U::D;
   D px, py, pz, qx, qy, qz;
   load_lanes<U>(e.px, b, px);
@@ -348,33 +431,41 @@ SKEINORA_ACN_INLINE void pair_lanes(const EdgeArrays& e, const RowEdge<U>& r, in
   const D cx = qx - r.x2, cy = qy - r.y2, cz = qz - r.z2;
   const D dx = px - r.x2, dy = py - r.y2, dz = pz - r.z2;
   D la, lb, lc, ld;
-  U::sqrt(ax * ax + ay * ay + az * az, la);
-  U::sqrt(bx * bx + by * by + bz * bz, lb);
-  U::sqrt(cx * cx + cy * cy + cz * cz, lc);
-  U::sqrt(dx * dx + dy * dy + dz * dz, ld);
+  std::memcpy(&la, from1.start.data() + b, sizeof la);
+  std::memcpy(&lb, from1.end.data() + b, sizeof lb);
+  std::memcpy(&lc, from2.end.data() + b, sizeof lc);
+  std::memcpy(&ld, from2.start.data() + b, sizeof ld);
   const D ab = ax * bx + ay * by + az * bz, ac = ax * cx + ay * cy + az * cz, bc = bx * cx + by * cy + bz * cz;
   const D ad = ax * dx + ay * dy + az * dz, cd = cx * dx + cy * dy + cz * dz;
-  const D n1 = ax * (by * cz - bz * cy) + ay * (bz * cx - bx * cz) + az * (bx * cy - by * cx);
-  const D n2 = ax * (cy * dz - cz * dy) + ay * (cz * dx - cx * dz) + az * (cx * dy - cy * dx);
+  // Both triangles have the same N: with r12 = p2 - p1 = a - d = b - c, [a, b, c] and [a, c, d]
+  // are both -[a, b, r12] = -r12 . (a x b).
+  const D n = (ay * bz - az * by) * r.r12x + (az * bx - ax * bz) * r.r12y + (ax * by - ay * bx) * r.r12z;
   const D zero{}, lac = la * lc;
   const D d1 = lac * lb + ab * lc + ac * lb + bc * la;
   const D d2 = lac * ld + ac * ld + ad * lc + cd * la;
-  // D and N are of the cube of the lengths: scaled by 1 / (|a||c|) their product stays in range
-  // for every coordinate the store holds. (The scale does not change the argument.)
-  const D scale = 1.0 / lac;
-  const D e1 = d1 * scale, f1 = n1 * scale, e2 = d2 * scale, f2 = n2 * scale;
-  const D im = e1 * f2 + f1 * e2;
-  D half = e1 * e2 - f1 * f2;
+  // D and N are of the cube of the lengths: scaled by about 1 / (|a||c|), the power of two that
+  // brings |a||c| to [1, 2) (exactly, and without a division), their product stays in range for
+  // every coordinate the store holds. (The scale does not change the argument.)
+  using I = typename Lanes<U::W>::I;
+  const D scale = (D)((I{} + 0x7fe0000000000000LL) - ((I)lac & 0x7ff0000000000000LL));
+  // With N = -n, (D1 - in)(D2 - in) = D1 D2 - n^2 - in (D1 + D2), whose angle's size is that of
+  // (D1 D2 - n^2, |n (D1 + D2)|).
+  const D e1 = d1 * scale, e2 = d2 * scale, f = n * scale;
+  const D im = f * (e1 + e2);
+  D half = e1 * e2 - f * f;
   // A triangle with a vertex at the origin (edges that meet at a point) spans no solid angle:
   // D + iN is zero, and so is the product, which must not read as -0 (half a turn). Adding +0
-  // turns -0 into +0 and changes no other value.
-  half = half + zero;
-  U::atan2(im, half);
-  omega = half + half;
-  omega = omega < 0.0 ? -omega : omega;
-  const D r34x = qx - px, r34y = qy - py, r34z = qz - pz;
-  const D ox = r34y * r.r12z - r34z * r.r12y, oy = r34z * r.r12x - r34x * r.r12z, oz = r34x * r.r12y - r34y * r.r12x;
-  orient = ox * ax + oy * ay + oz * az;
+  // turns -0 into +0 and changes no other value. The solid angle is twice the product's angle,
+  // taken as positive: that of (D, |N|).
+  x = half + zero;
+  magnitude(im, y);
+  // Where edges meet (a length is 0), one triangle's D is exactly 0 and its N, shared with the
+  // other, is only rounding: the pair spans no solid angle. (A product of lengths that is 0
+  // without one of them being 0 takes lengths below 1e-81 in a link scaled to about 1, which
+  // are beads in one place.)
+  meet = lac * (lb * ld) == 0.0;
+  // The reference's orientation (r34 x r12) . r13 is [b - a, r12, a] = r12 . (a x b).
+  orient = n;
 }
 
 // The rows row_begin .. row_end - 1 into out. Each of the kGroup lanes sums its columns row by
@@ -389,25 +480,65 @@ SKEINORA_ACN_INLINE void lane_chunk(const EdgeArrays& e, int row_begin, int row_
   const D zero{};
   D absolute[kSteps], signed_sum[kSteps];
   for (int s = 0; s < kSteps; ++s) absolute[s] = signed_sum[s] = zero;
+  // The distances of the row's ends from the columns' ends. Where a row starts where the row
+  // before ended, its first end's are the other's second's: each distance is taken once.
+  static thread_local EndDistances from1, from2;
+  int second_of = -1;  // the row whose second end from2 holds
+  // A row's terms up to the arctangent, column by column.
+  static thread_local struct {
+    std::vector<double> x, y, weight, orient;
+  } row;
+  for (std::vector<double>* v : {&row.x, &row.y, &row.weight, &row.orient}) v->resize(static_cast<std::size_t>(e.padded()));
+  double* const row_x = row.x.data();
+  double* const row_y = row.y.data();
+  double* const row_weight = row.weight.data();
+  double* const row_orient = row.orient.data();
   for (int a = row_begin; a < row_end; ++a) {
     if (e.weight[a] == 0.0) continue;
     const double x1 = e.px[a], y1 = e.py[a], z1 = e.pz[a], x2 = e.qx[a], y2 = e.qy[a], z2 = e.qz[a];
     const RowEdge<U> r{zero + x1, zero + y1, zero + z1, zero + x2, zero + y2, zero + z2,
                        zero + (x2 - x1), zero + (y2 - y1), zero + (z2 - z1)};
-    const int b0 = first_partner(e, a), skip = e.skip_last[a];
-    for (int g = b0 / kGroup * kGroup; g < e.count; g += kGroup) {
+    const int b0 = first_partner(e, a), skip = e.skip_last[a], g0 = b0 / kGroup * kGroup;
+    if (second_of >= 0 && e.qx[second_of] == x1 && e.qy[second_of] == y1 && e.qz[second_of] == z1)
+      std::swap(from1, from2);
+    else
+      distances_from<U>(e, x1, y1, z1, g0, from1);
+    distances_from<U>(e, x2, y2, z2, g0, from2);
+    second_of = a;
+    // Two passes over the row: the pairs' terms up to the arctangent into the row's arrays, then
+    // the arctangents and the sums. Apart, each pass is short enough for the processor to run
+    // many columns at once (together, a column's division and polynomial waited on each other).
+    for (int g = g0; g < e.count; g += kGroup) {
       // Only the row's first group and the one of its skipped partner have lanes out (past the
       // last edge the padding has weight 0).
       const bool ends = g < b0 || (skip >= g && skip < g + kGroup);
       for (int s = 0; s < kSteps; ++s) {
         const int b = g + s * W;
-        D weight;
+        D weight, x, y, orient;
+        typename Lanes<W>::I meet;
         load_lanes<U>(e.weight, b, weight);
         if (ends)
           for (int l = 0; l < W; ++l)
             if (b + l < b0 || b + l == skip) weight[l] = 0.0;
-        D omega, orient;
-        pair_lanes<U>(e, r, b, omega, orient);
+        pair_lanes<U>(e, r, from1, from2, b, x, y, meet, orient);
+        // A pair whose edges meet adds nothing.
+        weight = meet ? zero : weight;
+        std::memcpy(row_x + b, &x, sizeof x);
+        std::memcpy(row_y + b, &y, sizeof y);
+        std::memcpy(row_weight + b, &weight, sizeof weight);
+        std::memcpy(row_orient + b, &orient, sizeof orient);
+      }
+    }
+    for (int g = g0; g < e.count; g += kGroup) {
+      for (int s = 0; s < kSteps; ++s) {
+        const int b = g + s * W;
+        D x, y, weight, orient;
+        std::memcpy(&x, row_x + b, sizeof x);
+        std::memcpy(&y, row_y + b, sizeof y);
+        std::memcpy(&weight, row_weight + b, sizeof weight);
+        std::memcpy(&orient, row_orient + b, sizeof orient);
+        upper_angle<D>(y, x);
+        const D omega = x + x;
         const D taken = (omega >= 0.0 ? omega : zero) * weight;
         const D term = orient > 0.0 ? taken : orient < 0.0 ? -taken : zero;
         absolute[s] += taken;
@@ -450,6 +581,38 @@ template <bool WithMatrix>
 __attribute__((target("avx512f"))) void lane_chunk_avx512(const EdgeArrays& e, int row_begin, int row_end,
                                                           ChunkSums& out) {
   lane_chunk<Avx512Unit, WithMatrix>(e, row_begin, row_end, out);
+}
+
+// The lane arctangent alone, for the tests: W angles at a time.
+template <class U>
+SKEINORA_ACN_INLINE void angles_in_lanes(const double* y, const double* x, double* out, int n) {
+  using D = typename U::D;
+  for (int k = 0; k < n; k += U::W) {
+    D yl{}, xl{};
+    for (int l = 0; l < U::W; ++l) {
+      yl[l] = k + l < n ? y[k + l] : 0.0;
+      xl[l] = k + l < n ? x[k + l] : 1.0;
+    }
+    upper_angle<D>(yl, xl);
+    for (int l = 0; l < U::W && k + l < n; ++l) out[k + l] = xl[l];
+  }
+}
+void angles_sse2(const double* y, const double* x, double* out, int n) { angles_in_lanes<Sse2Unit>(y, x, out, n); }
+__attribute__((target("avx2"))) void angles_avx2(const double* y, const double* x, double* out, int n) {
+  angles_in_lanes<Avx2Unit>(y, x, out, n);
+}
+__attribute__((target("avx2"))) void angles_avx2_pairs(const double* y, const double* x, double* out, int n) {
+  angles_in_lanes<Avx2PairUnit>(y, x, out, n);
+}
+__attribute__((target("avx512f"))) void angles_avx512(const double* y, const double* x, double* out, int n) {
+  angles_in_lanes<Avx512Unit>(y, x, out, n);
+}
+void angles_one_by_one(const double* y, const double* x, double* out, int n) {
+  for (int k = 0; k < n; ++k) {
+    double a = x[k];
+    upper_angle<double>(y[k], a);
+    out[k] = a;
+  }
 }
 
 #pragma GCC pop_options
@@ -608,6 +771,19 @@ int exact_pair_term(const Vec3& p1, const Vec3& p2, const Vec3& p3, const Vec3& 
   *omega = w;
   const double s = dot(cross(r34, r12), r13);
   return s > 0.0 ? 1 : s < 0.0 ? -1 : 0;
+}
+
+void acn_lane_angles(const double* y, const double* x, double* out, int n, int width) {
+  if (width == 8 && has_avx512())
+    angles_avx512(y, x, out, n);
+  else if (width == 8 && has_avx2())
+    angles_avx2_pairs(y, x, out, n);
+  else if (width == 4 && has_avx2())
+    angles_avx2(y, x, out, n);
+  else if (width == 2)
+    angles_sse2(y, x, out, n);
+  else
+    angles_one_by_one(y, x, out, n);
 }
 
 int acn_lane_width() {

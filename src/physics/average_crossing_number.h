@@ -23,10 +23,13 @@ extern int acn_threads;
 // flat throughout; each is the same for every thread count.
 extern bool acn_use_reference_path;
 // The lane width of the exact sum: the doubles of one register of the widest vector unit this
-// processor has (8 AVX-512, 4 AVX2, 2 SSE2), unless forced. Each pair's arctangent arguments
-// and the order of the sums are the same for every width; only the vector arctangent of each
-// unit may round differently.
+// processor has (8 AVX-512, 4 AVX2, 2 SSE2), unless forced. Each pair's arithmetic and the
+// order of the sums are the same for every width, so the sums are the same bit for bit.
 int acn_lane_width();
+// The arctangent of the exact sum's lanes, for tests: out[k] = atan2(y[k], x[k]) for y[k] >= 0
+// as lanes of the given width compute it (1: one double at a time; 2, 4 or 8 as
+// force_acn_lane_width takes them, the widest that runs here otherwise).
+void acn_lane_angles(const double* y, const double* x, double* out, int n, int width);
 // For tests and benchmarks: 2, or 4 and 8 where AVX2 runs (8 without AVX-512 takes two AVX2
 // registers); anything else returns to the widest.
 void force_acn_lane_width(int width);

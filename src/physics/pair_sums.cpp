@@ -5,9 +5,11 @@
 #include <cmath>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -47,13 +49,16 @@ namespace {
 // A relaxation step hands the pool several short jobs with a little serial work between them,
 // so a worker that has finished one keeps looking for the next for a short while before it
 // sleeps: waking a sleeping thread costs more than many of these jobs take. Each worker has a
-// word of its own that the caller sets to hand it a job, so a job wakes only the workers it
-// uses, and the caller waits for them on one counter.
+// word of its own, its ticket, through which the caller offers it a job, so a job wakes only
+// the workers it uses. A worker takes the offer before it takes chunks; once every chunk has
+// been taken the caller withdraws the offers not taken yet and waits only for the workers that
+// took theirs. So a worker that the system has not run yet (on a busy machine, or still waking)
+// holds up no job: the others have done its share.
 class ChunkPool {
  public:
   ~ChunkPool() {
     stopping_.store(true);
-    for (std::size_t i = 0; i < workers_.size(); ++i) hand_job(*slots_[i]);
+    for (std::size_t i = 0; i < workers_.size(); ++i) offer(*slots_[i], ++job_);
     for (std::thread& t : workers_) t.join();
   }
 
@@ -82,15 +87,27 @@ class ChunkPool {
     context_ = context;
     chunks_ = chunks;
     next_chunk_.store(0, std::memory_order_relaxed);
-    active_.store(static_cast<std::uint32_t>(helpers));
-    for (int i = 0; i < helpers; ++i) hand_job(*slots_[static_cast<std::size_t>(i)]);
+    finished_.store(0, std::memory_order_relaxed);
+    const std::uint32_t job = ++job_;
+    for (int i = 0; i < helpers; ++i) offer(*slots_[static_cast<std::size_t>(i)], job);
     take_chunks();
-    wait_for_workers();
+    // Every chunk is taken: the offers still open are withdrawn, and the workers that took
+    // theirs are waited for.
+    std::uint32_t took = 0;
+    for (int i = 0; i < helpers; ++i) {
+      std::uint32_t expected = ticket(job, kOffered);
+      if (!slots_[static_cast<std::size_t>(i)]->ticket.compare_exchange_strong(expected, ticket(job, kWithdrawn))) ++took;
+    }
+    wait_for_workers(took);
   }
 
  private:
+  // A ticket: the job's number and what became of the offer.
+  enum : std::uint32_t { kOffered = 1, kTaken = 2, kWithdrawn = 3 };
+  static std::uint32_t ticket(std::uint32_t job, std::uint32_t state) { return job << 2 | state; }
+
   struct alignas(64) Slot {
-    std::atomic<std::uint32_t> job{0};  // counts the jobs handed to this worker
+    std::atomic<std::uint32_t> ticket{0};
     std::atomic<int> sleeping{0};
   };
 
@@ -115,9 +132,9 @@ class ChunkPool {
     }
   }
 
-  static void hand_job(Slot& slot) {
-    slot.job.fetch_add(1);
-    if (slot.sleeping.load() != 0) futex_wake(slot.job);
+  static void offer(Slot& slot, std::uint32_t job) {
+    slot.ticket.store(ticket(job, kOffered));
+    if (slot.sleeping.load() != 0) futex_wake(slot.ticket);
   }
 
   void take_chunks() {
@@ -128,13 +145,13 @@ class ChunkPool {
     }
   }
 
-  void wait_for_workers() {
+  void wait_for_workers(std::uint32_t took) {
     for (;;) {
-      const std::uint32_t left = active_.load(std::memory_order_acquire);
-      if (left == 0) return;
-      if (spin_while(active_, left)) continue;
+      const std::uint32_t done = finished_.load(std::memory_order_acquire);
+      if (done == took) return;
+      if (spin_while(finished_, done)) continue;
       caller_sleeping_.store(1);
-      if (active_.load() == left) futex_wait(active_, left);
+      if (finished_.load() == done) futex_wait(finished_, done);
       caller_sleeping_.store(0);
     }
   }
@@ -142,20 +159,27 @@ class ChunkPool {
   void work(Slot& slot) {
     std::uint32_t seen = 0;
     for (;;) {
-      std::uint32_t job = slot.job.load(std::memory_order_acquire);
-      while (job == seen) {
-        if (!spin_while(slot.job, seen)) {
+      std::uint32_t t = slot.ticket.load(std::memory_order_acquire);
+      while (t == seen) {
+        if (!spin_while(slot.ticket, seen)) {
           slot.sleeping.store(1);
-          if (slot.job.load() == seen) futex_wait(slot.job, seen);
+          if (slot.ticket.load() == seen) futex_wait(slot.ticket, seen);
           slot.sleeping.store(0);
         }
-        job = slot.job.load(std::memory_order_acquire);
+        t = slot.ticket.load(std::memory_order_acquire);
       }
-      seen = job;
+      seen = t;
       if (stopping_.load()) return;
+      if ((t & 3) != kOffered) continue;  // an offer already withdrawn
+      const std::uint32_t taken = (t & ~3u) | kTaken;
+      if (!slot.ticket.compare_exchange_strong(t, taken)) {
+        seen = t;  // withdrawn meanwhile
+        continue;
+      }
+      seen = taken;
       take_chunks();
-      active_.fetch_sub(1);
-      if (caller_sleeping_.load() != 0) futex_wake(active_);
+      finished_.fetch_add(1);
+      if (caller_sleeping_.load() != 0) futex_wake(finished_);
     }
   }
 
@@ -167,8 +191,9 @@ class ChunkPool {
   void (*fn_)(int, void*) = nullptr;
   void* context_ = nullptr;
   int chunks_ = 0;
+  std::uint32_t job_ = 0;  // the number of the last job offered (the caller's alone)
   std::atomic<int> next_chunk_{0};
-  alignas(64) std::atomic<std::uint32_t> active_{0};
+  alignas(64) std::atomic<std::uint32_t> finished_{0};
   std::atomic<int> caller_sleeping_{0};
 };
 
@@ -477,17 +502,23 @@ namespace {
 // The beads are cut into blocks of kTile; tile (I, J), I <= J, holds the pairs of a bead of
 // block I with a later bead of block J. The tiles, in the order (0, 0), (0, 1), ..., (1, 1), ...,
 // are cut into runs of about equal work, fixed by the bead count alone (more for larger links,
-// where a run's own accumulator costs little beside its pairs, so that threads share the work
-// evenly); each run adds its
-// terms into an accumulator of its own, in its own fixed order, and at the end every bead adds
-// the runs' totals in run order. Threads take whole runs, so the result does not depend on how
-// many there are.
+// so that threads share the work evenly); each run adds its terms into partial sums of its own,
+// each bead's in a fixed order, and every bead adds the runs' partial sums to its force in run
+// order. Threads take whole runs, so the result does not depend on how many there are.
+//
+// A run goes through its tiles column by column, block J of the later beads after block J - 1,
+// each column's rows in order: a bead's partial sum takes the same terms in the same order as
+// row by row (first those of the tiles above its block, then its own block's row from left to
+// right), but a column past the run's own rows is finished at once, and is added to the forces
+// then, so a run keeps only its own rows and one column. A column finished before the runs
+// ahead of it have added theirs waits, copied aside, until they have: the copies are few, as a
+// run ahead works on the same columns a little earlier.
 //
 // Inside a tile the lanes run along the later bead j. A row i keeps kVirtualLanes partial sums,
 // the one of lane v taking the beads j = v (mod kVirtualLanes) in ascending order, whatever the
 // register width (one AVX2 register or two SSE2 ones hold the four), and adds them up in one
 // fixed tree; each later bead j takes its term of every row i in ascending order of i. Two rows
-// go through a tile side by side (one load of the later beads and of their accumulators serves
+// go through a tile side by side (one load of the later beads and of their partial sums serves
 // both, the first row's term taken first), which keeps that order. The lane width therefore
 // changes only the speed.
 constexpr int kTile = 128;
@@ -504,15 +535,34 @@ struct TileJob {
   const std::int32_t* prev;
 };
 
-// One run of tiles and its accumulator (beads lo .. padded end; no tile of the run touches an
-// earlier bead).
+// One run of tiles: from (first_i, first_j) to (last_i, last_j) in the row by row order.
 struct TileRun {
-  int first_i, first_j;  // the run's first tile
-  int tiles;
-  int lo;
-  double* ax;
-  double* ay;
-  double* az;
+  int first_i, first_j;
+  int last_i, last_j;
+  // Whether the run holds tile (I, J) of one of its rows I.
+  bool holds(int I, int J) const {
+    return I >= first_i && I <= last_i && J >= I && !(I == first_i && J < first_j) && !(I == last_i && J > last_j);
+  }
+  // Whether the run adds anything to block J's beads: some tile of its rows in that row or column.
+  bool adds_to(int J) const {
+    if (J >= first_i && J <= last_i) return true;  // a row of the run has at least one tile
+    if (J < first_i) return false;
+    // A column past the run's rows: its first row reaches it, or its last, or a row between.
+    return last_i - first_i >= 2 || holds(first_i, J) || holds(last_i, J);
+  }
+};
+
+// The partial sums a tile adds to: those of its row block (bead i at rx[i - row_base]) and of its
+// column block (bead j at cx[j - col_base]); the same ones on a diagonal tile.
+struct TileSums {
+  double* rx;
+  double* ry;
+  double* rz;
+  int row_base;
+  double* cx;
+  double* cy;
+  double* cz;
+  int col_base;
 };
 
 // Unaligned lane loads and stores (the element type stays double, so they alias the arrays).
@@ -551,7 +601,7 @@ struct TileRows {
 // Masked, each pair left out (a later bead that is not later than its row, a ring neighbour of
 // its row, padding) gets the scale 0, so that its terms add nothing.
 template <int W, int Kind, bool Cutoff, int Rows, bool Masked>
-SKEINORA_LANE_INLINE void tile_groups(const TileJob& job, const TileRun& run, TileRows<W, Rows>& t, int j0, int j1) {
+SKEINORA_LANE_INLINE void tile_groups(const TileJob& job, const TileSums& sums, TileRows<W, Rows>& t, int j0, int j1) {
   using D = typename Lanes<W>::D;
   using IV = typename Lanes<W>::I;
   using U = typename Unaligned<W>::D;
@@ -559,11 +609,11 @@ SKEINORA_LANE_INLINE void tile_groups(const TileJob& job, const TileRun& run, Ti
   const double* __restrict X = job.x;
   const double* __restrict Y = job.y;
   const double* __restrict Z = job.z;
-  // Bead j's column accumulator is at j - lo.
-  double* __restrict AX = run.ax;
-  double* __restrict AY = run.ay;
-  double* __restrict AZ = run.az;
-  const int lo = run.lo;
+  // Bead j's column sum is at j - lo.
+  double* __restrict AX = sums.cx;
+  double* __restrict AY = sums.cy;
+  double* __restrict AZ = sums.cz;
+  const int lo = sums.col_base;
   const D floor_q = D{} + 0.01;
   const D c = D{} + job.law->c;
   for (int g = j0; g < j1; g += kVirtualLanes) {
@@ -613,7 +663,7 @@ SKEINORA_LANE_INLINE void tile_groups(const TileJob& job, const TileRun& run, Ti
 // the few groups that hold a pair to leave out go through the masked loop, the spans between them
 // through the plain one. Each row's total goes to its own accumulator at the end.
 template <int W, int Kind, bool Cutoff, int Rows>
-SKEINORA_LANE_INLINE void tile_rows(const TileJob& job, const TileRun& run, int i, int jstart, int je) {
+SKEINORA_LANE_INLINE void tile_rows(const TileJob& job, const TileSums& sums, int i, int jstart, int je) {
   constexpr int R = TileRows<W, Rows>::R;
   constexpr int G = kVirtualLanes;
   TileRows<W, Rows> t;
@@ -643,17 +693,17 @@ SKEINORA_LANE_INLINE void tile_rows(const TileJob& job, const TileRun& run, int 
   for (int a = 1; a < count; ++a)
     for (int b = a; b > 0 && special[b - 1] > special[b]; --b) std::swap(special[b - 1], special[b]);
   if (from <= last_own) {
-    tile_groups<W, Kind, Cutoff, Rows, true>(job, run, t, from, std::min(end, last_own + G));
+    tile_groups<W, Kind, Cutoff, Rows, true>(job, sums, t, from, std::min(end, last_own + G));
     from = last_own + G;
   }
   for (int a = 0; a < count; ++a) {
     const int g = special[a];
     if (g < from) continue;  // the same group twice
-    tile_groups<W, Kind, Cutoff, Rows, false>(job, run, t, from, g);
-    tile_groups<W, Kind, Cutoff, Rows, true>(job, run, t, g, g + G);
+    tile_groups<W, Kind, Cutoff, Rows, false>(job, sums, t, from, g);
+    tile_groups<W, Kind, Cutoff, Rows, true>(job, sums, t, g, g + G);
     from = g + G;
   }
-  if (from < end) tile_groups<W, Kind, Cutoff, Rows, false>(job, run, t, from, end);
+  if (from < end) tile_groups<W, Kind, Cutoff, Rows, false>(job, sums, t, from, end);
   for (int w = 0; w < Rows; ++w) {
     double px[G], py[G], pz[G];
     for (int r = 0; r < R; ++r)
@@ -662,52 +712,44 @@ SKEINORA_LANE_INLINE void tile_rows(const TileJob& job, const TileRun& run, int 
         py[r * W + l] = t.fy[w][r][l];
         pz[r * W + l] = t.fz[w][r][l];
       }
-    run.ax[i + w - run.lo] += (px[0] + px[1]) + (px[2] + px[3]);
-    run.ay[i + w - run.lo] += (py[0] + py[1]) + (py[2] + py[3]);
-    run.az[i + w - run.lo] += (pz[0] + pz[1]) + (pz[2] + pz[3]);
+    const int r = i + w - sums.row_base;
+    sums.rx[r] += (px[0] + px[1]) + (px[2] + px[3]);
+    sums.ry[r] += (py[0] + py[1]) + (py[2] + py[3]);
+    sums.rz[r] += (pz[0] + pz[1]) + (pz[2] + pz[3]);
   }
 }
 
 template <int W, int Kind, bool Cutoff>
-SKEINORA_LANE_INLINE void tile_pairs(const TileJob& job, const TileRun& run, int I, int J) {
+SKEINORA_LANE_INLINE void tile_pairs(const TileJob& job, const TileSums& sums, int I, int J) {
+  // A row's four lanes fill an AVX2 register; an AVX-512 unit runs the same four-lane code.
+  constexpr int V = W > kVirtualLanes ? kVirtualLanes : W;
   const int n = job.n;
   const int i0 = I * kTile, i1 = std::min(n, i0 + kTile);
   const int jb = J * kTile, je = jb + kTile;
   // On a diagonal tile a pair of rows starts at the group of the first row's first later bead.
   int i = i0;
   for (; i + 1 < i1; i += 2)
-    tile_rows<W, Kind, Cutoff, 2>(job, run, i, I == J ? ((i + 1) & ~(kVirtualLanes - 1)) : jb, je);
-  if (i < i1) tile_rows<W, Kind, Cutoff, 1>(job, run, i, I == J ? ((i + 1) & ~(kVirtualLanes - 1)) : jb, je);
+    tile_rows<V, Kind, Cutoff, 2>(job, sums, i, I == J ? ((i + 1) & ~(kVirtualLanes - 1)) : jb, je);
+  if (i < i1) tile_rows<V, Kind, Cutoff, 1>(job, sums, i, I == J ? ((i + 1) & ~(kVirtualLanes - 1)) : jb, je);
 }
 
-template <int W, int Kind, bool Cutoff>
-SKEINORA_LANE_INLINE void tile_run(const TileJob& job, const TileRun& run, int blocks) {
-  // A row's four lanes fill an AVX2 register; an AVX-512 unit runs the same four-lane code.
-  constexpr int V = W > kVirtualLanes ? kVirtualLanes : W;
-  int I = run.first_i, J = run.first_j;
-  for (int t = 0; t < run.tiles; ++t) {
-    tile_pairs<V, Kind, Cutoff>(job, run, I, J);
-    if (++J == blocks) J = ++I;
-  }
-}
+using TileFn = void (*)(const TileJob&, const TileSums&, int, int);
 
-using RunFn = void (*)(const TileJob&, const TileRun&, int);
-
-SKEINORA_KERNEL_TABLE(tiles, tile_run, RunFn, (const TileJob& job, const TileRun& run, int b), (job, run, b))
+SKEINORA_KERNEL_TABLE(tiles, tile_pairs, TileFn, (const TileJob& job, const TileSums& sums, int I, int J),
+                      (job, sums, I, J))
 #undef SKEINORA_KERNEL_TABLE
 #undef SKEINORA_WIDTH_CLONES
 
-RunFn run_function(const RepulsionLaw& law, bool cutoff, int width) {
+TileFn tile_function(const RepulsionLaw& law, bool cutoff, int width) {
   return tiles_table[kernel_variant(law, cutoff)][width_index(width)];
 }
 
-// The runs of a bead count: where each starts and how many tiles it takes (the same for every
-// thread count and lane width).
+// The runs of a bead count: where each starts and ends (the same for every thread count and
+// lane width).
 struct TilePlan {
   int n = -1;
   int blocks = 0;
   std::vector<TileRun> runs;
-  std::vector<double> accumulators;
 };
 
 void plan_tiles(TilePlan& plan, int n) {
@@ -721,11 +763,11 @@ void plan_tiles(TilePlan& plan, int n) {
   const long long total = tiles * 2 - blocks;
   plan.runs.assign(runs, TileRun{});
   long long work = 0;
-  int run = 0, I = 0, J = 0, count = 0;
-  plan.runs[0].first_i = plan.runs[0].first_j = 0;
+  int run = 0, I = 0, J = 0, count = 0, last_i = 0, last_j = 0;
   for (long long t = 0; t < tiles; ++t) {
     if (run + 1 < runs && count > 0 && work * runs >= (run + 1) * total) {
-      plan.runs[run].tiles = count;
+      plan.runs[run].last_i = last_i;
+      plan.runs[run].last_j = last_j;
       ++run;
       plan.runs[run].first_i = I;
       plan.runs[run].first_j = J;
@@ -733,44 +775,195 @@ void plan_tiles(TilePlan& plan, int n) {
     }
     work += I == J ? 1 : 2;
     ++count;
+    last_i = I;
+    last_j = J;
     if (++J == blocks) J = ++I;
   }
-  plan.runs[run].tiles = count;
+  plan.runs[run].last_i = last_i;
+  plan.runs[run].last_j = last_j;
   plan.runs.resize(run + 1);
-  const int padded = blocks * kTile;
-  std::size_t size = 0;
-  for (TileRun& r : plan.runs) {
-    r.lo = r.first_i * kTile;
-    size += static_cast<std::size_t>(padded - r.lo) * 3;
-  }
-  plan.accumulators.assign(size, 0.0);
-  double* a = plan.accumulators.data();
-  for (TileRun& r : plan.runs) {
-    const std::size_t span = static_cast<std::size_t>(padded - r.lo);
-    r.ax = a;
-    r.ay = a + span;
-    r.az = a + 2 * span;
-    a += 3 * span;
-  }
 }
+
+// A block's partial sums: x, y and z of its kTile beads.
+constexpr std::size_t kBlockSums = 3 * kTile;
+
+// The runs' partial sums of each block, added to the forces in run order as the runs finish
+// them. A block's turn is the run whose sums it takes next; sums that come before their turn
+// wait in a copy. Only a run behind which another still works makes copies, so the first run
+// still at work never waits for room for one, and every copy is taken in the end.
+class BlockFolds {
+ public:
+  void start(const TilePlan& plan, int threads) {
+    n_ = plan.n;
+    blocks_ = plan.blocks;
+    runs_ = static_cast<int>(plan.runs.size());
+    plan_ = &plan;
+    if (static_cast<int>(turns_.size()) != blocks_) turns_ = std::vector<Turn>(static_cast<std::size_t>(blocks_));
+    for (int J = 0; J < blocks_; ++J) turns_[static_cast<std::size_t>(J)].next.store(next_adding(-1, J), std::memory_order_relaxed);
+    waiting_.assign(static_cast<std::size_t>(runs_) * blocks_, nullptr);
+    most_copies_ = std::max(1, threads) * blocks_;
+  }
+
+  // Run r's finished sums of block J.
+  void add(int r, int J, const double* sums) {
+    Turn& turn = turns_[static_cast<std::size_t>(J)];
+    {
+      std::lock_guard<Spin> hold(turn.lock);
+      if (turn.next.load(std::memory_order_relaxed) == r) {
+        take(turn, J, sums);
+        return;
+      }
+    }
+    // The turn may come while the copy waits for room: then the sums are taken as they are.
+    double* copy = copy_buffer(turn, r);
+    std::lock_guard<Spin> hold(turn.lock);
+    if (turn.next.load(std::memory_order_relaxed) == r) {
+      take(turn, J, sums);
+      if (copy) give_back(copy);
+    } else {
+      std::copy(sums, sums + kBlockSums, copy);
+      waiting_[static_cast<std::size_t>(r) * blocks_ + J] = copy;
+    }
+  }
+
+ private:
+  // A lock held for a few hundred additions at most (its holder may lose its processor on a
+  // busy machine: then the others give theirs up too).
+  class Spin {
+   public:
+    void lock() {
+      for (int i = 1; flag_.test_and_set(std::memory_order_acquire); ++i) {
+        if (i % 64 == 0) std::this_thread::yield();
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+      }
+    }
+    void unlock() { flag_.clear(std::memory_order_release); }
+
+   private:
+    std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
+  };
+  struct Turn {
+    Spin lock;
+    std::atomic<int> next{0};
+  };
+
+  // Adds the sums to the block's forces, then every copy whose turn follows (the lock held).
+  void take(Turn& turn, int J, const double* sums) {
+    add_to_forces(J, sums);
+    for (;;) {
+      const int next = next_adding(turn.next.load(std::memory_order_relaxed), J);
+      turn.next.store(next);
+      double** const waiting = next < runs_ ? &waiting_[static_cast<std::size_t>(next) * blocks_ + J] : nullptr;
+      if (waiting == nullptr || *waiting == nullptr) break;
+      double* copy = *waiting;
+      *waiting = nullptr;
+      add_to_forces(J, copy);
+      give_back(copy);
+    }
+    // A run whose turn this is may be waiting for room for a copy.
+    wake_waiting();
+  }
+  // The first run after r that adds to block J (runs_ when none does). A run that adds nothing
+  // would add exactly 0 to each of the block's beads, which changes no sum: the last run to add
+  // to a block holds tiles in it, so a force that is -0 before the sum ends as it would.
+  int next_adding(int r, int J) const {
+    const std::vector<TileRun>& runs = plan_->runs;
+    for (++r; r < runs_; ++r) {
+      const TileRun& run = runs[static_cast<std::size_t>(r)];
+      if (run.first_i > J) return runs_;
+      if (run.adds_to(J)) return r;
+    }
+    return runs_;
+  }
+  void add_to_forces(int J, const double* sums) const {
+    const int k0 = J * kTile, k1 = std::min(n_, k0 + kTile);
+    for (int k = k0; k < k1; ++k) {
+      Vec3& f = bead_forces[k];
+      f.x += sums[k - k0];
+      f.y += sums[kTile + k - k0];
+      f.z += sums[2 * kTile + k - k0];
+    }
+  }
+
+  // Room for a copy of run r's sums, or null once the turn has come to r.
+  double* copy_buffer(const Turn& turn, int r) {
+    std::unique_lock<std::mutex> hold(pool_lock_);
+    waiting_for_room_.fetch_add(1);
+    room_.wait(hold, [&] { return !free_.empty() || copies_ < most_copies_ || turn.next.load() == r; });
+    waiting_for_room_.fetch_sub(1);
+    if (turn.next.load() == r) return nullptr;
+    if (!free_.empty()) {
+      double* b = free_.back();
+      free_.pop_back();
+      return b;
+    }
+    ++copies_;
+    storage_.push_back(std::make_unique<double[]>(kBlockSums));
+    return storage_.back().get();
+  }
+  void give_back(double* b) {
+    {
+      std::lock_guard<std::mutex> hold(pool_lock_);
+      free_.push_back(b);
+    }
+    wake_waiting();
+  }
+  // Wakes the runs waiting for room, if any. (A run counts itself before it tests whether it
+  // may go on, and a turn or a copy's room is given before this count is read: one of the two
+  // sees the other.)
+  void wake_waiting() {
+    if (waiting_for_room_.load() == 0) return;
+    { std::lock_guard<std::mutex> hold(pool_lock_); }
+    room_.notify_all();
+  }
+
+  const TilePlan* plan_ = nullptr;
+  int n_ = 0, blocks_ = 0, runs_ = 0;
+  std::vector<Turn> turns_;
+  std::vector<double*> waiting_;  // [run][block]: a copy waiting for its turn
+  std::mutex pool_lock_;
+  std::condition_variable room_;
+  std::atomic<int> waiting_for_room_{0};
+  std::vector<std::unique_ptr<double[]>> storage_;
+  std::vector<double*> free_;
+  int copies_ = 0, most_copies_ = 16;
+};
 
 struct TileContext {
   const TileJob* job;
-  TilePlan* plan;
-  RunFn fn;
+  const TilePlan* plan;
+  TileFn fn;
+  BlockFolds* folds;
   PairSumSideTask side;
 };
 
 PairSumSideTask pending_side_task;
 
+// One run, column by column (see above): the partial sums of its own row blocks, kept to its
+// end, and of one column past them at a time.
 void run_tile_run(int index, void* context) {
   const TileContext& tc = *static_cast<TileContext*>(context);
-  const TileRun& run = tc.plan->runs[index];
-  const std::size_t span = static_cast<std::size_t>(tc.plan->blocks * kTile - run.lo);
-  std::fill(run.ax, run.ax + span, 0.0);
-  std::fill(run.ay, run.ay + span, 0.0);
-  std::fill(run.az, run.az + span, 0.0);
-  tc.fn(*tc.job, run, tc.plan->blocks);
+  const TileRun& run = tc.plan->runs[static_cast<std::size_t>(index)];
+  const int blocks = tc.plan->blocks, rows = run.last_i - run.first_i + 1;
+  static thread_local std::vector<double> work;
+  work.assign(static_cast<std::size_t>(rows + 1) * kBlockSums, 0.0);
+  const auto block_sums = [&](int I) { return work.data() + static_cast<std::size_t>(I - run.first_i) * kBlockSums; };
+  double* const column = block_sums(run.last_i + 1);
+  for (int J = run.first_i; J < blocks; ++J) {
+    const bool own = J <= run.last_i;
+    if (!own && !run.adds_to(J)) continue;
+    double* const c = own ? block_sums(J) : column;
+    if (!own) std::fill(c, c + kBlockSums, 0.0);
+    for (int I = run.first_i, last = std::min(J, run.last_i); I <= last; ++I) {
+      if (!run.holds(I, J)) continue;
+      double* const r = block_sums(I);
+      tc.fn(*tc.job, TileSums{r, r + kTile, r + 2 * kTile, I * kTile, c, c + kTile, c + 2 * kTile, J * kTile}, I, J);
+    }
+    if (!own) tc.folds->add(index, J, c);
+  }
+  for (int I = run.first_i; I <= run.last_i; ++I) tc.folds->add(index, I, block_sums(I));
 }
 
 // Chunk 0 is the side task, chunk c the run c - 1.
@@ -780,30 +973,6 @@ void run_side_task_or_tile_run(int chunk, void* context) {
     tc.side.fn(tc.side.context);
   else
     run_tile_run(chunk - 1, context);
-}
-
-constexpr int kBeadsPerSumChunk = 512;
-
-// Every bead adds the runs' totals in run order (the runs that start after it have nothing),
-// run by run over a chunk of beads.
-void add_run_totals(int chunk, void* context) {
-  const TilePlan& plan = *static_cast<TileContext*>(context)->plan;
-  const int k0 = chunk * kBeadsPerSumChunk, k1 = std::min(plan.n, k0 + kBeadsPerSumChunk);
-  double fx[kBeadsPerSumChunk], fy[kBeadsPerSumChunk], fz[kBeadsPerSumChunk];
-  for (int k = k0; k < k1; ++k) {
-    fx[k - k0] = bead_forces[k].x;
-    fy[k - k0] = bead_forces[k].y;
-    fz[k - k0] = bead_forces[k].z;
-  }
-  for (const TileRun& r : plan.runs) {
-    if (r.lo >= k1) break;
-    for (int k = std::max(k0, r.lo); k < k1; ++k) {
-      fx[k - k0] += r.ax[k - r.lo];
-      fy[k - k0] += r.ay[k - r.lo];
-      fz[k - k0] += r.az[k - r.lo];
-    }
-  }
-  for (int k = k0; k < k1; ++k) bead_forces[k] = Vec3{fx[k - k0], fy[k - k0], fz[k - k0]};
 }
 
 bool every_row_path = false;
@@ -830,8 +999,10 @@ void add_repulsion_rows(const RepulsionLaw& law, int n, double cutoff_squared, i
   double* z = y + padded;
   split_coordinates(&bead_positions[0], n, x, y, z);
   TileJob job{&law, n, cutoff_squared, x, y, z, &bead_next[0], &bead_prev[0]};
-  TileContext tc{&job, &plan, run_function(law, cutoff_squared >= 0.0, repulsion_lane_width()), {}};
+  static BlockFolds folds;
+  TileContext tc{&job, &plan, tile_function(law, cutoff_squared >= 0.0, repulsion_lane_width()), &folds, {}};
   const int used = n >= kThreadThreshold ? threads : 1;
+  folds.start(plan, used);
   const int runs = static_cast<int>(plan.runs.size());
   if (pending_side_task.fn && used > 1) {
     tc.side = pending_side_task;
@@ -840,5 +1011,4 @@ void add_repulsion_rows(const RepulsionLaw& law, int n, double cutoff_squared, i
   } else {
     run_parallel_chunks(runs, used, run_tile_run, &tc);
   }
-  run_parallel_chunks((n + kBeadsPerSumChunk - 1) / kBeadsPerSumChunk, used, add_run_totals, &tc);
 }

@@ -214,14 +214,22 @@ int move_count() {
 struct MovePhase {
   std::vector<int> order, rank;                   // slot -> bead, bead -> slot
   std::vector<int> neighbour, second, component;  // per slot
-  std::vector<Vec3> before, proposed;             // per bead
   std::vector<Vec3> places;                       // per bead: its place before, then its proposal
   std::vector<std::int8_t> answer;                // per slot: 1 kept, 0 refused, -1 test again
-  std::vector<SafeMoveIndex::Cells> cells;        // per slot: the cells its tests looked at
   std::vector<std::uint8_t> refused;              // per bead
-  std::vector<std::uint32_t> marked;              // per cell: the phase that marked it
-  std::uint32_t phase = 0;
+  std::vector<std::uint8_t> marked;               // per cell: the phase that marked it (modulo 256)
+  std::uint8_t phase = 0;
   const SafeMoveIndex* index = nullptr;
+
+  const Vec3& before(int b) const { return places[2 * static_cast<std::size_t>(b)]; }
+  const Vec3& proposed(int b) const { return places[2 * static_cast<std::size_t>(b) + 1]; }
+  // Bead k's place as the test of slot t read it: its proposal when it is tried before t (most
+  // moves are taken), else its place before. (An index rather than a branch, which would go
+  // either way at random.)
+  template <bool InOrder>
+  const Vec3& place_seen(int k, int t) const {
+    return places[2 * static_cast<std::size_t>(k) + ((InOrder ? k : rank[static_cast<std::size_t>(k)]) < t)];
+  }
 };
 
 MovePhase& move_phase() {
@@ -239,25 +247,23 @@ void test_move_chunk(int chunk, void* context) {
   static thread_local SafeMoveIndex::Scratch scratch;
   if (scratch.stamp.size() != static_cast<std::size_t>(bead_count)) m.index->ready(scratch);
   const int end = std::min(static_cast<int>(m.order.size()), (chunk + 1) * kSlotsPerChunk);
-  const int* rank = m.rank.data();
-  const Vec3* places = m.places.data();
   for (int t = chunk * kSlotsPerChunk; t < end; ++t) {
     const int i = m.order[t], c = m.component[t];
-    // The places as the chain would have them if every bead before this one had moved (an
-    // index rather than a branch, which would go either way at random).
-    auto place = [=](int k) -> const Vec3& { return places[2 * k + ((InOrder ? k : rank[k]) < t)]; };
-    m.answer[t] = static_cast<std::int8_t>(
-        m.index->test_both_with(places[2 * i + 1], i, m.neighbour[t], m.second[t], c, place, scratch, &m.cells[t]));
+    // The places as the chain would have them if every bead before this one had moved.
+    auto place = [&m, t](int k) -> const Vec3& { return m.place_seen<InOrder>(k, t); };
+    m.answer[t] =
+        static_cast<std::int8_t>(m.index->test_both_with(m.proposed(i), i, m.neighbour[t], m.second[t], c, place, scratch));
   }
 }
 
-bool any_cell_marked(const MovePhase& m, const SafeMoveIndex& index, const SafeMoveIndex::Cells& box) {
-  if (box.none) return false;
-  for (int z = box.lo[2]; z <= box.hi[2]; ++z)
-    for (int y = box.lo[1]; y <= box.hi[1]; ++y)
-      for (int x = box.lo[0]; x <= box.hi[0]; ++x)
-        if (m.marked[index.cell_index(x, y, z)] == m.phase) return true;
-  return false;
+// Whether a cell the tests of slot t looked at is marked: the cells of the box its test saw.
+template <bool InOrder>
+bool any_cell_marked(const MovePhase& m, const SafeMoveIndex& index, int t) {
+  const int i = m.order[static_cast<std::size_t>(t)], j = m.neighbour[static_cast<std::size_t>(t)],
+            j2 = m.second[static_cast<std::size_t>(t)];
+  const Vec3& pj = m.place_seen<InOrder>(j, t);
+  const SafeMoveIndex::Cells box = index.cells_of_move(m.proposed(i), pj, j2 >= 0 ? m.place_seen<InOrder>(j2, t) : pj);
+  return index.any_slot(box, [&](std::size_t slot) { return m.marked[slot] == m.phase; });
 }
 
 // The cells that hold bead b's edges are marked; false when one of them is held by no cell
@@ -266,14 +272,15 @@ bool mark_edges_at(MovePhase& m, const SafeMoveIndex& index, int b) {
   bool in_cells = true;
   for (int k : {b, bead_prev[b]}) {
     if (k < 0 || index.edge_component(k) < 0 || (k != b && bead_next[k] != b)) continue;
-    const SafeMoveIndex::Cells box = index.cells_of_edge(m.before[k], m.before[bead_next[k]]);
+    const SafeMoveIndex::Cells box = index.cells_of_edge(m.before(k), m.before(bead_next[k]));
     if (!SafeMoveIndex::held_in_cells(box)) {
       in_cells = false;
       continue;
     }
-    for (int z = box.lo[2]; z <= box.hi[2]; ++z)
-      for (int y = box.lo[1]; y <= box.hi[1]; ++y)
-        for (int x = box.lo[0]; x <= box.hi[0]; ++x) m.marked[index.cell_index(x, y, z)] = m.phase;
+    index.any_slot(box, [&](std::size_t slot) {
+      m.marked[slot] = m.phase;
+      return false;
+    });
   }
   return in_cells;
 }
@@ -282,11 +289,12 @@ bool mark_edges_at(MovePhase& m, const SafeMoveIndex& index, int b) {
 // the sum reads the places and moves nothing. It serves the move phase when the places, the
 // rings and the margins are still the ones it was built from (glued beads, a script's force or
 // anything else that moved a bead in between has it built again).
+// The places it was built from are kept where the move phase keeps each bead's place before
+// its move.
 struct EarlyGrid {
   bool built = false;
   double slack = 0.0, close = 0.0;
   int beads = 0, components = 0;
-  std::vector<Vec3> places;
   std::vector<std::int32_t> next;
 };
 
@@ -304,7 +312,9 @@ void build_early_grid(void*) {
   g.close = par::close;
   g.beads = n;
   g.components = component_count;
-  g.places.assign(&bead_positions[0], &bead_positions[0] + n);
+  std::vector<Vec3>& places = move_phase().places;
+  places.resize(2 * static_cast<std::size_t>(n));
+  for (int b = 0; b < n; ++b) places[2 * static_cast<std::size_t>(b)] = bead_positions[b];
   g.next.assign(&bead_next[0], &bead_next[0] + n);
   move_index().build(g.slack);
   g.built = true;
@@ -313,10 +323,16 @@ void build_early_grid(void*) {
 // Whether the grid built beside the sum holds for the places as they are now.
 bool early_grid_holds(double slack) {
   const EarlyGrid& g = early_grid();
+  const MovePhase& m = move_phase();
   const int n = bead_count;
-  return g.built && g.beads == n && g.components == component_count && g.slack == slack && g.close == par::close &&
-         std::memcmp(g.places.data(), &bead_positions[0], sizeof(Vec3) * static_cast<std::size_t>(n)) == 0 &&
-         std::memcmp(g.next.data(), &bead_next[0], sizeof(std::int32_t) * static_cast<std::size_t>(n)) == 0;
+  if (!(g.built && g.beads == n && g.components == component_count && g.slack == slack && g.close == par::close &&
+        m.places.size() == 2 * static_cast<std::size_t>(n) &&
+        std::memcmp(g.next.data(), &bead_next[0], sizeof(std::int32_t) * static_cast<std::size_t>(n)) == 0))
+    return false;
+  // Bit for bit, as memcmp compares.
+  for (int b = 0; b < n; ++b)
+    if (std::memcmp(&m.before(b), &bead_positions[b], sizeof(Vec3)) != 0) return false;
+  return true;
 }
 
 // The grid is built and every bead's move proposed in one job: chunk 0 builds the grid (unless
@@ -345,8 +361,6 @@ void prepare_chunk(int chunk, void* context) {
     const Vec3 here = bead_positions[b];
     Vec3 proposal = here;
     if (m.rank[b] < n) position_update_fn(b, proposal);  // a bead the phase tries
-    m.before[b] = here;
-    m.proposed[b] = proposal;
     m.places[2 * b] = here;
     m.places[2 * b + 1] = proposal;
   }
@@ -383,8 +397,6 @@ void move_beads_on_threads(SafeMoveIndex& index, double slack, int threads) {
       ++t;
     });
   }
-  m.before.resize(static_cast<std::size_t>(n));
-  m.proposed.resize(static_cast<std::size_t>(n));
   m.places.resize(2 * static_cast<std::size_t>(n));
   PreparePhase prepare{&m, &index, slack, early_grid_holds(slack)};
   early_grid().built = false;
@@ -394,15 +406,14 @@ void move_beads_on_threads(SafeMoveIndex& index, double slack, int threads) {
     // No grid for this link: the plain scan tests the beads in order, on the moves proposed.
     for (int t = 0; t < slots; ++t) {
       const int i = m.order[t];
-      if (move_is_safe(index, m.proposed[i], i, m.neighbour[t], m.second[t], m.component[t]))
-        bead_positions[i] = m.proposed[i];
+      if (move_is_safe(index, m.proposed(i), i, m.neighbour[t], m.second[t], m.component[t]))
+        bead_positions[i] = m.proposed(i);
       else
         ++stuck_move_count;
     }
     return;
   }
   m.answer.resize(static_cast<std::size_t>(slots));
-  m.cells.resize(static_cast<std::size_t>(slots));
   bool in_order = slots == n;
   for (int t = 0; t < slots && in_order; ++t) in_order = m.order[t] == t;
   run_parallel_chunks((slots + kSlotsPerChunk - 1) / kSlotsPerChunk, threads,
@@ -420,12 +431,12 @@ void move_beads_on_threads(SafeMoveIndex& index, double slack, int threads) {
   bool any_refused = false, everything_again = false;
   for (int t = 0; t < slots; ++t) {
     const int i = m.order[t];
-    const Vec3& p = m.proposed[i];
+    const Vec3& p = m.proposed(i);
     bool again = m.answer[t] < 0 || everything_again;
     if (!again && any_refused) {
       for (int j : {m.neighbour[t], m.second[t]})
         if (j >= 0 && m.rank[j] < t && m.refused[j]) again = true;
-      if (!again) again = any_cell_marked(m, index, m.cells[t]);
+      if (!again) again = in_order ? any_cell_marked<true>(m, index, t) : any_cell_marked<false>(m, index, t);
     }
     const bool ok = again ? move_is_safe(index, p, i, m.neighbour[t], m.second[t], m.component[t]) : m.answer[t] == 1;
     if (ok) {

@@ -1,8 +1,10 @@
 #include "physics/safe_move.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "core/display_requests.h"
 #include "core/knot_store.h"
@@ -96,45 +98,62 @@ bool SafeMoveIndex::build(double slack, const std::uint8_t* leave_out) {
   // No grid is sized from an extent that is no number: the plain scan answers instead.
   for (double e : extent)
     if (!std::isfinite(e)) return false;
-  const double max_cells = std::max(4096.0, 4.0 * edges);
-  for (;;) {
+  // Cells about an edge and a move's reach wide, in a plain array of at most four an edge (but
+  // 4096 at least) as long as cells up to six times as wide fill the box with no more than
+  // that: a compact link, or a small one. A larger box is a link spread out in space, a thin
+  // curve through mostly empty cells: a table of two to four slots an edge holds cells twice as
+  // wide (fewer cells for a query to visit, and the edges of a cell still few).
+  const double most_cells = std::max(4096.0, 4.0 * edges);
+  const auto cells_across = [&](double width) {
     double total = 1.0;
-    for (int a = 0; a < 3; ++a) {
-      const double d = std::floor(extent[a] / cell_) + 1.0;
-      total *= d;
-      dims_[a] = d > 1e6 ? 1000000 : static_cast<int>(d);
-    }
-    if (total <= max_cells) break;
-    cell_ *= std::cbrt(total / max_cells) * 1.01;
+    for (double e : extent) total *= std::floor(e / width) + 1.0;
+    return total;
+  };
+  constexpr double kWidestPlainCell = 6.0;
+  hashed_ = cells_across(kWidestPlainCell * cell_) > most_cells;
+  // (A cell's coordinates fit an int: the margins grow with the coordinates, so that a box is
+  // at most some 10^9 cells across.)
+  if (hashed_) {
+    cell_ *= 2.0;
+  } else {
+    for (double total = cells_across(cell_); total > most_cells; total = cells_across(cell_))
+      cell_ *= std::cbrt(total / most_cells) * 1.01;
   }
+  for (int a = 0; a < 3; ++a) dims_[a] = static_cast<int>(std::floor(extent[a] / cell_) + 1.0);
   inv_cell_ = 1.0 / cell_;
-  const std::size_t cells = static_cast<std::size_t>(dims_[0]) * dims_[1] * dims_[2];
+  const std::size_t cells = hashed_ ? std::bit_ceil(static_cast<std::size_t>(std::max(2048, 2 * edges)))
+                                    : static_cast<std::size_t>(dims_[0]) * dims_[1] * dims_[2];
+  mask_ = hashed_ ? cells - 1 : 0;
   cell_start_.assign(cells + 1, 0);
   oversize_.clear();
 
-  for (int k = 0; k < n; ++k) {
-    if (edge_component_[k] < 0) continue;
+  // A counting sort of the edges by slot: each slot's count, the running sums (where each slot
+  // ends), then every edge put in front of its slot's end, which leaves each slot's start.
+  const auto for_each_slot_of = [&](int k, auto&& f) {
     const Cells r = cells_of_edge(bead_positions[k], bead_positions[bead_next[k]]);
-    if (!held_in_cells(r)) continue;
-    for (int z = r.lo[2]; z <= r.hi[2]; ++z)
-      for (int y = r.lo[1]; y <= r.hi[1]; ++y)
-        for (int x = r.lo[0]; x <= r.hi[0]; ++x) ++cell_start_[cell_index(x, y, z) + 1];
-  }
-  for (std::size_t c = 0; c < cells; ++c) cell_start_[c + 1] += cell_start_[c];
-  cell_edges_.assign(static_cast<std::size_t>(cell_start_[cells]), 0);
-  fill_.assign(cell_start_.begin(), cell_start_.end() - 1);
-  for (int k = 0; k < n; ++k) {
+    if (!held_in_cells(r)) return false;
+    any_cell(r, [&](std::size_t slot) {
+      f(slot);
+      return false;
+    });
+    return true;
+  };
+  std::int32_t* const start = cell_start_.data();
+  for (int k = 0; k < n; ++k)
+    if (edge_component_[k] >= 0) for_each_slot_of(k, [&](std::size_t cell) { ++start[cell + 1]; });
+  for (std::size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
+  cell_edges_.assign(static_cast<std::size_t>(start[cells]), 0);
+  std::int32_t* const ends = start + 1;
+  // From the last edge down, so that each slot lists its edges in ascending order.
+  for (int k = n - 1; k >= 0; --k) {
     if (edge_component_[k] < 0) continue;
-    const Cells r = cells_of_edge(bead_positions[k], bead_positions[bead_next[k]]);
-    if (!held_in_cells(r)) {
+    if (!for_each_slot_of(k, [&](std::size_t cell) { cell_edges_[static_cast<std::size_t>(--ends[cell])] = k; }))
       oversize_.push_back(k);
-      continue;
-    }
-    for (int z = r.lo[2]; z <= r.hi[2]; ++z)
-      for (int y = r.lo[1]; y <= r.hi[1]; ++y)
-        for (int x = r.lo[0]; x <= r.hi[0]; ++x) cell_edges_[fill_[cell_index(x, y, z)]++] = k;
   }
-  ready(own_);
+  // What the slots now start at, shifted down by one (slot c began where ends[c] is now).
+  std::memmove(start, start + 1, sizeof(std::int32_t) * cells);
+  start[cells] = static_cast<std::int32_t>(cell_edges_.size());
+  std::reverse(oversize_.begin(), oversize_.end());
   active_ = true;
   return true;
 }
@@ -146,12 +165,14 @@ void SafeMoveIndex::ready(Scratch& s) const {
 
 int SafeMoveIndex::test(const Vec3& p, int i, int j, int c) {
   if (!active_) return is_safe_move(p, i, j, c);
+  if (own_.stamp.size() != static_cast<std::size_t>(bead_count)) ready(own_);
   const Vec3* const positions = &bead_positions[0];
   const int r = test_with(p, i, j, c, [positions](int k) -> const Vec3& { return positions[k]; }, own_);
   return r < 0 ? is_safe_move(p, i, j, c) : r;
 }
 
 int SafeMoveIndex::test_both(const Vec3& p, int i, int j, int j2, int c) {
+  if (own_.stamp.size() != static_cast<std::size_t>(bead_count)) ready(own_);
   const Vec3* const positions = &bead_positions[0];
   return test_both_with(p, i, j, j2, c, [positions](int k) -> const Vec3& { return positions[k]; }, own_);
 }

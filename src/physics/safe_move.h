@@ -24,6 +24,13 @@ int is_position_safe();
 // A uniform grid over the edges that answers is_safe_move exactly, in close to constant time
 // per test for a relaxed link. It stays valid while no bead moves farther than `slack` from
 // where it was when the grid was built (and no bead or component is added or removed).
+//
+// The cells are a few times an edge and a move's reach wide, whatever the size of the link's
+// box. A box of few such cells is held as a plain array; a larger one (a long link spread out
+// in space, whose box grows as the cube of its length) is held in a table of two to four
+// buckets an edge indexed by a hash of the cell, so that the grid's size and a test's cost
+// follow the number of edges. Cells that share a bucket only add edges to a query: the test
+// itself is exact.
 class SafeMoveIndex {
  public:
   // Builds over the current link; with `leave_out`, the edges whose first bead it marks are not
@@ -38,8 +45,8 @@ class SafeMoveIndex {
 
   // A query's record of the edges it has met, one per thread.
   struct Scratch {
-    std::vector<std::uint32_t> stamp;  // per bead: last query that met its edge
-    std::uint32_t query = 0;
+    std::vector<std::uint16_t> stamp;  // per bead: last query that met its edge (counted modulo 2^16)
+    std::uint16_t query = 0;
   };
   // The cells a query box meets; none when the box lies wholly outside the grid.
   struct Cells {
@@ -49,31 +56,47 @@ class SafeMoveIndex {
   // The cells of the box of segment a-b widened by `close` (and a little for rounding).
   Cells cells_of(const Vec3& a, const Vec3& b) const;
   // f(k) for every held edge k that may come within `close` of a segment in those cells, each
-  // once; stops at the first f that returns true, and returns true then.
+  // once; stops at the first f that returns true, and returns true then. (Inlined into its
+  // callers: called, the walk reads what f refers to from memory at every edge.)
   template <class F>
-  bool any_near(const Cells& cells, Scratch& s, F&& f) const;
+  inline __attribute__((always_inline)) bool any_near(const Cells& cells, Scratch& s, F&& f) const;
+  // f(slot) for the storage slot (a cell, or the bucket that holds it) of every cell of the box,
+  // each slot at least once; stops at the first f that returns true, and returns true then. A
+  // box of more cells than there are slots visits every slot once instead.
+  template <class F>
+  bool any_slot(const Cells& cells, F&& f) const;
   // The test of `test` on positions read through pos(k) (bead_positions by default), with a
   // scratch of the caller's own, so that threads may test at once; -1 when a position is no
-  // number (the plain scan decides then). `met`, when given, receives the cells looked at.
+  // number (the plain scan decides then).
   template <class Positions>
-  int test_with(const Vec3& p, int i, int j, int c, const Positions& pos, Scratch& s, Cells* met = nullptr) const;
+  int test_with(const Vec3& p, int i, int j, int c, const Positions& pos, Scratch& s) const;
   // Both tests of a bead's move at once, test_with(p, i, j, c) and, with j2 >= 0, that with j2,
   // in one walk through the cells both look at: 1 when both pass, 0 when either fails, -1 when a
   // position is no number (the tests one by one decide then). An edge within `close` of either
   // tested edge lies in the cells of that edge's own query, so the answer is theirs.
   template <class Positions>
-  int test_both_with(const Vec3& p, int i, int j, int j2, int c, const Positions& pos, Scratch& s,
-                     Cells* met = nullptr) const;
+  int test_both_with(const Vec3& p, int i, int j, int j2, int c, const Positions& pos, Scratch& s) const;
+  // The cells that test_both_with looks at for a move to p with the neighbours' places pj and
+  // pj2 (pj again when there is no second neighbour).
+  Cells cells_of_move(const Vec3& p, const Vec3& pj, const Vec3& pj2) const {
+    const auto lo = [](double a, double b, double c) { return std::min(std::min(a, b), c); };
+    const auto hi = [](double a, double b, double c) { return std::max(std::max(a, b), c); };
+    return cells_of(Vec3{lo(p.x, pj.x, pj2.x), lo(p.y, pj.y, pj2.y), lo(p.z, pj.z, pj2.z)},
+                    Vec3{hi(p.x, pj.x, pj2.x), hi(p.y, pj.y, pj2.y), hi(p.z, pj.z, pj2.z)});
+  }
   // The edge of bead k's component, -1 when k begins no held edge.
   int edge_component(int k) const { return edge_component_[static_cast<std::size_t>(k)]; }
+  // The storage slots: cells, or buckets of cells when hashed.
   std::size_t cell_count() const { return cell_start_.empty() ? 0 : cell_start_.size() - 1; }
-  std::size_t cell_index(int x, int y, int z) const {
-    return (static_cast<std::size_t>(z) * dims_[1] + y) * dims_[0] + x;
-  }
+  bool hashed() const { return hashed_; }
   // The cells the box of an edge from a to b (widened by the slack) lies in; with a and b where
   // the edge was when the grid was built, the cells that hold it unless it is too large for
   // cells (held_in_cells false), and then every query meets it.
   Cells cells_of_edge(const Vec3& a, const Vec3& b) const;
+  static std::size_t box_volume(const Cells& r) {
+    return static_cast<std::size_t>(r.hi[0] - r.lo[0] + 1) * static_cast<std::size_t>(r.hi[1] - r.lo[1] + 1) *
+           static_cast<std::size_t>(r.hi[2] - r.lo[2] + 1);
+  }
   static bool held_in_cells(const Cells& r) {
     int count = 1;
     for (int ax = 0; ax < 3; ++ax) count *= r.hi[ax] - r.lo[ax] + 1;
@@ -85,16 +108,47 @@ class SafeMoveIndex {
   void ready(Scratch& s) const;
 
  private:
+  // The slot of cell (x, y, z): in the plain array its place; in the table, bricks of 4 x 4 x 4
+  // cells take 64 consecutive slots at a place hashed from the brick, so that the few cells an
+  // edge or a query meets share a few cache lines.
+  static std::size_t hashed_slot(int x, int y, int z, std::size_t mask) {
+    const auto part = [](int v, std::uint64_t k) { return static_cast<std::uint64_t>(static_cast<std::uint32_t>(v >> 2)) * k; };
+    const std::uint64_t h = part(x, 0x9E3779B97F4A7C15ull) ^ part(y, 0xC2B2AE3D27D4EB4Full) ^ part(z, 0x165667B19E3779F9ull);
+    return (static_cast<std::size_t>(h >> 32) * 64 + static_cast<std::size_t>((x & 3) | (y & 3) << 2 | (z & 3) << 4)) & mask;
+  }
+  // f(slot of cell x, y, z) for every cell of the box in turn, until f returns true. (The
+  // layout is read once: f may call out of line, after which members would be read again.)
+  template <class F>
+  bool any_cell(const Cells& r, F&& f) const {
+    if (hashed_) {
+      const std::size_t mask = mask_;
+      for (int z = r.lo[2]; z <= r.hi[2]; ++z)
+        for (int y = r.lo[1]; y <= r.hi[1]; ++y)
+          for (int x = r.lo[0]; x <= r.hi[0]; ++x)
+            if (f(hashed_slot(x, y, z, mask))) return true;
+      return false;
+    }
+    const std::size_t dx = static_cast<std::size_t>(dims_[0]), dy = static_cast<std::size_t>(dims_[1]);
+    for (int z = r.lo[2]; z <= r.hi[2]; ++z)
+      for (int y = r.lo[1]; y <= r.hi[1]; ++y) {
+        const std::size_t row = (static_cast<std::size_t>(z) * dy + static_cast<std::size_t>(y)) * dx;
+        for (int x = r.lo[0]; x <= r.hi[0]; ++x)
+          if (f(row + static_cast<std::size_t>(x))) return true;
+      }
+    return false;
+  }
+
   bool active_ = false;
+  bool hashed_ = false;
+  std::size_t mask_ = 0;  // slots - 1 when hashed (a power of two)
   double cell_ = 1.0, inv_cell_ = 1.0;
   Vec3 origin_;
   int dims_[3] = {0, 0, 0};
   double query_margin_ = 0.0, insert_margin_ = 0.0;
-  std::vector<std::int32_t> cell_start_;   // CSR over the cells
+  std::vector<std::int32_t> cell_start_;   // CSR over the slots
   std::vector<std::int32_t> cell_edges_;   // edge numbers (first beads)
   std::vector<std::int32_t> oversize_;     // edges whose boxes span too many cells
   std::vector<std::int32_t> edge_component_;  // per bead: component of its edge, -1 when none
-  std::vector<std::int32_t> fill_;         // per cell: next free slot while the grid is filled
   Scratch own_;                            // the scratch of `test`
 };
 
@@ -145,14 +199,25 @@ inline SafeMoveIndex::Cells SafeMoveIndex::cells_of(const Vec3& a, const Vec3& b
 }
 
 template <class F>
-bool SafeMoveIndex::any_near(const Cells& cells, Scratch& s, F&& f) const {
+bool SafeMoveIndex::any_slot(const Cells& cells, F&& f) const {
+  if (cells.none) return false;
+  if (box_volume(cells) > cell_count()) {
+    for (std::size_t slot = 0, n = cell_count(); slot < n; ++slot)
+      if (f(slot)) return true;
+    return false;
+  }
+  return any_cell(cells, f);
+}
+
+template <class F>
+inline __attribute__((always_inline)) bool SafeMoveIndex::any_near(const Cells& cells, Scratch& s, F&& f) const {
   if (++s.query == 0) {
     std::fill(s.stamp.begin(), s.stamp.end(), 0);
     s.query = 1;
   }
   // Plain pointers: f may call out of line, after which members would be read again.
-  std::uint32_t* const stamp = s.stamp.data();
-  const std::uint32_t query = s.query;
+  std::uint16_t* const stamp = s.stamp.data();
+  const std::uint16_t query = s.query;
   const std::int32_t* const start = cell_start_.data();
   const std::int32_t* const edges = cell_edges_.data();
   for (int k : oversize_) {
@@ -161,23 +226,44 @@ bool SafeMoveIndex::any_near(const Cells& cells, Scratch& s, F&& f) const {
     if (f(k)) return true;
   }
   if (cells.none) return false;
+  // The loops are written out for each layout: through function objects the walk costs a
+  // quarter more (what they hold is read back from memory after every out-of-line call of f).
+  if (!hashed_) {
+    const std::size_t dx = static_cast<std::size_t>(dims_[0]), dy = static_cast<std::size_t>(dims_[1]);
+    for (int z = cells.lo[2]; z <= cells.hi[2]; ++z)
+      for (int y = cells.lo[1]; y <= cells.hi[1]; ++y)
+        for (int x = cells.lo[0]; x <= cells.hi[0]; ++x) {
+          const std::size_t cell = (static_cast<std::size_t>(z) * dy + static_cast<std::size_t>(y)) * dx + x;
+          for (std::int32_t e = start[cell], end = start[cell + 1]; e < end; ++e) {
+            const int k = edges[e];
+            if (stamp[k] == query) continue;
+            stamp[k] = query;
+            if (f(k)) return true;
+          }
+        }
+    return false;
+  }
+  const bool every_slot = box_volume(cells) > cell_count();
+  const std::size_t mask = mask_, slots = cell_count();
   for (int z = cells.lo[2]; z <= cells.hi[2]; ++z)
     for (int y = cells.lo[1]; y <= cells.hi[1]; ++y)
       for (int x = cells.lo[0]; x <= cells.hi[0]; ++x) {
-        const std::size_t cell = cell_index(x, y, z);
-        for (std::int32_t e = start[cell], end = start[cell + 1]; e < end; ++e) {
+        const std::size_t cell = every_slot ? 0 : hashed_slot(x, y, z, mask);
+        const std::size_t last = every_slot ? slots : cell + 1;
+        for (std::int32_t e = start[cell], end = start[last]; e < end; ++e) {
           const int k = edges[e];
           if (stamp[k] == query) continue;
           stamp[k] = query;
           if (f(k)) return true;
         }
+        if (every_slot) return false;
       }
   return false;
 }
 
 template <class Positions>
-int SafeMoveIndex::test_with(const Vec3& p, int i, int j, int c, const Positions& pos, Scratch& s, Cells* met) const {
-  return test_both_with(p, i, j, -1, c, pos, s, met);
+int SafeMoveIndex::test_with(const Vec3& p, int i, int j, int c, const Positions& pos, Scratch& s) const {
+  return test_both_with(p, i, j, -1, c, pos, s);
 }
 
 // Either the index (when built) or the plain scan.
@@ -192,8 +278,7 @@ bool bead_slide_test(int i);
 void safe_command(CommandArgs& args);
 
 template <class Positions>
-int SafeMoveIndex::test_both_with(const Vec3& p, int i, int j, int j2, int c, const Positions& pos, Scratch& s,
-                                  Cells* met) const {
+int SafeMoveIndex::test_both_with(const Vec3& p, int i, int j, int j2, int c, const Positions& pos, Scratch& s) const {
   using namespace safe_move_detail;
   if (!finite(p)) return -1;
   const bool two = j2 >= 0;
@@ -201,11 +286,7 @@ int SafeMoveIndex::test_both_with(const Vec3& p, int i, int j, int j2, int c, co
   if (!finite(pj) || !finite(pj2)) return -1;
   const bool self = c >= 0 && c < component_count && selfavoid_flags[c % 6];
   // The box of both tested edges (they share p) holds the box of each one's query.
-  const Cells cells =
-      two ? cells_of(Vec3{std::min({p.x, pj.x, pj2.x}), std::min({p.y, pj.y, pj2.y}), std::min({p.z, pj.z, pj2.z})},
-                     Vec3{std::max({p.x, pj.x, pj2.x}), std::max({p.y, pj.y, pj2.y}), std::max({p.z, pj.z, pj2.z})})
-          : cells_of(p, pj);
-  if (met) *met = cells;
+  const Cells cells = cells_of_move(p, pj, pj2);
   const std::int32_t* const component = edge_component_.data();
   const std::int32_t* const next = &bead_next[0];
   const bool unsafe = any_near(cells, s, [&](int k) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "command/line_executor.h"
 #include "construct/torus_knots.h"
 #include "core/complain.h"
@@ -51,6 +55,68 @@ TEST_F(KnotMemory, UndoStepsBackInABurstAndStartsAgainAfterAPause) {
   // The link the step replaced is kept as "redo".
   ASSERT_TRUE(recall_knot("redo", 0, 1, 0));
   EXPECT_EQ(knot_name, "2-component torus link (2, 2)");
+}
+
+// The snapshots are kept within the budget `undomem`, the oldest dropped first and the latest
+// always kept; undo then reaches back exactly as far as they go, over the dropped ones silently.
+TEST_F(KnotMemory, SnapshotsBeyondTheBudgetAreDroppedOldestFirst) {
+  const double budget_before = par::undomem;
+  build(2, 3);
+  build(3, 4);  // undo0: the (2, 3) torus of 80 beads
+  const std::size_t one = undo_memory_in_use();
+  ASSERT_GT(one, 80 * sizeof(Vec3));
+  par::undomem = 3.5 * static_cast<double>(one) / 1048576.0;
+  for (int q = 5; q <= 23; q += 2) {  // each (2, q) of 80 beads, left by the next build
+    build(2, q);
+    EXPECT_LE(undo_memory_in_use(), 3.5 * one) << q;
+  }
+  ASSERT_EQ(undo_counter, 11u);
+  // The three newest are kept: undo8 (2, 17), undo9 (2, 19), undo10 (2, 21).
+  for (int k = 0; k < 11; ++k) EXPECT_EQ(knot_memory_has("undo" + std::to_string(k)), k >= 8) << k;
+  for (const char* name : {"torus knot (2, 21)", "torus knot (2, 19)", "torus knot (2, 17)"}) {
+    perform_undo("");
+    EXPECT_EQ(knot_name, name);
+  }
+  perform_undo("");  // beyond what the budget kept: nothing changes
+  EXPECT_EQ(knot_name, "torus knot (2, 17)");
+  // However small the budget, the latest stays.
+  par::undomem = 0.0;
+  build(3, 7);
+  EXPECT_TRUE(knot_memory_has("undo11"));
+  EXPECT_FALSE(knot_memory_has("undo10"));
+  par::undomem = budget_before;
+}
+
+// A snapshot is kept compactly and comes back as the link was: every place bit for bit, open and
+// closed components, the link's name and metadata. (Its colours are the recall's own.)
+TEST_F(KnotMemory, AnUndoSnapshotBringsTheLinkBackExactly) {
+  build(2, 4);
+  component_table[1].closed = 0;
+  link_all_components();
+  bead_positions[3].x += 1e-13;
+  knot_name = "two strands";
+  knot_metadata.set("author", "me");
+  const std::vector<Vec3> places(bead_positions + 0, bead_positions + bead_count);
+  const int beads = bead_count;
+  build(2, 7);
+  clear_knot_metadata();
+  perform_undo("");
+  ASSERT_EQ(bead_count, beads);
+  ASSERT_EQ(component_count, 2);
+  EXPECT_EQ(std::memcmp(places.data(), bead_positions + 0, sizeof(Vec3) * places.size()), 0);
+  EXPECT_EQ(component_table[0].closed, 1);
+  EXPECT_EQ(component_table[1].closed, 0);
+  EXPECT_EQ(knot_name, "two strands");
+  EXPECT_EQ(knot_metadata.get("author"), "me");
+  // The same knot as the store gave it when kept by name.
+  store_knot("kept");
+  testing::internal::CaptureStdout();
+  par::verbose = 2;
+  list_knot_memory();
+  par::verbose = 0;
+  const std::string listing = testing::internal::GetCapturedStdout();
+  EXPECT_NE(listing.find("kept: 40c:39o"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("undo0: 40c:39o"), std::string::npos) << listing;
 }
 
 TEST_F(KnotMemory, AnArmedSnapshotWaitsForALink) {

@@ -15,6 +15,7 @@
 #include "core/file_access.h"
 #include "core/parameters.h"
 #include "knot_file_test_support.h"
+#include "knotio/knot_bytes.h"
 #include "knotio/knot_loading.h"
 #include "knotio/knot_saving.h"
 #include "workspace/celtic/celtic.h"
@@ -94,6 +95,52 @@ INSTANTIATE_TEST_SUITE_P(Encodings, NativeEncodings,
                                            Encoding{"short", 1, false, 14.0 / 64000}, Encoding{"char", 2, false, 0.1},
                                            Encoding{"LOCI", 4, true, 0.0}, Encoding{"cube", 21, true, 0.0}),
                          [](const auto& info) { return std::string(info.param.word); });
+
+// The coordinate sections are written and read a block of points at a time: the bytes are the
+// one-value routines' (floats rounded alike, -0, subnormals and overflow to infinity among them),
+// over several blocks and a part block, and they read back as the one-value routines read them.
+TEST(KnotBytes, BlocksOfPointsAreTheOneValueRoutinesBytes) {
+  std::vector<Vec3> points;
+  const double odd[] = {0.0, -0.0, 1e-40, -3e-310, 1.0000000596046448, 3.5e38, -1e39, 123456.789, 0.1};
+  for (int k = 0; k < 5000; ++k) {
+    const double a = odd[k % 9] * (1 + k % 5), b = std::ldexp(std::sin(k * 0.37), (k % 40) - 20), c = -0.5 * k;
+    points.push_back(Vec3{a, b, c});
+  }
+  for (bool doubles : {false, true}) {
+    char *one_data = nullptr, *block_data = nullptr;
+    std::size_t one_size = 0, block_size = 0;
+    std::FILE* one = open_memstream(&one_data, &one_size);
+    std::FILE* block = open_memstream(&block_data, &block_size);
+    for (const Vec3& p : points) {
+      const double v[3] = {p.x, p.y, p.z};
+      ASSERT_TRUE(doubles ? write_3f64_be(one, v) : write_vec3_f32_be(one, p));
+    }
+    ASSERT_TRUE(doubles ? write_vec3s_f64_be(block, points.data(), points.size())
+                        : write_vec3s_f32_be(block, points.data(), points.size()));
+    std::fclose(one);
+    std::fclose(block);
+    const std::string a(one_data, one_size), b(block_data, block_size);
+    std::free(one_data);
+    std::free(block_data);
+    ASSERT_EQ(a.size(), points.size() * (doubles ? 24 : 12));
+    EXPECT_EQ(a, b) << (doubles ? "doubles" : "floats");
+    std::vector<Vec3> read;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(b.data());
+    if (doubles)
+      decode_vec3s_f64_be(bytes, points.size(), read);
+    else
+      decode_vec3s_f32_be(bytes, points.size(), read);
+    std::FILE* in = fmemopen(const_cast<char*>(a.data()), a.size(), "rb");
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      Vec3 p;
+      double v[3];
+      ASSERT_TRUE(doubles ? read_3f64_be(in, v) : read_vec3_f32_be(in, &p));
+      if (doubles) p = Vec3{v[0], v[1], v[2]};
+      ASSERT_EQ(std::memcmp(&p, &read[k], sizeof p), 0) << k << (doubles ? " doubles" : " floats");
+    }
+    std::fclose(in);
+  }
+}
 
 TEST_F(NativeKnotFile, DoubleEncodingRewritesTheSameBytes) {
   make_sample_link();

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -137,11 +139,70 @@ TEST_F(ExactAcn, EveryLaneWidthGivesTheSameSums) {
     force_acn_lane_width(width);
     if (acn_lane_width() != width) continue;  // no AVX2 here
     const Sums s = exact_sums(false);
-    EXPECT_NEAR(s.acn, two.acn, 1e-13 * two.acn) << width;
-    EXPECT_NEAR(s.writhe, two.writhe, 1e-13 * two.acn) << width;
+    EXPECT_EQ(s.acn, two.acn) << width;
+    EXPECT_EQ(s.writhe, two.writhe) << width;
   }
   force_acn_lane_width(3);
   EXPECT_EQ(acn_lane_width(), widest);
+}
+
+// The sum's own arctangent is within 2 units in the last place of std::atan2 over the upper half
+// plane, the same bits at every lane width, and NaN (a pair the sum skips) only where x and y
+// are both 0: a dense sample of directions at many scales, the axes, the diagonal and either
+// side of the turn at pi/8 where it changes its range reduction.
+TEST(AcnArctangent, WithinTwoUnitsInTheLastPlaceOfTheLibrary) {
+  std::vector<double> ys, xs;
+  const auto add = [&](double y, double x) {
+    ys.push_back(y);
+    xs.push_back(x);
+  };
+  constexpr int kDirections = 1 << 17;
+  for (double scale : {1e-300, 3e-150, 1e-30, 0.7, 1.0, 4096.0, 1e40, 1e250}) {
+    for (int k = 0; k <= kDirections; ++k) {
+      const double a = M_PI * k / kDirections;
+      add(std::max(scale * std::sin(a), 0.0), scale * std::cos(a));
+    }
+  }
+  for (double u : {1.0, 3.0, 1e-200, 1e200}) {
+    add(0.0, u);
+    add(0.0, -u);
+    add(u, 0.0);
+    add(u, -0.0);
+    add(u, u);
+    add(u, -u);
+    const double v = u * std::tan(M_PI / 8);
+    for (double w : {std::nextafter(v, 0.0), v, std::nextafter(v, 2 * v)}) {
+      add(w, u);
+      add(w, -u);
+      add(u, w);
+      add(u, -w);
+    }
+  }
+  seed_rand(11);
+  for (int k = 0; k < 200000; ++k) add(std::ldexp(rand_uniform(), -rand_integer(0, 60)), rand_real(-2.0, 2.0));
+  const int n = static_cast<int>(xs.size());
+  std::vector<double> one(n);
+  acn_lane_angles(ys.data(), xs.data(), one.data(), n, 1);
+  double worst = 0.0;
+  for (int k = 0; k < n; ++k) {
+    const double want = std::atan2(ys[k], xs[k]);
+    const double ulp = std::nextafter(want, 4.0) - want;
+    const double off = std::fabs(one[k] - want) / ulp;
+    worst = std::max(worst, off);
+    ASSERT_LE(off, 2.0) << "atan2(" << ys[k] << ", " << xs[k] << ") = " << want << ", lanes " << one[k];
+  }
+  EXPECT_GT(worst, 0.0);  // (a sample that finds no rounding at all tests nothing)
+  EXPECT_TRUE(std::isnan([] {
+    const double y = 0.0, x = 0.0;
+    double out = 0.0;
+    acn_lane_angles(&y, &x, &out, 1, 1);
+    return out;
+  }()));
+  for (int width : {2, 4, 8}) {
+    std::vector<double> lanes(n);
+    acn_lane_angles(ys.data(), xs.data(), lanes.data(), n, width);
+    EXPECT_EQ(std::memcmp(lanes.data(), one.data(), sizeof(double) * n), 0) << width << " lanes";
+  }
 }
 
 // Edges that meet at a point, or have no length, span no solid angle with each other. (The

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "../link_builders.h"
 #include "core/component_commands.h"
 #include "core/plane_geometry.h"
@@ -103,8 +105,34 @@ TEST_F(SafeMoveTest, TheClosingLinkOfAnOpenComponentIsNoEdge) {
   EXPECT_EQ(is_position_safe(), 1);
 }
 
-// The grid must give exactly the plain scan's answer, one edge or both edges of a bead at once:
-// random links, random proposed moves.
+// Random moves of random beads, each tested through the grid and by the plain scan, one edge
+// or both edges of a bead at once; the number refused.
+int check_grid_against_plain_scan(SafeMoveIndex& index, double slack, int queries, const std::string& label) {
+  int refused = 0;
+  for (int q = 0; q < queries; ++q) {
+    const int i = rand_integer(0, bead_count);
+    const int c = component_of_bead(i);
+    const int j = rand_integer(0, 2) ? bead_next[i] : bead_prev[i];
+    Vec3 d{rand_real(-1, 1), rand_real(-1, 1), rand_real(-1, 1)};
+    normalize_vector(d, d);
+    // Half the moves aim at a random bead's neighbourhood, so that many are refused.
+    Vec3 p;
+    const Vec3& from = rand_integer(0, 2) ? bead_positions[i] : bead_positions[rand_integer(0, bead_count)];
+    add_vector(p, from, Vec3{d.x * slack, d.y * slack, d.z * slack});
+    const int plain = is_safe_move(p, i, j, c);
+    EXPECT_EQ(index.test(p, i, j, c), plain) << label << " query " << q;
+    refused += plain == 0;
+    // Both edges of the bead at once, as the move phase tests them.
+    const int other = j == bead_next[i] ? bead_prev[i] : bead_next[i];
+    if (other >= 0 && other != j) {
+      EXPECT_EQ(index.test_both(p, i, j, other, c), plain && is_safe_move(p, i, other, c)) << label << " query " << q;
+    }
+    if (::testing::Test::HasFailure()) break;
+  }
+  return refused;
+}
+
+// The grid must give exactly the plain scan's answer: random links, random proposed moves.
 TEST_F(SafeMoveTest, GridIndexAgreesWithThePlainScan) {
   seed_rand(2024);
   for (int trial = 0; trial < 6; ++trial) {
@@ -122,32 +150,56 @@ TEST_F(SafeMoveTest, GridIndexAgreesWithThePlainScan) {
     const double slack = 0.3;
     SafeMoveIndex index;
     ASSERT_TRUE(index.build(slack));
-    int refused = 0;
-    for (int q = 0; q < 3000; ++q) {
-      const int i = rand_integer(0, bead_count);
-      const int c = component_of_bead(i);
-      const int j = rand_integer(0, 2) ? bead_next[i] : bead_prev[i];
-      Vec3 d{rand_real(-1, 1), rand_real(-1, 1), rand_real(-1, 1)};
-      normalize_vector(d, d);
-      // Half the moves aim at a random bead's neighbourhood, so that many are refused.
-      Vec3 p;
-      const Vec3& from = rand_integer(0, 2) ? bead_positions[i] : bead_positions[rand_integer(0, bead_count)];
-      add_vector(p, from, Vec3{d.x * slack, d.y * slack, d.z * slack});
-      const int plain = is_safe_move(p, i, j, c);
-      ASSERT_EQ(index.test(p, i, j, c), plain) << "trial " << trial << " query " << q;
-      refused += plain == 0;
-      // Both edges of the bead at once, as the move phase tests them.
-      const int other = j == bead_next[i] ? bead_prev[i] : bead_next[i];
-      if (other >= 0 && other != j) {
-        ASSERT_EQ(index.test_both(p, i, j, other, c), plain && is_safe_move(p, i, other, c))
-            << "trial " << trial << " query " << q;
-      }
-    }
+    EXPECT_FALSE(index.hashed());
+    const int refused = check_grid_against_plain_scan(index, slack, 3000, "trial " + std::to_string(trial));
     if (selfavoid_flags[0] || ncomp > 1) {
       EXPECT_GT(refused, 100) << trial;
     }
   }
   selfavoid_flags[0] = 1;
+}
+
+// A link spread out in space (its box mostly empty) is held in the hashed table, whose buckets
+// each hold the edges of several cells, also at coordinates so large that the cells are much
+// wider than the edges; an edge across many cells is on the list every query scans, and a query
+// box larger than the table visits every bucket once. The answers stay the plain scan's.
+TEST_F(SafeMoveTest, HashedGridAgreesWithThePlainScan) {
+  struct Case {
+    const char* name;
+    double apart;      // how far the second knot lies from the first, along every axis
+    bool long_edge;    // an open strand of one long edge between them
+  };
+  const Case cases[] = {
+      {"two knots far apart", 400.0, false},
+      {"two knots ten billion apart", 1e10, false},
+      {"a long edge between them", 400.0, true},
+  };
+  seed_rand(77);
+  for (const Case& k : cases) {
+    std::vector<ComponentSpec> comps;
+    for (int c = 0; c < 2; ++c) {
+      ComponentSpec s = torus_knot(2 + c, 3, 200, 4.0, 1.5);
+      for (Vec3& p : s.beads) {
+        p.z += rand_real(-0.3, 0.3);
+        if (c == 1) p = Vec3{p.x + k.apart, p.y + k.apart, p.z + k.apart};
+      }
+      comps.push_back(s);
+    }
+    if (k.long_edge) {
+      ComponentSpec strand;
+      strand.closed = false;
+      strand.beads = {Vec3{1, 1, 0.2}, Vec3{k.apart - 1, k.apart - 1, k.apart - 0.2}};
+      comps.push_back(strand);
+    }
+    build_link(comps);
+    par::close = 0.3;
+    const double slack = 0.3;
+    SafeMoveIndex index;
+    ASSERT_TRUE(index.build(slack)) << k.name;
+    EXPECT_TRUE(index.hashed()) << k.name;
+    const int refused = check_grid_against_plain_scan(index, slack, 3000, k.name);
+    EXPECT_GT(refused, 100) << k.name;
+  }
 }
 
 TEST_F(SafeMoveTest, DeletingABeadSlidesItOrRefuses) {
