@@ -46,6 +46,10 @@ bool is_text_format(int f) {
   }
 }
 
+// The stdio buffer of a saved knot file: its blocks of coordinates reach the kernel in few
+// writes.
+constexpr std::size_t kSaveBufferBytes = 1 << 20;
+
 // An in-memory stream that collects everything a writer produces.
 class MemoryStream {
  public:
@@ -511,23 +515,30 @@ int save_knot_file(const std::string& given, int argc) {
   const bool append = append_next_save != 0;
   append_next_save = 0;
 
-  MemoryStream m;
-  if (!m.file()) {
-    complain("!can't get memory for the file");
-    return 0;
-  }
+  // The bytes go straight into the one writer's file: a fresh file put in place only when they
+  // are all written (or an append cut back to the old end when one fails), so no copy of them
+  // is held first.
+  AtomicOutput out;
+  if (!out.open(name, append ? AtomicOutput::Mode::kAppend : AtomicOutput::Mode::kReplace)) return 0;
+  std::FILE* f = out.file();
+  std::setvbuf(f, nullptr, _IOFBF, kSaveBufferBytes);
   bool ok;
   if (is_text_format(format)) {
     if (format == 6) translate_to_cubic_lattice();
-    ok = write_text_knot(m.file(), format);
+    ok = write_text_knot(f, format);
   } else if (format == 18) {
-    ok = write_newsud_text(m.file());
+    ok = write_newsud_text(f);
   } else {
     if (format == 21) translate_to_cubic_lattice();
-    ok = write_native_knot_file(m.file(), format);
+    ok = write_native_knot_file(f, format);
   }
-  ok = m.finish() && ok;
-  if (!ok || !commit_file(name, m.data(), m.size(), append)) return 0;
+  if (!ok && !std::ferror(f)) {
+    // Refused by the writer itself (it said why): nothing is put in place.
+    out.abandon();
+    return 0;
+  }
+  if (!ok) out.fail();
+  if (!out.commit()) return 0;
   remember_saved_file(name);
   if (is_text_format(format)) {
     if (par::verbose) print_message(format_text("%s saved to `%s' as plain text\n", link_word(component_count), name.c_str()));
