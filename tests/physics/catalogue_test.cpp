@@ -24,18 +24,21 @@ class Catalogue : public ::testing::Test {
     writhe_catalogue = false;
     forget_catalogue_lists();
     loaded.clear();
+    saved_load_hook = catalogue_load_hook;
     catalogue_load_hook = [this](const std::string& name) {
       loaded.push_back(name);
       return 1;
     };
   }
   void TearDown() override {
-    catalogue_load_hook = nullptr;
+    // The loader the program installed at start-up serves the tests that follow.
+    catalogue_load_hook = saved_load_hook;
     forget_catalogue_lists();
     writhe_catalogue = false;
     catalogue_folder = 1;
   }
   std::vector<std::string> loaded;
+  decltype(catalogue_load_hook) saved_load_hook;
 };
 
 std::string name_of(int k) {
