@@ -9,24 +9,43 @@
 // With "-serve" it stays running and answers one diagram after another (see serve below), so
 // that a session starts it once.
 //
-// The skein computation is Debian's libhomfly (Jenkins' algorithm). It answers in its own
-// variables L and M with l P(L+) + l^-1 P(L-) + m P(L0) = 0; l = i/v and m = -iz bring that to
-// ours. It cannot take a component without crossings, so each such component is split off
-// first: a split unknotted component multiplies P by (v^-1 - v) / z.
+// Every coefficient is exact. The diagram is first reduced by Reidemeister moves that lower
+// its crossing count (lattice views and relaxed polygons lose most of their crossings that
+// way), then computed by one of two engines:
+// - Regina's treewidth algorithm (exact integers), whose cost grows with the width of a tree
+//   decomposition of the diagram rather than with its crossings: long twisted chains like the
+//   (2, n) torus knots are cheap, diagrams of high width (a torus knot of many strands) are not;
+// - libhomfly (Jenkins' algorithm), fast on those wide diagrams but with 64-bit coefficients.
+//   Its arithmetic on coefficients is addition, subtraction and multiplication (its one
+//   division sizes a hash table), so even where a sum wraps, what it returns is the true
+//   polynomial modulo 2^64; that is the polynomial itself when every true coefficient is known
+//   to lie below 2^63. It is used only where a bound proves that (see coefficient_bound_log2).
+// A diagram too wide for Regina's engine that libhomfly may not take is refused, naming the
+// width (see kWidestTreewidth).
+//
+// libhomfly answers in its own variables L and M with l P(L+) + l^-1 P(L-) + m P(L0) = 0;
+// l = i/v and m = -iz bring that to ours. Regina answers in (a, z) with a P(L+) - a^-1 P(L-) =
+// z P(L0), so a = 1/v. Neither is handed a component without crossings: each such component is
+// split off first, and a split unknotted component multiplies P by (v^-1 - v) / z.
 #include <dlfcn.h>
+#include <gmpxx.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <new>
 #include <map>
+#include <new>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <regina-normal/link/link.h>
 
 extern "C" {
 #include <homfly.h>
@@ -35,7 +54,7 @@ extern "C" {
 namespace {
 
 // (power of z, power of v) -> coefficient.
-using VZ = std::map<std::pair<int, int>, long long>;
+using VZ = std::map<std::pair<int, int>, mpz_class>;
 
 int fail(const char* why) {
   std::fprintf(stderr, "homfly: %s\n", why);
@@ -50,6 +69,14 @@ VZ multiply(const VZ& a, const VZ& b) {
   return r;
 }
 
+// P of the split unlink of `count` + 1 components: ((v^-1 - v) / z)^count.
+VZ split_unknots(long long count) {
+  const VZ delta{{{-1, -1}, 1}, {{-1, 1}, -1}};
+  VZ result{{{0, 0}, 1}};
+  for (long long k = 0; k < count; ++k) result = multiply(result, delta);
+  return result;
+}
+
 std::string power_text(char var, int e) {
   std::string s(1, var);
   if (e < 0) s += "^(" + std::to_string(e) + ")";
@@ -58,22 +85,22 @@ std::string power_text(char var, int e) {
 }
 
 // One monomial c v^e without its sign (the caller writes it); "1" for c = 1, e = 0.
-std::string monomial_text(long long c, int e) {
-  const long long m = c < 0 ? -c : c;
-  if (e == 0) return std::to_string(m);
-  return (m == 1 ? "" : std::to_string(m) + "*") + power_text('v', e);
+std::string monomial_text(const mpz_class& c, int e) {
+  const mpz_class m = abs(c);
+  if (e == 0) return m.get_str();
+  return (m == 1 ? "" : m.get_str() + "*") + power_text('v', e);
 }
 
 std::string polynomial_text(const VZ& p) {
   if (p.empty()) return "0";
-  std::map<int, std::vector<std::pair<int, long long>>> by_z;
+  std::map<int, std::vector<std::pair<int, mpz_class>>> by_z;
   for (const auto& [k, c] : p) by_z[k.first].push_back({k.second, c});
   std::string out;
   for (const auto& [z, terms] : by_z) {
     std::string group;
     if (terms.size() == 1) {
-      const auto [e, c] = terms[0];
-      const bool bare = z != 0 && e == 0 && (c == 1 || c == -1);
+      const auto& [e, c] = terms[0];
+      const bool bare = z != 0 && e == 0 && abs(c) == 1;
       group = std::string(c < 0 ? "-" : (out.empty() ? "" : "+")) + (bare ? "" : monomial_text(c, e));
       if (z != 0) group += (bare ? "" : "*") + power_text('z', z);
     } else {
@@ -87,8 +114,33 @@ std::string polynomial_text(const VZ& p) {
   return out;
 }
 
-// The polynomial of one crossing data text's numbers: the answer line, or false with the reason.
-bool polynomial_of(const std::vector<long long>& in, std::string& answer, std::string& why) {
+// A diagram as the engines take it: per component its passes (crossing 0..n-1, 1 over or -1
+// under), and per crossing its sign.
+struct Diagram {
+  std::vector<std::vector<std::pair<int, int>>> components;
+  std::vector<int> signs;
+
+  std::size_t crossing_free() const {
+    std::size_t n = 0;
+    for (const auto& c : components) n += c.empty();
+    return n;
+  }
+  // The crossing data text of the components that have crossings.
+  std::string text_of_crossed() const {
+    std::string text = std::to_string(components.size() - crossing_free());
+    for (const auto& comp : components) {
+      if (comp.empty()) continue;
+      text += "\n" + std::to_string(comp.size());
+      for (const auto& [id, over] : comp) text += " " + std::to_string(id) + " " + std::to_string(over);
+    }
+    text += "\n";
+    for (std::size_t k = 0; k < signs.size(); ++k) text += std::to_string(k) + " " + std::to_string(signs[k]) + "\n";
+    return text;
+  }
+};
+
+// The diagram of one crossing data text's numbers, or false with the reason.
+bool read_diagram(const std::vector<long long>& in, Diagram& out, std::string& why) {
   std::size_t at = 0;
   auto next = [&](long long& v) {
     if (at >= in.size()) return false;
@@ -117,59 +169,216 @@ bool polynomial_of(const std::vector<long long>& in, std::string& answer, std::s
   }
   if (total % 2) return fail_with("every crossing must be passed twice");
   const long long crossings = total / 2;
-  std::map<long long, int> number, sign;  // crossing id -> 0..n-1, and its sign
+  std::map<long long, int> number;  // crossing id -> 0..n-1
+  out = Diagram{};
   for (long long k = 0; k < crossings; ++k) {
     long long id = 0, s = 0;
     if (!next(id) || !next(s) || (s != 1 && s != -1) || number.count(id)) return fail_with("bad crossing sign line");
     const int index = static_cast<int>(number.size());
     number[id] = index;
-    sign[id] = static_cast<int>(s);
+    out.signs.push_back(static_cast<int>(s));
   }
   if (at != in.size()) return fail_with("extra numbers after the crossing signs");
-  std::map<long long, std::pair<int, int>> seen;  // over and under passes of each id
-  for (const auto& comp : passes)
-    for (const auto& [id, over] : comp) {
-      if (!number.count(id)) return fail_with("a pass through a crossing without a sign");
-      (over == 1 ? seen[id].first : seen[id].second)++;
-    }
-  for (const auto& [id, s] : seen)
-    if (s.first != 1 || s.second != 1) return fail_with("a crossing must be passed once over and once under");
-
-  // Split unknotted components each contribute the factor (v^-1 - v) / z.
-  const VZ delta{{{-1, -1}, 1}, {{-1, 1}, -1}};
-  VZ result{{{0, 0}, 1}};
-  std::string text;
-  int kept = 0;
+  std::vector<std::pair<int, int>> seen(static_cast<std::size_t>(crossings));  // over and under passes
   for (const auto& comp : passes) {
-    if (comp.empty()) continue;
-    ++kept;
-    text += " " + std::to_string(comp.size());
-    for (const auto& [id, over] : comp) text += " " + std::to_string(number[id]) + " " + std::to_string(over);
-  }
-  const long long split = components - kept;
-  if (kept == 0) {
-    for (long long k = 1; k < split; ++k) result = multiply(result, delta);
-  } else {
-    for (long long k = 0; k < split; ++k) result = multiply(result, delta);
-    text = std::to_string(kept) + text;
-    for (const auto& [id, n] : number) text += " " + std::to_string(n) + " " + std::to_string(sign[id]);
-    std::vector<char> buffer(text.begin(), text.end());
-    buffer.push_back(0);
-    Poly* p = ::homfly(buffer.data());
-    if (!p) return fail_with("the skein computation failed");
-    VZ answer_terms;
-    for (sb4 k = 0; k < p->len; ++k) {
-      const Term& t = p->term[k];
-      const int a = t.l, b = t.m;
-      if ((a + b) % 2) return fail_with("the skein computation gave a term of odd degree");
-      // L^a M^b -> (i/v)^a (-iz)^b = (-1)^b i^(a+b) v^-a z^b.
-      long long c = t.coef;
-      if (b % 2) c = -c;
-      if (((a + b) / 2) % 2) c = -c;
-      answer_terms[{b, -a}] += c;
+    std::vector<std::pair<int, int>> renumbered;
+    for (const auto& [id, over] : comp) {
+      const auto found = number.find(id);
+      if (found == number.end()) return fail_with("a pass through a crossing without a sign");
+      auto& s = seen[static_cast<std::size_t>(found->second)];
+      (over == 1 ? s.first : s.second)++;
+      renumbered.push_back({found->second, over});
     }
-    std::erase_if(answer_terms, [](const auto& e) { return e.second == 0; });
-    result = multiply(result, answer_terms);
+    out.components.push_back(std::move(renumbered));
+  }
+  for (const auto& s : seen)
+    if (s.first != 1 || s.second != 1) return fail_with("a crossing must be passed once over and once under");
+  return true;
+}
+
+std::vector<long long> numbers_of(const std::string& text) {
+  std::vector<long long> numbers;
+  std::istringstream in(text);
+  long long x = 0;
+  while (in >> x) numbers.push_back(x);
+  return numbers;
+}
+
+// ---- The engines ----
+
+enum class Engine { kChosen, kRegina, kLibhomfly };
+
+// Above this width of its tree decomposition Regina's engine takes minutes to hours and more
+// memory than a session should give (measured: width 7 half a second and 100 MiB, width 10
+// more than a minute, width 11 no answer in ten minutes); such a diagram goes to libhomfly
+// when the bound allows, else is refused.
+constexpr int kWidestTreewidth = 8;
+
+// libhomfly of a diagram whose components all have crossings, converted to (v, z); its
+// coefficients are the true ones modulo 2^64 only (see the head of this file).
+bool libhomfly_polynomial(const std::string& text, VZ& out, std::string& why) {
+  std::vector<char> buffer(text.begin(), text.end());
+  buffer.push_back(0);
+  Poly* p = ::homfly(buffer.data());
+  if (!p) {
+    why = "the skein computation failed";
+    return false;
+  }
+  out.clear();
+  for (sb4 k = 0; k < p->len; ++k) {
+    const Term& t = p->term[k];
+    const int a = t.l, b = t.m;
+    if ((a + b) % 2) {
+      why = "the skein computation gave a term of odd degree";
+      return false;
+    }
+    // L^a M^b -> (i/v)^a (-iz)^b = (-1)^b i^(a+b) v^-a z^b.
+    mpz_class c(static_cast<long>(t.coef));
+    if (b % 2) c = -c;
+    if (((a + b) / 2) % 2) c = -c;
+    out[{b, -a}] += c;
+  }
+  std::erase_if(out, [](const auto& e) { return e.second == 0; });
+  return true;
+}
+
+// Regina's polynomial, read from its text in a and z ("-3 a^-2 z + a z^-1 - 5"), in (v, z).
+VZ from_regina(const regina::Laurent2<regina::Integer>& p) {
+  VZ out;
+  if (p.isZero()) return out;
+  std::istringstream in(p.str("a", "z"));
+  std::string word;
+  bool negative = false;
+  mpz_class coefficient = 1;
+  long a = 0, z = 0;
+  bool open = false;
+  auto close = [&] {
+    if (open) out[{static_cast<int>(z), static_cast<int>(-a)}] += negative ? mpz_class(-coefficient) : coefficient;
+    negative = false;
+    coefficient = 1;
+    a = z = 0;
+    open = false;
+  };
+  while (in >> word) {
+    if (word == "+" || word == "-") {
+      close();
+      negative = word == "-";
+      continue;
+    }
+    if (word[0] == '-') {
+      negative = !negative;
+      word.erase(0, 1);
+    }
+    open = true;
+    if (word[0] == 'a' || word[0] == 'z') {
+      const long e = word.size() > 2 ? std::stol(word.substr(2)) : 1;
+      (word[0] == 'a' ? a : z) = e;
+    } else {
+      coefficient = mpz_class(word);
+    }
+  }
+  close();
+  std::erase_if(out, [](const auto& e) { return e.second == 0; });
+  return out;
+}
+
+// log2 of a bound on the coefficients of P, from the diagram that libhomfly would be handed
+// (n crossings, c components) and, when the view was a closed braid on `strands` strands,
+// from that braid (k_plus and k_minus crossings of each sign); a huge value when none holds.
+//
+// Kauffman's skein templates write P as a sum over at most 2^n templates, each a monomial
+// times P of an unlink of at most c + n components, ((v^-1 - v) / z)^(components - 1), whose
+// coefficients sum in absolute value to 2^(components - 1): so |coefficient| <= 3^n 2^(c-1).
+//
+// For a closed braid, P is v^writhe times a trace of the product of its letters in the Hecke
+// algebra with h^2 = 1 + z h. In the basis of positive permutation braids every letter h maps
+// a basis element to one or two with coefficients 1 and z, so a product of nonnegative terms
+// stays nonnegative, and the homomorphism h -> phi = (1 + sqrt 5) / 2 (at z = 1) bounds the
+// sum of its coefficients by phi^k. An inverse letter is h - z, bounded by h + 1 = phi^2. The
+// trace of a basis element, followed down the strands (one factor (v^-1 - v) / z or v^-1 per
+// strand), adds at most 2^(strands - 1). The mirror image has the same coefficients up to
+// sign, so the majority sign may take the role of h.
+double coefficient_bound_log2(std::size_t n, std::size_t c, int strands, long k_plus, long k_minus) {
+  double bound = static_cast<double>(n) * std::log2(3.0) + static_cast<double>(c) - 1;
+  if (strands > 0) {
+    const long more = std::max(k_plus, k_minus), fewer = std::min(k_plus, k_minus);
+    const double phi = (1 + std::sqrt(5.0)) / 2;
+    bound = std::min(bound, (strands - 1) + static_cast<double>(more + 2 * fewer) * std::log2(phi));
+  }
+  return bound;
+}
+
+// libhomfly's answers are trusted below this (a margin under 63 for the rounding of the bound).
+constexpr double kLibhomflyBoundLog2 = 62.5;
+
+// Whether libhomfly, allowed by the bound, is the faster engine for the reduced diagram of
+// treewidth `width` (measured: bench/homfly_bench.cpp, "engines").
+bool prefers_libhomfly(const Diagram& d, int width) {
+  return d.signs.size() <= 16 || width >= 6;
+}
+
+// P of a diagram whose components all have crossings.
+bool crossed_polynomial(const Diagram& d, Engine engine, int strands, VZ& out, std::string& why) {
+  const std::string text = d.text_of_crossed();
+  long k_plus = 0, k_minus = 0;
+  for (int s : d.signs) (s > 0 ? k_plus : k_minus)++;
+  regina::Link link;
+  try {
+    link = regina::Link::fromJenkins(text);
+  } catch (const regina::InvalidArgument&) {
+    why = "the crossing data is not a link diagram";
+    return false;
+  }
+  link.simplifyToLocalMinimum();
+  if (link.size() == 0) {
+    out = split_unknots(static_cast<long long>(link.countComponents()) - 1);
+    return true;
+  }
+  Diagram reduced;
+  if (!read_diagram(numbers_of(link.jenkins()), reduced, why)) return false;
+  const std::size_t free_after = reduced.crossing_free();
+  // A braid bound speaks of the whole link; it holds for what libhomfly is handed only when the
+  // reduction split off no unknot.
+  const double bound = coefficient_bound_log2(reduced.signs.size(), reduced.components.size() - free_after,
+                                              free_after == 0 ? strands : 0, k_plus, k_minus);
+  const bool libhomfly_fits = bound < kLibhomflyBoundLog2;
+  if (engine == Engine::kLibhomfly && !libhomfly_fits) {
+    why = "libhomfly cannot be trusted with this diagram: its coefficients may pass 64 bits";
+    return false;
+  }
+  int width = 0;
+  if (engine != Engine::kLibhomfly) width = link.niceTreeDecomposition().width();
+  const bool use_libhomfly =
+      engine == Engine::kLibhomfly || (engine == Engine::kChosen && libhomfly_fits && prefers_libhomfly(reduced, width));
+  if (use_libhomfly) {
+    VZ p;
+    if (!libhomfly_polynomial(reduced.text_of_crossed(), p, why)) return false;
+    out = multiply(split_unknots(static_cast<long long>(free_after)), p);
+    return true;
+  }
+  if (engine == Engine::kChosen && width > kWidestTreewidth) {
+    why = "the HOMFLY computation is beyond its limit: the diagram keeps " + std::to_string(reduced.signs.size()) +
+          " crossings after reduction, its treewidth is " + std::to_string(width) + " (at most " +
+          std::to_string(kWidestTreewidth) + "), and its coefficients may pass 64 bits";
+    return false;
+  }
+  out = from_regina(link.homflyAZ(regina::ALG_TREEWIDTH));
+  return true;
+}
+
+// The polynomial of one crossing data text's numbers: the answer line, or false with the reason.
+bool polynomial_of(const std::vector<long long>& in, Engine engine, int strands, std::string& answer,
+                   std::string& why) {
+  Diagram d;
+  if (!read_diagram(in, d, why)) return false;
+  const std::size_t free = d.crossing_free();
+  VZ result;
+  if (free == d.components.size()) {
+    result = split_unknots(static_cast<long long>(free) - 1);
+  } else {
+    VZ crossed;
+    if (!crossed_polynomial(d, engine, strands, crossed, why)) return false;
+    result = multiply(split_unknots(static_cast<long long>(free)), crossed);
   }
   answer = polynomial_text(result);
   return true;
@@ -178,9 +387,11 @@ bool polynomial_of(const std::vector<long long>& in, std::string& answer, std::s
 // ---- Serving: one process for many diagrams ----
 // "homfly -serve [-memory MIB]" answers diagram after diagram: it says "homfly serve 1" once,
 // then reads crossing data texts, each closed by the word "end", and answers each with "The
-// polynomial is:" and its line, or "homfly: " and the reason, then "done". With a memory bound
-// it holds its address space to that many MiB; a diagram that needs more makes it say "out of
-// memory" and end (status 3), rather than take the machine's memory.
+// polynomial is:" and its line, or "homfly: " and the reason, then "done". A text may begin
+// with "braid S": the caller saw the diagram as a closed braid on S strands (every component
+// turning the same way about one point), which lets the coefficient bound use the braid. With a
+// memory bound it holds its address space to that many MiB; a diagram that needs more makes it
+// say "out of memory" and end (status 3), rather than take the machine's memory.
 constexpr int kOutOfMemoryStatus = 3;
 
 void say(const std::string& text) {
@@ -205,19 +416,33 @@ extern "C" void* collector_out_of_memory(std::size_t) { out_of_memory(); }
 // The collector's warnings (a heap that failed to grow) would only repeat what we report.
 extern "C" void collector_quiet(char*, unsigned long) {}
 
+// GMP's allocation, which would abort on failure, reports it as the others do.
+void* gmp_allocate(std::size_t n) {
+  void* p = std::malloc(n);
+  if (!p) out_of_memory();
+  return p;
+}
+void* gmp_reallocate(void* p, std::size_t, std::size_t n) {
+  void* q = std::realloc(p, n);
+  if (!q) out_of_memory();
+  return q;
+}
+void gmp_free(void* p, std::size_t) { std::free(p); }
+
 void catch_out_of_memory() {
   std::set_new_handler([] { out_of_memory(); });
+  mp_set_memory_functions(gmp_allocate, gmp_reallocate, gmp_free);
   using SetOomFn = void (*)(void* (*)(std::size_t));
   if (auto set = reinterpret_cast<SetOomFn>(::dlsym(RTLD_DEFAULT, "GC_set_oom_fn"))) set(collector_out_of_memory);
   using SetWarnFn = void (*)(void (*)(char*, unsigned long));
   if (auto set = reinterpret_cast<SetWarnFn>(::dlsym(RTLD_DEFAULT, "GC_set_warn_proc"))) set(collector_quiet);
 }
 
-int serve(long long memory_mib) {
+int serve(long long memory_mib, Engine engine) {
   catch_out_of_memory();
   // The collector's first heap is made before the bound, so that the bound only stops diagrams.
   std::string answer, why;
-  polynomial_of({1, 6, 1, 1, 2, -1, 3, 1, 1, -1, 2, 1, 3, -1, 1, 1, 2, 1, 3, 1}, answer, why);
+  polynomial_of({1, 6, 1, 1, 2, -1, 3, 1, 1, -1, 2, 1, 3, -1, 1, 1, 2, 1, 3, 1}, Engine::kLibhomfly, 0, answer, why);
 #if defined(__SANITIZE_ADDRESS__)
   // AddressSanitizer's shadow takes terabytes of address space: a build with it is not bounded.
   memory_mib = 0;
@@ -231,7 +456,12 @@ int serve(long long memory_mib) {
   std::vector<long long> in;
   std::string word;
   bool spoiled = false;  // a word that is no number, reported when "end" comes
+  int strands = 0;
   while (std::cin >> word) {
+    if (word == "braid" && in.empty() && strands == 0) {
+      if (!(std::cin >> strands) || strands < 1) spoiled = true;
+      continue;
+    }
     if (word != "end") {
       long long x = 0;
       const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), x);
@@ -244,7 +474,7 @@ int serve(long long memory_mib) {
     try {
       if (spoiled)
         say("homfly: the crossing data holds something that is not a number\ndone\n");
-      else if (polynomial_of(in, answer, why))
+      else if (polynomial_of(in, engine, strands, answer, why))
         say("The polynomial is:\n" + answer + "\ndone\n");
       else
         say("homfly: " + why + "\ndone\n");
@@ -253,27 +483,35 @@ int serve(long long memory_mib) {
     }
     in.clear();
     spoiled = false;
+    strands = 0;
   }
   return 0;
 }
 
 }  // namespace
 
+// "-engine regina" or "-engine libhomfly" takes that engine for every diagram instead of the
+// chosen one (the benchmarks compare them so); libhomfly still refuses where it may wrap.
 int main(int argc, char** argv) {
   bool serving = false;
   long long memory_mib = 0;
+  Engine engine = Engine::kChosen;
   for (int k = 1; k < argc; ++k) {
     const std::string a = argv[k];
     if (a == "-serve") serving = true;
     if (a == "-memory" && k + 1 < argc) memory_mib = std::atoll(argv[++k]);
+    if (a == "-engine" && k + 1 < argc) {
+      const std::string name = argv[++k];
+      engine = name == "regina" ? Engine::kRegina : name == "libhomfly" ? Engine::kLibhomfly : Engine::kChosen;
+    }
   }
-  if (serving) return serve(memory_mib);
+  if (serving) return serve(memory_mib, engine);
   std::vector<long long> in;
   long long x = 0;
   while (std::cin >> x) in.push_back(x);
   if (!std::cin.eof()) return fail("the crossing data holds something that is not a number");
   std::string answer, why;
-  if (!polynomial_of(in, answer, why)) return fail(why.c_str());
+  if (!polynomial_of(in, engine, 0, answer, why)) return fail(why.c_str());
   std::printf("The polynomial is:\n%s\n", answer.c_str());
   return 0;
 }

@@ -125,16 +125,17 @@ bool start_helper(const std::string& path, long long memory_mib) {
 
 void stop_homfly_helper() { end_helper(); }
 
-HomflyHelperAnswer ask_homfly_helper(const std::string& path, long long memory_mib, const std::string& data,
-                                     std::vector<std::string>& lines) {
-  lines.clear();
-  if (helper.pid > 0 && (helper.path != path || helper.memory_mib != memory_mib)) end_helper();
+namespace {
+// One exchange: the data to the helper (started when it is not running) and its answer.
+// kEnded when it ended without one for a reason other than memory.
+HomflyHelperAnswer exchange(const std::string& path, long long memory_mib, const std::string& request,
+                            std::vector<std::string>& lines) {
   // A helper that ended between calls is started again, once.
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (helper.pid <= 0 && !start_helper(path, memory_mib)) return HomflyHelperAnswer::kUnavailable;
-    if (write_all(data + "\nend\n")) break;
+    if (write_all(request)) break;
     end_helper();
-    if (attempt == 1) return HomflyHelperAnswer::kFailed;
+    if (attempt == 1) return HomflyHelperAnswer::kEnded;
   }
   std::string line;
   std::vector<std::string> said;
@@ -144,9 +145,13 @@ HomflyHelperAnswer ask_homfly_helper(const std::string& path, long long memory_m
         lines = said;
         return HomflyHelperAnswer::kAnswered;
       }
-      // Refused: the reason goes where the one-run program would put it.
-      for (const std::string& l : said) std::fputs(l.c_str(), stderr);
-      return HomflyHelperAnswer::kFailed;
+      // Refused: its reason, without the program's name.
+      for (std::string l : said) {
+        if (l.rfind("homfly: ", 0) == 0) l.erase(0, 8);
+        if (!l.empty() && l.back() == '\n') l.pop_back();
+        lines.push_back(l);
+      }
+      return HomflyHelperAnswer::kRefused;
     }
     if (line == "out of memory\n") {
       end_helper();
@@ -155,5 +160,18 @@ HomflyHelperAnswer ask_homfly_helper(const std::string& path, long long memory_m
     said.push_back(line);
   }
   // Ended before "done".
-  return end_helper() == kOutOfMemoryStatus ? HomflyHelperAnswer::kOutOfMemory : HomflyHelperAnswer::kFailed;
+  return end_helper() == kOutOfMemoryStatus ? HomflyHelperAnswer::kOutOfMemory : HomflyHelperAnswer::kEnded;
+}
+}  // namespace
+
+HomflyHelperAnswer ask_homfly_helper(const std::string& path, long long memory_mib, const std::string& data,
+                                     int braid_strands, std::vector<std::string>& lines) {
+  lines.clear();
+  if (helper.pid > 0 && (helper.path != path || helper.memory_mib != memory_mib)) end_helper();
+  const std::string request =
+      (braid_strands > 0 ? "braid " + std::to_string(braid_strands) + "\n" : std::string()) + data + "\nend\n";
+  HomflyHelperAnswer answer = exchange(path, memory_mib, request, lines);
+  // A helper that was killed in the middle of the diagram leaves it to a fresh one.
+  if (answer == HomflyHelperAnswer::kEnded) answer = exchange(path, memory_mib, request, lines);
+  return answer;
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -88,6 +89,46 @@ std::string homfly_program_path() {
     return last_opened_absolute_path();
   }
   return helper;
+}
+
+// The number of strands when the current diagram (find_crossings first) is a closed braid
+// about the centre of its projected beads: every edge of every component turns the same way
+// about that point, by less than half a turn, and each component closes after a whole number
+// of turns. 0 otherwise, and for a view that had to be turned to be generic (the beads then
+// are not quite where its crossings were found).
+int closed_braid_strands() {
+  const CrossingDiagram& d = current_diagram;
+  if (d.view_turns != 0 || d.projected_beads.size() < static_cast<std::size_t>(bead_count)) return 0;
+  double cx = 0, cy = 0;
+  int beads = 0;
+  for (int c = 0; c < component_count; ++c)
+    for (int b = component_table[c].first; b <= component_table[c].last; ++b, ++beads) {
+      cx += d.projected_beads[b].x;
+      cy += d.projected_beads[b].y;
+    }
+  if (beads == 0) return 0;
+  cx /= beads;
+  cy /= beads;
+  int strands = 0, sense = 0;
+  for (int c = 0; c < component_count; ++c) {
+    if (!component_table[c].closed) return 0;
+    double turned = 0;
+    for (int b = component_table[c].first; b <= component_table[c].last; ++b) {
+      const Vec3& p = d.projected_beads[b];
+      const Vec3& q = d.projected_beads[bead_next[b]];
+      const double px = p.x - cx, py = p.y - cy, qx = q.x - cx, qy = q.y - cy;
+      const double step = std::atan2(px * qy - py * qx, px * qx + py * qy);
+      const int s = step > 1e-9 ? 1 : step < -1e-9 ? -1 : 0;
+      if (s == 0 || (sense != 0 && s != sense) || std::fabs(step) > 3.0) return 0;
+      sense = s;
+      turned += step;
+    }
+    const double turns = std::fabs(turned) / (2 * M_PI);
+    const long whole = std::lround(turns);
+    if (whole < 1 || std::fabs(turns - static_cast<double>(whole)) > 1e-6) return 0;
+    strands += static_cast<int>(whole);
+  }
+  return strands;
 }
 
 void handle_homfly_crash() {
@@ -179,6 +220,7 @@ void legacy_homfly(const std::string& file_word) {
     return;
   }
   const bool unknot = component_count == 1 && current_diagram.crossing_count() < 3;
+  const int braid_strands = serving && !unknot ? closed_braid_strands() : 0;
   free_crossing_list();
   auto finish = [&] {
     if (temporary) {
@@ -191,7 +233,7 @@ void legacy_homfly(const std::string& file_word) {
   std::vector<std::string> lines;
   const HomflyHelperAnswer asked =
       unknot || !serving ? HomflyHelperAnswer::kUnavailable
-                         : ask_homfly_helper(homfly_program_path(), homfly_memory_bound(), text, lines);
+                         : ask_homfly_helper(homfly_program_path(), homfly_memory_bound(), text, braid_strands, lines);
   if (unknot) {
     if (par::Debug) print_message("Knot is the unknot, not calling homfly calc.\n");
   } else if (asked == HomflyHelperAnswer::kAnswered) {
@@ -200,8 +242,12 @@ void legacy_homfly(const std::string& file_word) {
     complain_with_int("!the HOMFLY computation ran out of memory (%d crossings)", crossings);
     finish();
     return;
-  } else if (asked == HomflyHelperAnswer::kFailed) {
-    handle_homfly_crash();
+  } else if (asked == HomflyHelperAnswer::kRefused) {
+    complain_with_string("!%s", lines.empty() ? "the HOMFLY computation refused the diagram" : lines[0].c_str());
+    finish();
+    return;
+  } else if (asked == HomflyHelperAnswer::kEnded) {
+    complain_with_int("!the HOMFLY computation ended without an answer, twice (%d crossings)", crossings);
     finish();
     return;
   } else {
@@ -305,14 +351,14 @@ void compute_homfly(const std::string& word1, const std::string& word2, const st
     print_message("using legacy HOMFLY calculation\n");
     return;
   }
+  // The projection is the diagram's in either route.
+  if (count >= 1 && match_option(word1, "projection")) return set_xing_projection(word2, count - 1);
   if (!homfly_legacy) {
     if (check_crossing_preconditions()) run_flypmoth_scripts(count >= 1 ? word1 : "");
     return;
   }
   if (count >= 1 && match_option(word1, "option")) {
     set_homfly_option(word2, word3, count - 1);
-  } else if (count >= 1 && match_option(word1, "projection")) {
-    set_xing_projection(word2, count - 1);
   } else if (count >= 1 && match_option(word1, "executable")) {
     if (count >= 2) {
       homfly_executable = word2;
