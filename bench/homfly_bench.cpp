@@ -4,9 +4,16 @@
 // users type it (through the ktools scripts), arg 1 the legacy route the scripts call. The
 // time is per knot: the diagram, the helper's computation and the answer.
 //
-// With SKEINORA_BENCH_DIAGRAMS=FOLDER each knot's crossing data (the input of the HOMFLY
+// BM_HomflyLargeDiagrams times the command on larger diagrams by class: the (2, n) torus knots
+// to n = 301 and the (3, n) ones to n = 100 (coefficients past 64 bits), the (7, 8) torus knot
+// (a wide closed braid), and views of figure-eight lattice knots after BFACF runs near the
+// critical fugacity (seeds 1-20, views along the three axes and one generic), 20 to 400
+// crossings. Each diagram's answer is checked to be the same on a second call.
+//
+// With SKEINORA_BENCH_DIAGRAMS=FOLDER each diagram's crossing data (the input of the HOMFLY
 // computation) and its answer are first written there as NAME.dat and NAME.homfly, for the
-// comparison with Regina in bench/compare.
+// comparison with Regina in bench/compare (the table knots as 3_1 ..., the others as
+// torus-P-Q and lattice-SEED-VIEW).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,6 +29,7 @@
 #include "core/bead_splitting.h"
 #include "core/file_access.h"
 #include "core/home_paths.h"
+#include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
@@ -112,4 +120,99 @@ void BM_HomflyTableKnots(benchmark::State& state) {
                                                  benchmark::Counter::kIs1000);
 }
 BENCHMARK(BM_HomflyTableKnots)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A large diagram: its name and the commands that build it.
+struct LargeDiagram {
+  std::string name, build;
+};
+
+// Class 0: (2, n) torus knots; 1: (3, n); 2: the (7, 8) knot; 3: the lattice views.
+const std::vector<LargeDiagram>& large_diagrams(int kind) {
+  static std::vector<LargeDiagram> classes[4];
+  std::vector<LargeDiagram>& c = classes[kind];
+  if (!c.empty()) return c;
+  auto torus = [&](int p, int q) {
+    c.push_back({"torus-" + std::to_string(p) + "-" + std::to_string(q),
+                 "torus " + std::to_string(p) + " " + std::to_string(q) + " " + std::to_string(40 * q)});
+  };
+  if (kind == 0)
+    for (int n : {101, 151, 201, 251, 301}) torus(2, n);
+  if (kind == 1)
+    for (int n : {50, 61, 74, 88, 100}) torus(3, n);
+  if (kind == 2) torus(7, 8);
+  if (kind == 3) {
+    const char* views[][2] = {{"z", ""}, {"y", "about x 1/4"}, {"x", "about y 1/4"}, {"g", "about x 37; about y 23"}};
+    for (int seed = 1; seed <= 20; ++seed) {
+      // The BFACF run, then each view turns the knot on from the one before.
+      std::string build = "verbose = 0; seed " + std::to_string(seed) +
+                          "; clk news SDDDNNUUUUSWSDDNNNEEDSSWWWUUEE; clk z 0.2134; clk step 600000";
+      for (const auto& view : views) {
+        if (*view[1]) build += std::string("; ") + view[1];
+        c.push_back({"lattice-" + std::to_string(seed) + "-" + view[0], build});
+        build.clear();
+      }
+    }
+  }
+  return c;
+}
+
+// Builds each diagram of the class once (a lattice view after the ones before it) and keeps
+// the link of each in named memory.
+void build_large(int kind) {
+  static bool built[4] = {};
+  if (built[kind]) return;
+  if (bead_capacity < 40000) allocate_beads(40000, 1);
+  if (component_capacity < 8) allocate_components(8, 1);
+  for (const LargeDiagram& d : large_diagrams(kind)) {
+    for (std::size_t at = 0; at < d.build.size();) {
+      const std::size_t end = std::min(d.build.find("; ", at), d.build.size());
+      execute_command_line(d.build.substr(at, end - at));
+      at = end + 2;
+    }
+    execute_command_line("save |" + d.name);
+  }
+  built[kind] = true;
+}
+
+std::string homfly_answer() {
+  captured.clear();
+  execute_command_line("homfly");
+  return captured;
+}
+
+void BM_HomflyLargeDiagrams(benchmark::State& state) {
+  set_up();
+  const int kind = static_cast<int>(state.range(0));
+  build_large(kind);
+  const auto& diagrams = large_diagrams(kind);
+  const char* folder = std::getenv("SKEINORA_BENCH_DIAGRAMS");
+  std::size_t answered = 0, steady = 0, calls = 0;
+  for (const LargeDiagram& d : diagrams) {
+    execute_command_line("load |" + d.name);
+    const std::string first = homfly_answer();
+    steady += first == homfly_answer();
+    if (folder) {
+      const std::string base = (std::filesystem::path(folder) / d.name).string();
+      homfly_legacy = true;
+      captured.clear();
+      execute_command_line("homfly " + base + ".dat");
+      homfly_legacy = false;
+      std::ofstream(base + ".homfly") << first;
+    }
+  }
+  for (auto _ : state)
+    for (const LargeDiagram& d : diagrams) {
+      state.PauseTiming();
+      execute_command_line("load |" + d.name);
+      state.ResumeTiming();
+      answered += homfly_answer().find('v') != std::string::npos;
+      ++calls;
+    }
+  lua_capture_output = 0;
+  state.counters["answered"] = static_cast<double>(answered) / static_cast<double>(calls);
+  state.counters["same twice"] = static_cast<double>(steady) / static_cast<double>(diagrams.size());
+  state.counters["time/diagram"] = benchmark::Counter(static_cast<double>(calls),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_HomflyLargeDiagrams)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 }  // namespace

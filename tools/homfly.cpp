@@ -311,12 +311,6 @@ double coefficient_bound_log2(std::size_t n, std::size_t c, int strands, long k_
 // libhomfly's answers are trusted below this (a margin under 63 for the rounding of the bound).
 constexpr double kLibhomflyBoundLog2 = 62.5;
 
-// Whether libhomfly, allowed by the bound, is the faster engine for the reduced diagram of
-// treewidth `width` (measured: bench/homfly_bench.cpp, "engines").
-bool prefers_libhomfly(const Diagram& d, int width) {
-  return d.signs.size() <= 16 || width >= 6;
-}
-
 // P of a diagram whose components all have crossings.
 bool crossed_polynomial(const Diagram& d, Engine engine, int strands, VZ& out, std::string& why) {
   const std::string text = d.text_of_crossed();
@@ -346,16 +340,17 @@ bool crossed_polynomial(const Diagram& d, Engine engine, int strands, VZ& out, s
     why = "libhomfly cannot be trusted with this diagram: its coefficients may pass 64 bits";
     return false;
   }
-  int width = 0;
-  if (engine != Engine::kLibhomfly) width = link.niceTreeDecomposition().width();
-  const bool use_libhomfly =
-      engine == Engine::kLibhomfly || (engine == Engine::kChosen && libhomfly_fits && prefers_libhomfly(reduced, width));
-  if (use_libhomfly) {
+  // Where libhomfly may answer it is the faster engine, as measured on the knot table's
+  // diagrams (80 us a diagram against 520 us), on torus knots of many strands (milliseconds
+  // against minutes) and on reduced lattice views (both well under a millisecond): Regina's
+  // engine takes the diagrams whose coefficients may pass 64 bits.
+  if (engine == Engine::kLibhomfly || (engine == Engine::kChosen && libhomfly_fits)) {
     VZ p;
     if (!libhomfly_polynomial(reduced.text_of_crossed(), p, why)) return false;
     out = multiply(split_unknots(static_cast<long long>(free_after)), p);
     return true;
   }
+  const int width = link.niceTreeDecomposition().width();
   if (engine == Engine::kChosen && width > kWidestTreewidth) {
     why = "the HOMFLY computation is beyond its limit: the diagram keeps " + std::to_string(reduced.signs.size()) +
           " crossings after reduction, its treewidth is " + std::to_string(width) + " (at most " +
