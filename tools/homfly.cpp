@@ -9,9 +9,10 @@
 // With "-serve" it stays running and answers one diagram after another (see serve below), so
 // that a session starts it once.
 //
-// Every coefficient is exact. The diagram is first reduced by Reidemeister moves that lower
-// its crossing count (lattice views and relaxed polygons lose most of their crossings that
-// way), then computed by one of two engines:
+// Every coefficient is exact. A diagram of more than a few crossings is first reduced by
+// Reidemeister moves that lower its crossing count (lattice views and relaxed polygons lose
+// most of their crossings that way; a small one goes as it is, see kUnreducedCrossings), then
+// computed by one of two engines:
 // - Regina's treewidth algorithm (exact integers), whose cost grows with the width of a tree
 //   decomposition of the diagram rather than with its crossings: long twisted chains like the
 //   (2, n) torus knots are cheap, diagrams of high width (a torus knot of many strands) are not;
@@ -21,7 +22,8 @@
 //   polynomial modulo 2^64; that is the polynomial itself when every true coefficient is known
 //   to lie below 2^63. It is used only where a bound proves that (see coefficient_bound_log2).
 // A diagram too wide for Regina's engine that libhomfly may not take is refused, naming the
-// width (see kWidestTreewidth).
+// width (see kWidestTreewidth). The reduction and Regina's engine live in a module of their own
+// (homfly_exact/exact_engine.h), loaded the first time a diagram needs them.
 //
 // libhomfly answers in its own variables L and M with l P(L+) + l^-1 P(L-) + m P(L0) = 0;
 // l = i/v and m = -iz bring that to ours. Regina answers in (a, z) with a P(L+) - a^-1 P(L-) =
@@ -32,20 +34,24 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <new>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-#include <regina-normal/link/link.h>
+#include "homfly_exact/exact_engine.h"
 
 extern "C" {
 #include <homfly.h>
@@ -77,39 +83,84 @@ VZ split_unknots(long long count) {
   return result;
 }
 
-std::string power_text(char var, int e) {
-  std::string s(1, var);
-  if (e < 0) s += "^(" + std::to_string(e) + ")";
-  else if (e != 1) s += "^" + std::to_string(e);
-  return s;
+void append_number(std::string& out, long long x) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, x).ptr);
+}
+
+// The magnitude of a coefficient as text, whether it is one, and its sign: for the exact
+// coefficients and for libhomfly's 64-bit ones (which its bound keeps below 2^63).
+void append_magnitude(std::string& out, const mpz_class& c) { out += mpz_class(abs(c)).get_str(); }
+void append_magnitude(std::string& out, long long c) {
+  char digits[24];
+  const unsigned long long m = c < 0 ? 0ULL - static_cast<unsigned long long>(c) : static_cast<unsigned long long>(c);
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, m).ptr);
+}
+bool is_unit(const mpz_class& c) { return abs(c) == 1; }
+bool is_unit(long long c) { return c == 1 || c == -1; }
+
+void append_power(std::string& out, char var, int e) {
+  out += var;
+  if (e < 0) {
+    out += "^(";
+    append_number(out, e);
+    out += ')';
+  } else if (e != 1) {
+    out += '^';
+    append_number(out, e);
+  }
 }
 
 // One monomial c v^e without its sign (the caller writes it); "1" for c = 1, e = 0.
-std::string monomial_text(const mpz_class& c, int e) {
-  const mpz_class m = abs(c);
-  if (e == 0) return m.get_str();
-  return (m == 1 ? "" : m.get_str() + "*") + power_text('v', e);
+template <class C>
+void append_monomial(std::string& out, const C& c, int e) {
+  if (e != 0 && is_unit(c)) return append_power(out, 'v', e);
+  append_magnitude(out, c);
+  if (e == 0) return;
+  out += '*';
+  append_power(out, 'v', e);
 }
 
-std::string polynomial_text(const VZ& p) {
+// The answer line of a polynomial given as ((power of z, power of v), coefficient) in that
+// order, without zero coefficients: grouped by powers of z, each group in ascending v.
+template <class Terms>
+std::string polynomial_text(const Terms& p) {
   if (p.empty()) return "0";
-  std::map<int, std::vector<std::pair<int, mpz_class>>> by_z;
-  for (const auto& [k, c] : p) by_z[k.first].push_back({k.second, c});
   std::string out;
-  for (const auto& [z, terms] : by_z) {
-    std::string group;
-    if (terms.size() == 1) {
-      const auto& [e, c] = terms[0];
-      const bool bare = z != 0 && e == 0 && abs(c) == 1;
-      group = std::string(c < 0 ? "-" : (out.empty() ? "" : "+")) + (bare ? "" : monomial_text(c, e));
-      if (z != 0) group += (bare ? "" : "*") + power_text('z', z);
+  for (auto group = p.begin(); group != p.end();) {
+    const int z = group->first.first;
+    auto end = group;
+    while (end != p.end() && end->first.first == z) ++end;
+    const bool first = out.empty();
+    if (std::next(group) == end) {
+      const auto& [k, c] = *group;
+      const bool bare = z != 0 && k.second == 0 && is_unit(c);
+      if (c < 0)
+        out += '-';
+      else if (!first)
+        out += '+';
+      if (!bare) append_monomial(out, c, k.second);
+      if (z != 0) {
+        if (!bare) out += '*';
+        append_power(out, 'z', z);
+      }
     } else {
-      std::string inner;
-      for (const auto& [e, c] : terms) inner += std::string(c < 0 ? "-" : (inner.empty() ? "" : "+")) + monomial_text(c, e);
-      group = std::string(out.empty() ? "" : "+") + "(" + inner + ")";
-      if (z != 0) group += "*" + power_text('z', z);
+      if (!first) out += '+';
+      out += '(';
+      for (auto t = group; t != end; ++t) {
+        if (t->second < 0)
+          out += '-';
+        else if (t != group)
+          out += '+';
+        append_monomial(out, t->second, t->first.second);
+      }
+      out += ')';
+      if (z != 0) {
+        out += '*';
+        append_power(out, 'z', z);
+      }
     }
-    out += group;
+    group = end;
   }
   return out;
 }
@@ -127,14 +178,24 @@ struct Diagram {
   }
   // The crossing data text of the components that have crossings.
   std::string text_of_crossed() const {
-    std::string text = std::to_string(components.size() - crossing_free());
+    std::string text;
+    text.reserve(16 * signs.size() + 8 * components.size() + 8);
+    append_number(text, static_cast<long long>(components.size() - crossing_free()));
     for (const auto& comp : components) {
       if (comp.empty()) continue;
-      text += "\n" + std::to_string(comp.size());
-      for (const auto& [id, over] : comp) text += " " + std::to_string(id) + " " + std::to_string(over);
+      text += '\n';
+      append_number(text, static_cast<long long>(comp.size()));
+      for (const auto& [id, over] : comp) {
+        text += ' ';
+        append_number(text, id);
+        text += over > 0 ? " 1" : " -1";
+      }
     }
-    text += "\n";
-    for (std::size_t k = 0; k < signs.size(); ++k) text += std::to_string(k) + " " + std::to_string(signs[k]) + "\n";
+    text += '\n';
+    for (std::size_t k = 0; k < signs.size(); ++k) {
+      append_number(text, static_cast<long long>(k));
+      text += signs[k] > 0 ? " 1\n" : " -1\n";
+    }
     return text;
   }
 };
@@ -159,32 +220,37 @@ bool read_diagram(const std::vector<long long>& in, Diagram& out, std::string& w
     long long n = 0;
     if (!next(n) || n < 0 || n > 1000000) return fail_with("bad pass count");
     std::vector<std::pair<long long, int>> comp;
+    comp.reserve(static_cast<std::size_t>(n));
     for (long long k = 0; k < n; ++k) {
       long long id = 0, over = 0;
       if (!next(id) || !next(over) || (over != 1 && over != -1)) return fail_with("bad pass");
       comp.push_back({id, static_cast<int>(over)});
     }
     total += n;
-    passes.push_back(comp);
+    passes.push_back(std::move(comp));
   }
   if (total % 2) return fail_with("every crossing must be passed twice");
   const long long crossings = total / 2;
-  std::map<long long, int> number;  // crossing id -> 0..n-1
+  std::vector<std::pair<long long, int>> number;  // (crossing id, 0..n-1), sorted by id
+  number.reserve(static_cast<std::size_t>(crossings));
   out = Diagram{};
   for (long long k = 0; k < crossings; ++k) {
     long long id = 0, s = 0;
-    if (!next(id) || !next(s) || (s != 1 && s != -1) || number.count(id)) return fail_with("bad crossing sign line");
-    const int index = static_cast<int>(number.size());
-    number[id] = index;
+    if (!next(id) || !next(s) || (s != 1 && s != -1)) return fail_with("bad crossing sign line");
+    number.push_back({id, static_cast<int>(k)});
     out.signs.push_back(static_cast<int>(s));
   }
   if (at != in.size()) return fail_with("extra numbers after the crossing signs");
+  std::sort(number.begin(), number.end());
+  for (std::size_t k = 1; k < number.size(); ++k)
+    if (number[k].first == number[k - 1].first) return fail_with("bad crossing sign line");
   std::vector<std::pair<int, int>> seen(static_cast<std::size_t>(crossings));  // over and under passes
   for (const auto& comp : passes) {
     std::vector<std::pair<int, int>> renumbered;
+    renumbered.reserve(comp.size());
     for (const auto& [id, over] : comp) {
-      const auto found = number.find(id);
-      if (found == number.end()) return fail_with("a pass through a crossing without a sign");
+      const auto found = std::lower_bound(number.begin(), number.end(), std::pair<long long, int>{id, -1});
+      if (found == number.end() || found->first != id) return fail_with("a pass through a crossing without a sign");
       auto& s = seen[static_cast<std::size_t>(found->second)];
       (over == 1 ? s.first : s.second)++;
       renumbered.push_back({found->second, over});
@@ -214,9 +280,13 @@ enum class Engine { kChosen, kRegina, kLibhomfly };
 // when the bound allows, else is refused.
 constexpr int kWidestTreewidth = 8;
 
+// A polynomial with libhomfly's 64-bit coefficients: ((power of z, power of v), coefficient),
+// sorted, without zeros.
+using Terms64 = std::vector<std::pair<std::pair<int, int>, long long>>;
+
 // libhomfly of a diagram whose components all have crossings, converted to (v, z); its
 // coefficients are the true ones modulo 2^64 only (see the head of this file).
-bool libhomfly_polynomial(const std::string& text, VZ& out, std::string& why) {
+bool libhomfly_terms(const std::string& text, Terms64& out, std::string& why) {
   std::vector<char> buffer(text.begin(), text.end());
   buffer.push_back(0);
   Poly* p = ::homfly(buffer.data());
@@ -232,21 +302,39 @@ bool libhomfly_polynomial(const std::string& text, VZ& out, std::string& why) {
       why = "the skein computation gave a term of odd degree";
       return false;
     }
-    // L^a M^b -> (i/v)^a (-iz)^b = (-1)^b i^(a+b) v^-a z^b.
-    mpz_class c(static_cast<long>(t.coef));
-    if (b % 2) c = -c;
-    if (((a + b) / 2) % 2) c = -c;
-    out[{b, -a}] += c;
+    // L^a M^b -> (i/v)^a (-iz)^b = (-1)^b i^(a+b) v^-a z^b (signs turned modulo 2^64).
+    unsigned long long c = static_cast<unsigned long long>(t.coef);
+    if (b % 2) c = 0ULL - c;
+    if (((a + b) / 2) % 2) c = 0ULL - c;
+    out.push_back({{b, -a}, static_cast<long long>(c)});
   }
-  std::erase_if(out, [](const auto& e) { return e.second == 0; });
+  std::sort(out.begin(), out.end());
+  // Equal powers summed modulo 2^64, which is exact where the bound holds.
+  Terms64 summed;
+  for (const auto& [k, c] : out) {
+    if (!summed.empty() && summed.back().first == k)
+      summed.back().second = static_cast<long long>(static_cast<unsigned long long>(summed.back().second) +
+                                                    static_cast<unsigned long long>(c));
+    else
+      summed.push_back({k, c});
+  }
+  std::erase_if(summed, [](const auto& e) { return e.second == 0; });
+  out = std::move(summed);
+  return true;
+}
+
+bool libhomfly_polynomial(const std::string& text, VZ& out, std::string& why) {
+  Terms64 terms;
+  if (!libhomfly_terms(text, terms, why)) return false;
+  out.clear();
+  for (const auto& [k, c] : terms) out.emplace(k, mpz_class(static_cast<long>(c)));
   return true;
 }
 
 // Regina's polynomial, read from its text in a and z ("-3 a^-2 z + a z^-1 - 5"), in (v, z).
-VZ from_regina(const regina::Laurent2<regina::Integer>& p) {
+VZ from_regina(const char* text) {
   VZ out;
-  if (p.isZero()) return out;
-  std::istringstream in(p.str("a", "z"));
+  std::istringstream in(text);
   std::string word;
   bool negative = false;
   mpz_class coefficient = 1;
@@ -311,25 +399,85 @@ double coefficient_bound_log2(std::size_t n, std::size_t c, int strands, long k_
 // libhomfly's answers are trusted below this (a margin under 63 for the rounding of the bound).
 constexpr double kLibhomflyBoundLog2 = 62.5;
 
+// The memory bound (RLIMIT_AS, soft: see serve), 0 while there is none.
+rlim_t memory_bound = 0;
+
+// Regina's side of the program, loaded from beside it the first time a diagram needs it; null
+// with the reason when it cannot be. The memory bound is meant for the diagrams, not for the
+// engine's code: it is lifted while the module and its libraries are mapped.
+const HomflyExactEngine* exact_engine(std::string& why) {
+  static const HomflyExactEngine* engine = nullptr;
+  static std::string failure;
+  if (engine || !failure.empty()) {
+    why = failure;
+    return engine;
+  }
+  char self[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string path = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string();
+  path = path.substr(0, path.rfind('/') + 1) + "homfly-exact.so";
+  struct rlimit limit{};
+  const bool bounded = memory_bound > 0 && ::getrlimit(RLIMIT_AS, &limit) == 0;
+  if (bounded) {
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_AS, &limit);
+  }
+  using EntryFn = const HomflyExactEngine* (*)();
+  void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  const auto entry = module ? reinterpret_cast<EntryFn>(::dlsym(module, "homfly_exact_engine")) : nullptr;
+  if (entry) engine = entry();
+  if (bounded) {
+    limit.rlim_cur = memory_bound;
+    ::setrlimit(RLIMIT_AS, &limit);
+  }
+  if (!engine) {
+    const char* error = ::dlerror();
+    failure = "the exact engine could not be loaded (" + std::string(error ? error : path) + ")";
+  }
+  why = failure;
+  return engine;
+}
+
+// Diagrams of at most this many crossings go to libhomfly as they are, not reduced first: its
+// skein computation keeps few intermediate links on them (their count grows as k! for k about
+// the square root of the crossings), so time and memory stay small, and the reduction (the
+// text read into Regina and written back) was the larger part of the helper's time on a small
+// diagram. Measured on the 249 minimal diagrams of the knot table: 33 us a diagram with the
+// reduction, 17 without; on the stick-polygon views of the same knots (5 to 40 crossings) 60
+// and 55 us. The coefficient bound is still checked.
+constexpr std::size_t kUnreducedCrossings = 20;
+
+// The crossings of each sign.
+std::pair<long, long> sign_counts(const Diagram& d) {
+  long k_plus = 0, k_minus = 0;
+  for (int s : d.signs) (s > 0 ? k_plus : k_minus)++;
+  return {k_plus, k_minus};
+}
+
+// Whether a diagram whose components all have crossings goes to libhomfly unreduced.
+bool unreduced_to_libhomfly(const Diagram& d, Engine engine, int strands) {
+  const auto [k_plus, k_minus] = sign_counts(d);
+  return engine != Engine::kRegina && d.signs.size() <= kUnreducedCrossings &&
+         coefficient_bound_log2(d.signs.size(), d.components.size(), strands, k_plus, k_minus) < kLibhomflyBoundLog2;
+}
+
 // P of a diagram whose components all have crossings.
 bool crossed_polynomial(const Diagram& d, Engine engine, int strands, VZ& out, std::string& why) {
   const std::string text = d.text_of_crossed();
-  long k_plus = 0, k_minus = 0;
-  for (int s : d.signs) (s > 0 ? k_plus : k_minus)++;
-  regina::Link link;
-  try {
-    link = regina::Link::fromJenkins(text);
-  } catch (const regina::InvalidArgument&) {
+  if (unreduced_to_libhomfly(d, engine, strands)) return libhomfly_polynomial(text, out, why);
+  const auto [k_plus, k_minus] = sign_counts(d);
+  const HomflyExactEngine* exact = exact_engine(why);
+  if (!exact) return false;
+  if (!exact->reduce(text.c_str())) {
     why = "the crossing data is not a link diagram";
     return false;
   }
-  link.simplifyToLocalMinimum();
-  if (link.size() == 0) {
-    out = split_unknots(static_cast<long long>(link.countComponents()) - 1);
+  if (exact->crossings() == 0) {
+    out = split_unknots(static_cast<long long>(exact->components()) - 1);
     return true;
   }
   Diagram reduced;
-  if (!read_diagram(numbers_of(link.jenkins()), reduced, why)) return false;
+  if (!read_diagram(numbers_of(exact->text()), reduced, why)) return false;
   const std::size_t free_after = reduced.crossing_free();
   // A braid bound speaks of the whole link; it holds for what libhomfly is handed only when the
   // reduction split off no unknot.
@@ -350,14 +498,14 @@ bool crossed_polynomial(const Diagram& d, Engine engine, int strands, VZ& out, s
     out = multiply(split_unknots(static_cast<long long>(free_after)), p);
     return true;
   }
-  const int width = link.niceTreeDecomposition().width();
+  const int width = exact->width();
   if (engine == Engine::kChosen && width > kWidestTreewidth) {
     why = "the HOMFLY computation is beyond its limit: the diagram keeps " + std::to_string(reduced.signs.size()) +
           " crossings after reduction, its treewidth is " + std::to_string(width) + " (at most " +
           std::to_string(kWidestTreewidth) + "), and its coefficients may pass 64 bits";
     return false;
   }
-  out = from_regina(link.homflyAZ(regina::ALG_TREEWIDTH));
+  out = from_regina(exact->polynomial());
   return true;
 }
 
@@ -367,13 +515,19 @@ bool polynomial_of(const std::vector<long long>& in, Engine engine, int strands,
   Diagram d;
   if (!read_diagram(in, d, why)) return false;
   const std::size_t free = d.crossing_free();
+  // The common case of a small diagram in one piece, with libhomfly's coefficients as they are.
+  if (free == 0 && unreduced_to_libhomfly(d, engine, strands)) {
+    Terms64 terms;
+    if (!libhomfly_terms(d.text_of_crossed(), terms, why)) return false;
+    answer = polynomial_text(terms);
+    return true;
+  }
   VZ result;
   if (free == d.components.size()) {
     result = split_unknots(static_cast<long long>(free) - 1);
   } else {
-    VZ crossed;
-    if (!crossed_polynomial(d, engine, strands, crossed, why)) return false;
-    result = multiply(split_unknots(static_cast<long long>(free)), crossed);
+    if (!crossed_polynomial(d, engine, strands, result, why)) return false;
+    if (free > 0) result = multiply(split_unknots(static_cast<long long>(free)), result);
   }
   answer = polynomial_text(result);
   return true;
@@ -433,28 +587,83 @@ void catch_out_of_memory() {
   if (auto set = reinterpret_cast<SetWarnFn>(::dlsym(RTLD_DEFAULT, "GC_set_warn_proc"))) set(collector_quiet);
 }
 
+// Standard input word by word, from a buffer of its own: the stream library's cost per word was
+// a fifth of the helper's time on a small diagram.
+class InputWords {
+ public:
+  // The next word (valid until the next call); false at the end of the input.
+  bool next(std::string_view& word) {
+    for (;;) {
+      while (at_ < end_ && blank(buffer_[at_])) ++at_;
+      std::size_t stop = at_;
+      while (stop < end_ && !blank(buffer_[stop])) ++stop;
+      // A word is whole when a blank follows it, the input has ended, or it fills the buffer
+      // (no number is that long: it spoils its request).
+      if ((stop < end_ || ended_ || (at_ == 0 && end_ == sizeof buffer_)) && stop > at_) {
+        word = std::string_view(buffer_ + at_, stop - at_);
+        at_ = stop;
+        return true;
+      }
+      if (ended_) return false;
+      std::memmove(buffer_, buffer_ + at_, end_ - at_);
+      end_ -= at_;
+      at_ = 0;
+      const ssize_t n = ::read(0, buffer_ + end_, sizeof buffer_ - end_);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0)
+        ended_ = true;
+      else
+        end_ += static_cast<std::size_t>(n);
+    }
+  }
+
+ private:
+  static bool blank(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+  char buffer_[1 << 16];
+  std::size_t at_ = 0, end_ = 0;
+  bool ended_ = false;
+};
+
 int serve(long long memory_mib, Engine engine) {
   catch_out_of_memory();
-  // The collector's first heap is made before the bound, so that the bound only stops diagrams.
+  // The collector's first heap is made before the bound, so that the bound only stops diagrams;
+  // one MiB more of it cut its collections on small diagrams to a third and the helper's time
+  // on them by a tenth (a larger heap gained a little more in a long run and lost it again in
+  // the page faults of a short one).
   std::string answer, why;
   polynomial_of({1, 6, 1, 1, 2, -1, 3, 1, 1, -1, 2, 1, 3, -1, 1, 1, 2, 1, 3, 1}, Engine::kLibhomfly, 0, answer, why);
+  using ExpandFn = int (*)(std::size_t);
+  if (auto expand = reinterpret_cast<ExpandFn>(::dlsym(RTLD_DEFAULT, "GC_expand_hp"))) expand(std::size_t{1} << 20);
 #if defined(__SANITIZE_ADDRESS__)
   // AddressSanitizer's shadow takes terabytes of address space: a build with it is not bounded.
   memory_mib = 0;
 #endif
-  if (memory_mib > 0) {
-    const rlim_t bytes = static_cast<rlim_t>(memory_mib) << 20;
-    const struct rlimit bound{bytes, bytes};
-    ::setrlimit(RLIMIT_AS, &bound);
+  // The bound is the soft limit (the hard one stays), so that loading the exact engine can lift
+  // it for a moment (see exact_engine).
+  struct rlimit limit{};
+  if (memory_mib > 0 && ::getrlimit(RLIMIT_AS, &limit) == 0) {
+    memory_bound = static_cast<rlim_t>(memory_mib) << 20;
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < memory_bound) memory_bound = limit.rlim_max;
+    limit.rlim_cur = memory_bound;
+    ::setrlimit(RLIMIT_AS, &limit);
   }
   say("homfly serve 1\n");
+  static InputWords input;
   std::vector<long long> in;
-  std::string word;
+  std::string_view word;
   bool spoiled = false;  // a word that is no number, reported when "end" comes
+  bool want_strands = false;
   int strands = 0;
-  while (std::cin >> word) {
-    if (word == "braid" && in.empty() && strands == 0) {
-      if (!(std::cin >> strands) || strands < 1) spoiled = true;
+  while (input.next(word)) {
+    if (want_strands) {
+      want_strands = false;
+      const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), strands);
+      const bool read = error == std::errc() && end == word.data() + word.size();
+      if (!read || strands < 1) spoiled = true;
+      if (word != "end") continue;
+    }
+    if (word == "braid" && in.empty() && strands == 0 && !spoiled) {
+      want_strands = true;
       continue;
     }
     if (word != "end") {
