@@ -54,6 +54,9 @@ bool regular_files_only = false;
 // Set by an open for a private file.
 bool private_file_wanted = false;
 bool folder_seen = false;
+// Set while a lookup only asks which regular file a read would open (path_to_read): the
+// folders it looks in are gathered here.
+std::vector<std::string>* probe_folders = nullptr;
 
 Attempt try_path(const std::string& path, const std::string& mode, bool writing, FILE** out) {
   if (writing && par::noclobber && path_exists(path) && !in_scratch_directory(path)) {
@@ -69,6 +72,10 @@ Attempt try_path(const std::string& path, const std::string& mode, bool writing,
       return Attempt::missing;
     }
     if (!S_ISREG(st.st_mode)) return Attempt::not_regular;
+    if (probe_folders) {
+      last_path = path;
+      return Attempt::opened;
+    }
   }
   FILE* f = nullptr;
   if (writing && private_file_wanted) {
@@ -127,6 +134,7 @@ Attempt open_along_paths(const std::string& given, const char* mode_text, FILE**
   last_place = SearchPlace::kAdded;
   // The temporary location was chosen by the user (`path -temp`): it serves all but the home's.
   if (temporary_search_location && letter != 'x' && !name.empty() && lookup != Lookup::kHomeOnly) {
+    if (probe_folders) probe_folders->push_back(*temporary_search_location);
     Attempt a = try_path(*temporary_search_location + "/" + name, mode, writing, out);
     if (a == Attempt::opened) {
       if (par::Debug) std::fprintf(stderr, "opened from temporary location `%s'\n", last_path.c_str());
@@ -141,8 +149,9 @@ Attempt open_along_paths(const std::string& given, const char* mode_text, FILE**
       const bool absolute = name[0] == '/';
       if (!absolute && !entry_serves(entry, lookup)) continue;
       std::string path = absolute || entry.directory == "." ? name : entry.directory + "/" + name;
-      if (par::Debug) print_message_string(format_text(writing ? "trying to save to `%s'...\n" : "looking for `%s'\n", path.c_str()));
-      if (par::Debug >= 1000) {
+      if (probe_folders && !absolute) probe_folders->push_back(entry.directory);
+      if (par::Debug && !probe_folders) print_message_string(format_text(writing ? "trying to save to `%s'...\n" : "looking for `%s'\n", path.c_str()));
+      if (par::Debug >= 1000 && !probe_folders) {
         std::printf("try `%s'\n", path.c_str());
         std::fflush(stdout);
       }
@@ -307,6 +316,26 @@ FILE* open_private_file(const std::string& path) {
 bool open_regular_file_on_path(const std::string& name, const char* mode, FILE** out) {
   if (writing_mode(mode)) return open_on_path(name, mode, out);
   return open_impl(name, mode, out, false, true);
+}
+
+std::string path_to_read(const std::string& name, std::vector<std::string>* folders) {
+  // A probe is no open: what the last open found, and the one-time try of the home, stay.
+  const std::string saved_path = last_path;
+  const SearchPlace saved_place = last_place;
+  const int saved_home_once = try_home_once;
+  try_home_once = 0;
+  std::vector<std::string> looked_in;
+  probe_folders = folders ? folders : &looked_in;
+  regular_files_only = true;
+  FILE* f = nullptr;
+  const Attempt a = open_along_paths(name, "r", &f);
+  regular_files_only = false;
+  probe_folders = nullptr;
+  std::string found = a == Attempt::opened ? last_path : std::string();
+  last_path = saved_path;
+  last_place = saved_place;
+  try_home_once = saved_home_once;
+  return found;
 }
 
 const std::string& last_opened_path() { return last_path; }

@@ -23,7 +23,6 @@ constexpr int kOutOfMemoryStatus = 3;
 
 struct Helper {
   int pid = -1, to = -1, from = -1;
-  std::string path;
   long long memory_mib = 0;
   std::string buffered;           // read and not yet taken
   std::set<std::string> silent;   // programs that did not greet us
@@ -33,13 +32,30 @@ struct Helper {
 int end_helper() {
   int status = -1;
   if (helper.to >= 0) ::close(helper.to);
+  helper.to = -1;
+  // A closed input ends a helper between diagrams: the end of its output says it has gone. One
+  // still at work after 50 ms is stopped.
+  bool gone = helper.from < 0;
+  for (int waited = 0; !gone && waited < 50;) {
+    pollfd p{helper.from, POLLIN, 0};
+    const int ready = ::poll(&p, 1, 50 - waited);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char chunk[4096];
+    const ssize_t n = ::read(helper.from, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    gone = n <= 0;
+    ++waited;  // what it still says is passed over, for a while
+  }
   if (helper.from >= 0) ::close(helper.from);
-  helper.to = helper.from = -1;
+  helper.from = -1;
   if (helper.pid > 0) {
     int raw = 0;
-    // A closed input ends a helper between diagrams; one still at work is stopped.
+    // Its output closes a moment before it can be waited for: a few quick looks, then a few
+    // milliseconds' wait, before it is stopped.
     pid_t done = 0;
-    for (int wait = 0; wait < 50 && (done = ::waitpid(helper.pid, &raw, WNOHANG)) == 0; ++wait) ::usleep(1000);
+    for (int tries = 0; gone && tries < 150 && (done = ::waitpid(helper.pid, &raw, WNOHANG)) == 0; ++tries)
+      ::usleep(tries < 100 ? 0 : 1000);
     if (done == 0) {
       ::kill(helper.pid, SIGKILL);
       while (::waitpid(helper.pid, &raw, 0) < 0 && errno == EINTR) {
@@ -62,10 +78,12 @@ bool read_line(std::string& line, int milliseconds) {
       helper.buffered.erase(0, end + 1);
       return true;
     }
-    pollfd p{helper.from, POLLIN, 0};
-    const int ready = ::poll(&p, 1, milliseconds);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
+    if (milliseconds >= 0) {
+      pollfd p{helper.from, POLLIN, 0};
+      const int ready = ::poll(&p, 1, milliseconds);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) return false;
+    }
     char chunk[4096];
     const ssize_t n = ::read(helper.from, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
@@ -111,7 +129,6 @@ bool start_helper(const std::string& path, long long memory_mib) {
   helper.pid = pid;
   helper.to = to;
   helper.from = from;
-  helper.path = path;
   helper.memory_mib = memory_mib;
   std::string line;
   if (!read_line(line, kGreetingMilliseconds) || line != kGreeting) {
@@ -128,11 +145,11 @@ void stop_homfly_helper() { end_helper(); }
 namespace {
 // One exchange: the data to the helper (started when it is not running) and its answer.
 // kEnded when it ended without one for a reason other than memory.
-HomflyHelperAnswer exchange(const std::string& path, long long memory_mib, const std::string& request,
-                            std::vector<std::string>& lines) {
+HomflyHelperAnswer exchange(const std::function<std::string()>& find_path, long long memory_mib,
+                            const std::string& request, std::vector<std::string>& lines) {
   // A helper that ended between calls is started again, once.
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (helper.pid <= 0 && !start_helper(path, memory_mib)) return HomflyHelperAnswer::kUnavailable;
+    if (helper.pid <= 0 && !start_helper(find_path(), memory_mib)) return HomflyHelperAnswer::kUnavailable;
     if (write_all(request)) break;
     end_helper();
     if (attempt == 1) return HomflyHelperAnswer::kEnded;
@@ -164,14 +181,14 @@ HomflyHelperAnswer exchange(const std::string& path, long long memory_mib, const
 }
 }  // namespace
 
-HomflyHelperAnswer ask_homfly_helper(const std::string& path, long long memory_mib, const std::string& data,
-                                     int braid_strands, std::vector<std::string>& lines) {
+HomflyHelperAnswer ask_homfly_helper(const std::function<std::string()>& find_path, long long memory_mib,
+                                     const std::string& data, int braid_strands, std::vector<std::string>& lines) {
   lines.clear();
-  if (helper.pid > 0 && (helper.path != path || helper.memory_mib != memory_mib)) end_helper();
+  if (helper.pid > 0 && helper.memory_mib != memory_mib) end_helper();
   const std::string request =
       (braid_strands > 0 ? "braid " + std::to_string(braid_strands) + "\n" : std::string()) + data + "\nend\n";
-  HomflyHelperAnswer answer = exchange(path, memory_mib, request, lines);
+  HomflyHelperAnswer answer = exchange(find_path, memory_mib, request, lines);
   // A helper that was killed in the middle of the diagram leaves it to a fresh one.
-  if (answer == HomflyHelperAnswer::kEnded) answer = exchange(path, memory_mib, request, lines);
+  if (answer == HomflyHelperAnswer::kEnded) answer = exchange(find_path, memory_mib, request, lines);
   return answer;
 }

@@ -7,6 +7,7 @@
 // does not speak this way (a HOMFLY program of the user's) is not asked again; the legacy route
 // runs it once a call.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,12 @@ enum class HomflyHelperAnswer {
   kUnavailable,  // it could not be started, or does not serve (run the program once instead)
 };
 
-// The polynomial of the crossing data text by the helper at `path`, bounded to memory_mib MiB
-// (0: no bound); started, or started again with another path or bound, as needed. With
-// braid_strands > 0 the diagram is a closed braid on that many strands.
-HomflyHelperAnswer ask_homfly_helper(const std::string& path, long long memory_mib, const std::string& data,
-                                     int braid_strands, std::vector<std::string>& lines);
+// The polynomial of the crossing data text by the helper, bounded to memory_mib MiB (0: no
+// bound); a helper is started from the path that find_path gives when none is running, or when
+// the one running has another bound (a helper that serves keeps serving: the program is looked
+// for only when one starts). With braid_strands > 0 the diagram is a closed braid on that many
+// strands.
+HomflyHelperAnswer ask_homfly_helper(const std::function<std::string()>& find_path, long long memory_mib,
+                                     const std::string& data, int braid_strands, std::vector<std::string>& lines);
 // Ends the helper (at exit, or to start afresh).
 void stop_homfly_helper();

@@ -1,7 +1,8 @@
 // The HOMFLY-PT polynomial of the current link and the crossing input of the Alexander route.
-// `homfly` runs the Lua scripts of the "ktools" state by default; its legacy route writes the
-// crossing data of the diagram to a file and reads the answer of our homfly program (which the
-// scripts use too, so there is one HOMFLY computation).
+// `homfly` runs the Lua scripts of the "ktools" state by default (or, while the scripts are the
+// shipped ones, gives their answer without Lua); its legacy route writes the crossing data of
+// the diagram to a file and reads the answer of our homfly program (which the scripts use too,
+// so there is one HOMFLY computation).
 #pragma once
 #include <optional>
 #include <string>

@@ -4,9 +4,14 @@
 // polynomial, `det` and `alex 2` against their values.
 #include <gmpxx.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -313,6 +318,68 @@ TEST_F(PolynomialInvariants, TrivialDiagramsNeedNoProgramAndLinksReachIt) {
   const Laurent positive = parse("(v-v^3)*z^(-1)+v*z", 'v', 'z');
   EXPECT_TRUE(hopf == positive || hopf == mirror(positive)) << answer;
 }
+// `homfly` answers as the shipped ktools scripts do without running them, in every form of
+// the answer and on the roads that end without one (a complaint of the computation, a program
+// that cannot be started). Scripts of the user's put along the read path run instead: copies of
+// the shipped ones that say so at their end give the same lines and that end. They are put
+// into a folder that the calls before have looked in, which is all that tells them apart.
+TEST_F(PolynomialInvariants, TheShippedScriptsAnswerWithoutLuaAsThroughIt) {
+  const std::string saved_executable = homfly_executable;
+  const auto folder = std::filesystem::temp_directory_path() / ("skeinora-scripts-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::filesystem::last_write_time(folder, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  add_search_paths(folder.string(), 'r');
+  struct Case {
+    const char* name;
+    std::function<void()> build;
+  };
+  const std::vector<Case> cases = {
+      {"trefoil", [] { construct_component(torus_knot(2, 3, 60)); }},
+      {"Hopf link", [] { construct_torus_link(2, 2, 120); }},
+      {"unknot", [] { construct_component(refined({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}})); }},
+      {"no program", [] {
+         construct_component(torus_knot(2, 5, 100));
+         homfly_executable = "/no/such/homfly";
+       }},
+#if !defined(__SANITIZE_ADDRESS__)
+      {"out of memory", [] {
+         construct_component(torus_knot(2, 101, 4000, 4.0, 1.5));
+         homfly_memory_mib = 4;
+       }},
+#endif
+  };
+  const std::vector<std::string> words = {"", " mm", " az", " other"};
+  auto answers = [&] {
+    std::vector<std::string> out;
+    for (const Case& c : cases) {
+      clear_store();
+      c.build();
+      for (const std::string& w : words) out.push_back(joined(capture_output_of([&] { execute_command_line("homfly" + w); })));
+      homfly_executable = saved_executable;
+      homfly_memory_mib = -1;
+    }
+    return out;
+  };
+  const std::vector<std::string> direct = answers();
+  const std::string shipped = home_directory + "/basic/";
+  for (const char* script : {"ktoolsSettings", "SK-flypmoth", "SK-flypmoth-mm", "SK-flypmoth-az"}) {
+    std::filesystem::copy_file(shipped + script + ".lua", folder / (std::string(script) + ".lua"));
+    if (std::string(script) != "ktoolsSettings")
+      std::ofstream(folder / (std::string(script) + ".lua"), std::ios::app) << "echoSK(\"(the scripts)\")\n";
+  }
+  const std::vector<std::string> scripted = answers();
+  std::filesystem::remove_all(folder);
+  ASSERT_EQ(scripted.size(), direct.size());
+  for (std::size_t k = 0; k < direct.size(); ++k)
+    EXPECT_EQ(scripted[k], direct[k] + "(the scripts)\n")
+        << cases[k / words.size()].name << ", homfly" << words[k % words.size()];
+  EXPECT_EQ(direct[0], "(-v^(-4)+2*v^(-2))+v^(-2)*z^2\n");
+  EXPECT_EQ(direct[1], "CForm [Factor [(-v^(-4)+2*v^(-2))+v^(-2)*z^2\n]]\n");
+  EXPECT_EQ(direct[2], "@(-v^(-4)+2*v^(-2))+v^(-2)*z^2 @\n");
+  EXPECT_EQ(direct[3], direct[0]);
+  EXPECT_EQ(direct[3 * words.size()], "*** can't open pipe!\n");
+}
+
 // The computation is bounded: a diagram that needs more memory than "homfly option memory"
 // allows is refused with a complaint naming its size, the helper ends, and the next call, with
 // the bound lifted, starts it again and answers (the (2, 101) torus knot needs a few MiB).
