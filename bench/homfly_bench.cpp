@@ -10,10 +10,15 @@
 // critical fugacity (seeds 1-20, views along the three axes and one generic), 20 to 400
 // crossings. Each diagram's answer is checked to be the same on a second call.
 //
+// BM_HomflyMinimalDiagrams times the command on the minimal diagrams of the same 249 knots:
+// each built once by `diagram` from the table's DT code (the diagram constructor draws it with
+// the knot's crossing number of crossings) and kept in named memory; each call loads one (not
+// timed) and runs `homfly` on it, as a script of such calls does once the helper serves.
+//
 // With SKEINORA_BENCH_DIAGRAMS=FOLDER each diagram's crossing data (the input of the HOMFLY
 // computation) and its answer are first written there as NAME.dat and NAME.homfly, for the
-// comparison with Regina in bench/compare (the table knots as 3_1 ..., the others as
-// torus-P-Q and lattice-SEED-VIEW).
+// comparison with Regina in bench/compare (the table knots as 3_1 ..., their minimal diagrams
+// as minimal-3_1 ..., the others as torus-P-Q and lattice-SEED-VIEW).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,6 +30,7 @@
 #include <vector>
 
 #include "bench_links.h"
+#include "knot_table_codes.h"
 #include "command/line_executor.h"
 #include "core/bead_splitting.h"
 #include "core/file_access.h"
@@ -94,13 +100,18 @@ void write_diagrams(const char* folder) {
   homfly_legacy = false;
 }
 
-void BM_HomflyTableKnots(benchmark::State& state) {
+// Sets the program up for a benchmark of the table's 249 knots; false (the benchmark skipped,
+// saying what was missing) when `count` is not 249.
+bool ready_for_the_table(benchmark::State& state, std::size_t count, const char* missing) {
   set_up();
+  if (count == 249) return true;
+  state.SkipWithError(missing);
+  return false;
+}
+
+void BM_HomflyTableKnots(benchmark::State& state) {
   const auto& knots = table_knots();
-  if (knots.size() != 249) {
-    state.SkipWithError("the knot table's stick polygons were not found");
-    return;
-  }
+  if (!ready_for_the_table(state, knots.size(), "the knot table's stick polygons were not found")) return;
   if (const char* folder = std::getenv("SKEINORA_BENCH_DIAGRAMS")) write_diagrams(folder);
   homfly_legacy = state.range(0) == 1;
   std::size_t answers = 0;
@@ -120,6 +131,54 @@ void BM_HomflyTableKnots(benchmark::State& state) {
                                                  benchmark::Counter::kIs1000);
 }
 BENCHMARK(BM_HomflyTableKnots)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Builds the minimal diagrams once, each in named memory as "minimal-NAME"; their names.
+const std::vector<std::string>& minimal_diagrams() {
+  static std::vector<std::string> names;
+  if (!names.empty()) return names;
+  for (const auto& [name, code] : table_dt_codes()) {
+    execute_command_line("verbose = 0");
+    execute_command_line("diagram " + code);
+    names.push_back("minimal-" + name);
+    execute_command_line("save |" + names.back());
+  }
+  return names;
+}
+
+void BM_HomflyMinimalDiagrams(benchmark::State& state) {
+  set_up();
+  const auto& names = minimal_diagrams();
+  if (!ready_for_the_table(state, names.size(), "the knot table's DT codes were not found")) return;
+  if (const char* folder = std::getenv("SKEINORA_BENCH_DIAGRAMS")) {
+    std::filesystem::create_directories(folder);
+    for (const std::string& name : names) {
+      execute_command_line("load |" + name);
+      const std::string base = (std::filesystem::path(folder) / name).string();
+      captured.clear();
+      execute_command_line("homfly");
+      std::ofstream(base + ".homfly") << captured;
+      homfly_legacy = true;
+      execute_command_line("homfly " + base + ".dat");
+      homfly_legacy = false;
+    }
+  }
+  std::size_t answered = 0, calls = 0;
+  for (auto _ : state)
+    for (const std::string& name : names) {
+      state.PauseTiming();
+      execute_command_line("load |" + name);
+      captured.clear();
+      state.ResumeTiming();
+      execute_command_line("homfly");
+      answered += captured.find('v') != std::string::npos;
+      ++calls;
+    }
+  lua_capture_output = 0;
+  state.counters["answered"] = static_cast<double>(answered) / static_cast<double>(calls);
+  state.counters["time/diagram"] = benchmark::Counter(static_cast<double>(calls),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_HomflyMinimalDiagrams)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 // A large diagram: its name and the commands that build it.
 struct LargeDiagram {

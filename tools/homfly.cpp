@@ -30,13 +30,18 @@
 // z P(L0), so a = 1/v. Neither is handed a component without crossings: each such component is
 // split off first, and a split unknotted component multiplies P by (v^-1 - v) / z.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gmpxx.h>
+#include <poll.h>
+#include <sched.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -587,8 +592,16 @@ void catch_out_of_memory() {
   if (auto set = reinterpret_cast<SetWarnFn>(::dlsym(RTLD_DEFAULT, "GC_set_warn_proc"))) set(collector_quiet);
 }
 
+// How long the helper looks for the next request after an answer before it sleeps. A script
+// of `homfly` calls sends the next within about a hundred microseconds, and a process that
+// sleeps for that long takes tens of microseconds to be woken (an idle processor halts, and a
+// virtual machine's halted processor is woken through its host). The look gives the processor
+// to any other process that wants it.
+constexpr auto kRequestLook = std::chrono::microseconds(300);
+
 // Standard input word by word, from a buffer of its own: the stream library's cost per word was
-// a fifth of the helper's time on a small diagram.
+// a fifth of the helper's time on a small diagram. Standard input from the caller does not
+// block (serve).
 class InputWords {
  public:
   // The next word (valid until the next call); false at the end of the input.
@@ -608,17 +621,38 @@ class InputWords {
       std::memmove(buffer_, buffer_ + at_, end_ - at_);
       end_ -= at_;
       at_ = 0;
-      const ssize_t n = ::read(0, buffer_ + end_, sizeof buffer_ - end_);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0)
-        ended_ = true;
-      else
-        end_ += static_cast<std::size_t>(n);
+      read_more();
     }
   }
 
  private:
   static bool blank(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+  // Reads what has come, looking for it for a while and then waiting.
+  void read_more() {
+    const auto start = std::chrono::steady_clock::now();
+    for (bool looking = true;;) {
+      const ssize_t n = ::read(0, buffer_ + end_, sizeof buffer_ - end_);
+      if (n > 0) {
+        end_ += static_cast<std::size_t>(n);
+        return;
+      }
+      if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        ended_ = true;
+        return;
+      }
+      if (errno == EINTR) continue;
+      if (looking && std::chrono::steady_clock::now() - start < kRequestLook) {
+        ::sched_yield();
+        continue;
+      }
+      looking = false;
+      pollfd p{0, POLLIN, 0};
+      if (::poll(&p, 1, -1) < 0 && errno != EINTR) {
+        ended_ = true;
+        return;
+      }
+    }
+  }
   char buffer_[1 << 16];
   std::size_t at_ = 0, end_ = 0;
   bool ended_ = false;
@@ -647,6 +681,11 @@ int serve(long long memory_mib, Engine engine) {
     limit.rlim_cur = memory_bound;
     ::setrlimit(RLIMIT_AS, &limit);
   }
+  // A pipe from the caller is read without blocking (see InputWords); a terminal or a file as
+  // they are, as the open description of a terminal is the shell's too.
+  struct stat input_kind{};
+  if (::fstat(0, &input_kind) == 0 && (S_ISFIFO(input_kind.st_mode) || S_ISSOCK(input_kind.st_mode)))
+    ::fcntl(0, F_SETFL, ::fcntl(0, F_GETFL) | O_NONBLOCK);
   say("homfly serve 1\n");
   static InputWords input;
   std::vector<long long> in;

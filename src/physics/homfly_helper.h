@@ -26,5 +26,9 @@ enum class HomflyHelperAnswer {
 // strands.
 HomflyHelperAnswer ask_homfly_helper(const std::function<std::string()>& find_path, long long memory_mib,
                                      const std::string& data, int braid_strands, std::vector<std::string>& lines);
+// Starts a helper from path with that bound before it is needed, so that it is serving when the
+// first diagram comes; nothing when one is running. The first call checks that it is the
+// program find_path gives (else that one is started).
+void start_homfly_helper_early(const std::string& path, long long memory_mib);
 // Ends the helper (at exit, or to start afresh).
 void stop_homfly_helper();

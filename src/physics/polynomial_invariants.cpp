@@ -546,6 +546,13 @@ int write_alexander_input(const std::string& file_name, bool& unknot) {
   return write_whole_file_on_path(file_name, text, false) ? 1 : 0;
 }
 
+void start_homfly_helper_in_background() {
+  if (!helper_serves()) return;
+  // The home is not known yet: our programs are built and installed beside the executable.
+  const std::string path = executable_directory() + "/" + homfly_executable;
+  if (::access(path.c_str(), X_OK) == 0) start_homfly_helper_early(path, homfly_memory_bound());
+}
+
 void register_polynomial_invariant_commands() {
   register_command("homfly,flypmoth,homfly-pt,homflypt", homfly_command);
   add_exit_routine(stop_homfly_helper);

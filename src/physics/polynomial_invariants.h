@@ -35,4 +35,8 @@ bool is_proper_closed_knot();
 // diagram of fewer than three crossings. 1 when done, 0 after a complaint.
 int write_alexander_input(const std::string& file_name, bool& unknot);
 
+// Starts our homfly helper early in start-up, where it will serve, so that it gets ready (a few
+// milliseconds) while the program does and the first `homfly` finds it serving.
+void start_homfly_helper_in_background();
+
 void register_polynomial_invariant_commands();

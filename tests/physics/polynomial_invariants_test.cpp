@@ -4,6 +4,7 @@
 // polynomial, `det` and `alex 2` against their values.
 #include <gmpxx.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -378,6 +380,40 @@ TEST_F(PolynomialInvariants, TheShippedScriptsAnswerWithoutLuaAsThroughIt) {
   EXPECT_EQ(direct[2], "@(-v^(-4)+2*v^(-2))+v^(-2)*z^2 @\n");
   EXPECT_EQ(direct[3], direct[0]);
   EXPECT_EQ(direct[3 * words.size()], "*** can't open pipe!\n");
+}
+
+// The pid of our homfly helper, a child of this process; 0 when there is none.
+int homfly_helper_pid() {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string pid, name, state;
+    int parent = 0;
+    if (stat >> pid >> name >> state >> parent && name == "(homfly)" && parent == ::getpid()) return std::stoi(pid);
+  }
+  return 0;
+}
+
+// A helper that is killed between calls is replaced at the next one, and one killed during a
+// call leaves that call to a fresh helper: every call answers. (The (7, 8) torus knot keeps
+// the helper at work for some tens of milliseconds.)
+TEST_F(PolynomialInvariants, AKilledHelperIsReplacedAndTheCallAnswered) {
+  construct_component(torus_knot(7, 8, 2000, 4.0, 1.5));
+  const std::string answer = joined(capture_output_of([] { execute_command_line("homfly"); }));
+  ASSERT_TRUE(is_torus_polynomial(parse(answer, 'v', 'z'), 7, 8)) << answer.substr(0, 80);
+  int pid = homfly_helper_pid();
+  ASSERT_GT(pid, 0);
+  ::kill(pid, SIGKILL);
+  EXPECT_EQ(joined(capture_output_of([] { execute_command_line("homfly"); })), answer);
+  pid = homfly_helper_pid();
+  ASSERT_GT(pid, 0);
+  std::thread killer([pid] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ::kill(pid, SIGKILL);
+  });
+  EXPECT_EQ(joined(capture_output_of([] { execute_command_line("homfly"); })), answer);
+  killer.join();
+  const int fresh = homfly_helper_pid();
+  EXPECT_TRUE(fresh > 0 && fresh != pid) << pid << " then " << fresh;
 }
 
 // The computation is bounded: a diagram that needs more memory than "homfly option memory"
