@@ -596,7 +596,9 @@ void catch_out_of_memory() {
 // of `homfly` calls sends the next within about a hundred microseconds, and a process that
 // sleeps for that long takes tens of microseconds to be woken (an idle processor halts, and a
 // virtual machine's halted processor is woken through its host). The look gives the processor
-// to any other process that wants it.
+// to any other process that wants it. Measured on the 249 minimal diagrams of the knot table
+// in one script (15 rounds of whole runs): 84 us a call (the median; the best 65) with the
+// look, 90 (79) without.
 constexpr auto kRequestLook = std::chrono::microseconds(300);
 
 // Standard input word by word, from a buffer of its own: the stream library's cost per word was

@@ -79,7 +79,8 @@ int end_helper() {
 // diagram in a few tens of microseconds, and a process that sleeps for that long takes about as
 // long again to be woken (an idle processor halts, and a virtual machine's halted processor is
 // woken through its host). Measured on the 249 minimal diagrams of the knot table in one
-// script: 91 to 112 us a call with the sleep, 85 to 88 us looking for 50 to 400 us first.
+// script (15 rounds of whole runs): 84 us a call (the median; the best 65) looking first, 99
+// (79) sleeping at once; looks of 50 to 400 us gave the same.
 constexpr auto kAnswerLook = std::chrono::microseconds(100);
 
 // One line from the helper (its newline kept); false at its end, or when nothing came within
