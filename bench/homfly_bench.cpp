@@ -32,6 +32,7 @@
 #include "bench_links.h"
 #include "knot_table_codes.h"
 #include "command/line_executor.h"
+#include "command/lua_engine.h"
 #include "core/bead_splitting.h"
 #include "core/file_access.h"
 #include "core/home_paths.h"
@@ -43,8 +44,12 @@
 #include "shell/register_all.h"
 
 namespace {
-std::string captured;
-void capture(const char* text) { captured += text; }
+// What a command line printed, as a script's capture takes it.
+std::string output_of(const std::string& line) {
+  std::string text;
+  for (const std::string& l : capture_output_of([&] { execute_command_line(line); })) text += l;
+  return text;
+}
 
 // The table's stick polygons by name.
 const std::vector<std::pair<std::string, std::vector<Vec3>>>& table_knots() {
@@ -80,8 +85,7 @@ void set_up() {
     add_search_paths(SKEINORA_TOOLS_DIR, 'x');
     ready = true;
   }
-  lua_capture_output = 1;
-  capture_output_text = capture;
+  capture_output_text = append_captured_text;
 }
 
 // Each knot's crossing data and answer, for the comparison with another program.
@@ -91,10 +95,9 @@ void write_diagrams(const char* folder) {
   for (const auto& [name, corners] : table_knots()) {
     place_knot(corners);
     const std::string base = (std::filesystem::path(folder) / name).string();
-    captured.clear();
-    execute_command_line("homfly " + base + ".dat");
+    const std::string written = output_of("homfly " + base + ".dat");
     // The answer lines, without the note that the data was written.
-    std::string answer = captured.substr(0, captured.find("crossing data written"));
+    std::string answer = written.substr(0, written.find("crossing data written"));
     std::ofstream(base + ".homfly") << answer;
   }
   homfly_legacy = false;
@@ -118,13 +121,10 @@ void BM_HomflyTableKnots(benchmark::State& state) {
   for (auto _ : state) {
     for (const auto& [name, corners] : knots) {
       place_knot(corners);
-      captured.clear();
-      execute_command_line("homfly");
-      answers += captured.size() > 1;
+      answers += output_of("homfly").size() > 1;
     }
   }
   homfly_legacy = false;
-  lua_capture_output = 0;
   state.counters["answered"] = static_cast<double>(answers) / (state.iterations() * knots.size());
   state.counters["time/knot"] = benchmark::Counter(static_cast<double>(state.iterations() * knots.size()),
                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
@@ -154,11 +154,9 @@ void BM_HomflyMinimalDiagrams(benchmark::State& state) {
     for (const std::string& name : names) {
       execute_command_line("load |" + name);
       const std::string base = (std::filesystem::path(folder) / name).string();
-      captured.clear();
-      execute_command_line("homfly");
-      std::ofstream(base + ".homfly") << captured;
+      std::ofstream(base + ".homfly") << output_of("homfly");
       homfly_legacy = true;
-      execute_command_line("homfly " + base + ".dat");
+      output_of("homfly " + base + ".dat");
       homfly_legacy = false;
     }
   }
@@ -167,13 +165,10 @@ void BM_HomflyMinimalDiagrams(benchmark::State& state) {
     for (const std::string& name : names) {
       state.PauseTiming();
       execute_command_line("load |" + name);
-      captured.clear();
       state.ResumeTiming();
-      execute_command_line("homfly");
-      answered += captured.find('v') != std::string::npos;
+      answered += output_of("homfly").find('v') != std::string::npos;
       ++calls;
     }
-  lua_capture_output = 0;
   state.counters["answered"] = static_cast<double>(answered) / static_cast<double>(calls);
   state.counters["time/diagram"] = benchmark::Counter(static_cast<double>(calls),
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -233,11 +228,7 @@ void build_large(int kind) {
   built[kind] = true;
 }
 
-std::string homfly_answer() {
-  captured.clear();
-  execute_command_line("homfly");
-  return captured;
-}
+std::string homfly_answer() { return output_of("homfly"); }
 
 void BM_HomflyLargeDiagrams(benchmark::State& state) {
   set_up();
@@ -253,8 +244,7 @@ void BM_HomflyLargeDiagrams(benchmark::State& state) {
     if (folder) {
       const std::string base = (std::filesystem::path(folder) / d.name).string();
       homfly_legacy = true;
-      captured.clear();
-      execute_command_line("homfly " + base + ".dat");
+      output_of("homfly " + base + ".dat");
       homfly_legacy = false;
       std::ofstream(base + ".homfly") << first;
     }
@@ -267,7 +257,6 @@ void BM_HomflyLargeDiagrams(benchmark::State& state) {
       answered += homfly_answer().find('v') != std::string::npos;
       ++calls;
     }
-  lua_capture_output = 0;
   state.counters["answered"] = static_cast<double>(answered) / static_cast<double>(calls);
   state.counters["same twice"] = static_cast<double>(steady) / static_cast<double>(diagrams.size());
   state.counters["time/diagram"] = benchmark::Counter(static_cast<double>(calls),

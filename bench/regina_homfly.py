@@ -3,7 +3,8 @@
 # Jenkins' format; NAME.homfly, Skeinora's answer in v and z) computed again by Regina, a
 # topology program outside this project: each answer is checked equal to Skeinora's, and the
 # time Regina takes per diagram of each class (reading the diagram and computing the
-# polynomial: the table knots by its default algorithm, the best of a few rounds; the large
+# polynomial: the table knots' stick-polygon views and minimal diagrams by its default
+# algorithm, the best of a few rounds; the large
 # torus knots and lattice views by its treewidth algorithm, once) is printed for bench/compare.
 #   regina_homfly.py FOLDER
 import glob
@@ -47,11 +48,13 @@ def skeinora_value(text, v, z):
 
 
 def kind_of(name):
-    """The class of a diagram, as homfly_bench names them: table, torus-2, torus-3, torus-7, lattice."""
+    """The class of a diagram, as homfly_bench names them: table, minimal, torus-2, torus-3, torus-7, lattice."""
     if name.startswith("torus-"):
         return "torus-" + name.split("-")[1]
     if name.startswith("lattice-"):
         return "lattice"
+    if name.startswith("minimal-"):
+        return "minimal"
     return "table"
 
 
@@ -74,11 +77,11 @@ def main():
         elapsed = {}
         for n in names:
             kind = kind_of(n)
-            if round > 0 and kind != "table":
+            if round > 0 and kind not in ("table", "minimal"):
                 continue  # the large diagrams are timed once
             start = time.perf_counter()
             link = regina.Link.fromJenkins(data[n])
-            poly = link.homflyAZ() if kind == "table" else link.homflyAZ(regina.ALG_TREEWIDTH)
+            poly = link.homflyAZ() if kind in ("table", "minimal") else link.homflyAZ(regina.ALG_TREEWIDTH)
             elapsed[kind] = elapsed.get(kind, 0.0) + time.perf_counter() - start
             if round == 0:
                 # Ours is P(v, z) with v^-1 P(L+) - v P(L-) = z P(L0); Regina's a P(L+) - a^-1 P(L-) = z P(L0).
