@@ -43,6 +43,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -273,6 +274,67 @@ std::vector<long long> numbers_of(const std::string& text) {
   long long x = 0;
   while (in >> x) numbers.push_back(x);
   return numbers;
+}
+
+// ---- libhomfly's reading of its text ----
+// libhomfly reads the crossing data text with sscanf, "%d%n" and "%d %d%n" a number at a time,
+// and the C library's sscanf measures the whole rest of the text and sets up a stream on every
+// call: on a small diagram that was more than half of libhomfly's time. This program's own
+// sscanf (libhomfly's calls are bound to it, as a program's definitions come first) reads those
+// two forms directly, as the C library would: blanks skipped before each number, an optional
+// sign and digits, the count of numbers read (EOF when the text ends before the first), and
+// with %n how far it read. Every other form goes to the C library's own.
+namespace {
+bool scan_blank(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// One %d at s (blanks first): 1 and the number, 0 on something else, -1 at the end of the text.
+int scan_int(const char*& s, int& out) {
+  while (scan_blank(*s)) ++s;
+  if (!*s) return -1;
+  const char* p = s;
+  const bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  if (*p < '0' || *p > '9') return 0;
+  // As strtol: a value beyond long is held at its end, then stored as an int.
+  unsigned long long magnitude = 0;
+  const unsigned long long limit = negative ? 1ULL << 63 : (1ULL << 63) - 1;
+  for (; *p >= '0' && *p <= '9'; ++p)
+    magnitude = magnitude > (limit - static_cast<unsigned>(*p - '0')) / 10 ? limit : magnitude * 10 + (*p - '0');
+  const long long value = negative ? static_cast<long long>(0ULL - magnitude) : static_cast<long long>(magnitude);
+  out = static_cast<int>(value);
+  s = p;
+  return 1;
+}
+}  // namespace
+
+extern "C" int __isoc99_vsscanf(const char* s, const char* format, va_list args);
+
+extern "C" int __isoc99_sscanf(const char* s, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  int result = 0;
+  const bool one = std::strcmp(format, "%d%n") == 0, two = std::strcmp(format, "%d %d%n") == 0;
+  if (one || two) {
+    const char* at = s;
+    int* first = va_arg(args, int*);
+    int value = 0;
+    result = scan_int(at, value);
+    if (result == 1) {
+      *first = value;
+      if (two) {
+        int* second = va_arg(args, int*);
+        if (scan_int(at, value) == 1) {
+          *second = value;
+          result = 2;
+        }
+      }
+      if (result == (two ? 2 : 1)) *va_arg(args, int*) = static_cast<int>(at - s);
+    }
+  } else {
+    result = __isoc99_vsscanf(s, format, args);
+  }
+  va_end(args);
+  return result;
 }
 
 // ---- The engines ----
