@@ -4,9 +4,21 @@
 // users type it (through the ktools scripts), arg 1 the legacy route the scripts call. The
 // time is per knot: the diagram, the helper's computation and the answer.
 //
-// With SKEINORA_BENCH_DIAGRAMS=FOLDER each knot's crossing data (the input of the HOMFLY
+// BM_HomflyLargeDiagrams times the command on larger diagrams by class: the (2, n) torus knots
+// to n = 301 and the (3, n) ones to n = 100 (coefficients past 64 bits), the (7, 8) torus knot
+// (a wide closed braid), and views of figure-eight lattice knots after BFACF runs near the
+// critical fugacity (seeds 1-20, views along the three axes and one generic), 20 to 400
+// crossings. Each diagram's answer is checked to be the same on a second call.
+//
+// BM_HomflyMinimalDiagrams times the command on the minimal diagrams of the same 249 knots:
+// each built once by `diagram` from the table's DT code (the diagram constructor draws it with
+// the knot's crossing number of crossings) and kept in named memory; each call loads one (not
+// timed) and runs `homfly` on it, as a script of such calls does once the helper serves.
+//
+// With SKEINORA_BENCH_DIAGRAMS=FOLDER each diagram's crossing data (the input of the HOMFLY
 // computation) and its answer are first written there as NAME.dat and NAME.homfly, for the
-// comparison with Regina in bench/compare.
+// comparison with Regina in bench/compare (the table knots as 3_1 ..., their minimal diagrams
+// as minimal-3_1 ..., the others as torus-P-Q and lattice-SEED-VIEW).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,10 +30,13 @@
 #include <vector>
 
 #include "bench_links.h"
+#include "knot_table_codes.h"
 #include "command/line_executor.h"
+#include "command/lua_engine.h"
 #include "core/bead_splitting.h"
 #include "core/file_access.h"
 #include "core/home_paths.h"
+#include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
@@ -29,8 +44,12 @@
 #include "shell/register_all.h"
 
 namespace {
-std::string captured;
-void capture(const char* text) { captured += text; }
+// What a command line printed, as a script's capture takes it.
+std::string output_of(const std::string& line) {
+  std::string text;
+  for (const std::string& l : capture_output_of([&] { execute_command_line(line); })) text += l;
+  return text;
+}
 
 // The table's stick polygons by name.
 const std::vector<std::pair<std::string, std::vector<Vec3>>>& table_knots() {
@@ -66,8 +85,7 @@ void set_up() {
     add_search_paths(SKEINORA_TOOLS_DIR, 'x');
     ready = true;
   }
-  lua_capture_output = 1;
-  capture_output_text = capture;
+  capture_output_text = append_captured_text;
 }
 
 // Each knot's crossing data and answer, for the comparison with another program.
@@ -77,39 +95,172 @@ void write_diagrams(const char* folder) {
   for (const auto& [name, corners] : table_knots()) {
     place_knot(corners);
     const std::string base = (std::filesystem::path(folder) / name).string();
-    captured.clear();
-    execute_command_line("homfly " + base + ".dat");
+    const std::string written = output_of("homfly " + base + ".dat");
     // The answer lines, without the note that the data was written.
-    std::string answer = captured.substr(0, captured.find("crossing data written"));
+    std::string answer = written.substr(0, written.find("crossing data written"));
     std::ofstream(base + ".homfly") << answer;
   }
   homfly_legacy = false;
 }
 
-void BM_HomflyTableKnots(benchmark::State& state) {
+// Sets the program up for a benchmark of the table's 249 knots; false (the benchmark skipped,
+// saying what was missing) when `count` is not 249.
+bool ready_for_the_table(benchmark::State& state, std::size_t count, const char* missing) {
   set_up();
+  if (count == 249) return true;
+  state.SkipWithError(missing);
+  return false;
+}
+
+void BM_HomflyTableKnots(benchmark::State& state) {
   const auto& knots = table_knots();
-  if (knots.size() != 249) {
-    state.SkipWithError("the knot table's stick polygons were not found");
-    return;
-  }
+  if (!ready_for_the_table(state, knots.size(), "the knot table's stick polygons were not found")) return;
   if (const char* folder = std::getenv("SKEINORA_BENCH_DIAGRAMS")) write_diagrams(folder);
   homfly_legacy = state.range(0) == 1;
   std::size_t answers = 0;
   for (auto _ : state) {
     for (const auto& [name, corners] : knots) {
       place_knot(corners);
-      captured.clear();
-      execute_command_line("homfly");
-      answers += captured.size() > 1;
+      answers += output_of("homfly").size() > 1;
     }
   }
   homfly_legacy = false;
-  lua_capture_output = 0;
   state.counters["answered"] = static_cast<double>(answers) / (state.iterations() * knots.size());
   state.counters["time/knot"] = benchmark::Counter(static_cast<double>(state.iterations() * knots.size()),
                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
                                                  benchmark::Counter::kIs1000);
 }
 BENCHMARK(BM_HomflyTableKnots)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Builds the minimal diagrams once, each in named memory as "minimal-NAME"; their names.
+const std::vector<std::string>& minimal_diagrams() {
+  static std::vector<std::string> names;
+  if (!names.empty()) return names;
+  for (const auto& [name, code] : table_dt_codes()) {
+    execute_command_line("verbose = 0");
+    execute_command_line("diagram " + code);
+    names.push_back("minimal-" + name);
+    execute_command_line("save |" + names.back());
+  }
+  return names;
+}
+
+void BM_HomflyMinimalDiagrams(benchmark::State& state) {
+  set_up();
+  const auto& names = minimal_diagrams();
+  if (!ready_for_the_table(state, names.size(), "the knot table's DT codes were not found")) return;
+  if (const char* folder = std::getenv("SKEINORA_BENCH_DIAGRAMS")) {
+    std::filesystem::create_directories(folder);
+    for (const std::string& name : names) {
+      execute_command_line("load |" + name);
+      const std::string base = (std::filesystem::path(folder) / name).string();
+      std::ofstream(base + ".homfly") << output_of("homfly");
+      homfly_legacy = true;
+      output_of("homfly " + base + ".dat");
+      homfly_legacy = false;
+    }
+  }
+  std::size_t answered = 0, calls = 0;
+  for (auto _ : state)
+    for (const std::string& name : names) {
+      state.PauseTiming();
+      execute_command_line("load |" + name);
+      state.ResumeTiming();
+      answered += output_of("homfly").find('v') != std::string::npos;
+      ++calls;
+    }
+  state.counters["answered"] = static_cast<double>(answered) / static_cast<double>(calls);
+  state.counters["time/diagram"] = benchmark::Counter(static_cast<double>(calls),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_HomflyMinimalDiagrams)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+// A large diagram: its name and the commands that build it.
+struct LargeDiagram {
+  std::string name, build;
+};
+
+// Class 0: (2, n) torus knots; 1: (3, n); 2: the (7, 8) knot; 3: the lattice views.
+const std::vector<LargeDiagram>& large_diagrams(int kind) {
+  static std::vector<LargeDiagram> classes[4];
+  std::vector<LargeDiagram>& c = classes[kind];
+  if (!c.empty()) return c;
+  auto torus = [&](int p, int q) {
+    c.push_back({"torus-" + std::to_string(p) + "-" + std::to_string(q),
+                 "torus " + std::to_string(p) + " " + std::to_string(q) + " " + std::to_string(40 * q)});
+  };
+  if (kind == 0)
+    for (int n : {101, 151, 201, 251, 301}) torus(2, n);
+  if (kind == 1)
+    for (int n : {50, 61, 74, 88, 100}) torus(3, n);
+  if (kind == 2) torus(7, 8);
+  if (kind == 3) {
+    const char* views[][2] = {{"z", ""}, {"y", "about x 1/4"}, {"x", "about y 1/4"}, {"g", "about x 37; about y 23"}};
+    for (int seed = 1; seed <= 20; ++seed) {
+      // The BFACF run, then each view turns the knot on from the one before.
+      std::string build = "verbose = 0; seed " + std::to_string(seed) +
+                          "; clk news SDDDNNUUUUSWSDDNNNEEDSSWWWUUEE; clk z 0.2134; clk step 600000";
+      for (const auto& view : views) {
+        if (*view[1]) build += std::string("; ") + view[1];
+        c.push_back({"lattice-" + std::to_string(seed) + "-" + view[0], build});
+        build.clear();
+      }
+    }
+  }
+  return c;
+}
+
+// Builds each diagram of the class once (a lattice view after the ones before it) and keeps
+// the link of each in named memory.
+void build_large(int kind) {
+  static bool built[4] = {};
+  if (built[kind]) return;
+  if (bead_capacity < 40000) allocate_beads(40000, 1);
+  if (component_capacity < 8) allocate_components(8, 1);
+  for (const LargeDiagram& d : large_diagrams(kind)) {
+    for (std::size_t at = 0; at < d.build.size();) {
+      const std::size_t end = std::min(d.build.find("; ", at), d.build.size());
+      execute_command_line(d.build.substr(at, end - at));
+      at = end + 2;
+    }
+    execute_command_line("save |" + d.name);
+  }
+  built[kind] = true;
+}
+
+std::string homfly_answer() { return output_of("homfly"); }
+
+void BM_HomflyLargeDiagrams(benchmark::State& state) {
+  set_up();
+  const int kind = static_cast<int>(state.range(0));
+  build_large(kind);
+  const auto& diagrams = large_diagrams(kind);
+  const char* folder = std::getenv("SKEINORA_BENCH_DIAGRAMS");
+  std::size_t answered = 0, steady = 0, calls = 0;
+  for (const LargeDiagram& d : diagrams) {
+    execute_command_line("load |" + d.name);
+    const std::string first = homfly_answer();
+    steady += first == homfly_answer();
+    if (folder) {
+      const std::string base = (std::filesystem::path(folder) / d.name).string();
+      homfly_legacy = true;
+      output_of("homfly " + base + ".dat");
+      homfly_legacy = false;
+      std::ofstream(base + ".homfly") << first;
+    }
+  }
+  for (auto _ : state)
+    for (const LargeDiagram& d : diagrams) {
+      state.PauseTiming();
+      execute_command_line("load |" + d.name);
+      state.ResumeTiming();
+      answered += homfly_answer().find('v') != std::string::npos;
+      ++calls;
+    }
+  state.counters["answered"] = static_cast<double>(answered) / static_cast<double>(calls);
+  state.counters["same twice"] = static_cast<double>(steady) / static_cast<double>(diagrams.size());
+  state.counters["time/diagram"] = benchmark::Counter(static_cast<double>(calls),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_HomflyLargeDiagrams)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 }  // namespace

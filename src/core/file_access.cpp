@@ -34,8 +34,24 @@ enum class Attempt { opened, missing, not_regular };
 
 // A folder met on the way is remembered, for the complaint.
 bool folder_seen = false;
+// Set while a lookup only asks which regular file a read would open (path_to_read): the
+// folders it looks in are gathered here.
+std::vector<std::string>* probe_folders = nullptr;
 
 Attempt try_path(const std::string& path, FILE** out) {
+  if (probe_folders) {
+    // Looked at, not opened: what the open would find.
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return Attempt::missing;
+    if (S_ISDIR(st.st_mode)) {
+      folder_seen = true;
+      return Attempt::missing;
+    }
+    if (!S_ISREG(st.st_mode)) return Attempt::not_regular;
+    if (::access(path.c_str(), R_OK) != 0) return Attempt::missing;
+    last_path = path;
+    return Attempt::opened;
+  }
   ReadOpen why = ReadOpen::kMissing;
   FILE* f = open_regular_file(path, &why);
   if (par::Debug >= 1000) {
@@ -83,6 +99,7 @@ Attempt open_along_paths(const std::string& given, const char* mode_text, FILE**
   last_place = SearchPlace::kAdded;
   // The temporary location was chosen by the user (`path -temp`): it serves all but the home's.
   if (temporary_search_location && letter != 'x' && !name.empty() && lookup != Lookup::kHomeOnly) {
+    if (probe_folders) probe_folders->push_back(*temporary_search_location);
     Attempt a = try_path(*temporary_search_location + "/" + name, out);
     if (a == Attempt::opened) {
       if (par::Debug) std::fprintf(stderr, "opened from temporary location `%s'\n", last_path.c_str());
@@ -96,8 +113,9 @@ Attempt open_along_paths(const std::string& given, const char* mode_text, FILE**
       const bool absolute = name[0] == '/';
       if (!absolute && !entry_serves(entry, lookup)) continue;
       std::string path = absolute || entry.directory == "." ? name : entry.directory + "/" + name;
-      if (par::Debug) print_message_string(format_text("looking for `%s'\n", path.c_str()));
-      if (par::Debug >= 1000) {
+      if (probe_folders && !absolute) probe_folders->push_back(entry.directory);
+      if (par::Debug && !probe_folders) print_message_string(format_text("looking for `%s'\n", path.c_str()));
+      if (par::Debug >= 1000 && !probe_folders) {
         std::printf("try `%s'\n", path.c_str());
         std::fflush(stdout);
       }
@@ -251,6 +269,24 @@ FILE* open_regular_file(const std::string& path, ReadOpen* why) {
 bool in_scratch_directory(const std::string& path) {
   return !scratch_directory.empty() && path.size() > scratch_directory.size() &&
          path.compare(0, scratch_directory.size(), scratch_directory) == 0 && path[scratch_directory.size()] == '/';
+}
+
+std::string path_to_read(const std::string& name, std::vector<std::string>* folders) {
+  // A probe is no open: what the last open found, and the one-time try of the home, stay.
+  const std::string saved_path = last_path;
+  const SearchPlace saved_place = last_place;
+  const int saved_home_once = try_home_once;
+  try_home_once = 0;
+  std::vector<std::string> looked_in;
+  probe_folders = folders ? folders : &looked_in;
+  FILE* f = nullptr;
+  const Attempt a = open_along_paths(name, "r", &f);
+  probe_folders = nullptr;
+  std::string found = a == Attempt::opened ? last_path : std::string();
+  last_path = saved_path;
+  last_place = saved_place;
+  try_home_once = saved_home_once;
+  return found;
 }
 
 const std::string& last_opened_path() { return last_path; }

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/home_paths.h"
 
@@ -44,6 +45,10 @@ bool name_stays_in_folder(const std::string& name);
 // A name from data that is to become a file name in a folder: not empty, no "/", not
 // beginning with "." (no "..", no hidden file), no control characters.
 bool is_plain_file_name(const std::string& name);
+// The path of the regular file that open_regular_file_on_path would open for reading name,
+// found without opening it (nothing is reported); empty when there is none. The folders it
+// looked in, up to the one that holds it, are appended to folders when given.
+std::string path_to_read(const std::string& name, std::vector<std::string>* folders = nullptr);
 // Full path of the last successful open_on_path.
 const std::string& last_opened_path();
 // The same made absolute (a program is started by its absolute path, never looked up again).

@@ -1,12 +1,15 @@
 #include "physics/homfly_helper.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <set>
 
@@ -23,6 +26,8 @@ constexpr int kOutOfMemoryStatus = 3;
 
 struct Helper {
   int pid = -1, to = -1, from = -1;
+  bool greeted = false;  // its greeting has been read
+  bool early = false;    // started before any call (see start_homfly_helper_early)
   std::string path;
   long long memory_mib = 0;
   std::string buffered;           // read and not yet taken
@@ -33,13 +38,30 @@ struct Helper {
 int end_helper() {
   int status = -1;
   if (helper.to >= 0) ::close(helper.to);
+  helper.to = -1;
+  // A closed input ends a helper between diagrams: the end of its output says it has gone. One
+  // still at work after 50 ms is stopped.
+  bool gone = helper.from < 0;
+  for (int waited = 0; !gone && waited < 50;) {
+    pollfd p{helper.from, POLLIN, 0};
+    const int ready = ::poll(&p, 1, 50 - waited);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char chunk[4096];
+    const ssize_t n = ::read(helper.from, chunk, sizeof chunk);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    gone = n <= 0;
+    ++waited;  // what it still says is passed over, for a while
+  }
   if (helper.from >= 0) ::close(helper.from);
-  helper.to = helper.from = -1;
+  helper.from = -1;
   if (helper.pid > 0) {
     int raw = 0;
-    // A closed input ends a helper between diagrams; one still at work is stopped.
+    // Its output closes a moment before it can be waited for: a few quick looks, then a few
+    // milliseconds' wait, before it is stopped.
     pid_t done = 0;
-    for (int wait = 0; wait < 50 && (done = ::waitpid(helper.pid, &raw, WNOHANG)) == 0; ++wait) ::usleep(1000);
+    for (int tries = 0; gone && tries < 150 && (done = ::waitpid(helper.pid, &raw, WNOHANG)) == 0; ++tries)
+      ::usleep(tries < 100 ? 0 : 1000);
     if (done == 0) {
       ::kill(helper.pid, SIGKILL);
       while (::waitpid(helper.pid, &raw, 0) < 0 && errno == EINTR) {
@@ -48,13 +70,25 @@ int end_helper() {
     status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   }
   helper.pid = -1;
+  helper.greeted = helper.early = false;
   helper.buffered.clear();
   return status;
 }
 
+// How long the wait for an answer looks for it before it sleeps. The helper answers a small
+// diagram in a few tens of microseconds, and a process that sleeps for that long takes about as
+// long again to be woken (an idle processor halts, and a virtual machine's halted processor is
+// woken through its host). Measured on the 249 minimal diagrams of the knot table in one
+// script (15 rounds of whole runs): 84 us a call (the median; the best 65) looking first, 99
+// (79) sleeping at once; looks of 50 to 400 us gave the same.
+constexpr auto kAnswerLook = std::chrono::microseconds(100);
+
 // One line from the helper (its newline kept); false at its end, or when nothing came within
-// the time given (a negative time waits as long as it takes).
+// the time given (a negative time waits as long as it takes, looking before it sleeps). The
+// helper's output does not block: it is read while there is something to read.
 bool read_line(std::string& line, int milliseconds) {
+  const auto start = std::chrono::steady_clock::now();
+  bool looking = milliseconds < 0;
   for (;;) {
     const std::size_t end = helper.buffered.find('\n');
     if (end != std::string::npos) {
@@ -62,15 +96,24 @@ bool read_line(std::string& line, int milliseconds) {
       helper.buffered.erase(0, end + 1);
       return true;
     }
+    char chunk[4096];
+    const ssize_t n = ::read(helper.from, chunk, sizeof chunk);
+    if (n > 0) {
+      helper.buffered.append(chunk, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n == 0) return false;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN) return false;
+    if (looking && std::chrono::steady_clock::now() - start < kAnswerLook) {
+      ::sched_yield();
+      continue;
+    }
+    looking = false;
     pollfd p{helper.from, POLLIN, 0};
     const int ready = ::poll(&p, 1, milliseconds);
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) return false;
-    char chunk[4096];
-    const ssize_t n = ::read(helper.from, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    helper.buffered.append(chunk, static_cast<std::size_t>(n));
   }
 }
 
@@ -101,40 +144,63 @@ bool write_all(const std::string& text) {
   return ok;
 }
 
-bool start_helper(const std::string& path, long long memory_mib) {
-  if (helper.silent.count(path)) return false;
+void say_command(const std::string& path, long long memory_mib) {
   if (par::Debug)
     print_message_string("Trying command:\n" + path + " -serve -memory " + std::to_string(memory_mib) + "\n");
+}
+
+// Starts the helper (saying so when `announce`); its greeting is read when it is first asked.
+bool spawn_helper(const std::string& path, long long memory_mib, bool announce = true) {
+  if (helper.silent.count(path)) return false;
+  if (announce) say_command(path, memory_mib);
   int to = -1, from = -1;
   const int pid = start_program_with_pipes({path, "-serve", "-memory", std::to_string(memory_mib)}, &to, &from);
   if (pid < 0) return false;
+  ::fcntl(from, F_SETFL, ::fcntl(from, F_GETFL) | O_NONBLOCK);
   helper.pid = pid;
   helper.to = to;
   helper.from = from;
+  helper.greeted = helper.early = false;
   helper.path = path;
   helper.memory_mib = memory_mib;
+  return true;
+}
+
+// Reads the helper's greeting once; a program that does not give it is ended and not started
+// again.
+bool greeted_by_helper() {
+  if (helper.greeted) return true;
   std::string line;
   if (!read_line(line, kGreetingMilliseconds) || line != kGreeting) {
+    const std::string path = helper.path;
     end_helper();
     helper.silent.insert(path);
     return false;
   }
+  helper.greeted = true;
   return true;
 }
 }  // namespace
 
+void start_homfly_helper_early(const std::string& path, long long memory_mib) {
+  if (helper.pid > 0 || !spawn_helper(path, memory_mib, false)) return;
+  helper.early = true;
+}
+
 void stop_homfly_helper() { end_helper(); }
 
-HomflyHelperAnswer ask_homfly_helper(const std::string& path, long long memory_mib, const std::string& data,
-                                     std::vector<std::string>& lines) {
-  lines.clear();
-  if (helper.pid > 0 && (helper.path != path || helper.memory_mib != memory_mib)) end_helper();
+namespace {
+// One exchange: the data to the helper (started when it is not running) and its answer.
+// kEnded when it ended without one for a reason other than memory.
+HomflyHelperAnswer exchange(const std::function<std::string()>& find_path, long long memory_mib,
+                            const std::string& request, std::vector<std::string>& lines) {
   // A helper that ended between calls is started again, once.
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (helper.pid <= 0 && !start_helper(path, memory_mib)) return HomflyHelperAnswer::kUnavailable;
-    if (write_all(data + "\nend\n")) break;
+    if (helper.pid <= 0 && !spawn_helper(find_path(), memory_mib)) return HomflyHelperAnswer::kUnavailable;
+    if (!greeted_by_helper()) return HomflyHelperAnswer::kUnavailable;
+    if (write_all(request)) break;
     end_helper();
-    if (attempt == 1) return HomflyHelperAnswer::kFailed;
+    if (attempt == 1) return HomflyHelperAnswer::kEnded;
   }
   std::string line;
   std::vector<std::string> said;
@@ -144,9 +210,13 @@ HomflyHelperAnswer ask_homfly_helper(const std::string& path, long long memory_m
         lines = said;
         return HomflyHelperAnswer::kAnswered;
       }
-      // Refused: the reason goes where the one-run program would put it.
-      for (const std::string& l : said) std::fputs(l.c_str(), stderr);
-      return HomflyHelperAnswer::kFailed;
+      // Refused: its reason, without the program's name.
+      for (std::string l : said) {
+        if (l.rfind("homfly: ", 0) == 0) l.erase(0, 8);
+        if (!l.empty() && l.back() == '\n') l.pop_back();
+        lines.push_back(l);
+      }
+      return HomflyHelperAnswer::kRefused;
     }
     if (line == "out of memory\n") {
       end_helper();
@@ -155,5 +225,26 @@ HomflyHelperAnswer ask_homfly_helper(const std::string& path, long long memory_m
     said.push_back(line);
   }
   // Ended before "done".
-  return end_helper() == kOutOfMemoryStatus ? HomflyHelperAnswer::kOutOfMemory : HomflyHelperAnswer::kFailed;
+  return end_helper() == kOutOfMemoryStatus ? HomflyHelperAnswer::kOutOfMemory : HomflyHelperAnswer::kEnded;
+}
+}  // namespace
+
+HomflyHelperAnswer ask_homfly_helper(const std::function<std::string()>& find_path, long long memory_mib,
+                                     const std::string& data, int braid_strands, std::vector<std::string>& lines) {
+  lines.clear();
+  // One started early is the program the lookup finds, or is replaced by it.
+  if (helper.pid > 0 && helper.early) {
+    helper.early = false;
+    if (find_path() != helper.path)
+      end_helper();
+    else
+      say_command(helper.path, helper.memory_mib);
+  }
+  if (helper.pid > 0 && helper.memory_mib != memory_mib) end_helper();
+  const std::string request =
+      (braid_strands > 0 ? "braid " + std::to_string(braid_strands) + "\n" : std::string()) + data + "\nend\n";
+  HomflyHelperAnswer answer = exchange(find_path, memory_mib, request, lines);
+  // A helper that was killed in the middle of the diagram leaves it to a fresh one.
+  if (answer == HomflyHelperAnswer::kEnded) answer = exchange(find_path, memory_mib, request, lines);
+  return answer;
 }

@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <vector>
 
 #include "command/lua_engine.h"
@@ -20,6 +23,7 @@
 #include "core/parameters.h"
 #include "core/program_exit.h"
 #include "core/program_mode.h"
+#include "core/string_utilities.h"
 #include "physics/crossing_engine.h"
 #include "physics/homfly_helper.h"
 
@@ -56,18 +60,19 @@ void for_each_pass(int c, F&& f) {
 
 std::string crossing_data_text() {
   const CrossingDiagram& d = current_diagram;
-  std::string text = format_text("%d\n\n", component_count);
+  std::string text = std::to_string(component_count) + "\n\n";
   for (int c = 0; c < component_count; ++c) {
     int passes = 0;
     for_each_pass(c, [&](int, int) { ++passes; });
-    text += format_text("%d\n\n", passes);
+    text += std::to_string(passes) + "\n\n";
     for_each_pass(c, [&](int b, int r) {
-      text += format_text("%d ", d.crossing_list[r].id);
-      text += d.crossing_list[r].over_segment == b ? "1  " : "-1  ";
+      text += std::to_string(d.crossing_list[r].id);
+      text += d.crossing_list[r].over_segment == b ? " 1  " : " -1  ";
     });
     text += "\n\n";
   }
-  for (const CrossingRecord& r : d.crossing_list) text += format_text("%d %d\n", r.id, r.sign);
+  for (const CrossingRecord& r : d.crossing_list)
+    text += std::to_string(r.id) + " " + std::to_string(r.sign) + "\n";
   return text;
 }
 
@@ -88,6 +93,46 @@ std::string homfly_program_path() {
     return last_opened_absolute_path();
   }
   return helper;
+}
+
+// The number of strands when the current diagram (find_crossings first) is a closed braid
+// about the centre of its projected beads: every edge of every component turns the same way
+// about that point, by less than half a turn, and each component closes after a whole number
+// of turns. 0 otherwise, and for a view that had to be turned to be generic (the beads then
+// are not quite where its crossings were found).
+int closed_braid_strands() {
+  const CrossingDiagram& d = current_diagram;
+  if (d.view_turns != 0 || d.projected_beads.size() < static_cast<std::size_t>(bead_count)) return 0;
+  double cx = 0, cy = 0;
+  int beads = 0;
+  for (int c = 0; c < component_count; ++c)
+    for (int b = component_table[c].first; b <= component_table[c].last; ++b, ++beads) {
+      cx += d.projected_beads[b].x;
+      cy += d.projected_beads[b].y;
+    }
+  if (beads == 0) return 0;
+  cx /= beads;
+  cy /= beads;
+  int strands = 0, sense = 0;
+  for (int c = 0; c < component_count; ++c) {
+    if (!component_table[c].closed) return 0;
+    double turned = 0;
+    for (int b = component_table[c].first; b <= component_table[c].last; ++b) {
+      const Vec3& p = d.projected_beads[b];
+      const Vec3& q = d.projected_beads[bead_next[b]];
+      const double px = p.x - cx, py = p.y - cy, qx = q.x - cx, qy = q.y - cy;
+      const double step = std::atan2(px * qy - py * qx, px * qx + py * qy);
+      const int s = step > 1e-9 ? 1 : step < -1e-9 ? -1 : 0;
+      if (s == 0 || (sense != 0 && s != sense) || std::fabs(step) > 3.0) return 0;
+      sense = s;
+      turned += step;
+    }
+    const double turns = std::fabs(turned) / (2 * M_PI);
+    const long whole = std::lround(turns);
+    if (whole < 1 || std::fabs(turns - static_cast<double>(whole)) > 1e-6) return 0;
+    strands += static_cast<int>(whole);
+  }
+  return strands;
 }
 
 void handle_homfly_crash() {
@@ -153,15 +198,23 @@ bool helper_serves() {
 // 4 GiB) while it is automatic.
 long long homfly_memory_bound() {
   if (homfly_memory_mib >= 0) return homfly_memory_mib;
-  const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || page <= 0) return 4096;
-  return std::min<long long>(4096, static_cast<long long>(pages) / 4 * page >> 20);
+  static const long long automatic = [] {
+    const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || page <= 0) return 4096LL;
+    return std::min<long long>(4096, static_cast<long long>(pages) / 4 * page >> 20);
+  }();
+  return automatic;
 }
+
+// The crossings (seen along z) from which `homfly` refuses a link. The homfly program reduces a
+// diagram before its engines see it, and its own limit (the width of what is left) decides the
+// rest: lattice views of several hundred crossings reduce to a few.
+constexpr int kHomflyCrossingLimit = 1000;
 
 void legacy_homfly(const std::string& file_word) {
   const bool closed_before = xing_closed_required;
   xing_closed_required = true;
-  const int ok = check_crossing_preconditions();
+  const int ok = check_crossing_preconditions(kHomflyCrossingLimit);
   xing_closed_required = closed_before;
   if (!ok) return;
   const bool temporary = file_word.empty();
@@ -179,6 +232,7 @@ void legacy_homfly(const std::string& file_word) {
     return;
   }
   const bool unknot = component_count == 1 && current_diagram.crossing_count() < 3;
+  const int braid_strands = serving && !unknot ? closed_braid_strands() : 0;
   free_crossing_list();
   auto finish = [&] {
     if (temporary) {
@@ -191,7 +245,7 @@ void legacy_homfly(const std::string& file_word) {
   std::vector<std::string> lines;
   const HomflyHelperAnswer asked =
       unknot || !serving ? HomflyHelperAnswer::kUnavailable
-                         : ask_homfly_helper(homfly_program_path(), homfly_memory_bound(), text, lines);
+                         : ask_homfly_helper(homfly_program_path, homfly_memory_bound(), text, braid_strands, lines);
   if (unknot) {
     if (par::Debug) print_message("Knot is the unknot, not calling homfly calc.\n");
   } else if (asked == HomflyHelperAnswer::kAnswered) {
@@ -200,8 +254,12 @@ void legacy_homfly(const std::string& file_word) {
     complain_with_int("!the HOMFLY computation ran out of memory (%d crossings)", crossings);
     finish();
     return;
-  } else if (asked == HomflyHelperAnswer::kFailed) {
-    handle_homfly_crash();
+  } else if (asked == HomflyHelperAnswer::kRefused) {
+    complain_with_string("!%s", lines.empty() ? "the HOMFLY computation refused the diagram" : lines[0].c_str());
+    finish();
+    return;
+  } else if (asked == HomflyHelperAnswer::kEnded) {
+    complain_with_int("!the HOMFLY computation ended without an answer, twice (%d crossings)", crossings);
     finish();
     return;
   } else {
@@ -287,10 +345,121 @@ void set_homfly_option(const std::string& word, const std::string& word2, int co
   }
 }
 
+namespace {
+// The script of a `homfly` word in the Lua route, and the output form its answer takes.
+const char* flypmoth_script(const std::string& word, int& form) {
+  form = word == "mm" ? 1 : word == "az" ? 2 : 0;
+  return word == "mm" ? "SK-flypmoth-mm" : word == "az" ? "SK-flypmoth-az" : "SK-flypmoth";
+}
+
+// A folder as a lookup met it: a name added to it, removed from it or renamed in it moves its
+// modification time.
+struct FolderStamp {
+  std::string folder;
+  bool present = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec modified{};
+  bool operator==(const FolderStamp& o) const {
+    return folder == o.folder && present == o.present && device == o.device && inode == o.inode &&
+           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+  }
+};
+FolderStamp stamp_of(const std::string& folder) {
+  FolderStamp s;
+  s.folder = folder;
+  struct stat st{};
+  if (::stat(folder.c_str(), &st) != 0) return s;
+  s.present = true;
+  s.device = st.st_dev;
+  s.inode = st.st_ino;
+  s.modified = st.st_mtim;
+  return s;
+}
+
+// Whether a folder changed within the last second or is stamped in the future: the kernel's
+// file times are coarse (a few milliseconds), so that a second change in the same tick as the
+// first would not move its time again.
+bool changed_lately(const FolderStamp& f) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return f.present && f.modified.tv_sec >= now.tv_sec - 1;
+}
+
+// Whether the Lua files that a run of the script would read, "ktoolsSettings" and the script,
+// are the ones we ship, in the home's basic folder, and not a user's own (in ~/.Skeinora, along
+// `path` or in the temporary location). The answer is kept while the read list and the folders
+// its lookups looked in stay as they were, so that a call costs one stat of each of those
+// folders rather than one of each file in each; not while one of them changed lately.
+bool shipped_scripts_serve(const char* script) {
+  static struct {
+    bool valid = false;
+    std::string script, home;
+    bool serve = false;
+    std::vector<std::pair<std::string, SearchPlace>> read_list;
+    std::optional<std::string> temporary;
+    int working_folder = 0;
+    std::vector<FolderStamp> folders;
+  } kept;
+  const auto same_read_list = [] {
+    return std::equal(kept.read_list.begin(), kept.read_list.end(), read_path_list.begin(), read_path_list.end(),
+                      [](const auto& k, const SearchPathEntry& e) { return k.first == e.directory && k.second == e.place; });
+  };
+  if (kept.valid && kept.script == script && kept.home == home_directory && same_read_list() &&
+      kept.temporary == temporary_search_location && kept.working_folder == working_folder_serves &&
+      std::all_of(kept.folders.begin(), kept.folders.end(),
+                  [](const FolderStamp& f) { return stamp_of(f.folder) == f; }))
+    return kept.serve;
+  std::vector<std::string> looked_in;
+  bool serve = true;
+  for (const std::string& name : {std::string("ktoolsSettings.lua"), std::string(script) + ".lua"})
+    serve = path_to_read(own_file(name), &looked_in) == home_directory + "/basic/" + name && serve;
+  std::sort(looked_in.begin(), looked_in.end());
+  looked_in.erase(std::unique(looked_in.begin(), looked_in.end()), looked_in.end());
+  kept.script = script;
+  kept.home = home_directory;
+  kept.serve = serve;
+  kept.read_list.clear();
+  for (const SearchPathEntry& e : read_path_list) kept.read_list.emplace_back(e.directory, e.place);
+  kept.temporary = temporary_search_location;
+  kept.working_folder = working_folder_serves;
+  kept.folders.clear();
+  for (const std::string& f : looked_in) kept.folders.push_back(stamp_of(f));
+  kept.valid = std::none_of(kept.folders.begin(), kept.folders.end(), changed_lately);
+  return serve;
+}
+
+// The shipped scripts run the legacy computation in the word's output form under a capture
+// and print each line it gave with its blanks folded (its words joined by single blanks), the
+// notices of the legacy switch left out. This prints the same lines without the round trip
+// through Lua (two files read and compiled, six commands parsed, the lines handed to Lua and
+// back), which is most of a call on a small diagram. It is taken only when the scripts that
+// would run are the shipped ones and Lua files may run at all; else the scripts run (and say
+// why they may not). False when it was not taken.
+bool answer_as_the_shipped_scripts(const std::string& word) {
+  int form = 0;
+  const char* script = flypmoth_script(word, form);
+  if (running_untrusted() || !shipped_scripts_serve(script)) return false;
+  struct FormKept {
+    int saved = homfly_output_form;
+    ~FormKept() { homfly_output_form = saved; }
+  } kept;
+  homfly_output_form = form;
+  const std::vector<std::string> lines = capture_output_of([] { legacy_homfly(""); });
+  for (const std::string& line : lines) {
+    std::string text;
+    for (const std::string& w : split_string(" ", trim_lua_blanks(line), true)) text += (text.empty() ? "" : " ") + w;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    for (const std::string& piece : split_string("\n", text)) print_message_string(piece + "\n");
+  }
+  return true;
+}
+}  // namespace
+
 void run_flypmoth_scripts(const std::string& word) {
   run_lua_file_in_vm(own_file("ktoolsSettings"), "ktools");
-  const char* script = word == "mm" ? "SK-flypmoth-mm" : word == "az" ? "SK-flypmoth-az" : "SK-flypmoth";
-  run_lua_file_in_vm(own_file(script), "ktools");
+  int form = 0;
+  run_lua_file_in_vm(own_file(flypmoth_script(word, form)), "ktools");
 }
 
 void compute_homfly(const std::string& word1, const std::string& word2, const std::string& word3, int count) {
@@ -305,14 +474,16 @@ void compute_homfly(const std::string& word1, const std::string& word2, const st
     print_message("using legacy HOMFLY calculation\n");
     return;
   }
+  // The projection is the diagram's in either route.
+  if (count >= 1 && match_option(word1, "projection")) return set_xing_projection(word2, count - 1);
   if (!homfly_legacy) {
-    if (check_crossing_preconditions()) run_flypmoth_scripts(count >= 1 ? word1 : "");
+    if (!check_crossing_preconditions(kHomflyCrossingLimit)) return;
+    const std::string word = count >= 1 ? word1 : "";
+    if (!answer_as_the_shipped_scripts(word)) run_flypmoth_scripts(word);
     return;
   }
   if (count >= 1 && match_option(word1, "option")) {
     set_homfly_option(word2, word3, count - 1);
-  } else if (count >= 1 && match_option(word1, "projection")) {
-    set_xing_projection(word2, count - 1);
   } else if (count >= 1 && match_option(word1, "executable")) {
     if (count >= 2) {
       homfly_executable = word2;
@@ -378,6 +549,13 @@ int write_alexander_input(const std::string& file_name, bool& unknot) {
   }
   free_crossing_list();
   return write_whole_file_on_path(file_name, text, false) ? 1 : 0;
+}
+
+void start_homfly_helper_in_background() {
+  if (!helper_serves()) return;
+  // The home is not known yet: our programs are built and installed beside the executable.
+  const std::string path = executable_directory() + "/" + homfly_executable;
+  if (::access(path.c_str(), X_OK) == 0) start_homfly_helper_early(path, homfly_memory_bound());
 }
 
 void register_polynomial_invariant_commands() {

@@ -1,7 +1,8 @@
 // The HOMFLY-PT polynomial of the current link and the crossing input of the Alexander route.
-// `homfly` runs the Lua scripts of the "ktools" state by default; its legacy route writes the
-// crossing data of the diagram to a file and reads the answer of our homfly program (which the
-// scripts use too, so there is one HOMFLY computation).
+// `homfly` runs the Lua scripts of the "ktools" state by default (or, while the scripts are the
+// shipped ones, gives their answer without Lua); its legacy route writes the crossing data of
+// the diagram to a file and reads the answer of our homfly program (which the scripts use too,
+// so there is one HOMFLY computation).
 #pragma once
 #include <optional>
 #include <string>
@@ -33,5 +34,9 @@ bool is_proper_closed_knot();
 // The crossing input of one closed knot for SK-alex; unknot is set (and nothing written) for a
 // diagram of fewer than three crossings. 1 when done, 0 after a complaint.
 int write_alexander_input(const std::string& file_name, bool& unknot);
+
+// Starts our homfly helper early in start-up, where it will serve, so that it gets ready (a few
+// milliseconds) while the program does and the first `homfly` finds it serving.
+void start_homfly_helper_in_background();
 
 void register_polynomial_invariant_commands();

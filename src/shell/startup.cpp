@@ -28,6 +28,7 @@
 #include "core/version.h"
 #include "export/postscript_options.h"
 #include "physics/dynamics_settings.h"
+#include "physics/polynomial_invariants.h"
 #include "render/bead_primitives.h"
 #include "render/camera.h"
 #include "render/output_functions.h"
@@ -345,6 +346,9 @@ int program_main(int argc, char** argv) {
     }
     start_shared_memory_mode();
   }
+  // The HOMFLY helper gets ready while the rest of start-up runs (in the process of the pair
+  // that runs the commands).
+  start_homfly_helper_in_background();
   prompt_string = format_text(shm_mode ? "%s-shm> " : "%s> ", "Skeinora");
   if (par::Debug) {
     std::printf(graphics_on ? "Running with graphics.\n" : "Running without graphics.\n");

@@ -2,12 +2,20 @@
 // refined to about 200 beads, through the real commands and our outside programs: `homfly`
 // against the table's HOMFLY-PT polynomial or its mirror, `alex` against its Alexander
 // polynomial, `det` and `alex 2` against their values.
+#include <gmpxx.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -28,7 +36,7 @@ namespace {
 using namespace link_builders;
 
 // A Laurent polynomial in two variables: (power of the second, power of the first) -> coefficient.
-using Laurent = std::map<std::pair<int, int>, long long>;
+using Laurent = std::map<std::pair<int, int>, mpz_class>;
 
 Laurent times(const Laurent& a, const Laurent& b) {
   Laurent r;
@@ -46,7 +54,7 @@ struct Reader {
   std::size_t i = 0;
   bool ok = true;
 
-  long long integer() {
+  mpz_class integer() {
     bool neg = false;
     const bool bracketed = i < s.size() && s[i] == '(';
     if (bracketed) {
@@ -54,10 +62,11 @@ struct Reader {
       neg = s[i] == '-';
       if (neg) ++i;
     }
-    long long v = 0;
+    mpz_class v = 0;
     while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) v = v * 10 + (s[i++] - '0');
     if (bracketed && i < s.size() && s[i] == ')') ++i;
-    return neg ? -v : v;
+    if (neg) v = -v;
+    return v;
   }
   Laurent factor() {
     if (i >= s.size()) {
@@ -76,7 +85,7 @@ struct Reader {
       int power = 1;
       if (i < s.size() && s[i] == '^') {
         ++i;
-        power = static_cast<int>(integer());
+        power = static_cast<int>(integer().get_si());
       }
       return Laurent{{is_first ? std::pair{0, power} : std::pair{power, 0}, 1}};
     }
@@ -96,7 +105,7 @@ struct Reader {
     Laurent total;
     bool first_term = true;
     while (ok && i < s.size() && s[i] != ')') {
-      long long sign = 1;
+      int sign = 1;
       if (s[i] == '-') sign = -1;
       if (s[i] == '-' || s[i] == '+') ++i;
       else if (!first_term) {
@@ -124,7 +133,7 @@ Laurent parse(const std::string& text, char first, char second = '#') {
 // The mirror image: v -> 1/v, and z -> -z (which only links with odd powers of z notice).
 Laurent mirror(const Laurent& p) {
   Laurent r;
-  for (const auto& [k, c] : p) r[{k.first, -k.second}] = k.first % 2 ? -c : c;
+  for (const auto& [k, c] : p) r[{k.first, -k.second}] = k.first % 2 ? mpz_class(-c) : c;
   return r;
 }
 
@@ -135,7 +144,7 @@ Laurent parse_list(const std::string& text) {
   int power = 0;
   while (at != std::string::npos && at + 1 < text.size()) {
     char* end = nullptr;
-    const long long c = std::strtoll(text.c_str() + at + 1, &end, 10);
+    const long c = std::strtol(text.c_str() + at + 1, &end, 10);
     if (c) p[{0, power}] = c;
     ++power;
     at = text.find(',', at + 1);
@@ -188,7 +197,7 @@ TEST_F(PolynomialInvariants, EveryStickPolygonGivesTheTablesPolynomialsAndValues
     for (const auto& [k, c] : parse(row.at("alexander"), 't')) {
       power = 1;
       for (int e = 0; e < k.second; ++e) power *= 2;
-      at_two += c * power;
+      at_two += c.get_si() * power;
     }
     int value = 0;
     capture_output_of([&] { value = compute_alexander("2", "", "", 2, kWordInteger, 1); });
@@ -196,6 +205,79 @@ TEST_F(PolynomialInvariants, EveryStickPolygonGivesTheTablesPolynomialsAndValues
     ++checked;
   }
   EXPECT_EQ(checked, 249);
+}
+
+// The HOMFLY-PT polynomial of the (m, n) torus knot, closed form (Rosso and Jones), at the
+// point v = a, z = q - 1/q: with {x} = x - 1/x and the hooks (m - k, 1^k) of m boxes,
+//   P = a^(n - mn) {q} sum_k (-1)^k q^(n (m - 2k - 1)) prod_{c = -k..m-k-1, c != 0} {a q^c}
+//       / ({q^m} prod_{h = 1..m-k-1} {q^h} prod_{h = 1..k} {q^h}).
+mpq_class braces(const mpq_class& x) { return x - 1 / x; }
+mpq_class power(const mpq_class& x, long e) {
+  mpq_class r = 1;
+  for (long k = 0; k < std::labs(e); ++k) r *= x;
+  if (e < 0) r = 1 / r;
+  return r;
+}
+mpq_class torus_formula(int m, int n, const mpq_class& a, const mpq_class& q) {
+  mpq_class sum = 0;
+  for (int k = 0; k < m; ++k) {
+    mpq_class term = power(q, static_cast<long>(n) * (m - 2 * k - 1)) / braces(power(q, m));
+    for (int c = -k; c < m - k; ++c)
+      if (c != 0) term *= braces(a * power(q, c));
+    for (int h = 1; h < m - k; ++h) term /= braces(power(q, h));
+    for (int h = 1; h <= k; ++h) term /= braces(power(q, h));
+    sum += k % 2 ? mpq_class(-term) : term;
+  }
+  return power(a, n - static_cast<long>(m) * n) * braces(q) * sum;
+}
+// A polynomial in (v, z) at a point.
+mpq_class value_at(const Laurent& p, const mpq_class& v, const mpq_class& z) {
+  mpq_class total = 0;
+  for (const auto& [k, c] : p) total += mpq_class(c) * power(z, k.first) * power(v, k.second);
+  return total;
+}
+// Whether p is the (m, n) torus knot's polynomial, or its mirror's, at a few points away from
+// the poles: a polynomial that differs anywhere would have to vanish at all of them.
+bool is_torus_polynomial(const Laurent& p, int m, int n) {
+  const std::vector<std::pair<mpq_class, mpq_class>> points{
+      {3, 2}, {mpq_class(5, 2), mpq_class(7, 3)}, {mpq_class(-4, 3), 5}};
+  for (const Laurent& candidate : {p, mirror(p)}) {
+    bool all = true;
+    for (const auto& [a, q] : points) all = all && value_at(candidate, a, q - 1 / q) == torus_formula(m, n, a, q);
+    if (all) return true;
+  }
+  return false;
+}
+
+// The closed form itself against the table's torus knots, and then `homfly` of large torus knots
+// against it, through both engines of the homfly program: the (2, n) and (3, n) knots by the exact
+// engine, whose coefficients pass 2^63 (the largest of T(2, 101) is about 1.2e20); the (7, 8)
+// knot, a closed braid of 7 strands, by libhomfly, which the braid's bound allows.
+TEST_F(PolynomialInvariants, TorusKnotsAgreeWithTheClosedFormBeyondSixtyFourBits) {
+  std::map<std::string, std::string> table;
+  for (const auto& row : read_knot_table()) table[row.at("name")] = row.at("homfly");
+  const struct {
+    const char* name;
+    int m, n;
+  } small[] = {{"3_1", 2, 3}, {"5_1", 2, 5}, {"7_1", 2, 7}, {"8_19", 3, 4}, {"10_124", 3, 5}};
+  for (const auto& k : small) EXPECT_TRUE(is_torus_polynomial(parse(table.at(k.name), 'v', 'z'), k.m, k.n)) << k.name;
+
+  const struct {
+    int m, n, beads;
+    bool beyond_64_bits;
+  } large[] = {{2, 101, 4000, true}, {3, 50, 4000, true}, {2, 151, 6000, true},
+               {2, 301, 12000, true}, {7, 8, 2000, false}};
+  const mpz_class two_to_63 = mpz_class(1) << 63;
+  for (const auto& k : large) {
+    clear_store();
+    construct_component(torus_knot(k.m, k.n, k.beads, 4.0, 1.5));
+    const std::string answer = joined(capture_output_of([] { execute_command_line("homfly"); }));
+    const Laurent p = parse(answer, 'v', 'z');
+    EXPECT_TRUE(is_torus_polynomial(p, k.m, k.n)) << k.m << "," << k.n << ": " << answer.substr(0, 200);
+    mpz_class largest = 0;
+    for (const auto& [e, c] : p) largest = std::max<mpz_class>(largest, abs(c));
+    EXPECT_EQ(largest >= two_to_63, k.beyond_64_bits) << k.m << "," << k.n << ": largest " << largest.get_str();
+  }
 }
 
 // Diagrams of fewer than three crossings answer 1 without any program, even when SK-alex and
@@ -217,23 +299,121 @@ TEST_F(PolynomialInvariants, TrivialDiagramsNeedNoProgramAndLinksReachIt) {
   const Laurent positive = parse("(v-v^3)*z^(-1)+v*z", 'v', 'z');
   EXPECT_TRUE(hopf == positive || hopf == mirror(positive)) << answer;
 }
+// `homfly` answers as the shipped ktools scripts do without running them, in every form of
+// the answer and on the roads that end without one (a complaint of the computation, a program
+// that cannot be started). Scripts of the user's put along the read path run instead: copies of
+// the shipped ones that say so at their end give the same lines and that end. They are put
+// into a folder that the calls before have looked in, which is all that tells them apart.
+TEST_F(PolynomialInvariants, TheShippedScriptsAnswerWithoutLuaAsThroughIt) {
+  const std::string saved_executable = homfly_executable;
+  const auto folder = std::filesystem::temp_directory_path() / ("skeinora-scripts-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::filesystem::last_write_time(folder, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  add_search_paths(folder.string(), 'r');
+  struct Case {
+    const char* name;
+    std::function<void()> build;
+  };
+  const std::vector<Case> cases = {
+      {"trefoil", [] { construct_component(torus_knot(2, 3, 60)); }},
+      {"Hopf link", [] { construct_torus_link(2, 2, 120); }},
+      {"unknot", [] { construct_component(refined({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}})); }},
+      {"no program", [] {
+         construct_component(torus_knot(2, 5, 100));
+         homfly_executable = "/no/such/homfly";
+       }},
+#if !defined(__SANITIZE_ADDRESS__)
+      {"out of memory", [] {
+         construct_component(torus_knot(2, 101, 4000, 4.0, 1.5));
+         homfly_memory_mib = 4;
+       }},
+#endif
+  };
+  const std::vector<std::string> words = {"", " mm", " az", " other"};
+  auto answers = [&] {
+    std::vector<std::string> out;
+    for (const Case& c : cases) {
+      clear_store();
+      c.build();
+      for (const std::string& w : words) out.push_back(joined(capture_output_of([&] { execute_command_line("homfly" + w); })));
+      homfly_executable = saved_executable;
+      homfly_memory_mib = -1;
+    }
+    return out;
+  };
+  const std::vector<std::string> direct = answers();
+  const std::string shipped = home_directory + "/basic/";
+  for (const char* script : {"ktoolsSettings", "SK-flypmoth", "SK-flypmoth-mm", "SK-flypmoth-az"}) {
+    std::filesystem::copy_file(shipped + script + ".lua", folder / (std::string(script) + ".lua"));
+    if (std::string(script) != "ktoolsSettings")
+      std::ofstream(folder / (std::string(script) + ".lua"), std::ios::app) << "echoSK(\"(the scripts)\")\n";
+  }
+  const std::vector<std::string> scripted = answers();
+  std::filesystem::remove_all(folder);
+  ASSERT_EQ(scripted.size(), direct.size());
+  for (std::size_t k = 0; k < direct.size(); ++k)
+    EXPECT_EQ(scripted[k], direct[k] + "(the scripts)\n")
+        << cases[k / words.size()].name << ", homfly" << words[k % words.size()];
+  EXPECT_EQ(direct[0], "(-v^(-4)+2*v^(-2))+v^(-2)*z^2\n");
+  EXPECT_EQ(direct[1], "CForm [Factor [(-v^(-4)+2*v^(-2))+v^(-2)*z^2\n]]\n");
+  EXPECT_EQ(direct[2], "@(-v^(-4)+2*v^(-2))+v^(-2)*z^2 @\n");
+  EXPECT_EQ(direct[3], direct[0]);
+  EXPECT_EQ(direct[3 * words.size()], "*** can't open pipe!\n");
+}
+
+// The pid of our homfly helper, a child of this process; 0 when there is none.
+int homfly_helper_pid() {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string pid, name, state;
+    int parent = 0;
+    if (stat >> pid >> name >> state >> parent && name == "(homfly)" && parent == ::getpid()) return std::stoi(pid);
+  }
+  return 0;
+}
+
+// A helper that is killed between calls is replaced at the next one, and one killed during a
+// call leaves that call to a fresh helper: every call answers. (The (7, 8) torus knot keeps
+// the helper at work for some tens of milliseconds.)
+TEST_F(PolynomialInvariants, AKilledHelperIsReplacedAndTheCallAnswered) {
+  construct_component(torus_knot(7, 8, 2000, 4.0, 1.5));
+  const std::string answer = joined(capture_output_of([] { execute_command_line("homfly"); }));
+  ASSERT_TRUE(is_torus_polynomial(parse(answer, 'v', 'z'), 7, 8)) << answer.substr(0, 80);
+  int pid = homfly_helper_pid();
+  ASSERT_GT(pid, 0);
+  ::kill(pid, SIGKILL);
+  EXPECT_EQ(joined(capture_output_of([] { execute_command_line("homfly"); })), answer);
+  pid = homfly_helper_pid();
+  ASSERT_GT(pid, 0);
+  std::thread killer([pid] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ::kill(pid, SIGKILL);
+  });
+  EXPECT_EQ(joined(capture_output_of([] { execute_command_line("homfly"); })), answer);
+  killer.join();
+  const int fresh = homfly_helper_pid();
+  EXPECT_TRUE(fresh > 0 && fresh != pid) << pid << " then " << fresh;
+}
+
 // The computation is bounded: a diagram that needs more memory than "homfly option memory"
 // allows is refused with a complaint naming its size, the helper ends, and the next call, with
-// the bound lifted, starts it again and answers (the (2, 41) torus knot needs about 10 MiB).
+// the bound lifted, starts it again and answers (the (2, 101) torus knot needs a few MiB).
 TEST_F(PolynomialInvariants, ADiagramBeyondTheMemoryBoundIsRefusedAndTheNextCallAnswers) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the helper is not bounded under AddressSanitizer, whose shadow takes the address space";
 #endif
-  construct_component(torus_knot(2, 41, 1200, 4.0, 1.5));
+  construct_component(torus_knot(2, 101, 4000, 4.0, 1.5));
   homfly_legacy = true;
   capture_output_of([] { execute_command_line("homfly option memory 4"); });
   EXPECT_EQ(joined(capture_output_of([] { execute_command_line("homfly"); })),
-            " *** the HOMFLY computation ran out of memory (41 crossings)\n");
+            " *** the HOMFLY computation ran out of memory (101 crossings)\n");
   EXPECT_EQ(joined(capture_output_of([] { execute_command_line("homfly option memory 0"); })),
             "HOMFLY computations may use all memory\n");
-  const Laurent answer = parse(joined(capture_output_of([] { execute_command_line("homfly"); })), 'v', 'z');
-  // P(T(2, q)) at z^0 is (q + 1) / 2 v^(q - 1) - (q - 1) / 2 v^(q + 1), or its mirror.
-  EXPECT_TRUE(answer.count({0, -40}) ? answer.at({0, -40}) == 21 : answer.at({0, 40}) == 21);
+  const std::string answer = joined(capture_output_of([] { execute_command_line("homfly"); }));
+  // P(T(2, q)) at z^0 is (q + 1) / 2 v^(q - 1) - (q - 1) / 2 v^(q + 1), or its mirror (its other
+  // coefficients pass 64 bits: the test of torus knots reads them).
+  EXPECT_TRUE(answer.rfind("(-50*v^(-102)+51*v^(-100))+", 0) == 0 || answer.rfind("(51*v^100-50*v^102)+", 0) == 0)
+      << answer.substr(0, 80);
   EXPECT_EQ(joined(capture_output_of([] { execute_command_line("homfly option memory 1e3"); })),
             " *** bad memory bound `1e3' (MiB, 0 for none)\n");
 }
