@@ -266,7 +266,7 @@ TEST_F(PolynomialInvariants, TorusKnotsAgreeWithTheClosedFormBeyondSixtyFourBits
     int m, n, beads;
     bool beyond_64_bits;
   } large[] = {{2, 101, 4000, true}, {3, 50, 4000, true}, {2, 151, 6000, true},
-               {2, 301, 12000, true}, {7, 8, 2000, false}};
+               {2, 301, 12000, true}, {2, 401, 16000, true}, {7, 8, 2000, false}};
   const mpz_class two_to_63 = mpz_class(1) << 63;
   for (const auto& k : large) {
     clear_store();
@@ -278,6 +278,10 @@ TEST_F(PolynomialInvariants, TorusKnotsAgreeWithTheClosedFormBeyondSixtyFourBits
     for (const auto& [e, c] : p) largest = std::max<mpz_class>(largest, abs(c));
     EXPECT_EQ(largest >= two_to_63, k.beyond_64_bits) << k.m << "," << k.n << ": largest " << largest.get_str();
   }
+  // Past the documented size the call is refused, saying so.
+  clear_store();
+  construct_component(torus_knot(2, 1001, 16000, 4.0, 1.5));
+  EXPECT_EQ(joined(capture_output_of([] { execute_command_line("homfly"); })), " *** too many crossings (1001)\n");
 }
 
 // Diagrams of fewer than three crossings answer 1 without any program, even when SK-alex and
