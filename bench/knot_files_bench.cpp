@@ -14,6 +14,7 @@
 #include "core/knot_store.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
+#include "knotio/knot_memory.h"
 #include "knotio/native_knot_file.h"
 #include "shell/register_all.h"
 
@@ -60,6 +61,29 @@ void BM_LoadKnotFile(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<long long>(size) * state.iterations());
 }
 BENCHMARK(BM_LoadKnotFile)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A long session of small loads, each a typed line that leaves an undo snapshot: N loads of a
+// trefoil of 100 beads after the memory was cleared, the time of a load. The snapshots pile up
+// within `undomem` (64 MiB, a few hundred thousand of these), so a load must not look through
+// all of them.
+void BM_LoadInALongSession(benchmark::State& state) {
+  place_link(100);
+  execute_command_line("save small.k");
+  const int loads = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    execute_command_line("undo init");
+    state.ResumeTiming();
+    for (int k = 0; k < loads; ++k) {
+      undo_armed = 1;
+      execute_command_line("load small.k");
+    }
+  }
+  if (!knot_memory_has("undo" + std::to_string(loads - 1))) state.SkipWithError("no snapshot was left");
+  state.counters["time/load"] = benchmark::Counter(static_cast<double>(loads) * static_cast<double>(state.iterations()),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LoadInALongSession)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 // The file's bytes alone, formatted into a stream that keeps nothing (/dev/null): what `save`
 // takes beyond holding and writing them.

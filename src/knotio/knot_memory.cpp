@@ -134,30 +134,42 @@ long long undo_number(const std::string& name) {
 
 using MemoryPlace = std::map<std::string, MemoryEntry>::iterator;
 
-// The undo snapshots, oldest first, and the bytes they take.
-std::vector<std::pair<long long, MemoryPlace>> undo_snapshots(std::size_t& total) {
-  std::vector<std::pair<long long, MemoryPlace>> snapshots;
-  total = 0;
-  for (auto it = knot_memory.begin(); it != knot_memory.end(); ++it) {
-    const long long k = undo_number(it->first);
-    if (k < 0 || !it->second.compact) continue;
-    snapshots.emplace_back(k, it);
-    total += it->second.link.bytes();
+// The undo snapshots by their numbers, oldest first, and the bytes they take: kept with every
+// change of the memory (put_entry, erase_entry), so that a new snapshot finds the oldest without
+// looking through every entry.
+std::map<long long, MemoryPlace> undo_index;
+std::size_t undo_bytes = 0;
+
+bool is_undo_snapshot(const std::string& name, const MemoryEntry& e) { return e.compact && undo_number(name) >= 0; }
+
+void erase_entry(MemoryPlace it) {
+  if (is_undo_snapshot(it->first, it->second)) {
+    undo_bytes -= it->second.link.bytes();
+    undo_index.erase(undo_number(it->first));
   }
-  std::sort(snapshots.begin(), snapshots.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  return snapshots;
+  knot_memory.erase(it);
+}
+
+void put_entry(const std::string& name, MemoryEntry&& e) {
+  if (auto old = knot_memory.find(name); old != knot_memory.end()) erase_entry(old);
+  const MemoryPlace it = knot_memory.emplace(name, std::move(e)).first;
+  if (is_undo_snapshot(name, it->second)) {
+    undo_bytes += it->second.link.bytes();
+    undo_index[undo_number(name)] = it;
+  }
+}
+
+void clear_entries() {
+  knot_memory.clear();
+  undo_index.clear();
+  undo_bytes = 0;
 }
 
 // Drops the oldest undo snapshots while they take more than the budget (`undomem` mebibytes),
 // always keeping the latest: undo then reaches back as far as the budget holds.
 void keep_undo_within_budget() {
-  std::size_t total = 0;
-  const auto snapshots = undo_snapshots(total);
   const double budget = std::max(par::undomem, 0.0) * 1048576.0;
-  for (std::size_t i = 0; i + 1 < snapshots.size() && static_cast<double>(total) > budget; ++i) {
-    total -= snapshots[i].second->second.link.bytes();
-    knot_memory.erase(snapshots[i].second);
-  }
+  while (undo_index.size() > 1 && static_cast<double>(undo_bytes) > budget) erase_entry(undo_index.begin()->second);
 }
 
 // Installs a knot as the current link and tells everyone that the link changed.
@@ -182,7 +194,7 @@ int store_knot_entry(const std::string& name, int undo_flag) {
     if (it != knot_memory.end()) {
       if (par::verbose >= 2)
         print_message(format_text("removing %s (%s)\n", name.c_str(), it->second.configuration().c_str()));
-      knot_memory.erase(it);
+      erase_entry(it);
     }
     return 1;
   }
@@ -195,7 +207,7 @@ int store_knot_entry(const std::string& name, int undo_flag) {
   e.knot.undoFlag = undo_flag ? 1 : 0;
   e.knot.time = seconds_since_start();
   e.knot.hincr = par::hincr;
-  knot_memory[name] = std::move(e);
+  put_entry(name, std::move(e));
   return 1;
 }
 
@@ -210,13 +222,11 @@ int make_undo_snapshot() {
   return 1;
 }
 
-std::size_t undo_memory_in_use() {
-  std::size_t total = 0;
-  undo_snapshots(total);
-  return total;
-}
+std::size_t undo_memory_in_use() { return undo_bytes; }
 
-void forget_knot(const std::string& name) { knot_memory.erase(name); }
+void forget_knot(const std::string& name) {
+  if (auto it = knot_memory.find(name); it != knot_memory.end()) erase_entry(it);
+}
 
 bool knot_memory_has(const std::string& name) { return knot_memory.count(name) != 0; }
 
@@ -255,7 +265,7 @@ void list_knot_memory() {
 }
 
 void clear_knot_memory() {
-  knot_memory.clear();
+  clear_entries();
   undo_counter = 0;
   undo_look_back = 0;
   last_undo_time = 0.0;

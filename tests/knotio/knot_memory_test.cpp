@@ -84,6 +84,17 @@ TEST_F(KnotMemory, SnapshotsBeyondTheBudgetAreDroppedOldestFirst) {
   build(3, 7);
   EXPECT_TRUE(knot_memory_has("undo11"));
   EXPECT_FALSE(knot_memory_has("undo10"));
+  // A link the user stores under a snapshot's name is no snapshot: it neither counts nor goes,
+  // and taking the name over takes the snapshot's bytes out of the count.
+  const std::size_t latest = undo_memory_in_use();
+  ASSERT_GT(latest, 0u);
+  store_knot("undo11");
+  EXPECT_EQ(undo_memory_in_use(), 0u);
+  build(2, 9);
+  EXPECT_TRUE(knot_memory_has("undo11"));
+  EXPECT_TRUE(knot_memory_has("undo12"));
+  forget_knot("undo12");
+  EXPECT_EQ(undo_memory_in_use(), 0u);
   par::undomem = budget_before;
 }
 
