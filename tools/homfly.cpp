@@ -30,6 +30,7 @@
 // z P(L0), so a = 1/v. Neither is handed a component without crossings: each such component is
 // split off first, and a split unknotted component multiplies P by (v^-1 - v) / z.
 #include <dlfcn.h>
+#include <link.h>
 #include <fcntl.h>
 #include <gmpxx.h>
 #include <poll.h>
@@ -50,6 +51,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <new>
 #include <sstream>
 #include <string>
@@ -666,8 +668,53 @@ constexpr auto kRequestLook = std::chrono::microseconds(300);
 // Standard input word by word, from a buffer of its own: the stream library's cost per word was
 // a fifth of the helper's time on a small diagram. Standard input from the caller does not
 // block (serve).
+// The collector between requests. After an answer the helper collects libhomfly's garbage once
+// while it waits for the next request, when none has come yet: the next diagram then takes its
+// memory from what was just freed, still in the processor's caches, and no collection falls
+// inside a computation. Its roots are this program's own data, the stack and libhomfly's data
+// (libhomfly allocates from the collector alone, and no other library holds a pointer into its
+// heap), not every library's: a collection then takes 15 us instead of 47. Measured on the 249
+// minimal diagrams of the knot table in one script (bench/homfly_script, 21 rounds): 62 to 65 us
+// a call against 75 (medians); 41 alternating runs of the script: 36.3 ms against 37.8; the
+// same diagram asked for again and again at once takes as long as before.
+void collect_garbage() {
+  using CollectFn = void (*)();
+  static const auto collect = reinterpret_cast<CollectFn>(::dlsym(RTLD_DEFAULT, "GC_gcollect"));
+  if (collect) collect();
+}
+
+// libhomfly's writable segments as roots of the collector.
+int add_libhomfly_roots(dl_phdr_info* info, std::size_t, void* found) {
+  if (!info->dlpi_name || !std::strstr(info->dlpi_name, "libhomfly")) return 0;
+  using AddRootsFn = void (*)(void*, void*);
+  const auto add = reinterpret_cast<AddRootsFn>(::dlsym(RTLD_DEFAULT, "GC_add_roots"));
+  if (!add) return 1;
+  for (int k = 0; k < info->dlpi_phnum; ++k) {
+    const ElfW(Phdr)& segment = info->dlpi_phdr[k];
+    if (segment.p_type != PT_LOAD || !(segment.p_flags & PF_W)) continue;
+    char* begin = reinterpret_cast<char*>(info->dlpi_addr + segment.p_vaddr);
+    add(begin, begin + segment.p_memsz);
+    *static_cast<bool*>(found) = true;
+  }
+  return 1;
+}
+
+// Narrows the collector's roots as above; false (and the roots as they were) when the collector
+// or libhomfly cannot be found, and then nothing is collected between requests.
+bool narrow_collector_roots() {
+  using SetNoDlsFn = void (*)(int);
+  const auto set_no_dls = reinterpret_cast<SetNoDlsFn>(::dlsym(RTLD_DEFAULT, "GC_set_no_dls"));
+  if (!set_no_dls || !::dlsym(RTLD_DEFAULT, "GC_gcollect")) return false;
+  bool found = false;
+  ::dl_iterate_phdr(add_libhomfly_roots, &found);
+  if (found) set_no_dls(1);
+  return found;
+}
+
 class InputWords {
  public:
+  // Set after an answer when the collector may run between requests (see collect_garbage).
+  bool collect_when_idle = false;
   // The next word (valid until the next call); false at the end of the input.
   bool next(std::string_view& word) {
     for (;;) {
@@ -676,13 +723,13 @@ class InputWords {
       while (stop < end_ && !blank(buffer_[stop])) ++stop;
       // A word is whole when a blank follows it, the input has ended, or it fills the buffer
       // (no number is that long: it spoils its request).
-      if ((stop < end_ || ended_ || (at_ == 0 && end_ == sizeof buffer_)) && stop > at_) {
-        word = std::string_view(buffer_ + at_, stop - at_);
+      if ((stop < end_ || ended_ || (at_ == 0 && end_ == kBufferSize)) && stop > at_) {
+        word = std::string_view(buffer_.get() + at_, stop - at_);
         at_ = stop;
         return true;
       }
       if (ended_) return false;
-      std::memmove(buffer_, buffer_ + at_, end_ - at_);
+      std::memmove(buffer_.get(), buffer_.get() + at_, end_ - at_);
       end_ -= at_;
       at_ = 0;
       read_more();
@@ -695,7 +742,7 @@ class InputWords {
   void read_more() {
     const auto start = std::chrono::steady_clock::now();
     for (bool looking = true;;) {
-      const ssize_t n = ::read(0, buffer_ + end_, sizeof buffer_ - end_);
+      const ssize_t n = ::read(0, buffer_.get() + end_, kBufferSize - end_);
       if (n > 0) {
         end_ += static_cast<std::size_t>(n);
         return;
@@ -705,6 +752,12 @@ class InputWords {
         return;
       }
       if (errno == EINTR) continue;
+      if (collect_when_idle) {
+        // Nothing has come yet: the collection runs now, out of the way of the next request.
+        collect_when_idle = false;
+        collect_garbage();
+        continue;
+      }
       if (looking && std::chrono::steady_clock::now() - start < kRequestLook) {
         ::sched_yield();
         continue;
@@ -717,7 +770,9 @@ class InputWords {
       }
     }
   }
-  char buffer_[1 << 16];
+  // Outside the program's static data, which the collector scans at every collection.
+  static constexpr std::size_t kBufferSize = std::size_t{1} << 16;
+  std::unique_ptr<char[]> buffer_{new char[kBufferSize]};
   std::size_t at_ = 0, end_ = 0;
   bool ended_ = false;
 };
@@ -732,6 +787,7 @@ int serve(long long memory_mib, Engine engine) {
   polynomial_of({1, 6, 1, 1, 2, -1, 3, 1, 1, -1, 2, 1, 3, -1, 1, 1, 2, 1, 3, 1}, Engine::kLibhomfly, 0, answer, why);
   using ExpandFn = int (*)(std::size_t);
   if (auto expand = reinterpret_cast<ExpandFn>(::dlsym(RTLD_DEFAULT, "GC_expand_hp"))) expand(std::size_t{1} << 20);
+  const bool collect_between = narrow_collector_roots();
 #if defined(__SANITIZE_ADDRESS__)
   // AddressSanitizer's shadow takes terabytes of address space: a build with it is not bounded.
   memory_mib = 0;
@@ -791,6 +847,7 @@ int serve(long long memory_mib, Engine engine) {
     in.clear();
     spoiled = false;
     strands = 0;
+    input.collect_when_idle = collect_between;
   }
   return 0;
 }
