@@ -67,6 +67,9 @@ extern "C" {
 
 namespace {
 
+// The blanks that separate numbers, as the C library's scanf and our stream reading take them.
+bool is_blank(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
 // (power of z, power of v) -> coefficient.
 using VZ = std::map<std::pair<int, int>, mpz_class>;
 
@@ -281,17 +284,15 @@ std::vector<long long> numbers_of(const std::string& text) {
 // ---- libhomfly's reading of its text ----
 // libhomfly reads the crossing data text with sscanf, "%d%n" and "%d %d%n" a number at a time,
 // and the C library's sscanf measures the whole rest of the text and sets up a stream on every
-// call: on a small diagram that was more than half of libhomfly's time. This program's own
+// call: on a small diagram that was a sixth of the helper's time (16.6 us a diagram, 14 without). This program's own
 // sscanf (libhomfly's calls are bound to it, as a program's definitions come first) reads those
 // two forms directly, as the C library would: blanks skipped before each number, an optional
 // sign and digits, the count of numbers read (EOF when the text ends before the first), and
 // with %n how far it read. Every other form goes to the C library's own.
-namespace {
-bool scan_blank(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 // One %d at s (blanks first): 1 and the number, 0 on something else, -1 at the end of the text.
 int scan_int(const char*& s, int& out) {
-  while (scan_blank(*s)) ++s;
+  while (is_blank(*s)) ++s;
   if (!*s) return -1;
   const char* p = s;
   const bool negative = *p == '-';
@@ -309,6 +310,7 @@ int scan_int(const char*& s, int& out) {
 }
 }  // namespace
 
+// Outside the unnamed namespace: libhomfly's calls bind to these by their C names.
 extern "C" int __isoc99_vsscanf(const char* s, const char* format, va_list args);
 
 extern "C" int __isoc99_sscanf(const char* s, const char* format, ...) {
@@ -338,6 +340,8 @@ extern "C" int __isoc99_sscanf(const char* s, const char* format, ...) {
   va_end(args);
   return result;
 }
+
+namespace {
 
 // ---- The engines ----
 
@@ -718,9 +722,9 @@ class InputWords {
   // The next word (valid until the next call); false at the end of the input.
   bool next(std::string_view& word) {
     for (;;) {
-      while (at_ < end_ && blank(buffer_[at_])) ++at_;
+      while (at_ < end_ && is_blank(buffer_[at_])) ++at_;
       std::size_t stop = at_;
-      while (stop < end_ && !blank(buffer_[stop])) ++stop;
+      while (stop < end_ && !is_blank(buffer_[stop])) ++stop;
       // A word is whole when a blank follows it, the input has ended, or it fills the buffer
       // (no number is that long: it spoils its request).
       if ((stop < end_ || ended_ || (at_ == 0 && end_ == kBufferSize)) && stop > at_) {
@@ -737,7 +741,6 @@ class InputWords {
   }
 
  private:
-  static bool blank(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
   // Reads what has come, looking for it for a while and then waiting.
   void read_more() {
     const auto start = std::chrono::steady_clock::now();

@@ -87,12 +87,8 @@ std::string homfly_program_path() {
   const std::string helper = format_text("%s/%s/%s", resource_directory.c_str(), platform_folder, homfly_executable.c_str());
   struct stat st{};
   if (::stat(helper.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return helper;
-  FILE* f = nullptr;
-  if (open_on_path_quietly(homfly_executable, "x", &f)) {
-    std::fclose(f);
-    return last_opened_absolute_path();
-  }
-  return helper;
+  const std::string found = find_on_execute_list(homfly_executable);
+  return found.empty() ? helper : found;
 }
 
 // The number of strands when the current diagram (find_crossings first) is a closed braid
