@@ -1,7 +1,7 @@
 // The fixture of the tests that measure links through the real commands and our outside
 // programs (`homfly`, `alex`, `det`, ...): every command registered, the home and our helper
-// programs found, room for large links, printed text capturable, and the HOMFLY computation in
-// its default form, unbounded by what an earlier test set.
+// programs found, room for large links and printed text capturable (FreshState puts the HOMFLY
+// computation in its default form, unbounded by what an earlier test set).
 #pragma once
 #include <gtest/gtest.h>
 
@@ -27,13 +27,9 @@ class InvariantPrograms : public FreshState {
     allocate_beads(40000, 1);
     allocate_components(40, 1);
     capture_output_text = append_captured_text;
-    homfly_legacy = false;
-    homfly_output_form = 0;
-    homfly_memory_mib = -1;
   }
   void TearDown() override {
     link_builders::clear_store();
-    homfly_memory_mib = -1;
     FreshState::TearDown();
   }
 };

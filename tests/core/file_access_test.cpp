@@ -196,8 +196,6 @@ TEST_F(FileAccess, TheWriterReplacesPlantedLinksAndWritesRegularFilesOnly) {
   EXPECT_EQ(std::distance(fs::directory_iterator(root / "work"), fs::directory_iterator{}), 3);
 }
 
-// A write that fails (here: past a limit on the size of files, as a full disk fails it) is
-// reported, and the old file stays whole, replaced or appended to.
 // Files may grow to the limit only while it lives (a write beyond fails, as on a full disk).
 class FileSizeLimit {
  public:
@@ -219,6 +217,8 @@ class FileSizeLimit {
   void (*handler_)(int);
 };
 
+// A write that fails (here: past a limit on the size of files, as a full disk fails it) is
+// reported, and the old file stays whole, replaced or appended to.
 TEST_F(FileAccess, AFailedWriteKeepsTheOldFileWhole) {
   write(root / "work" / "old.txt", "old text\n");
   const FileSizeLimit limit(4096);
