@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -69,6 +70,9 @@ inline void put_f32(std::string& s, double v) {
   put_u32(s, u);
 }
 
+// The generator's name, which its messages begin with (GeneratorStart sets it).
+inline std::string generator_name;
+
 using Colour = std::array<double, 3>;
 // The catalogue's colours of the components, in order.
 inline const std::vector<Colour> kTableColours = {
@@ -97,14 +101,15 @@ inline bool write_knot(const std::string& path, const std::string& name, const s
   out.write(s.data(), static_cast<std::streamsize>(s.size()));
   out.close();
   if (!out || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::cerr << "can't write " << path << "\n";
+    std::cerr << generator_name << ": can't write " << path << "\n";
     return false;
   }
   return true;
 }
 
-// The polygon's vertices, centred, scaled to sticks of kStickLength, each stick cut evenly.
-inline Ring refine(const std::vector<P3>& polygon, bool mirror) {
+// The polygon's vertices, centred, scaled to sticks of kStickLength, each stick cut evenly into
+// beads_per_stick edges.
+inline Ring refine(const std::vector<P3>& polygon, bool mirror, int beads_per_stick = kBeadsPerStick) {
   P3 centre{0, 0, 0};
   for (const P3& p : polygon) centre.x += p.x, centre.y += p.y, centre.z += p.z;
   const double n = static_cast<double>(polygon.size());
@@ -113,14 +118,30 @@ inline Ring refine(const std::vector<P3>& polygon, bool mirror) {
   for (std::size_t k = 0; k < polygon.size(); ++k) {
     const P3& a = polygon[k];
     const P3& b = polygon[(k + 1) % polygon.size()];
-    for (int j = 0; j < kBeadsPerStick; ++j) {
-      const double t = static_cast<double>(j) / kBeadsPerStick;
+    for (int j = 0; j < beads_per_stick; ++j) {
+      const double t = static_cast<double>(j) / beads_per_stick;
       const double z = (a.z + t * (b.z - a.z) - centre.z) * kStickLength;
       ring.push_back({(a.x + t * (b.x - a.x) - centre.x) * kStickLength, (a.y + t * (b.y - a.y) - centre.y) * kStickLength,
                       mirror ? -z : z});
     }
   }
   return ring;
+}
+
+// A knot's minimal stick polygon, its vertices read from a file of their coordinates; false
+// when it holds fewer than six.
+inline bool read_stick(const std::string& path, Ring& polygon) {
+  std::ifstream in(path);
+  P3 p;
+  while (in >> p.x >> p.y >> p.z) polygon.push_back(p);
+  return polygon.size() >= 6;
+}
+
+// The rings' mirror image in the x-y plane.
+inline std::vector<Ring> mirrored(std::vector<Ring> rings) {
+  for (Ring& r : rings)
+    for (P3& p : r) p.z = -p.z;
+  return rings;
 }
 
 inline std::vector<Ring> unlink(int components) {
@@ -248,12 +269,16 @@ inline void put_link(const std::vector<Ring>& rings) {
   knot_changed();
 }
 
-inline std::vector<Ring> current_rings() {
+// The store's rings, centred unless `centred` is false (lattice points stay lattice points).
+inline std::vector<Ring> current_rings(bool centred = true) {
   std::vector<Ring> rings;
   P3 centre{0, 0, 0};
-  for (int i = 0; i < bead_count; ++i) centre.x += bead_positions[i].x, centre.y += bead_positions[i].y, centre.z += bead_positions[i].z;
-  const double n = std::max(bead_count, 1);
-  centre = {centre.x / n, centre.y / n, centre.z / n};
+  if (centred) {
+    for (int i = 0; i < bead_count; ++i)
+      centre.x += bead_positions[i].x, centre.y += bead_positions[i].y, centre.z += bead_positions[i].z;
+    const double n = std::max(bead_count, 1);
+    centre = {centre.x / n, centre.y / n, centre.z / n};
+  }
   for (int c = 0; c < component_count; ++c) {
     Ring ring;
     for (int i = component_table[c].first; i <= component_table[c].last; ++i)
@@ -326,8 +351,9 @@ struct BuiltLink {
   long long determinant = 0;
 };
 
+// A failure's message, "generator: name: why"; 1.
 inline int link_failure(const std::string& name, const std::string& why) {
-  std::cerr << "make_catalogue: " << name << ": " << why << "\n";
+  std::cerr << generator_name << ": " << name << ": " << why << "\n";
   return 1;
 }
 
@@ -420,12 +446,13 @@ inline std::string own_folder() {
   return ec ? std::string(".") : self.parent_path().string();
 }
 
-// What every generator needs first: the homfly program beside it, a scratch folder (removed
-// at the end) and the knot store with the program's relaxation, as a run without windows
-// starts them. ok is false after a message.
+// What every generator needs first: its name for its messages, the homfly program beside it, a
+// scratch folder (removed at the end) and the knot store with the program's relaxation, as a
+// run without windows starts them. ok is false after a message.
 struct GeneratorStart {
   bool ok = false;
   explicit GeneratorStart(const std::string& who) {
+    generator_name = who;
     homfly_path = own_folder() + "/homfly";
     if (::access(homfly_path.c_str(), X_OK) != 0) {
       std::cerr << who << ": no homfly program at " << homfly_path << "\n";

@@ -26,7 +26,6 @@
 //
 // The files are knot-object records (header, NAME, comp, Attr, COLR, LOCF, endf), which the
 // native knot file reader reads as well.
-#include <cctype>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -35,7 +34,6 @@
 #include <vector>
 
 #include "catalogue_build.h"
-#include "core/parameters.h"
 #include "csv_table.h"
 
 using namespace catalogue_build;
@@ -83,18 +81,13 @@ int main(int argc, char** argv) {
     if (name == "0_1") {
       plain = table_chirality = unlink(1);
     } else {
-      std::ifstream in(data + "/stick/" + name + ".txt");
-      std::vector<P3> polygon;
-      P3 p;
-      while (in >> p.x >> p.y >> p.z) polygon.push_back(p);
-      if (polygon.size() < 6 || !mirror.count(name)) {
+      Ring polygon;
+      if (!read_stick(data + "/stick/" + name + ".txt", polygon) || !mirror.count(name)) {
         std::cerr << "make_catalogue: no polygon for " << name << "\n";
         return 1;
       }
       if (relax_knot(name, refine(polygon, false), plain) != 0) return 1;
-      table_chirality = plain;
-      if (mirror[name])
-        for (P3& p : table_chirality[0]) p.z = -p.z;
+      table_chirality = mirror[name] ? mirrored(plain) : plain;
     }
     if (!write_knot(out + "/" + dotted(name), dotted(name), plain) || !write_knot(out + "/" + name, name, table_chirality))
       return 1;

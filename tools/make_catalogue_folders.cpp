@@ -55,6 +55,7 @@
 #include "command/line_executor.h"
 #include "core/messages.h"
 #include "core/random_numbers.h"
+#include "core/vectors.h"
 #include "csv_table.h"
 #include "knotio/native_knot_file.h"
 #include "lattice/bfacf_front_end.h"
@@ -127,14 +128,13 @@ std::vector<Entry> table_entries() {
   std::vector<Entry> out;
   const bool was = writhe_catalogue;
   const int folder = catalogue_folder;
+  writhe_catalogue = true;
   catalogue_folder = 1;
   for (int k = 1; k <= kCatalogueEntries; ++k) {
     Entry e;
     e.number = k;
-    writhe_catalogue = false;
-    get_knot_table_name(k, &e.crossings, &e.index, &e.components, &e.dotted);
-    writhe_catalogue = true;
-    get_knot_table_name(k, nullptr, nullptr, nullptr, &e.writhe);
+    get_knot_table_name(k, &e.crossings, &e.index, &e.components, &e.writhe);
+    e.dotted = dotted(e.writhe);
     out.push_back(e);
   }
   writhe_catalogue = was;
@@ -155,14 +155,6 @@ bool read_rings(const std::string& path, std::vector<Ring>& rings) {
     rings.push_back(r);
   }
   return !rings.empty();
-}
-
-bool read_stick(const std::string& path, Ring& polygon) {
-  std::ifstream in(path);
-  if (!in) return false;
-  P3 p;
-  while (in >> p.x >> p.y >> p.z) polygon.push_back(p);
-  return polygon.size() >= 6;
 }
 
 // ---- Small geometry ----
@@ -192,9 +184,8 @@ double point_triangle_distance(P3 p, P3 a, P3 b, P3 c) {
     if (dot(cross(b - a, q - a), n) >= 0 && dot(cross(c - b, q - b), n) >= 0 && dot(cross(a - c, q - c), n) >= 0)
       return std::fabs(h);
   }
-  Vec3 cp, cq;
   auto edge = [&](P3 s, P3 t) {
-    return compute_closest_approach({p.x, p.y, p.z}, {p.x, p.y, p.z}, {s.x, s.y, s.z}, {t.x, t.y, t.z}, cp, cq);
+    return compute_point_segment_distance({p.x, p.y, p.z}, {s.x, s.y, s.z}, {t.x, t.y, t.z});
   };
   return std::min({edge(a, b), edge(b, c), edge(c, a)});
 }
@@ -211,12 +202,6 @@ double segment_triangle_distance(P3 p, P3 q, P3 a, P3 b, P3 c) {
                    point_triangle_distance(p, a, b, c), point_triangle_distance(q, a, b, c)});
 }
 
-std::vector<Ring> mirrored(std::vector<Ring> rings) {
-  for (Ring& r : rings)
-    for (P3& p : r) p.z = -p.z;
-  return rings;
-}
-
 bool same_rings(const std::vector<Ring>& a, const std::vector<Ring>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t c = 0; c < a.size(); ++c) {
@@ -225,18 +210,6 @@ bool same_rings(const std::vector<Ring>& a, const std::vector<Ring>& b) {
       if (norm(a[c][k] - b[c][k]) > 1e-5) return false;
   }
   return true;
-}
-
-// The store's rings as they stand (no centring: lattice points stay lattice points).
-std::vector<Ring> stored_rings() {
-  std::vector<Ring> rings;
-  for (int c = 0; c < component_count; ++c) {
-    Ring ring;
-    for (int i = component_table[c].first; i <= component_table[c].last; ++i)
-      ring.push_back({bead_positions[i].x, bead_positions[i].y, bead_positions[i].z});
-    rings.push_back(ring);
-  }
-  return rings;
 }
 
 // ---- The type of a link ----
@@ -257,25 +230,20 @@ bool type_of(const std::vector<Ring>& rings, LinkType& t) {
   return !t.homfly.empty();
 }
 
-int failure(const std::string& what, const std::string& why) {
-  std::cerr << "make_catalogue_folders: " << what << ": " << why << "\n";
-  return 1;
+// How the rings differ from the entry's type; empty when they have it.
+std::string type_difference(const std::vector<Ring>& rings, const LinkType& want) {
+  LinkType got;
+  if (!type_of(rings, got)) return "can't read its crossings";
+  if (got.components != want.components) return "the wrong number of components";
+  if (got.linking != want.linking) return "other linking numbers";
+  if (got.homfly != want.homfly) return "HOMFLY-PT " + got.homfly + " instead of " + want.homfly;
+  return "";
 }
 
 // 0 when the rings have the entry's type.
 int check_type(const std::string& what, const std::vector<Ring>& rings, const LinkType& want) {
-  LinkType got;
-  if (!type_of(rings, got)) return failure(what, "can't read its crossings");
-  if (got.components != want.components) return failure(what, "the wrong number of components");
-  if (got.linking != want.linking) return failure(what, "other linking numbers");
-  if (got.homfly != want.homfly) return failure(what, "HOMFLY-PT " + got.homfly + " instead of " + want.homfly);
-  return 0;
-}
-
-bool has_type(const std::vector<Ring>& rings, const LinkType& want) {
-  LinkType got;
-  return type_of(rings, got) && got.components == want.components && got.linking == want.linking &&
-         got.homfly == want.homfly;
+  const std::string why = type_difference(rings, want);
+  return why.empty() ? 0 : link_failure(what, why);
 }
 
 // ---- ms: few sticks ----
@@ -323,25 +291,7 @@ std::vector<Ring> fewer_sticks(std::vector<Ring> rings) {
   return rings;
 }
 
-// A knot's stick polygon, centred and scaled as the table ring was cut from it.
-Ring scaled_stick(const Ring& polygon) {
-  P3 centre{0, 0, 0};
-  for (const P3& p : polygon) centre = centre + p;
-  centre = (1.0 / static_cast<double>(polygon.size())) * centre;
-  Ring out;
-  for (const P3& p : polygon) out.push_back(kStickLength * (p - centre));
-  return out;
-}
-
 // ---- mseq: equal edges ----
-
-// Every stick cut into n equal edges.
-Ring cut_sticks(const Ring& r, int n) {
-  Ring out;
-  for (std::size_t k = 0; k < r.size(); ++k)
-    for (int j = 0; j < n; ++j) out.push_back(r[k] + (static_cast<double>(j) / n) * (r[(k + 1) % r.size()] - r[k]));
-  return out;
-}
 
 // The least distance from the segment pq to the edges of the rings, the edges of component c
 // from its bead first to its bead last (the walk made so far) left out where they touch.
@@ -461,7 +411,7 @@ bool lattice_polygon(const std::vector<Ring>& rings, int seed, std::vector<Ring>
   execute_command_line("load |min");
   execute_command_line("centre");
   execute_command_line("trans to lattice");
-  out = stored_rings();
+  out = current_rings(false);
   // Every bead a lattice point, every edge one lattice step.
   for (const Ring& r : out)
     for (std::size_t k = 0; k < r.size(); ++k) {
@@ -484,34 +434,37 @@ bool write_pair(const std::string& folder, const Entry& e, const std::vector<Rin
 int table_entry(const Entry& e, const std::string& stick_folder) {
   std::vector<Ring> plain, table;
   if (!read_rings(special_folder + "/" + e.dotted, plain) || !read_rings(special_folder + "/" + e.writhe, table))
-    return failure(e.dotted, "can't read the table entry");
+    return link_failure(e.dotted, "can't read the table entry");
   const bool mirror_pair = !same_rings(plain, table);
   if (mirror_pair && !same_rings(mirrored(plain), table))
-    return failure(e.dotted, "its two files are neither the same nor mirror images");
+    return link_failure(e.dotted, "its two files are neither the same nor mirror images");
   LinkType want;
-  if (!type_of(plain, want)) return failure(e.dotted, "can't read the table entry's crossings");
+  if (!type_of(plain, want)) return link_failure(e.dotted, "can't read the table entry's crossings");
 
   std::vector<Ring> sticks, even;
   Ring polygon;
-  if (e.components == 1 && read_stick(stick_folder + "/" + e.writhe + ".txt", polygon)) {
-    // Equal sticks already: each cut into equal edges.
-    sticks = {scaled_stick(polygon)};
-    even = {cut_sticks(sticks[0], static_cast<int>(std::lround(kStickLength / kEquilateralEdge)))};
+  const bool from_stick = e.components == 1 && read_stick(stick_folder + "/" + e.writhe + ".txt", polygon);
+  if (from_stick) {
+    // Equal sticks already, as the table ring was cut from them: each cut into equal edges.
+    sticks = {refine(polygon, false, 1)};
+    even = {refine(polygon, false, static_cast<int>(std::lround(kStickLength / kEquilateralEdge)))};
   } else {
+    // Only an equilateral polygon of the entry's type is kept.
     sticks = fewer_sticks(plain);
     for (double L = kEquilateralEdge; L > kEquilateralEdge / 8 && even.empty(); L /= 2) {
       even = equilateral(sticks, L);
-      if (even.empty() || !is_equilateral(even, L) || !has_type(even, want)) even.clear();
+      if (even.empty() || !is_equilateral(even, L) || !type_difference(even, want).empty()) even.clear();
     }
-    if (even.empty()) return failure("mseq/" + e.dotted, "no equilateral polygon kept its type");
+    if (even.empty()) return link_failure("mseq/" + e.dotted, "no equilateral polygon kept its type");
   }
   if (check_type("ms/" + e.dotted, sticks, want) != 0) return 1;
   if (!write_pair("ms", e, sticks, mirror_pair)) return 1;
-  if (check_type("mseq/" + e.dotted, even, want) != 0) return 1;
+  if (from_stick && check_type("mseq/" + e.dotted, even, want) != 0) return 1;
   if (!write_pair("mseq", e, even, mirror_pair)) return 1;
 
   std::vector<Ring> lattice;
-  if (!lattice_polygon(plain, 1000 + e.number, lattice)) return failure("mscl/" + e.dotted, "not put on the lattice");
+  if (!lattice_polygon(plain, 1000 + e.number, lattice))
+    return link_failure("mscl/" + e.dotted, "not put on the lattice");
   if (check_type("mscl/" + e.dotted, lattice, want) != 0) return 1;
   if (!write_pair("mscl", e, lattice, mirror_pair)) return 1;
   return 0;
@@ -581,23 +534,21 @@ std::vector<Entry> knots_of(const std::vector<Entry>& entries, int crossings) {
   return out;
 }
 
-// The files dN/i.k for the knot that is number j of the K knots of N crossings (i = j mod K).
-int decorative_d(const std::vector<Entry>& entries, int n, std::size_t j) {
-  const std::vector<Entry> knots = knots_of(entries, n);
+// The files dN/i.k for knots[j], one of the K knots of N crossings (i = j mod K).
+int decorative_d(const std::vector<Entry>& knots, int n, std::size_t j) {
   std::vector<Ring> rings;
-  if (!read_rings(special_folder + "/" + knots[j].writhe, rings)) return failure(knots[j].writhe, "can't read it");
+  if (!read_rings(special_folder + "/" + knots[j].writhe, rings)) return link_failure(knots[j].writhe, "can't read it");
   for (int i = static_cast<int>(j); i < kDCounts[static_cast<std::size_t>(n - 3)]; i += static_cast<int>(knots.size()))
     if (!write_decorative(format_text("d%d/%d.k", n, i), knots[j].writhe, rings, true, false)) return 1;
   return 0;
 }
 
 // The same for cN, from the knot's diagram.
-int decorative_c(const std::vector<Entry>& entries, const std::map<std::string, std::string>& pd_codes, int n,
+int decorative_c(const std::vector<Entry>& knots, const std::map<std::string, std::string>& pd_codes, int n,
                  std::size_t j) {
-  const std::vector<Entry> knots = knots_of(entries, n);
   const Entry& e = knots[j];
   const auto code = pd_codes.find(e.writhe);
-  if (code == pd_codes.end()) return failure(e.writhe, "no PD code");
+  if (code == pd_codes.end()) return link_failure(e.writhe, "no PD code");
   BuiltLink drawn;
   if (build_link_from_pd(e.writhe, code->second, n, 1, drawn) != 0) return 1;
   for (int i = static_cast<int>(j); i < kCCounts[static_cast<std::size_t>(n - 3)]; i += static_cast<int>(knots.size()))
@@ -611,7 +562,7 @@ bool in_newcd(const Entry& e) {
 
 int decorative_newcd(const Entry& e) {
   std::vector<Ring> rings;
-  if (!read_rings(special_folder + "/" + e.writhe, rings)) return failure(e.writhe, "can't read it");
+  if (!read_rings(special_folder + "/" + e.writhe, rings)) return link_failure(e.writhe, "can't read it");
   return write_decorative("newcd/" + e.writhe + ".k", e.writhe, rings, false, false) ? 0 : 1;
 }
 
@@ -625,6 +576,8 @@ int main(int argc, char** argv) {
     std::cerr << "usage: make_catalogue_folders SPECIAL-FOLDER STICK-FOLDER KNOT-TABLE [KEY-FILE...]\n";
     return 2;
   }
+  const GeneratorStart started("make_catalogue_folders");
+  if (!started.ok) return 1;
   special_folder = argv[1];
   const std::string stick_folder = argv[2];
   const std::vector<Entry> entries = table_entries();
@@ -634,13 +587,13 @@ int main(int argc, char** argv) {
   std::string bytes;
   for (const Entry& e : entries)
     for (const std::string& name : {e.dotted, e.writhe}) {
-      if (!read_bytes(special_folder + "/" + name, bytes)) return failure(name, "the table entry is missing");
+      if (!read_bytes(special_folder + "/" + name, bytes)) return link_failure(name, "the table entry is missing");
       key.add(bytes);
     }
   for (const Entry& e : entries)
     if (read_bytes(stick_folder + "/" + e.writhe + ".txt", bytes)) key.add(bytes);
   for (int k = 3; k < argc; ++k) {
-    if (!read_bytes(argv[k], bytes)) return failure(argv[k], "can't read it");
+    if (!read_bytes(argv[k], bytes)) return link_failure(argv[k], "can't read it");
     key.add(bytes);
   }
   const fs::path stamp = fs::path(special_folder) / kStampName;
@@ -657,24 +610,24 @@ int main(int argc, char** argv) {
   for (const std::string& folder : kFolders) {
     fs::remove_all(fs::path(special_folder) / folder, ec);
     fs::create_directories(fs::path(special_folder) / folder, ec);
-    if (ec) return failure(folder, "can't make the folder");
+    if (ec) return link_failure(folder, "can't make the folder");
   }
 
-  const GeneratorStart started("make_catalogue_folders");
-  if (!started.ok) return 1;
   report_built = false;
   register_all_commands();
-  par::verbose = 0;
   supersilent = 1;
 
   // The jobs, the slow ones first.
   std::vector<std::function<int()>> jobs;
   for (const Entry& e : entries) jobs.push_back([&e, &stick_folder] { return table_entry(e, stick_folder); });
-  for (int n = 3; n <= 8; ++n)
-    for (std::size_t j = 0; j < knots_of(entries, n).size(); ++j) {
-      jobs.push_back([&entries, &pd_codes, n, j] { return decorative_c(entries, pd_codes, n, j); });
-      jobs.push_back([&entries, n, j] { return decorative_d(entries, n, j); });
+  std::array<std::vector<Entry>, 6> knots;  // of 3 to 8 crossings
+  for (int n = 3; n <= 8; ++n) {
+    const std::vector<Entry>& of_n = knots[static_cast<std::size_t>(n - 3)] = knots_of(entries, n);
+    for (std::size_t j = 0; j < of_n.size(); ++j) {
+      jobs.push_back([&of_n, &pd_codes, n, j] { return decorative_c(of_n, pd_codes, n, j); });
+      jobs.push_back([&of_n, n, j] { return decorative_d(of_n, n, j); });
     }
+  }
   for (const Entry& e : entries)
     if (in_newcd(e)) jobs.push_back([&e] { return decorative_newcd(e); });
 
@@ -682,7 +635,7 @@ int main(int argc, char** argv) {
   std::vector<pid_t> children;
   for (int w = 0; w < workers; ++w) {
     const pid_t pid = ::fork();
-    if (pid < 0) return failure("workers", "can't start one");
+    if (pid < 0) return link_failure("workers", "can't start one");
     if (pid == 0) {
       int status = 0;
       for (std::size_t j = static_cast<std::size_t>(w); j < jobs.size() && status == 0; j += static_cast<std::size_t>(workers))
@@ -697,7 +650,7 @@ int main(int argc, char** argv) {
     int status = 0;
     ok = ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ok;
   }
-  if (!ok) return failure("the catalogue's folders", "not made");
+  if (!ok) return link_failure("the catalogue's folders", "not made");
 
   std::ofstream manifest(fs::path(special_folder) / "newcd" / "Manifest.txt");
   for (const Entry& e : entries)
@@ -706,7 +659,7 @@ int main(int argc, char** argv) {
   std::ofstream out(stamp);
   out << key.text() << "\n";
   out.close();
-  if (!manifest || !out) return failure(special_folder, "can't write the manifest or the key");
+  if (!manifest || !out) return link_failure(special_folder, "can't write the manifest or the key");
   std::cout << "make_catalogue_folders: the catalogue's folders made\n";
   return 0;
 }

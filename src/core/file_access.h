@@ -99,6 +99,14 @@ std::string make_temporary_file_name();
 // Deletes the files of the scratch folder whose paths begin with prefix; a prefix without
 // a folder part is taken inside the scratch folder, one with another folder deletes nothing.
 void remove_temporary_files(const char* prefix);
+// Removes the temporary files of prefix when it goes, however the work that made them ends;
+// nothing while prefix is empty.
+struct TemporaryFilesGuard {
+  std::string prefix;
+  ~TemporaryFilesGuard() {
+    if (!prefix.empty()) remove_temporary_files(prefix.c_str());
+  }
+};
 
 // Untrusted is a property of where a command line comes from. A line taken from a file's
 // data (a knot file's COMM section) raises untrusted_command_depth while it runs; a line

@@ -28,12 +28,9 @@ bool begins_with_pdf_magic(const std::string& path) {
 
 // Clears the quiet flag and the scratch files however the conversion ends.
 struct PdfRun {
-  std::string scratch;
+  TemporaryFilesGuard scratch;
   PdfRun() { pdf_in_progress = 1; }
-  ~PdfRun() {
-    pdf_in_progress = 0;
-    if (!scratch.empty()) remove_temporary_files(scratch.c_str());
-  }
+  ~PdfRun() { pdf_in_progress = 0; }
 };
 
 void pdfout_command(CommandArgs& a) {
@@ -60,14 +57,14 @@ void pdfout_command(CommandArgs& a) {
   // The EPS and the PDF are made in the run's private scratch folder, under names of our own;
   // the PDF then reaches its place as every file does, through the one writer. The names go to
   // the writer and to the script as values, never into a command line.
-  run.scratch = make_temporary_file_name();
-  if (!in_scratch_directory(run.scratch)) {
+  run.scratch.prefix = make_temporary_file_name();
+  if (!in_scratch_directory(run.scratch.prefix)) {
     complain("!no scratch folder for the EPS file");
     return;
   }
-  std::string eps = run.scratch;
+  std::string eps = run.scratch.prefix;
   ensure_extension(ps_options.extension.c_str(), eps);
-  const std::string converted = run.scratch + ".pdf";
+  const std::string converted = run.scratch.prefix + ".pdf";
   write_postscript_file(eps, "", "", 1, 0.0);
   if (std::FILE* written = open_regular_file(eps)) {
     std::fclose(written);

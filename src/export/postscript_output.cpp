@@ -931,24 +931,16 @@ bool write_lines_from_sorted_file(std::FILE* eps, std::FILE* sorted, long quads_
   return !std::ferror(sorted);
 }
 
-// Removes the scratch files however the write ends.
-struct ScratchFiles {
-  std::string a, b;
-  ~ScratchFiles() {
-    if (!a.empty()) remove_temporary_files(a.c_str());
-  }
-};
-
 void write_postscript_file_old(std::string& name, const std::string& method, const std::string& text, int argc) {
-  ScratchFiles scratch;
-  scratch.a = make_temporary_file_name();
-  if (scratch.a.empty()) {
+  // The raw records, and beside them (its name ends in B) the sorted ones.
+  const TemporaryFilesGuard scratch{make_temporary_file_name()};
+  if (scratch.prefix.empty()) {
     print_message("Directory may not be writable.\n");
     return;
   }
-  scratch.b = scratch.a + "B";
+  const std::string sorted_name = scratch.prefix + "B";
   AtomicOutput raw_out;
-  if (!raw_out.open(scratch.a)) {
+  if (!raw_out.open(scratch.prefix)) {
     print_message("Directory may not be writable.\n");
     return;
   }
@@ -1040,10 +1032,10 @@ void write_postscript_file_old(std::string& name, const std::string& method, con
   std::vector<std::string> command;
   if (par::pssort) {
     print_message("Sorting -- ");
-    command = {"env", "LC_ALL=C", "sort", "-n", "-o", scratch.b, scratch.a};
+    command = {"env", "LC_ALL=C", "sort", "-n", "-o", sorted_name, scratch.prefix};
   } else {
     print_message("\n*** NOT sorting *** -- ");
-    command = {"cp", scratch.a, scratch.b};
+    command = {"cp", scratch.prefix, sorted_name};
   }
   if (par::Debug) {
     std::string shown;
@@ -1055,7 +1047,7 @@ void write_postscript_file_old(std::string& name, const std::string& method, con
     complain_with_string("!sorting the PostScript fragments failed (`%s')", command[0] == "cp" ? "cp" : "sort");
     return;
   }
-  std::FILE* sorted = open_regular_file(scratch.b);
+  std::FILE* sorted = open_regular_file(sorted_name);
   if (!sorted) {
     complain("!Can't open scratch file #2!");
     return;

@@ -55,12 +55,6 @@ void ascii_view(int width, int height, int argc) {
 }
 
 namespace {
-// Removes the scratch files of a run however it ends.
-struct ScratchFiles {
-  std::string prefix;
-  ~ScratchFiles() { remove_temporary_files(prefix.c_str()); }
-};
-
 void ascii_command(CommandArgs& a) { ascii_view(a.ints[0], a.ints[1], a.argc); }
 
 void lximgout_command(CommandArgs& a) {
@@ -86,7 +80,7 @@ void lximgout_command(CommandArgs& a) {
   // names of our own; the picture then reaches its place through the one writer.
   const std::string scratch = make_temporary_file_name();
   if (!in_scratch_directory(scratch)) return;
-  const ScratchFiles cleanup{scratch};
+  const TemporaryFilesGuard cleanup{scratch};
   const std::string tile_file = scratch + ".ppm", converted = scratch + ".png";
   // Set through the Lua API, not as Lua source: quotes, ";" and "%" in a name arrive unchanged.
   // Our converter is found where our other helpers are, beside the program among them.

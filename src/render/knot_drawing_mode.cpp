@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
+#include <utility>
 
 #include "core/argument_values.h"
 #include "core/command_registry.h"
@@ -15,38 +17,27 @@
 namespace {
 using namespace drawing_bits;
 
+// The letters `mode' takes and what each draws, in the order its refusal lists them.
+constexpr std::pair<char, std::uint32_t> kModeLetters[] = {
+    {'s', kSmoothTubes}, {'V', kJoinedCylinders}, {'c', kCylinders},   {'l', kLines},
+    {'b', kBeads},       {'B', kBeads},           {'p', kPoints},      {'f', kForces},
+    {'C', kClusters},    {'t', kTestShapes},      {'h', kFourD},       {'a', kAnchors},
+    {'L', kNothing},     {'q', kQmapPreview},     {'E', kFaces},       {'A', kOrientationArrows},
+    {'F', kFieldLines},  {'w', kWavefronts},      {'k', kOpenEnds},    {'T', kTriads},
+    {'x', kMeshTubes},   {'u', kQmapPreview2},    {'n', kTestbed},     {'D', kDelaunay},
+    {'S', kShadow}};
+
 std::uint32_t bit_of_letter(char c) {
-  switch (c) {
-    case 's': return kSmoothTubes;
-    case 'c': return kCylinders;
-    case 'V': return kJoinedCylinders;
-    case 'l': return kLines;
-    case 'b': case 'B': return kBeads;
-    case 'p': return kPoints;
-    case 'f': return kForces;
-    case 'C': return kClusters;
-    case 't': return kTestShapes;
-    case 'h': return kFourD;
-    case 'a': return kAnchors;
-    case 'L': return kNothing;
-    case 'q': return kQmapPreview;
-    case 'E': return kFaces;
-    case 'A': return kOrientationArrows;
-    case 'F': return kFieldLines;
-    case 'w': return kWavefronts;
-    case 'k': return kOpenEnds;
-    case 'T': return kTriads;
-    case 'x': return kMeshTubes;
-    case 'u': return kQmapPreview2;
-    case 'n': return kTestbed;
-    case 'D': return kDelaunay;
-    case 'S': return kShadow;
-    default: return 0;
-  }
+  for (const auto& [letter, bit] : kModeLetters)
+    if (letter == c) return bit;
+  return 0;
 }
 
-// The letters `mode' takes, as its refusal lists them.
-constexpr const char* kModeLetters = "sVclbBpfCthaLqEAFwkTxunDS";
+std::string mode_letters() {
+  std::string letters;
+  for (const auto& entry : kModeLetters) letters += entry.first;
+  return letters;
+}
 
 void read_mode_letters(const std::string& text) {
   // A word with a character that is no mode letter is refused whole: the mask stays.
@@ -54,7 +45,7 @@ void read_mode_letters(const std::string& text) {
     if (c != '~' && c != '+' && c != '-' && bit_of_letter(c) == 0) {
       complain(format_text("!unrecognized option `%c' in `%s': the mode letters are %s (s tubes, c cylinders, b beads, "
                            "l lines, p points, x mesh tubes, ...), with + to add, ~ to toggle and - to clear",
-                           c, text.c_str(), kModeLetters));
+                           c, text.c_str(), mode_letters().c_str()));
       return;
     }
   bool replace = true, toggle = false;

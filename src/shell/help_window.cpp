@@ -293,7 +293,6 @@ void run_help_command(const std::string& w1, const std::string& w2, const std::s
     return;
   }
   if (!graphics_on) return;
-  if (argc < 2) return;
   if (match_option_nocase(w1, "panel")) {
     auto page_of = [](const std::string& word) {
       const int page = cpanel_page_number(word);

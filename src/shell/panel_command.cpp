@@ -167,33 +167,13 @@ void set_panel_colour(const std::string& name, const std::string& spec) {
     c.*role = colour;
     changed.push_back(role);
   };
-  if (is("svalue")) {
-    set(&PanelColours::svalue);
-  } else if (is("background") || is("bgcolor") || is("bgcolour")) {
+  const auto named = std::find_if(panel_colour_roles.begin(), panel_colour_roles.end(),
+                                  [&](const PanelColourRole& role) { return is(role.keyword); });
+  if (is("background") || is("bgcolor")) {
     set(&PanelColours::bgcolour);  // the panel clears with it at every frame
-  } else if (is("sbox")) {
-    set(&PanelColours::sbox);
-  } else if (is("sbutton")) {
-    set(&PanelColours::sbutton);
-  } else if (is("label")) {
-    set(&PanelColours::label);
-  } else if (is("rbfill")) {
-    set(&PanelColours::rbfill);
-  } else if (is("rbborder")) {
-    set(&PanelColours::rbborder);
-  } else if (is("ghost")) {
-    set(&PanelColours::ghost);
-  } else if (is("press")) {
-    set(&PanelColours::press);
-  } else if (is("high")) {
-    set(&PanelColours::high);
-  } else if (is("low")) {
-    set(&PanelColours::low);
-    default_button_colour = colour;
-  } else if (is("highlab")) {
-    set(&PanelColours::highlab);
-  } else if (is("lowlab")) {
-    set(&PanelColours::lowlab);
+  } else if (named != panel_colour_roles.end()) {
+    set(named->role);
+    if (named->role == &PanelColours::low) default_button_colour = colour;
   } else if (is("blab")) {
     set(&PanelColours::lowlab);
     set(&PanelColours::highlab);

@@ -14,10 +14,10 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
-#include "render/redraw_check.h"
 #include "render/window_table.h"
 #include "shell/clipboard.h"
 #include "shell/keyboard_input.h"
+#include "shell/panel_main_pages.h"
 #include "shell/panel_window.h"
 
 int cpanel_drag_state = kDragIdle;
@@ -49,12 +49,6 @@ void refresh_after_change() {
   if (!cpanel_on) return;
   sync_all_sliders();
   redisplay_panel();
-}
-
-// What a widget changed shows at once: the view is redrawn when its action changed the link
-// or a drawn setting, not at the next event that happens to come.
-void redraw_view_if_changed() {
-  if (check_for_dirt() || par::locdirty) redisplay_view();
 }
 
 void debug_to_stdout(const std::string& text) {
@@ -166,7 +160,7 @@ void drag_slider(double px, double py) {
   held.last_x = px;
   held.last_y = py;
   if (s->callback) s->callback();
-  redraw_view_if_changed();
+  redisplay_if_dirty();
   redisplay_panel();
   make_view_current();
 }
@@ -295,7 +289,7 @@ void commit_slider_entry() {
   }
   if (s->callback) s->callback();
   refresh_after_change();
-  redraw_view_if_changed();
+  redisplay_if_dirty();
 }
 
 void slider_entry_key(unsigned char key) {
@@ -427,7 +421,7 @@ void finish_release(double px, double py) {
   // A widget that built or loaded a link ran no command line of its own: its new link is
   // fitted to the view once the press has ended.
   settle_new_link();
-  redraw_view_if_changed();
+  redisplay_if_dirty();
 }
 }  // namespace
 

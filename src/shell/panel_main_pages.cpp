@@ -262,7 +262,7 @@ void build_force_rows(double top) {
 }  // namespace
 
 void redisplay_if_dirty() {
-  if (check_for_dirt()) redisplay_view();
+  if (check_for_dirt() || par::locdirty) redisplay_view();
 }
 
 void print_prompt() { print_message(prompt_string); }

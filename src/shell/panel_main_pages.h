@@ -18,6 +18,8 @@ void draw_method_button(int k);
 void drawing_mode_radio_changed(int old_value, int* target);
 void clamp_tube_resolution();
 void check_max_dr_against_close();
+// What a widget changed shows at once: the view is redrawn when its action changed the link,
+// moved it or changed a drawn setting, not at the next event that happens to come.
 void redisplay_if_dirty();
 // The current prompt as a message, so that the Command Window shows a fresh line after a click.
 void print_prompt();
