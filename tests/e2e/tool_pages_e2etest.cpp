@@ -198,7 +198,7 @@ TEST_F(ToolPagesRun, TheCataloguePageChoosesTheFolderThatKnotNumbersLoadFrom) {
   ASSERT_NE(basic, nullptr) << out;
   const double x = basic->x, y = basic->y, h = basic->h;
   const e2e::Geometry g = run->geometry(panel);
-  const double pixels_per_unit = g.width / 160.0;
+  const double pixels_per_unit = e2e::pixels_per_unit(g.width);
   const std::string id = std::to_string(panel);
   const std::pair<int, const char*> choices[] = {{1, "ms/4.1"}, {3, "mscl/4.1"}, {2, "mseq/4.1"}, {0, "4.1"}};
   for (const auto& [row, file] : choices) {
