@@ -88,19 +88,32 @@ void set_up() {
   capture_output_text = append_captured_text;
 }
 
-// Each knot's crossing data and answer, for the comparison with another program.
-void write_diagrams(const char* folder) {
+// The current link's crossing data and answer, for the comparison with another program: NAME.dat
+// and NAME.homfly in the folder.
+void write_diagram(const char* folder, const std::string& name) {
   std::filesystem::create_directories(folder);
+  const std::string base = (std::filesystem::path(folder) / name).string();
   homfly_legacy = true;
-  for (const auto& [name, corners] : table_knots()) {
-    place_knot(corners);
-    const std::string base = (std::filesystem::path(folder) / name).string();
-    const std::string written = output_of("homfly " + base + ".dat");
-    // The answer lines, without the note that the data was written.
-    std::string answer = written.substr(0, written.find("crossing data written"));
-    std::ofstream(base + ".homfly") << answer;
-  }
+  const std::string written = output_of("homfly " + base + ".dat");
   homfly_legacy = false;
+  // The answer lines, without the note that the data was written.
+  std::ofstream(base + ".homfly") << written.substr(0, written.find("crossing data written"));
+}
+
+// Times `homfly` on the diagrams kept in named memory, each loaded (not timed) before its call.
+void time_stored_diagrams(benchmark::State& state, const std::vector<std::string>& names) {
+  std::size_t answered = 0, calls = 0;
+  for (auto _ : state)
+    for (const std::string& name : names) {
+      state.PauseTiming();
+      execute_command_line("load |" + name);
+      state.ResumeTiming();
+      answered += output_of("homfly").find('v') != std::string::npos;
+      ++calls;
+    }
+  state.counters["answered"] = static_cast<double>(answered) / static_cast<double>(calls);
+  state.counters["time/diagram"] = benchmark::Counter(static_cast<double>(calls),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Sets the program up for a benchmark of the table's 249 knots; false (the benchmark skipped,
@@ -115,7 +128,15 @@ bool ready_for_the_table(benchmark::State& state, std::size_t count, const char*
 void BM_HomflyTableKnots(benchmark::State& state) {
   const auto& knots = table_knots();
   if (!ready_for_the_table(state, knots.size(), "the knot table's stick polygons were not found")) return;
-  if (const char* folder = std::getenv("SKEINORA_BENCH_DIAGRAMS")) write_diagrams(folder);
+  // Google Benchmark calls the function more than once: the diagrams are written on the first call.
+  static bool written = false;
+  if (const char* folder = std::getenv("SKEINORA_BENCH_DIAGRAMS"); folder && !written) {
+    for (const auto& [name, corners] : knots) {
+      place_knot(corners);
+      write_diagram(folder, name);
+    }
+    written = true;
+  }
   homfly_legacy = state.range(0) == 1;
   std::size_t answers = 0;
   for (auto _ : state) {
@@ -149,29 +170,16 @@ void BM_HomflyMinimalDiagrams(benchmark::State& state) {
   set_up();
   const auto& names = minimal_diagrams();
   if (!ready_for_the_table(state, names.size(), "the knot table's DT codes were not found")) return;
-  if (const char* folder = std::getenv("SKEINORA_BENCH_DIAGRAMS")) {
-    std::filesystem::create_directories(folder);
+  // Written on the first call, as in BM_HomflyTableKnots.
+  static bool written = false;
+  if (const char* folder = std::getenv("SKEINORA_BENCH_DIAGRAMS"); folder && !written) {
     for (const std::string& name : names) {
       execute_command_line("load |" + name);
-      const std::string base = (std::filesystem::path(folder) / name).string();
-      std::ofstream(base + ".homfly") << output_of("homfly");
-      homfly_legacy = true;
-      output_of("homfly " + base + ".dat");
-      homfly_legacy = false;
+      write_diagram(folder, name);
     }
+    written = true;
   }
-  std::size_t answered = 0, calls = 0;
-  for (auto _ : state)
-    for (const std::string& name : names) {
-      state.PauseTiming();
-      execute_command_line("load |" + name);
-      state.ResumeTiming();
-      answered += output_of("homfly").find('v') != std::string::npos;
-      ++calls;
-    }
-  state.counters["answered"] = static_cast<double>(answered) / static_cast<double>(calls);
-  state.counters["time/diagram"] = benchmark::Counter(static_cast<double>(calls),
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  time_stored_diagrams(state, names);
 }
 BENCHMARK(BM_HomflyMinimalDiagrams)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
@@ -228,39 +236,23 @@ void build_large(int kind) {
   built[kind] = true;
 }
 
-std::string homfly_answer() { return output_of("homfly"); }
-
 void BM_HomflyLargeDiagrams(benchmark::State& state) {
   set_up();
   const int kind = static_cast<int>(state.range(0));
   build_large(kind);
   const auto& diagrams = large_diagrams(kind);
   const char* folder = std::getenv("SKEINORA_BENCH_DIAGRAMS");
-  std::size_t answered = 0, steady = 0, calls = 0;
+  std::size_t steady = 0;
+  std::vector<std::string> names;
   for (const LargeDiagram& d : diagrams) {
     execute_command_line("load |" + d.name);
-    const std::string first = homfly_answer();
-    steady += first == homfly_answer();
-    if (folder) {
-      const std::string base = (std::filesystem::path(folder) / d.name).string();
-      homfly_legacy = true;
-      output_of("homfly " + base + ".dat");
-      homfly_legacy = false;
-      std::ofstream(base + ".homfly") << first;
-    }
+    const std::string first = output_of("homfly");
+    steady += first == output_of("homfly");
+    if (folder) write_diagram(folder, d.name);
+    names.push_back(d.name);
   }
-  for (auto _ : state)
-    for (const LargeDiagram& d : diagrams) {
-      state.PauseTiming();
-      execute_command_line("load |" + d.name);
-      state.ResumeTiming();
-      answered += homfly_answer().find('v') != std::string::npos;
-      ++calls;
-    }
-  state.counters["answered"] = static_cast<double>(answered) / static_cast<double>(calls);
+  time_stored_diagrams(state, names);
   state.counters["same twice"] = static_cast<double>(steady) / static_cast<double>(diagrams.size());
-  state.counters["time/diagram"] = benchmark::Counter(static_cast<double>(calls),
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_HomflyLargeDiagrams)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 }  // namespace

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "command/line_executor.h"
@@ -161,21 +163,17 @@ struct Redrawn {
   int writhe = 0, writhe_again = 0;
   bool drawn = false;
 };
-std::vector<double> bead_coordinates() {
-  std::vector<double> out;
-  for (int b = 0; b < bead_count; ++b)
-    out.insert(out.end(), {bead_positions[b].x, bead_positions[b].y, bead_positions[b].z});
-  return out;
-}
+// The beads of the link: their count and the digest of their positions.
+std::pair<int, std::uint64_t> beads_placed() { return {bead_count, link_builders::positions_digest()}; }
 Redrawn draw_again() {
   Redrawn r;
   std::string text;
   get_dowker_code_string(&text, nullptr);
   r.code = numbers_in(text);
   r.writhe = compute_linking_numbers(0, 1, 0, 0, "", "", 0);
-  const std::vector<double> before = bead_coordinates();
+  const std::pair<int, std::uint64_t> before = beads_placed();
   execute_command_line("diagram .");
-  r.drawn = bead_coordinates() != before;
+  r.drawn = beads_placed() != before;
   get_dowker_code_string(&text, nullptr);
   r.again = numbers_in(text);
   r.writhe_again = compute_linking_numbers(0, 1, 0, 0, "", "", 0);
@@ -250,10 +248,10 @@ TEST_F(DiagramTest, CodesOfUpToAThousandCrossingsAreReadFromAFile) {
     for (int v : code) text += std::to_string(v) + (text.size() % 7 == 0 ? "\n" : " ");
     ASSERT_TRUE(write_whole_file_on_path("code.txt", text, false));
     execute_command_line("unknot");
-    const std::vector<double> before = bead_coordinates();
+    const std::pair<int, std::uint64_t> before = beads_placed();
     execute_command_line("diagram file code.txt");
     if (n > kDiagramMaxCrossings) {
-      EXPECT_EQ(bead_coordinates(), before);
+      EXPECT_EQ(beads_placed(), before);
       continue;
     }
     ASSERT_EQ(component_count, 1) << n;

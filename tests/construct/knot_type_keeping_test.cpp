@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -50,23 +51,17 @@ class KnotTypeKeeping : public InvariantPrograms {
     }
   }
   static std::string homfly() { return capture_command_output("homfly"); }
-  static std::vector<Vec3> beads() { return {&bead_positions[0], &bead_positions[0] + bead_count}; }
-  static bool same_beads(const std::vector<Vec3>& a, const std::vector<Vec3>& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t k = 0; k < a.size(); ++k)
-      if (a[k].x != b[k].x || a[k].y != b[k].y || a[k].z != b[k].z) return false;
-    return true;
-  }
 
   // Runs the command on the link in the store: true when it was made, false when it was
   // refused (a complaint) and the link is as it was.
   static bool made(const std::string& command, const std::string& what) {
-    const std::vector<Vec3> before = beads();
-    const int components = component_count;
+    const std::uint64_t before = positions_digest();
+    const int beads = bead_count, components = component_count;
     const long long complaints = complaint_count;
     execute_command_line(command);
     if (complaint_count == complaints) return true;
-    EXPECT_TRUE(same_beads(before, beads()) && component_count == components) << what << ": refused, but changed";
+    EXPECT_TRUE(positions_digest() == before && bead_count == beads && component_count == components)
+        << what << ": refused, but changed";
     return false;
   }
 

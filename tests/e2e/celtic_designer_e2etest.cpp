@@ -10,6 +10,7 @@
 #include <string>
 
 #include "e2e_harness.h"
+#include "panel_listing.h"
 
 namespace {
 using e2e::Skeinora;
@@ -76,7 +77,7 @@ struct PortalPixels {
   long grey = 0, knot = 0;
 };
 PortalPixels portal_pixels(const RgbPicture& pic) {
-  const double k = pic.width / 160.0;
+  const double k = e2e::pixels_per_unit(pic.width);
   const int x0 = static_cast<int>(80 * k), x1 = static_cast<int>(155 * k);
   const int y0 = pic.height - static_cast<int>(79 * k), y1 = pic.height - static_cast<int>(4 * k);
   auto grey = [](int r, int g, int b) { return std::abs(r - 0x44) + std::abs(g - 0x44) + std::abs(b - 0x44) <= 12; };

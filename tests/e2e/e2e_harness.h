@@ -58,6 +58,18 @@ inline int run_tool(const std::vector<std::string>& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The environment of a program started here: this one's, with the given HOME and the
+// program's own SKEINORA_HOME, and without DISPLAY unless it is kept.
+inline std::vector<std::string> environment_with_home(const fs::path& home, bool keep_display = true) {
+  std::vector<std::string> env = {"HOME=" + home.string(), "SKEINORA_HOME=" SKEINORA_RESOURCES};
+  for (char** e = environ; *e; ++e) {
+    const std::string v = *e;
+    if (v.rfind("HOME=", 0) != 0 && v.rfind("SKEINORA_HOME=", 0) != 0 && (keep_display || v.rfind("DISPLAY=", 0) != 0))
+      env.push_back(v);
+  }
+  return env;
+}
+
 struct Geometry {
   int x = 0, y = 0, width = 0, height = 0;
   bool viewable = false;
@@ -97,11 +109,7 @@ class Skeinora {
     std::vector<char*> argv;
     for (const std::string& a : all) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    std::vector<std::string> env_text = {"HOME=" + home_.string(), "SKEINORA_HOME=" SKEINORA_RESOURCES};
-    for (char** e = environ; *e; ++e) {
-      const std::string v = *e;
-      if (v.rfind("HOME=", 0) != 0 && v.rfind("SKEINORA_HOME=", 0) != 0) env_text.push_back(v);
-    }
+    std::vector<std::string> env_text = environment_with_home(home_);
     std::vector<char*> envp;
     for (std::string& v : env_text) envp.push_back(v.data());
     envp.push_back(nullptr);

@@ -9,7 +9,6 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
-#include <memory>
 #include <string>
 #include <thread>
 
@@ -20,23 +19,18 @@ namespace {
 using e2e::ListedWidget;
 using e2e::Skeinora;
 
-class Guidance : public testing::Test {
+class Guidance : public e2e::StartedPanel {
  protected:
   void SetUp() override {
-    run = std::make_unique<Skeinora>(std::vector<std::string>{"-start", "<started.sks"}, e2e::started_script());
-    ASSERT_TRUE(run->panel_and_command_up(panel, command)) << run->output();
+    StartedPanel::SetUp();
+    if (HasFatalFailure()) return;
     arena = run->window("Skeinora Arena");
     ASSERT_NE(arena, 0u);
-  }
-  std::vector<ListedWidget> page(const std::string& line) {
-    const std::string out = run->type_and_collect(command, line + "; panel info");
-    EXPECT_TRUE(run->last_mark_seen()) << run->output();
-    return e2e::listed_widgets(out);
   }
   // A press and release with the mouse at the panel point (panel units, y upwards).
   void click_panel(double x, double y) {
     const e2e::Geometry g = run->geometry(panel);
-    const double s = g.width / 160.0;
+    const double s = e2e::pixels_per_unit(g.width);
     e2e::run_tool({"xdotool", "mousemove", "--window", std::to_string(panel), std::to_string(std::lround(x * s)),
                    std::to_string(std::lround(g.height - y * s)), "sleep", "0.2", "click", "1"});
   }
@@ -50,8 +44,7 @@ class Guidance : public testing::Test {
   bool view_changes_from(const RgbPicture& before) {
     return Skeinora::wait_until([&] { return run->capture(arena).rgb != before.rgb; }, 3);
   }
-  std::unique_ptr<Skeinora> run;
-  Window panel = 0, command = 0, arena = 0;
+  Window arena = 0;
 };
 
 // The log holds what the Command Window shows, from its first line: where help is.
@@ -120,12 +113,12 @@ TEST_F(Guidance, EveryChangeFromThePanelIsDrawnAtOnce) {
   before = run->settled_capture(arena);
   // The knob sits at the value 1 of 0.2..5 on a log scale: the middle of its travel.
   const e2e::Geometry g = run->geometry(panel);
-  const double s = g.width / 160.0;
   const RgbPicture pic = run->settled_capture(panel);
   long n = 0, sx = 0;
-  const int y0 = static_cast<int>(g.height - (scale->y + scale->h) * s), y1 = static_cast<int>(g.height - scale->y * s);
+  const auto [x0, y0] = e2e::panel_pixel(g, scale->x, scale->y + scale->h);
+  const auto [x1, y1] = e2e::panel_pixel(g, scale->x + scale->w, scale->y);
   for (int y = y0; y < y1; ++y)
-    for (int x = static_cast<int>(scale->x * s); x < static_cast<int>((scale->x + scale->w) * s); ++x) {
+    for (int x = x0; x < x1; ++x) {
       const std::size_t i = 3 * (static_cast<std::size_t>(y) * pic.width + x);
       if (pic.rgb[i + 2] > 150 && pic.rgb[i] < 80) ++n, sx += x;
     }

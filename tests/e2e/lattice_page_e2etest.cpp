@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "e2e_harness.h"
+#include "panel_listing.h"
 #include "started_view.h"
 
 namespace {
@@ -24,7 +25,7 @@ class LatticeRun : public e2e::StartedView {
     const Window panel = run->window("Skeinora Control Panel");
     ASSERT_NE(panel, 0u);
     const e2e::Geometry g = run->geometry(panel);
-    const double pixels_per_unit = g.width / 160.0;
+    const double pixels_per_unit = e2e::pixels_per_unit(g.width);
     const int x = static_cast<int>(std::lround(45.5 * pixels_per_unit));
     const int y = static_cast<int>(std::lround(g.height - 118 * pixels_per_unit));
     const std::string id = std::to_string(panel);

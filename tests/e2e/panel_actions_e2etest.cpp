@@ -6,20 +6,13 @@
 #include <string>
 
 #include "e2e_harness.h"
+#include "panel_listing.h"
 
 namespace {
 using e2e::count_of;
 using e2e::Skeinora;
 
-class PanelActions : public testing::Test {
- protected:
-  void SetUp() override {
-    run = std::make_unique<Skeinora>(std::vector<std::string>{"-start", "<started.sks"}, e2e::started_script());
-    ASSERT_TRUE(run->panel_and_command_up(panel, command)) << run->output();
-  }
-  std::unique_ptr<Skeinora> run;
-  Window panel = 0, command = 0;
-};
+using PanelActions = e2e::StartedPanel;
 
 // A search for loops no configuration has (two rings of ten edges cross at most 100 times in
 // any view, so their acn is below 200) retries every 0.2 seconds; the search page's

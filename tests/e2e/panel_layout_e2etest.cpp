@@ -9,7 +9,6 @@
 #include <map>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,28 +20,12 @@ namespace {
 using e2e::ListedWidget;
 using e2e::Skeinora;
 using e2e::find_widget;
-using e2e::listed_widgets;
 using e2e::overlaps;
 
-class PanelLayoutRun : public testing::Test {
+class PanelLayoutRun : public e2e::StartedPanel {
  protected:
-  void SetUp() override {
-    run = std::make_unique<Skeinora>(std::vector<std::string>{"-start", "<started.sks"}, e2e::started_script());
-    ASSERT_TRUE(run->panel_and_command_up(panel, command)) << run->output();
-  }
-  std::vector<ListedWidget> page(const std::string& line) {
-    const std::string out = run->type_and_collect(command, line + "; panel info");
-    EXPECT_TRUE(run->last_mark_seen()) << run->output();
-    return listed_widgets(out);
-  }
   // Panel units to the panel window's pixels (rows from the top).
-  std::pair<int, int> pixel(double x, double y) {
-    const e2e::Geometry g = run->geometry(panel);
-    const double s = g.width / 160.0;
-    return {static_cast<int>(x * s), static_cast<int>(g.height - y * s)};
-  }
-  std::unique_ptr<Skeinora> run;
-  Window panel = 0, command = 0;
+  std::pair<int, int> pixel(double x, double y) { return e2e::panel_pixel(run->geometry(panel), x, y); }
 };
 
 // The 4D page's example buttons are made by `button` lines: each shows its label inside its

@@ -1,12 +1,19 @@
 // The control panel's widgets as `panel info` lists them, for the tests that read a page's
-// layout: their rectangles, and the pairs whose drawn rectangles overlap.
+// layout: their rectangles, and the pairs whose drawn rectangles overlap; panel units in the
+// panel window's pixels; and a fixture with the program started and its panel up.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "e2e_harness.h"
 
 namespace e2e {
 // One line of `panel info`: its kind, its label, its rectangle and the width of its text, in
@@ -78,5 +85,32 @@ inline std::vector<std::string> overlaps(const std::vector<ListedWidget>& ws) {
     }
   return found;
 }
+
+// The panel window's pixels per panel unit (the panel is 160 units across).
+inline double pixels_per_unit(int panel_width) { return panel_width / 160.0; }
+
+// The panel point (panel units, y upwards) as the panel window's pixel (rows from the top),
+// each coordinate cut to its whole part.
+inline std::pair<int, int> panel_pixel(const Geometry& g, double x, double y) {
+  const double s = pixels_per_unit(g.width);
+  return {static_cast<int>(x * s), static_cast<int>(g.height - y * s)};
+}
+
+// The program started on the start script, its control panel and Command Window up; page()
+// types a line and lists the widgets shown after it.
+class StartedPanel : public testing::Test {
+ protected:
+  void SetUp() override {
+    run = std::make_unique<Skeinora>(std::vector<std::string>{"-start", "<started.sks"}, started_script());
+    ASSERT_TRUE(run->panel_and_command_up(panel, command)) << run->output();
+  }
+  std::vector<ListedWidget> page(const std::string& line) {
+    const std::string out = run->type_and_collect(command, line + "; panel info");
+    EXPECT_TRUE(run->last_mark_seen()) << run->output();
+    return listed_widgets(out);
+  }
+  std::unique_ptr<Skeinora> run;
+  Window panel = 0, command = 0;
+};
 
 }  // namespace e2e

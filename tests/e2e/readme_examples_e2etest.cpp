@@ -24,8 +24,6 @@
 #include "e2e_harness.h"
 #include "panel_listing.h"
 
-extern char** environ;
-
 namespace {
 namespace fs = std::filesystem;
 using e2e::ScriptRun;
@@ -114,41 +112,44 @@ class Folder {
   const fs::path& dir() const { return dir_; }
   std::string text(const std::string& name) const { return e2e::read_text(dir_ / name); }
 
-  // The environment of a run here: the folder's home and the program's, with or without the
-  // display.
-  std::vector<std::string> environment(bool display) const {
-    std::vector<std::string> env = {"HOME=" + (dir_ / "home").string(), "SKEINORA_HOME=" SKEINORA_RESOURCES};
-    for (char** e = environ; *e; ++e) {
-      const std::string v = *e;
-      if (v.rfind("HOME=", 0) != 0 && v.rfind("SKEINORA_HOME=", 0) != 0 && (display || v.rfind("DISPLAY=", 0) != 0))
-        env.push_back(v);
+  // Starts the program (or bash, found along PATH) in the folder with the folder's home and
+  // the program's, with or without the display; its standard streams from and to the files,
+  // in a process group of its own when asked. Its pid, or -1.
+  pid_t spawn(std::vector<std::string> args, bool display, const fs::path& input, const fs::path& output,
+              const fs::path& errors, bool own_group = false) const {
+    std::vector<std::string> env = e2e::environment_with_home(dir_ / "home", display);
+    std::vector<char*> argv, envp;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    if (own_group) {
+      posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+      posix_spawnattr_setpgroup(&attr, 0);
     }
-    return env;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    return pid;
   }
 
   // Runs the program (or, with shell, bash -c on the line) in the folder with the input on
   // standard input, without a display; its standard output.
   std::string run(const std::vector<std::string>& args, const std::string& input = "") const {
     std::ofstream(dir_ / ".input") << input;
-    std::vector<std::string> env = environment(false);
-    std::vector<char*> argv, envp;
-    std::vector<std::string> all = args;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& v : env) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
-    posix_spawn_file_actions_addopen(&actions, 0, (dir_ / ".input").c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, (dir_ / ".output").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, (dir_ / ".errors").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(spawned, 0) << args[0];
+    const pid_t pid = spawn(args, false, dir_ / ".input", dir_ / ".output", dir_ / ".errors");
+    EXPECT_NE(pid, -1) << args[0];
     int status = 0;
-    if (spawned == 0) waitpid(pid, &status, 0);
+    if (pid != -1) waitpid(pid, &status, 0);
     return text(".output");
   }
   std::string shell(const std::string& line) const { return run({"bash", "-c", line}); }
@@ -239,26 +240,8 @@ TEST(ReadmeExamples, TheWindowsRunOnAVirtualScreenAndLogWhatTheyShow) {
   fs::create_directories(folder.dir() / "build/release");
   fs::create_symlink(SKEINORA_BINARY, folder.dir() / "build/release/skeinora");
   // The line as written, in a process group of its own, ended once the log shows the windows up.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attr, 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.dir().c_str());
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> env = folder.environment(true);
-  std::vector<char*> envp;
-  for (std::string& v : env) envp.push_back(v.data());
-  envp.push_back(nullptr);
-  std::string bash = "bash", flag = "-c", line = lines[0];
-  char* argv[] = {bash.data(), flag.data(), line.data(), nullptr};
-  pid_t pid = -1;
-  ASSERT_EQ(posix_spawnp(&pid, "bash", &actions, &attr, argv, envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
+  const pid_t pid = folder.spawn({"bash", "-c", lines[0]}, true, "/dev/null", "/dev/null", "/dev/null", true);
+  ASSERT_NE(pid, -1);
   const bool up = Skeinora::wait_until([&] { return has(folder.text("SKput.log"), "Type `help'"); }, 30);
   kill(-pid, SIGTERM);
   waitpid(pid, nullptr, 0);

@@ -9,18 +9,15 @@
 #include <string>
 
 #include "e2e_harness.h"
+#include "panel_listing.h"
 
 namespace {
+using e2e::panel_pixel;
+
 // The widget's lower-left corner as "panel info" lists it ("<what> at (x, y)").
 bool widget_corner(const std::string& info, const std::string& what, double& x, double& y) {
   const std::size_t at = info.find(what + " at (");
   return at != std::string::npos && std::sscanf(info.c_str() + at + what.size(), " at (%lf, %lf)", &x, &y) == 2;
-}
-
-// Panel units (160 across, y upwards) to the panel window's pixels.
-std::pair<int, int> panel_pixel(const e2e::Geometry& g, double x, double y) {
-  const double s = g.width / 160.0;
-  return {static_cast<int>(x * s), static_cast<int>(g.height - y * s)};
 }
 
 bool solve_button_grey(e2e::Skeinora& run, Window panel, const e2e::Geometry& g, double x, double y) {

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "e2e_harness.h"
+#include "panel_listing.h"
 
 namespace {
 using e2e::count_of;
@@ -193,12 +193,12 @@ TEST_F(ToolPagesRun, TheCataloguePageChoosesTheFolderThatKnotNumbersLoadFrom) {
   ASSERT_TRUE(type_and_wait("panel set cat; panel info"));
   const std::string out = run->output();
   // The choice " basic| ms| mseq| mscl" from the top, four rows in the box that panel info gives.
-  const std::size_t at = out.find("RADIO BUTTON  basic at (");
-  ASSERT_NE(at, std::string::npos) << out;
-  double x = 0, y = 0, w = 0, h = 0;
-  ASSERT_EQ(std::sscanf(out.c_str() + at, "RADIO BUTTON  basic at (%lf, %lf), size (%lf, %lf)", &x, &y, &w, &h), 4);
+  const std::vector<e2e::ListedWidget> ws = e2e::listed_widgets(out);
+  const e2e::ListedWidget* basic = e2e::find_widget(ws, "radio", " basic");
+  ASSERT_NE(basic, nullptr) << out;
+  const double x = basic->x, y = basic->y, h = basic->h;
   const e2e::Geometry g = run->geometry(panel);
-  const double pixels_per_unit = g.width / 160.0;
+  const double pixels_per_unit = e2e::pixels_per_unit(g.width);
   const std::string id = std::to_string(panel);
   const std::pair<int, const char*> choices[] = {{1, "ms/4.1"}, {3, "mscl/4.1"}, {2, "mseq/4.1"}, {0, "4.1"}};
   for (const auto& [row, file] : choices) {
