@@ -193,9 +193,12 @@ void mangle_command(CommandArgs& a) {
     complain("!nothing to mangle");
     return;
   }
-  if (a.argc >= 1 && !count_within_int(a, 0, "passes")) return;
+  // The count of passes is the first word, or the one after minemd.
+  const bool minemd = !w.empty() && match_option(w, "minemd");
+  const int passes_at = minemd ? 1 : 0;
+  if (a.argc > passes_at && !count_within_int(a, passes_at, "passes")) return;
   make_undo_snapshot();
-  if (!w.empty() && match_option(w, "minemd")) {
+  if (minemd) {
     mangle_minimise_energy(a.argc >= 2 ? a.ints[1] : 0, a.argc - 1, a.argc >= 3 ? a.doubles[2] : 0.0);
     return;
   }
