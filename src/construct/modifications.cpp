@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "command/line_executor.h"
 #include "command/lua_engine.h"
 #include "command/reset.h"
 #include "construct/constructors.h"
@@ -20,7 +19,6 @@
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
-#include "core/plane_geometry.h"
 #include "knotio/knot_memory.h"
 #include "core/string_utilities.h"
 #include "physics/crossing_engine.h"
@@ -348,7 +346,7 @@ std::vector<ShadowCrossing> shadow_crossings(bool* generic) {
       ok = false;  // the shadows meet at a bead
       return;
     }
-    out.push_back(ShadowCrossing{i, j, s, t, a0.x + s * rx, a0.y + s * ry});
+    out.push_back(ShadowCrossing{i, j, s, t});
   });
   // Two edges at a bead whose shadows fold onto each other, or an edge whose shadow is a
   // point, make no diagram either.
@@ -369,13 +367,6 @@ std::vector<ShadowCrossing> shadow_crossings(bool* generic) {
   return out;
 }
 
-std::vector<unsigned char> mark_crossing_edges() {
-  std::vector<unsigned char> marks(static_cast<std::size_t>(bead_count), 0);
-  for (const ShadowCrossing& x : shadow_crossings(nullptr))
-    marks[static_cast<std::size_t>(x.edge_a)] = marks[static_cast<std::size_t>(x.edge_b)] = 1;
-  return marks;
-}
-
 namespace {
 // One pass of a strand through a crossing, in the order of the walk along the link.
 struct CrossingVisit {
@@ -384,7 +375,7 @@ struct CrossingVisit {
 };
 
 // The visits component by component, each edge's in order along it.
-std::vector<CrossingVisit> walk_visits(const std::vector<ShadowCrossing>& crossings, std::vector<int>& per_component) {
+std::vector<CrossingVisit> walk_visits(const std::vector<ShadowCrossing>& crossings) {
   std::vector<std::vector<CrossingVisit>> on_edge(static_cast<std::size_t>(bead_count));
   for (std::size_t k = 0; k < crossings.size(); ++k) {
     const ShadowCrossing& x = crossings[k];
@@ -392,17 +383,18 @@ std::vector<CrossingVisit> walk_visits(const std::vector<ShadowCrossing>& crossi
     on_edge[x.edge_b].push_back({static_cast<int>(k), x.edge_b, 0, 0, x.along_b});
   }
   std::vector<CrossingVisit> walk;
-  per_component.assign(static_cast<std::size_t>(component_count), 0);
-  for (int c = 0; c < component_count; ++c)
+  for (int c = 0; c < component_count; ++c) {
+    int index = 0;
     for (int e = component_table[c].first; e <= last_edge_of_component(c); ++e) {
       std::vector<CrossingVisit>& v = on_edge[e];
       std::sort(v.begin(), v.end(), [](const CrossingVisit& a, const CrossingVisit& b) { return a.along < b.along; });
       for (CrossingVisit& x : v) {
         x.component = c;
-        x.index = per_component[c]++;
+        x.index = index++;
         walk.push_back(x);
       }
     }
+  }
   return walk;
 }
 
@@ -448,8 +440,7 @@ void make_alternating(const std::string& sequence) {
              "there): turn the link a little first; the link is as it was");
     return;
   }
-  std::vector<int> per_component;
-  const std::vector<CrossingVisit> walk = walk_visits(crossings, per_component);
+  const std::vector<CrossingVisit> walk = walk_visits(crossings);
   const std::vector<int> phase = alternation_phases(walk, crossings.size());
   const std::size_t length = sequence.size();
   if (par::verbose > 1) print_message(format_text("sequence length is %d\n", static_cast<int>(length)));
