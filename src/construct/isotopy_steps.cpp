@@ -672,17 +672,11 @@ bool polygon_move_keeps_knot_type(const std::vector<std::vector<Vec3>>& from, co
     targets.insert(targets.end(), to[c].begin(), to[c].end());
   }
   if (!(smallest_gap() > 1e-9 * link_size())) return true;
-  // The rings put in and taken out again are no change of the link's: its velocities stay, and
-  // its relaxation goes on counting.
-  const int zero_velocities = par::zvareset;
-  const auto iteration = par::iteration;
-  par::zvareset = 0;
+  // The rings put in and taken out again are no change of the link's.
   KeptLink kept;
   kept.keep();
   const bool moved = replace_rings(from) && move_beads_keeping_knot_type(targets);
   kept.put_back();
-  par::zvareset = zero_velocities;
-  par::iteration = iteration;
   return moved;
 }
 
