@@ -337,6 +337,10 @@ double link_size() {
   return std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z, 1e-300});
 }
 
+// Whether the link, its smallest gap given, meets itself (within a billionth of its size): it
+// then has no knot type to keep.
+bool link_meets_itself(double gap) { return !(gap > 1e-9 * link_size()); }
+
 enum class Walk { kDone, kRefine, kGiveUp };
 
 // Where bead b is at s of the walk.
@@ -671,7 +675,7 @@ bool polygon_move_keeps_knot_type(const std::vector<std::vector<Vec3>>& from, co
     if (from[c].size() != to[c].size()) return false;
     targets.insert(targets.end(), to[c].begin(), to[c].end());
   }
-  if (!(smallest_gap() > 1e-9 * link_size())) return true;
+  if (link_meets_itself(smallest_gap())) return true;
   // The rings put in and taken out again are no change of the link's.
   KeptLink kept;
   kept.keep();
@@ -780,7 +784,7 @@ bool deform_keeping_knot_type(const DeformationMap& map, const char* what) {
   if (bead_count == 0 || component_count == 0) return true;
   // A link that meets itself already has no knot type to keep: the map is applied as it is.
   const double gap = smallest_gap();
-  if (!(gap > 1e-9 * link_size())) {
+  if (link_meets_itself(gap)) {
     for (int b = 0; b < bead_count; ++b) bead_positions[b] = map(bead_positions[b], 1.0);
     return true;
   }
