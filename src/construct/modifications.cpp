@@ -70,10 +70,6 @@ bool code_fits(std::size_t crossings) {
   return false;
 }
 
-// The words of a construct line besides the code: the command, the constructor and its three
-// settings.
-constexpr std::size_t kConstructLineWords = 5;
-
 void run_numeric_code(const std::vector<std::string>& code) {
   if (!code_fits(code.size())) return;
   for (const std::string& w : code) {
@@ -84,36 +80,18 @@ void run_numeric_code(const std::vector<std::string>& code) {
       return;
     }
   }
-  // A code longer than a command line holds goes to the constructor in a file of the run's
-  // scratch folder, named by one word "@FILE".
-  std::string code_file;
-  std::vector<std::string> words = code;
-  if (code.size() + kConstructLineWords > static_cast<std::size_t>(kMaxWords)) {
-    std::string text;
-    for (const std::string& w : code) text += w + "\n";
-    code_file = make_temporary_file_name();
-    if (code_file.empty() || !write_whole_file_on_path(code_file, text, false)) {
-      complain("!can't write the DT code for the diagram constructor");
-      return;
-    }
-    words = {"@" + code_file};
-  }
-  // The words go to the constructor as they are: a scratch name (from TMPDIR) is never read
-  // again as part of a command line.
-  const std::vector<std::string> call = diagram_construct_words(words);
+  // The code goes to the constructor as its own words, however long: never read again as
+  // part of a command line.
+  const std::vector<std::string> call = diagram_construct_words(code);
   if (par::Debug) {
     std::string shown;
     for (const std::string& w : call) shown += (shown.empty() ? "" : " ") + w;
     std::printf("comment: >>> %s <<<\n", shown.c_str());
   }
-  CommandArgs args;
-  for (std::size_t k = 0; k < call.size(); ++k) args.words[k] = call[k];
-  args.argc = static_cast<int>(call.size()) - 1;
   const int was = dt_mode;
   dt_mode = 1;
-  run_constructor(args);
+  run_constructor_words(call[1], std::vector<std::string>(call.begin() + 2, call.end()));
   dt_mode = was;
-  if (!code_file.empty()) std::remove(code_file.c_str());
 }
 
 // The numbers as the numeric form takes them: handed on whole, however many there are (a
