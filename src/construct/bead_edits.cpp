@@ -134,20 +134,15 @@ void mangle_knot_once(double angle, std::vector<int>* turned, RigidTurn* turn) {
     start = b1 < b2 ? b1 : b2;
     end = b1 < b2 ? b2 : b1;
   }
-  const double theta = rand_real(-angle, angle);
-  if (turn) *turn = RigidTurn{p, e1, e2, axis, theta};
+  // The beads go where the turn the safe test follows takes them.
+  const RigidTurn t{p, e1, e2, axis, rand_real(-angle, angle)};
+  if (turn) *turn = t;
+  const double cosine = std::cos(t.angle), sine = std::sin(t.angle);
   // The walk is bounded by the component's length, so broken ring links cannot loop it.
   const int n = l - f + 1;
   int s = backward ? bead_prev[start] : bead_next[start];
   for (int steps = 0; s != end && steps < n; ++steps) {
-    Vec3 d;
-    subtract_vector(d, bead_positions[s], p);
-    const double x = compute_dot_product(d, e1), y = compute_dot_product(d, e2), z = compute_dot_product(d, axis);
-    const double phi = theta + std::atan2(y, x), rho = std::sqrt(x * x + y * y);
-    Vec3& b = bead_positions[s];
-    b.x = p.x + e1.x * rho * std::cos(phi) + e2.x * rho * std::sin(phi) + axis.x * z;
-    b.y = p.y + e1.y * rho * std::cos(phi) + e2.y * rho * std::sin(phi) + axis.y * z;
-    b.z = p.z + e1.z * rho * std::cos(phi) + e2.z * rho * std::sin(phi) + axis.z * z;
+    bead_positions[s] = t.turned(bead_positions[s], cosine, sine);
     if (turned) turned->push_back(s);
     s = backward ? bead_prev[s] : bead_next[s];
   }
@@ -198,9 +193,12 @@ void mangle_command(CommandArgs& a) {
     complain("!nothing to mangle");
     return;
   }
-  if (a.argc >= 1 && !count_within_int(a, 0, "passes")) return;
+  // The count of passes is the first word, or the one after minemd.
+  const bool minemd = !w.empty() && match_option(w, "minemd");
+  const int passes_at = minemd ? 1 : 0;
+  if (a.argc > passes_at && !count_within_int(a, passes_at, "passes")) return;
   make_undo_snapshot();
-  if (!w.empty() && match_option(w, "minemd")) {
+  if (minemd) {
     mangle_minimise_energy(a.argc >= 2 ? a.ints[1] : 0, a.argc - 1, a.argc >= 3 ? a.doubles[2] : 0.0);
     return;
   }

@@ -157,16 +157,22 @@ void run_constructor(CommandArgs& a) {
     constructor_base_name = a.words[2];
     return;
   }
+  std::vector<std::string> words;
+  for (int k = 2; k <= a.argc; ++k) words.push_back(a.words[static_cast<std::size_t>(k)]);
+  run_constructor_words(a.words[1], words);
+}
+
+void run_constructor_words(const std::string& name, const std::vector<std::string>& words) {
   if (construct_depth >= kMaxConstructorDepth) {
     complain_with_int("!constructors nested too deeply (%d)", kMaxConstructorDepth);
     return;
   }
   Request r;
-  r.name = a.words[1];
+  r.name = name;
   r.remove = constructor_base_name.empty();
   if (!find_constructor(r.name, true, &r.path, &r.ours)) return;
   r.base = constructor_base_name.empty() ? make_temporary_file_name() : constructor_base_name;
-  for (int k = 2; k <= a.argc; ++k) r.words.push_back(a.words[static_cast<std::size_t>(k)]);
+  r.words = words;
   ++construct_depth;
   int pass = 0;
   for (int reruns = 0;; ++reruns) {

@@ -4,6 +4,7 @@
 // lines of a program not ours run untrusted.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "core/command_args.h"
 
@@ -17,6 +18,9 @@ constexpr int kMaxConstructorReruns = 1000;
 constexpr int kMaxConstructorDepth = 8;
 
 void run_constructor(CommandArgs& args);
+// The request itself, for a caller that has the words already: constructor `name` runs with
+// them as its arguments after the base name and pass, however many.
+void run_constructor_words(const std::string& name, const std::vector<std::string>& words);
 // ours (when given) is set when the program is one of ours: found in the home's helper
 // folders or beside the executable, not in the user's plug-ins, an added folder or a path.
 bool find_constructor(const std::string& name, bool report, std::string* full_path = nullptr, bool* ours = nullptr);

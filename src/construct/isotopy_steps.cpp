@@ -290,35 +290,48 @@ bool move_is_clear(int v, int c, const Vec3& to, EdgeGrid& grid, double eps, int
   return true;
 }
 
+// The box about one of a list of items (edges, triangles), for a sort and sweep.
+struct ItemBox {
+  int item;
+  Vec3 lo, hi;
+};
+
+// Calls f(a, b) for the items of every two boxes that come within `reach` of each other (reach
+// may be lowered as it goes) while f returns true; false when it stopped. Sorts the boxes.
+template <class F>
+bool each_box_pair_within(std::vector<ItemBox>& boxes, const double& reach, F&& f) {
+  std::sort(boxes.begin(), boxes.end(), [](const ItemBox& a, const ItemBox& b) { return a.lo.x < b.lo.x; });
+  for (std::size_t i = 0; i < boxes.size(); ++i)
+    for (std::size_t j = i + 1; j < boxes.size() && boxes[j].lo.x <= boxes[i].hi.x + reach; ++j) {
+      const ItemBox &a = boxes[i], &b = boxes[j];
+      if (a.lo.y > b.hi.y + reach || b.lo.y > a.hi.y + reach || a.lo.z > b.hi.z + reach || b.lo.z > a.hi.z + reach)
+        continue;
+      if (!f(a.item, b.item)) return false;
+    }
+  return true;
+}
+
 // Calls f(a, b, gap, cp, cq) for every two edges a, b of the link that share no bead and whose
 // boxes come within `reach` of each other (f may lower reach as it goes), with their least
 // distance and its points.
 template <class F>
 void sweep_edge_pairs(double& reach, F&& f) {
-  struct Box {
-    int e;
-    Vec3 lo, hi;
-  };
-  std::vector<Box> boxes;
+  std::vector<ItemBox> boxes;
   for_each_edge([&](int i, int) {
-    Box b{i, bead_positions[i], bead_positions[i]};
+    ItemBox b{i, bead_positions[i], bead_positions[i]};
     min_vector(b.lo, b.lo, bead_positions[bead_next[i]]);
     max_vector(b.hi, b.hi, bead_positions[bead_next[i]]);
     boxes.push_back(b);
   });
-  std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.lo.x < b.lo.x; });
-  for (std::size_t i = 0; i < boxes.size(); ++i)
-    for (std::size_t j = i + 1; j < boxes.size() && boxes[j].lo.x <= boxes[i].hi.x + reach; ++j) {
-      const Box &a = boxes[i], &b = boxes[j];
-      if (a.lo.y > b.hi.y + reach || b.lo.y > a.hi.y + reach || a.lo.z > b.hi.z + reach || b.lo.z > a.hi.z + reach)
-        continue;
-      const int a0 = a.e, a1 = bead_next[a.e], b0 = b.e, b1 = bead_next[b.e];
-      if (a0 == b0 || a0 == b1 || a1 == b0 || a1 == b1) continue;
-      Vec3 cp, cq;
-      const double gap = compute_closest_approach(bead_positions[a0], bead_positions[a1], bead_positions[b0],
-                                                  bead_positions[b1], cp, cq);
-      f(a.e, b.e, gap, cp, cq);
-    }
+  each_box_pair_within(boxes, reach, [&](int a0, int b0) {
+    const int a1 = bead_next[a0], b1 = bead_next[b0];
+    if (a0 == b0 || a0 == b1 || a1 == b0 || a1 == b1) return true;
+    Vec3 cp, cq;
+    const double gap = compute_closest_approach(bead_positions[a0], bead_positions[a1], bead_positions[b0],
+                                                bead_positions[b1], cp, cq);
+    f(a0, b0, gap, cp, cq);
+    return true;
+  });
 }
 
 // The smallest distance between two edges of the link that share no bead.
@@ -336,6 +349,10 @@ double link_size() {
   }
   return std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z, 1e-300});
 }
+
+// Whether the link, its smallest gap given, meets itself (within a billionth of its size): it
+// then has no knot type to keep.
+bool link_meets_itself(double gap) { return !(gap > 1e-9 * link_size()); }
 
 enum class Walk { kDone, kRefine, kGiveUp };
 
@@ -671,18 +688,12 @@ bool polygon_move_keeps_knot_type(const std::vector<std::vector<Vec3>>& from, co
     if (from[c].size() != to[c].size()) return false;
     targets.insert(targets.end(), to[c].begin(), to[c].end());
   }
-  if (!(smallest_gap() > 1e-9 * link_size())) return true;
-  // The rings put in and taken out again are no change of the link's: its velocities stay, and
-  // its relaxation goes on counting.
-  const int zero_velocities = par::zvareset;
-  const auto iteration = par::iteration;
-  par::zvareset = 0;
+  if (link_meets_itself(smallest_gap())) return true;
+  // The rings put in and taken out again are no change of the link's.
   KeptLink kept;
   kept.keep();
   const bool moved = replace_rings(from) && move_beads_keeping_knot_type(targets);
   kept.put_back();
-  par::zvareset = zero_velocities;
-  par::iteration = iteration;
   return moved;
 }
 
@@ -716,11 +727,7 @@ bool apart_but_for_corner(const Vec3& v, const Vec3& p, const Vec3& q, const Vec
 bool triangles_meet_only_at_shared_corners(const std::vector<Vec3>& points,
                                           const std::vector<std::array<int, 3>>& triangles) {
   if (points.empty()) return true;
-  struct Box {
-    std::size_t t;
-    Vec3 lo, hi;
-  };
-  std::vector<Box> boxes;
+  std::vector<ItemBox> boxes;
   Vec3 lo = points[0], hi = lo;
   for (const Vec3& p : points) {
     min_vector(lo, lo, p);
@@ -728,40 +735,35 @@ bool triangles_meet_only_at_shared_corners(const std::vector<Vec3>& points,
   }
   const double eps = 1e-10 * std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z, 1e-300});
   for (std::size_t t = 0; t < triangles.size(); ++t) {
-    Box b{t, points[triangles[t][0]], points[triangles[t][0]]};
+    ItemBox b{static_cast<int>(t), points[triangles[t][0]], points[triangles[t][0]]};
     for (int k : {1, 2}) {
       min_vector(b.lo, b.lo, points[triangles[t][k]]);
       max_vector(b.hi, b.hi, points[triangles[t][k]]);
     }
     boxes.push_back(b);
   }
-  std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.lo.x < b.lo.x; });
-  for (std::size_t i = 0; i < boxes.size(); ++i)
-    for (std::size_t j = i + 1; j < boxes.size() && boxes[j].lo.x <= boxes[i].hi.x + eps; ++j) {
-      const Box &a = boxes[i], &b = boxes[j];
-      if (a.lo.y > b.hi.y + eps || b.lo.y > a.hi.y + eps || a.lo.z > b.hi.z + eps || b.lo.z > a.hi.z + eps) continue;
-      const std::array<int, 3> &s = triangles[a.t], &t = triangles[b.t];
-      // The corners of each in common with the other, and those it has alone.
-      std::vector<int> common, s_own, t_own;
-      for (int k : s) (std::find(t.begin(), t.end(), k) != t.end() ? common : s_own).push_back(k);
-      for (int k : t)
-        if (std::find(s.begin(), s.end(), k) == s.end()) t_own.push_back(k);
-      bool apart = false;
-      if (common.size() == 2) {
-        apart = apart_but_for_side(points[common[0]], points[common[1]], points[s_own[0]], points[t_own[0]]);
-      } else if (common.size() == 1) {
-        apart = apart_but_for_corner(points[common[0]], points[s_own[0]], points[s_own[1]], points[t_own[0]],
-                                     points[t_own[1]], eps);
-      } else if (common.empty()) {
-        const Triangle ts(points[s[0]], points[s[1]], points[s[2]]), tt(points[t[0]], points[t[1]], points[t[2]]);
-        apart = true;
-        for (int k = 0; k < 3 && apart; ++k)
-          apart = tt.segment_clear(points[s[k]], points[s[(k + 1) % 3]], eps) &&
-                  ts.segment_clear(points[t[k]], points[t[(k + 1) % 3]], eps);
-      }
-      if (!apart) return false;
+  return each_box_pair_within(boxes, eps, [&](int i, int j) {
+    const std::array<int, 3> &s = triangles[i], &t = triangles[j];
+    // The corners of each in common with the other, and those it has alone.
+    std::vector<int> common, s_own, t_own;
+    for (int k : s) (std::find(t.begin(), t.end(), k) != t.end() ? common : s_own).push_back(k);
+    for (int k : t)
+      if (std::find(s.begin(), s.end(), k) == s.end()) t_own.push_back(k);
+    bool apart = false;
+    if (common.size() == 2) {
+      apart = apart_but_for_side(points[common[0]], points[common[1]], points[s_own[0]], points[t_own[0]]);
+    } else if (common.size() == 1) {
+      apart = apart_but_for_corner(points[common[0]], points[s_own[0]], points[s_own[1]], points[t_own[0]],
+                                   points[t_own[1]], eps);
+    } else if (common.empty()) {
+      const Triangle ts(points[s[0]], points[s[1]], points[s[2]]), tt(points[t[0]], points[t[1]], points[t[2]]);
+      apart = true;
+      for (int k = 0; k < 3 && apart; ++k)
+        apart = tt.segment_clear(points[s[k]], points[s[(k + 1) % 3]], eps) &&
+                ts.segment_clear(points[t[k]], points[t[(k + 1) % 3]], eps);
     }
-  return true;
+    return apart;
+  });
 }
 
 bool replace_rings(const std::vector<std::vector<Vec3>>& rings) {
@@ -786,7 +788,7 @@ bool deform_keeping_knot_type(const DeformationMap& map, const char* what) {
   if (bead_count == 0 || component_count == 0) return true;
   // A link that meets itself already has no knot type to keep: the map is applied as it is.
   const double gap = smallest_gap();
-  if (!(gap > 1e-9 * link_size())) {
+  if (link_meets_itself(gap)) {
     for (int b = 0; b < bead_count; ++b) bead_positions[b] = map(bead_positions[b], 1.0);
     return true;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/parameters.h"
 #include "knotio/knot_names.h"
 
 void KeptLink::keep() {
@@ -16,6 +17,7 @@ void KeptLink::keep() {
   if (!bead_clusters.empty()) cluster_ids_.assign(&bead_clusters[0], &bead_clusters[0] + bead_count);
   records_.assign(component_table.begin(), component_table.begin() + component_count);
   name_ = knot_name;
+  iteration_ = par::iteration;
 }
 
 void KeptLink::put_back() const {
@@ -26,8 +28,6 @@ void KeptLink::put_back() const {
     const Vec3 &p = bead_positions[b], &q = positions_[static_cast<std::size_t>(b)];
     changed = changed || p.x != q.x || p.y != q.y || p.z != q.z;
     bead_positions[b] = q;
-    bead_velocities[b] = velocities_[static_cast<std::size_t>(b)];
-    bead_forces[b] = forces_[static_cast<std::size_t>(b)];
     bead_rmass[b] = rmass_[static_cast<std::size_t>(b)];
     if (!cluster_ids_.empty() && !bead_clusters.empty()) bead_clusters[b] = cluster_ids_[static_cast<std::size_t>(b)];
   }
@@ -42,4 +42,7 @@ void KeptLink::put_back() const {
   if (knot_name != name_) set_knot_name(name_);
   link_all_components();
   if (changed) knot_changed();
+  std::copy(velocities_.begin(), velocities_.end(), bead_velocities.data());
+  std::copy(forces_.begin(), forces_.end(), bead_forces.data());
+  par::iteration = iteration_;
 }

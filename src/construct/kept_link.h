@@ -12,9 +12,10 @@
 class KeptLink {
  public:
   // Copies the beads (positions, velocities, forces, masses, glue), the component records and
-  // counts, and the link's name.
+  // counts, the link's name and the relaxation's step count.
   void keep();
-  // Puts all of it back; the store's followers are told when anything differs.
+  // Puts all of it back; the store's followers are told when anything differs (and the
+  // velocities, forces and step count that telling them resets are put back after it).
   void put_back() const;
   bool kept() const { return kept_; }
   int beads() const { return beads_; }
@@ -23,7 +24,7 @@ class KeptLink {
 
  private:
   bool kept_ = false;
-  int beads_ = 0, clusters_ = 0;
+  int beads_ = 0, clusters_ = 0, iteration_ = 0;
   std::vector<Vec3> positions_, velocities_, forces_;
   std::vector<double> rmass_;
   std::vector<std::int8_t> cluster_ids_;

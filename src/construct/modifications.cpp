@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "command/line_executor.h"
 #include "command/lua_engine.h"
 #include "command/reset.h"
 #include "construct/constructors.h"
@@ -20,7 +19,6 @@
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
-#include "core/plane_geometry.h"
 #include "knotio/knot_memory.h"
 #include "core/string_utilities.h"
 #include "physics/crossing_engine.h"
@@ -72,10 +70,6 @@ bool code_fits(std::size_t crossings) {
   return false;
 }
 
-// The words of a construct line besides the code: the command, the constructor and its three
-// settings.
-constexpr std::size_t kConstructLineWords = 5;
-
 void run_numeric_code(const std::vector<std::string>& code) {
   if (!code_fits(code.size())) return;
   for (const std::string& w : code) {
@@ -86,36 +80,18 @@ void run_numeric_code(const std::vector<std::string>& code) {
       return;
     }
   }
-  // A code longer than a command line holds goes to the constructor in a file of the run's
-  // scratch folder, named by one word "@FILE".
-  std::string code_file;
-  std::vector<std::string> words = code;
-  if (code.size() + kConstructLineWords > static_cast<std::size_t>(kMaxWords)) {
-    std::string text;
-    for (const std::string& w : code) text += w + "\n";
-    code_file = make_temporary_file_name();
-    if (code_file.empty() || !write_whole_file_on_path(code_file, text, false)) {
-      complain("!can't write the DT code for the diagram constructor");
-      return;
-    }
-    words = {"@" + code_file};
-  }
-  // The words go to the constructor as they are: a scratch name (from TMPDIR) is never read
-  // again as part of a command line.
-  const std::vector<std::string> call = diagram_construct_words(words);
+  // The code goes to the constructor as its own words, however long: never read again as
+  // part of a command line.
+  const std::vector<std::string> call = diagram_construct_words(code);
   if (par::Debug) {
     std::string shown;
     for (const std::string& w : call) shown += (shown.empty() ? "" : " ") + w;
     std::printf("comment: >>> %s <<<\n", shown.c_str());
   }
-  CommandArgs args;
-  for (std::size_t k = 0; k < call.size(); ++k) args.words[k] = call[k];
-  args.argc = static_cast<int>(call.size()) - 1;
   const int was = dt_mode;
   dt_mode = 1;
-  run_constructor(args);
+  run_constructor_words(call[1], std::vector<std::string>(call.begin() + 2, call.end()));
   dt_mode = was;
-  if (!code_file.empty()) std::remove(code_file.c_str());
 }
 
 // The numbers as the numeric form takes them: handed on whole, however many there are (a
@@ -348,7 +324,7 @@ std::vector<ShadowCrossing> shadow_crossings(bool* generic) {
       ok = false;  // the shadows meet at a bead
       return;
     }
-    out.push_back(ShadowCrossing{i, j, s, t, a0.x + s * rx, a0.y + s * ry});
+    out.push_back(ShadowCrossing{i, j, s, t});
   });
   // Two edges at a bead whose shadows fold onto each other, or an edge whose shadow is a
   // point, make no diagram either.
@@ -369,13 +345,6 @@ std::vector<ShadowCrossing> shadow_crossings(bool* generic) {
   return out;
 }
 
-std::vector<unsigned char> mark_crossing_edges() {
-  std::vector<unsigned char> marks(static_cast<std::size_t>(bead_count), 0);
-  for (const ShadowCrossing& x : shadow_crossings(nullptr))
-    marks[static_cast<std::size_t>(x.edge_a)] = marks[static_cast<std::size_t>(x.edge_b)] = 1;
-  return marks;
-}
-
 namespace {
 // One pass of a strand through a crossing, in the order of the walk along the link.
 struct CrossingVisit {
@@ -384,7 +353,7 @@ struct CrossingVisit {
 };
 
 // The visits component by component, each edge's in order along it.
-std::vector<CrossingVisit> walk_visits(const std::vector<ShadowCrossing>& crossings, std::vector<int>& per_component) {
+std::vector<CrossingVisit> walk_visits(const std::vector<ShadowCrossing>& crossings) {
   std::vector<std::vector<CrossingVisit>> on_edge(static_cast<std::size_t>(bead_count));
   for (std::size_t k = 0; k < crossings.size(); ++k) {
     const ShadowCrossing& x = crossings[k];
@@ -392,17 +361,18 @@ std::vector<CrossingVisit> walk_visits(const std::vector<ShadowCrossing>& crossi
     on_edge[x.edge_b].push_back({static_cast<int>(k), x.edge_b, 0, 0, x.along_b});
   }
   std::vector<CrossingVisit> walk;
-  per_component.assign(static_cast<std::size_t>(component_count), 0);
-  for (int c = 0; c < component_count; ++c)
+  for (int c = 0; c < component_count; ++c) {
+    int index = 0;
     for (int e = component_table[c].first; e <= last_edge_of_component(c); ++e) {
       std::vector<CrossingVisit>& v = on_edge[e];
       std::sort(v.begin(), v.end(), [](const CrossingVisit& a, const CrossingVisit& b) { return a.along < b.along; });
       for (CrossingVisit& x : v) {
         x.component = c;
-        x.index = per_component[c]++;
+        x.index = index++;
         walk.push_back(x);
       }
     }
+  }
   return walk;
 }
 
@@ -448,8 +418,7 @@ void make_alternating(const std::string& sequence) {
              "there): turn the link a little first; the link is as it was");
     return;
   }
-  std::vector<int> per_component;
-  const std::vector<CrossingVisit> walk = walk_visits(crossings, per_component);
+  const std::vector<CrossingVisit> walk = walk_visits(crossings);
   const std::vector<int> phase = alternation_phases(walk, crossings.size());
   const std::size_t length = sequence.size();
   if (par::verbose > 1) print_message(format_text("sequence length is %d\n", static_cast<int>(length)));

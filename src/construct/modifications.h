@@ -15,19 +15,16 @@
 // and the passes of every crossing go one over and one under wherever the shadow allows it.
 // Refused, with the link as it was, when the shadow is no diagram.
 void make_alternating(const std::string& sequence);
-// Two edges whose x-y shadows cross: where along each (0 to 1) and the point.
+// Two edges whose x-y shadows cross, and where along each (0 to 1).
 struct ShadowCrossing {
   int edge_a, edge_b;
   double along_a, along_b;
-  double x, y;
 };
 // The crossings of the x-y shadow of the present link. *generic (when asked) is false when the
 // shadow is no diagram: edges meeting at or near a bead, running along one line, folding back
 // at a bead, or seen end on. Above about a hundred edges the candidate pairs come from the
 // crossing engine's grid; the answer is that of testing every pair.
 std::vector<ShadowCrossing> shadow_crossings(bool* generic);
-// Per bead: 1 when the edge from it to its next bead crosses another in the x-y shadow.
-std::vector<unsigned char> mark_crossing_edges();
 // The panel's alternate button: runs the command line "alter".
 void run_alternate_command();
 

@@ -317,31 +317,28 @@ void build_faithful_satellite(int kind, bool radius_given, int silent) {
     return;
   }
   const double thickness = compute_thickness();
+  // The loop ends at the radius that worked, or half the last one tried.
   double radius = std::min(0.5 * wanted, 0.45 * thickness);
-  for (int k = 0; k < kRadiusHalvings && !embedded && radius > 0.0; ++k, radius /= 2) {
+  for (int k = 0; k < kRadiusHalvings && radius > 0.0; ++k, radius /= 2) {
     par::sradius = radius;
     par::twist = twist;
     if (!build_at_radius(kind)) return;
     bands = satellite_bands(kind, sizes);
     embedded = bands.read && triangles_meet_only_at_shared_corners(bands.points, bands.triangles);
-    if (!embedded) original.put_back();
+    if (embedded) break;
+    original.put_back();
   }
-  radius *= 2;
-  par::silent = silent;
-  if (!embedded) {
-    original.put_back();
-    complain(format_text("!the link is too thin for a %s of radius %g (its thickness is %g): none down to %g lies in "
-                         "its tube; the link is as it was",
-                         kind_word(kind), wanted, thickness, radius));
-  } else if (radius_given) {
-    original.put_back();
-    complain(format_text("!a %s of radius %g would not lie in the tube about the link (its thickness is %g): "
-                         "radius %g would; the link is as it was",
-                         kind_word(kind), wanted, thickness, radius));
-  } else {
-    print_message(format_text("%s: sradius %g is too large for the link (its thickness is %g), built at radius %g\n",
+  if (!embedded)
+    return refuse(format_text("the link is too thin for a %s of radius %g (its thickness is %g): none down to %g lies "
+                              "in its tube",
+                              kind_word(kind), wanted, thickness, 2 * radius));
+  if (radius_given)
+    return refuse(format_text("a %s of radius %g would not lie in the tube about the link (its thickness is %g): "
+                              "radius %g would",
                               kind_word(kind), wanted, thickness, radius));
-  }
+  par::silent = silent;
+  print_message(format_text("%s: sradius %g is too large for the link (its thickness is %g), built at radius %g\n",
+                            kind_word(kind), wanted, thickness, radius));
 }
 
 template <int Kind>

@@ -119,6 +119,13 @@ bool nth_torus_type(int n, int* p, int* q) {
   return false;
 }
 
+namespace {
+// A Q drawn for the torus knot (P, Q) when none is given: from P up to 3P (never past INT_MAX).
+int random_q_for(int P) {
+  return rand_integer(P, static_cast<int>(std::min(3LL * P + 1, static_cast<long long>(INT_MAX))));
+}
+}  // namespace
+
 void construct_torus(const std::string& word, int P, int Q, int N, int argc, double R, double d, double phi,
                      double rot) {
   if (match_option(word, "function")) {
@@ -130,7 +137,7 @@ void construct_torus(const std::string& word, int P, int Q, int N, int argc, dou
     return;
   }
   if (argc == 0) P = rand_integer(2, 9);
-  if (argc <= 1) Q = rand_integer(P, static_cast<int>(std::min(3LL * P + 1, static_cast<long long>(INT_MAX))));
+  if (argc <= 1) Q = random_q_for(P);
   if (argc <= 2) N = par::N_torus;
   if (argc <= 3) R = par::R_torus;
   if (argc <= 4) d = par::d_torus;
@@ -147,7 +154,7 @@ void construct_torus(const std::string& word, int P, int Q, int N, int argc, dou
     }
   } else {
     if (P == 0) P = rand_integer(2, 9);
-    if (Q == 0) Q = rand_integer(P, static_cast<int>(std::min(3LL * P + 1, static_cast<long long>(INT_MAX))));
+    if (Q == 0) Q = random_q_for(P);
   }
   int sigma = P >= 0 ? 1 : -1;
   if (Q < 0) sigma = -sigma;

@@ -284,7 +284,7 @@ TEST(DiagramLine, TheSettingsAndTheCodeGoToTheConstructorAsWords) {
   EXPECT_EQ(std::vector<std::string>(words.begin() + 2, words.end()),
             (std::vector<std::string>{std::to_string(kDiagramCheckNumber), "3", "3", "4", "-6", "2"}));
   diagram_check_number = 99;
-  // A scratch name with a blank and a ";" stays one word: it is never read as a line again.
+  // A word with a blank and a ";" stays one word: the words are never read as a line again.
   const std::vector<std::string> changed = diagram_construct_words({"@/tmp/a b;c"});
   EXPECT_EQ(std::vector<std::string>(changed.begin() + 2, changed.end()),
             (std::vector<std::string>{"99", "3", "3", "@/tmp/a b;c"}));

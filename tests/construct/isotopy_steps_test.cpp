@@ -1,6 +1,7 @@
 // Deformations through a family of maps: a family that would take the trefoil through its own
-// flat shadow into its mirror is refused with the link as it was, the swirl of a lattice knot
-// (whose edges lie in common planes everywhere) keeps its determinant, and so do moves and
+// flat shadow into its mirror is refused with the link as it was (and so is a cable or double
+// too wide for it, the relaxation's velocities and step count kept), the swirl of a lattice
+// knot (whose edges lie in common planes everywhere) keeps its determinant, and so do moves and
 // spreadings of a stick polygon whose strands nearly touch. Surfaces of triangles are embedded
 // when their triangles meet only where they share corners.
 #include "construct/isotopy_steps.h"
@@ -9,6 +10,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,56 @@ TEST_F(IsotopySteps, AFamilyThroughTheFlatShadowIsRefusedAndTheLinkStays) {
   for (int b = 0; b < 60; ++b) {
     EXPECT_EQ(after[b].x, before[b].x);
     EXPECT_EQ(after[b].z, before[b].z);
+  }
+}
+
+// A change refused after it began to rebuild the link, and the move test that puts the link back
+// whichever its answer, leave the relaxation where it was: its velocities, forces and step count.
+TEST_F(IsotopySteps, ARefusedChangeLeavesTheVelocitiesForcesAndStepCount) {
+  const auto trefoil = link_builders::torus_knot(2, 3, 60);
+  const struct {
+    const char* what;
+    bool refused;
+    std::function<void()> change;
+  } cases[] = {
+      {"a family through the flat shadow", true,
+       [] {
+         deform_keeping_knot_type([](const Vec3& p, double s) { return Vec3{p.x, p.y, (1 - 2 * s) * p.z}; },
+                                  "the mirror");
+       }},
+      {"a double too wide for the tube", true, [] { execute_command_line("double 5"); }},
+      {"a cable too wide for the tube", true, [] { execute_command_line("cable 5"); }},
+      {"the move test", false,
+       [&trefoil] {
+         std::vector<Vec3> lifted = trefoil;
+         for (Vec3& p : lifted) p.z += 0.5;
+         polygon_move_keeps_knot_type({trefoil}, {lifted});
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    link_builders::clear_store();
+    add_component(trefoil, true);
+    ASSERT_EQ(par::zvareset, 1);
+    for (int b = 0; b < bead_count; ++b) {
+      bead_velocities[b] = Vec3{0.01 * b, -1.0, 0.5};
+      bead_forces[b] = Vec3{2.0, 0.001 * b, -3.0};
+    }
+    par::iteration = 4321;
+    const std::vector<Vec3> before = beads();
+    const int complaints = complaint_count;
+    c.change();
+    EXPECT_EQ(complaint_count > complaints, c.refused);
+    ASSERT_EQ(bead_count, 60);
+    EXPECT_EQ(par::iteration, 4321);
+    const std::vector<Vec3> after = beads();
+    for (int b = 0; b < bead_count; ++b) {
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(after[b][k], before[b][k]) << b;
+      EXPECT_EQ(bead_velocities[b].x, 0.01 * b) << b;
+      EXPECT_EQ(bead_velocities[b].y, -1.0) << b;
+      EXPECT_EQ(bead_forces[b].y, 0.001 * b) << b;
+      EXPECT_EQ(bead_forces[b].z, -3.0) << b;
+    }
   }
 }
 

@@ -62,8 +62,8 @@ TEST_F(Reshaping, SplitLongEdgesSplitsOnlyTheLongOnesAndKeepsRingsClosed) {
   EXPECT_EQ(k.filaments[1].numVertices(), 2);
 }
 
-// Above a hundred edges the marks come from the grid's candidates; they must be those of
-// testing every non-adjacent pair.
+// Above a hundred edges the crossings come from the grid's candidates: the edges they mark must
+// be those of testing every non-adjacent pair.
 TEST_F(Reshaping, CrossingMarksFromTheGridMatchTheAllPairsScan) {
   seed_rand(7);
   for (int c = 0; c < 3; ++c) {
@@ -71,7 +71,9 @@ TEST_F(Reshaping, CrossingMarksFromTheGridMatchTheAllPairsScan) {
     for (int k = 0; k < 150; ++k) points.push_back({rand_real(-10, 10), rand_real(-10, 10), 0.0});
     add(points, c != 1);
   }
-  const std::vector<unsigned char> marks = mark_crossing_edges();
+  std::vector<unsigned char> marks(static_cast<std::size_t>(bead_count), 0);
+  for (const ShadowCrossing& x : shadow_crossings(nullptr))
+    marks[static_cast<std::size_t>(x.edge_a)] = marks[static_cast<std::size_t>(x.edge_b)] = 1;
   std::vector<unsigned char> expected(static_cast<std::size_t>(bead_count), 0);
   for_each_nonadjacent_edge_pair([&](int i, int, int j, int) {
     if (intersect_segments_2d(bead_positions[i], bead_positions[bead_next[i]], bead_positions[j],
