@@ -18,11 +18,10 @@ bool same_as(const std::vector<T>& kept, const T* now, int n) {
 // A pair followed this many steps without getting clear is taken to meet.
 constexpr int kMostAdvances = 20000;
 
-double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 double axis_distance(const RigidTurn& t, const Vec3& x) {
-  const Vec3 d{x.x - t.pivot.x, x.y - t.pivot.y, x.z - t.pivot.z};
-  const double u = dot(d, t.e1), v = dot(d, t.e2);
+  Vec3 d;
+  subtract_vector(d, x, t.pivot);
+  const double u = compute_dot_product(d, t.e1), v = compute_dot_product(d, t.e2);
   return std::sqrt(u * u + v * v);
 }
 
@@ -62,8 +61,9 @@ bool turn_keeps_apart(const RigidTurn& t, const Vec3& a, const Vec3& b, double s
 Vec3 RigidTurn::turned(const Vec3& x, double by) const { return turned(x, std::cos(by), std::sin(by)); }
 
 Vec3 RigidTurn::turned(const Vec3& x, double c, double s) const {
-  const Vec3 d{x.x - pivot.x, x.y - pivot.y, x.z - pivot.z};
-  const double u = dot(d, e1), v = dot(d, e2), h = dot(d, axis);
+  Vec3 d;
+  subtract_vector(d, x, pivot);
+  const double u = compute_dot_product(d, e1), v = compute_dot_product(d, e2), h = compute_dot_product(d, axis);
   const double u2 = u * c - v * s, v2 = u * s + v * c;
   return Vec3{pivot.x + u2 * e1.x + v2 * e2.x + h * axis.x, pivot.y + u2 * e1.y + v2 * e2.y + h * axis.y,
               pivot.z + u2 * e1.z + v2 * e2.z + h * axis.z};
