@@ -142,9 +142,8 @@ bool RigidTurnSafety::test_after_turn(const std::vector<int>& turned) {
   // A grid of the edges that stay serves the sweep of this turn too.
   grid_holds_fixed_ = query_turned;
   if (query_turned) grid_turned_ = turned;
-  // Stamps only grow from query to query, so a scratch of the right size needs no clearing.
   SafeMoveIndex::Scratch& scratch = scratch_;
-  if (scratch.stamp.size() != static_cast<std::size_t>(n)) index.ready(scratch);
+  index.ready(scratch);
   const Vec3* pos = &bead_positions[0];
   for (int c = 0; c < component_count; ++c)
     for (int a = component_table[c].first; a <= last_edge_of_component(c); ++a) {
@@ -194,7 +193,7 @@ bool RigidTurnSafety::sweep_is_clear(const RigidTurn& turn, const Vec3* before, 
   // is built over them now.
   const bool grid = (grid_holds_fixed_ && grid_turned_ == turned) || index.build(0.0, leave_out_.data());
   grid_holds_fixed_ = false;
-  if (grid && scratch_.stamp.size() != static_cast<std::size_t>(n)) index.ready(scratch_);
+  if (grid) index.ready(scratch_);
   const Vec3* pos = &bead_positions[0];
   const double c_end = std::cos(turn.angle), s_end = std::sin(turn.angle);
   for (int c = 0; c < component_count; ++c) {

@@ -104,7 +104,9 @@ class SafeMoveIndex {
   }
   // An edge whose box covers more cells than this is kept on a list that every query scans.
   static constexpr int kMaxCellsPerEdge = 27;
-  // Prepares a scratch for this index (stamps for every bead).
+  // Prepares a scratch for this index: stamps for every bead. One of the right size is left as
+  // it is: its stamps are of earlier queries, which a later query never takes for its own (they
+  // are cleared when the count wraps).
   void ready(Scratch& s) const;
 
  private:
