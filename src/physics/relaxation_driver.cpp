@@ -106,8 +106,7 @@ class RunWatch {
   void check_stillness() {
     watching_stillness_ = false;
     if (static_cast<int>(start_.size()) != bead_count ||
-        !std::equal(start_.begin(), start_.end(), bead_positions.data(),
-                    [](const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }))
+        !std::equal(start_.begin(), start_.end(), bead_positions.data(), are_vectors_equal))
       return;
     const double nearest = min_cylinder_distance();
     if (!(nearest < par::close)) return;
