@@ -84,15 +84,10 @@ int mangle_passes(int passes, double degrees, int draw_every, int centre_every, 
     RigidTurn turn;
     mangle_knot_once(a, &turned_beads, &turn);
     if (safe) {
-      // Where it ends first (the cheaper test), then the way there.
-      bool ok = known ? rigid_turn_safety.test_after_turn(turned_beads) : rigid_turn_safety.test_whole_link();
-      if (ok) ok = rigid_turn_safety.sweep_is_clear(turn, &bead_scratch[0], turned_beads);
-      if (ok) {
-        if (known) rigid_turn_safety.accept_turn(turned_beads);
+      if (rigid_turn_safety.test_turn(turn, &bead_scratch[0], turned_beads, known))
         ++successes;
-      } else {
+      else
         restore_positions();
-      }
     }
     if (centre_every >= 1 && i % centre_every == centre_every - 1) centre_knot();
     if (limited && outside_limits()) restore_positions();

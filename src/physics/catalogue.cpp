@@ -13,6 +13,7 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/random_numbers.h"
+#include "core/utility_helpers.h"
 
 std::function<int(const std::string& name)> catalogue_load_hook;
 std::function<void(int a, int b, int c, int count)> catalogue_label_hook;
@@ -65,12 +66,8 @@ const std::map<std::string, std::string> kCommonNames = {
 
 // A whole decimal number of at most three digits.
 bool read_small_number(const std::string& text, int& out) {
-  if (text.empty() || text.size() > 3) return false;
-  out = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    out = 10 * out + (c - '0');
-  }
+  if (text.empty() || text.size() > 3 || !is_all_digits(text)) return false;
+  out = std::atoi(text.c_str());
   return true;
 }
 
@@ -110,11 +107,8 @@ int entry_named(const std::string& word) {
 }
 
 bool is_whole_number(const std::string& word) {
-  std::size_t k = !word.empty() && (word[0] == '-' || word[0] == '+') ? 1 : 0;
-  if (k >= word.size()) return false;
-  for (; k < word.size(); ++k)
-    if (word[k] < '0' || word[k] > '9') return false;
-  return true;
+  const std::size_t sign = !word.empty() && (word[0] == '-' || word[0] == '+') ? 1 : 0;
+  return word.size() > sign && is_all_digits(word.substr(sign));
 }
 
 // A word that reads whole as a number (1e12, 2.5).

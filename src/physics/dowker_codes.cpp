@@ -33,9 +33,6 @@ constexpr int kNoCrossingLimit = 1555111987;
 struct DataFiles {
   // Filled code by code while the run goes on, so each is in place from the start.
   AtomicOutput code_out, length_out, orient_out;
-  FILE* code = nullptr;
-  FILE* length = nullptr;
-  FILE* orient = nullptr;
   std::string code_name, length_name, orient_name;
   int computed = 0;
   int written = 0;
@@ -76,9 +73,9 @@ void for_each_visit(F&& f) {
 }
 
 void close_data_files(bool report) {
-  const bool all_three = files.code && files.length && files.orient;
-  const bool code_only = files.code && !files.length && !files.orient;
-  if (files.length) std::fputs("\n", files.length);
+  const bool all_three = files.code_out.is_open() && files.length_out.is_open() && files.orient_out.is_open();
+  const bool code_only = files.code_out.is_open() && !files.length_out.is_open() && !files.orient_out.is_open();
+  if (files.length_out.is_open()) std::fputs("\n", files.length_out.file());
   for (AtomicOutput* out : {&files.code_out, &files.length_out, &files.orient_out})
     if (out->is_open()) out->commit();
   if (report) {
@@ -96,17 +93,11 @@ void close_data_files(bool report) {
       print_message(format_text("%d of %d codes had bad parity sums (%.3f%%)\n", files.bad_parity, files.computed,
                                 files.computed ? 100.0 * files.bad_parity / files.computed : 0.0));
   }
-  files.code = files.length = files.orient = nullptr;
   files.bad_parity = 0;
 }
 
-bool open_data_file(const std::string& name, AtomicOutput& out, FILE*& f) {
-  if (!out.open(name, AtomicOutput::Mode::kPublish)) return false;
-  f = out.file();
-  return true;
-}
-
 void open_data_files(const std::string& w2, const std::string& w3, const std::string& w4, int count) {
+  constexpr AtomicOutput::Mode kPublish = AtomicOutput::Mode::kPublish;
   close_data_files(false);
   files.computed = files.written = files.bad_parity = 0;
   bool ok = true;
@@ -122,14 +113,13 @@ void open_data_files(const std::string& w2, const std::string& w3, const std::st
       files.orient_name = "orient_" + name;
     }
     for (std::string* n : {&files.code_name, &files.length_name, &files.orient_name}) ensure_extension(".txt", *n);
-    ok = open_data_file(files.code_name, files.code_out, files.code) &&
-         open_data_file(files.length_name, files.length_out, files.length) &&
-         open_data_file(files.orient_name, files.orient_out, files.orient);
+    ok = files.code_out.open(files.code_name, kPublish) && files.length_out.open(files.length_name, kPublish) &&
+         files.orient_out.open(files.orient_name, kPublish);
   } else {
     files.code_name = count >= 2 ? w2 : "gauss";
     if (!ends_with_ignore_case(".egc", files.code_name) && !ends_with_ignore_case(".txt", files.code_name))
       files.code_name += ".egc";
-    ok = open_data_file(files.code_name, files.code_out, files.code);
+    ok = files.code_out.open(files.code_name, kPublish);
   }
   if (!ok) {
     complain("!Couldn't open one or more output files");
@@ -159,9 +149,9 @@ std::string dt_item(int n) {
 // File endings of a computation: the data files' line ends, the info file closed.
 void end_files(AtomicOutput& info, const std::string& info_name, bool info_mode) {
   const unsigned n = current_diagram.crossing_count();
-  put(files.code, "\n");
-  put(files.orient, "\n");
-  if (files.length) std::fprintf(files.length, "%u ", n);
+  put(files.code_out.file(), "\n");
+  put(files.orient_out.file(), "\n");
+  if (files.length_out.is_open()) std::fprintf(files.length_out.file(), "%u ", n);
   if (info.is_open()) {
     if (!info_mode) std::fputs("\n", info.file());
     if (info.commit())
@@ -224,8 +214,9 @@ void compute_one(bool info_mode, bool pinfo, const std::string& info_name) {
   }
   projection_bridge_count = 0;
 
-  if (dt_mode == 0 && n == 0 && files.code && component_count >= 1 && dt_noblank) {
-    for (int k = 1; k <= component_count; ++k) put(files.code, format_text("%sa%d+b%d+", k > 1 ? "|" : "", k, k));
+  if (dt_mode == 0 && n == 0 && files.code_out.is_open() && component_count >= 1 && dt_noblank) {
+    for (int k = 1; k <= component_count; ++k)
+      put(files.code_out.file(), format_text("%sa%d+b%d+", k > 1 ? "|" : "", k, k));
     end_files(info_file, info_name, info_mode);
     return;
   }
@@ -239,7 +230,7 @@ void compute_one(bool info_mode, bool pinfo, const std::string& info_name) {
         console("|");
         posted += "|";
         if (walk.buffer) *walk.buffer += "|";
-        put(files.code, "|");
+        put(files.code_out.file(), "|");
         put(info, "|");
       }
       const bool over = x.over_segment == b;
@@ -252,8 +243,8 @@ void compute_one(bool info_mode, bool pinfo, const std::string& info_name) {
       }
       if (!item.empty()) {
         put(info, item);
-        put(files.code, item);
-        if (files.orient) std::fprintf(files.orient, "%d ", x.sign);
+        put(files.code_out.file(), item);
+        if (files.orient_out.is_open()) std::fprintf(files.orient_out.file(), "%d ", x.sign);
         console(item);
         posted += item;
         if (walk.buffer) *walk.buffer += item;
@@ -305,7 +296,7 @@ void compute_dowker_code(const std::string& w1, const std::string& w2, const std
   } else if (match_option_checked(w1, "open")) {
     open_data_files(w2, w3, w4, count);
   } else if (match_option_checked(w1, "close")) {
-    if (!files.code) {
+    if (!files.code_out.is_open()) {
       complain("!no data file(s) opened");
       return;
     }
@@ -327,7 +318,7 @@ void compute_dowker_code(const std::string& w1, const std::string& w2, const std
     if (count >= 2) dt_maxxings = word_int(w2);
     print_formatted_int("DT/gauss max number of xings is %d\n", dt_maxxings);
   } else if (match_option_checked(w1, "compute")) {
-    if (files.code || files.length || files.orient) {
+    if (files.code_out.is_open() || files.length_out.is_open() || files.orient_out.is_open()) {
       complain("!operation not allowed whilst writing to data file(s)");
     } else if (match_option(w2, "gauss")) {
       dt_mode = 0;

@@ -76,8 +76,7 @@ void thickness_pair_callback(int a, int, int b, int) {
   thickness_pair_measure(b, a);
 }
 
-}  // namespace
-
+// The smallest distance between two edges that share no bead (1e18 when there is none).
 double min_nonadjacent_edge_distance() {
   double best = 1e18;
   for_each_nonadjacent_edge_pair([&](int i, int, int j, int) {
@@ -88,7 +87,6 @@ double min_nonadjacent_edge_distance() {
   return best;
 }
 
-namespace {
 bool is_component(int c) { return c >= 0 && c < component_count; }
 
 // ---- angle ----

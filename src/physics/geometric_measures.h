@@ -27,8 +27,6 @@ double total_length();
 double bead_angle(int bead);
 // The smallest thickness measure over all non-adjacent edge pairs (1e18 when there is none).
 double compute_thickness();
-// The smallest distance between two edges that share no bead (1e18 when there is none).
-double min_nonadjacent_edge_distance();
 // With several components, only pairs of the last component with another.
 double compute_athickness();
 double compute_inverse_thickness();

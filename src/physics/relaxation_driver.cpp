@@ -106,8 +106,7 @@ class RunWatch {
   void check_stillness() {
     watching_stillness_ = false;
     if (static_cast<int>(start_.size()) != bead_count ||
-        !std::equal(start_.begin(), start_.end(), bead_positions.data(),
-                    [](const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }))
+        !std::equal(start_.begin(), start_.end(), bead_positions.data(), are_vectors_equal))
       return;
     const double nearest = min_cylinder_distance();
     if (!(nearest < par::close)) return;
@@ -149,7 +148,11 @@ int check_relax_bead_limit() {
   return 1;
 }
 
-void run_relaxation_steps(int n) {
+namespace {
+// n steps (at least one) at once. A run that was asked for (`watched`) says what it does as it
+// goes; one that serves another command (a trial of natsize, a row of snaff) does not, or it
+// would say so at every trial.
+void run_steps(int n, bool watched) {
   if (graph_mode && !relax_hooks.graph_relax_step) {
     complain("not implemented yet");
     return;
@@ -157,22 +160,25 @@ void run_relaxation_steps(int n) {
   n = std::max(n, 1);
   relax_running = 1;
   draw_panel_before_run(cpanel_wanted && cpanel_idle_draw);
-  run_watch.begin(n);
+  if (watched) run_watch.begin(n);
   for (int k = 0; k < n && relax_running; ++k) {
     relax_step();
-    run_watch.after_step();
+    if (watched) run_watch.after_step();
     draw_if_due();
   }
-  run_watch.end();
+  if (watched) run_watch.end();
   relax_running = 0;
 }
+}  // namespace
+
+void run_relaxation_steps(int n) { run_steps(n, false); }
 
 namespace {
 // Without graphics an idle-driven run becomes a synchronous one; graph mode has no idle runs.
 // True when the run was dealt with here.
 bool handled_without_idle_run(int n) {
   if (!graphics_on) {
-    run_relaxation_steps(n);
+    run_steps(n, true);
     return true;
   }
   if (graph_mode && !relax_hooks.graph_relax_step) {
@@ -316,7 +322,7 @@ void go_body(CommandArgs& a, bool synchronous) {
   take_undo_snapshot();
   if (argc <= 2) {
     if (synchronous)
-      run_relaxation_steps(n);
+      run_steps(n, true);
     else
       start_relaxation(n);
     return;

@@ -26,6 +26,8 @@ extern int cpanel_idle_draw;
 inline constexpr int kEndlessRun = 2000000000;
 
 void start_relaxation(int n);
+// n steps (at least one) at once, for a command that relaxes on its way: unlike a typed run it
+// says nothing of its progress, nor that no bead moved.
 void run_relaxation_steps(int n);
 void relax_until(int n, double seconds);
 void start_limited_relaxation(int n);

@@ -245,7 +245,7 @@ template <bool InOrder>
 void test_move_chunk(int chunk, void* context) {
   MovePhase& m = *static_cast<MovePhase*>(context);
   static thread_local SafeMoveIndex::Scratch scratch;
-  if (scratch.stamp.size() != static_cast<std::size_t>(bead_count)) m.index->ready(scratch);
+  m.index->ready(scratch);
   const int end = std::min(static_cast<int>(m.order.size()), (chunk + 1) * kSlotsPerChunk);
   for (int t = chunk * kSlotsPerChunk; t < end; ++t) {
     const int i = m.order[t], c = m.component[t];

@@ -18,11 +18,10 @@ bool same_as(const std::vector<T>& kept, const T* now, int n) {
 // A pair followed this many steps without getting clear is taken to meet.
 constexpr int kMostAdvances = 20000;
 
-double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 double axis_distance(const RigidTurn& t, const Vec3& x) {
-  const Vec3 d{x.x - t.pivot.x, x.y - t.pivot.y, x.z - t.pivot.z};
-  const double u = dot(d, t.e1), v = dot(d, t.e2);
+  Vec3 d;
+  subtract_vector(d, x, t.pivot);
+  const double u = compute_dot_product(d, t.e1), v = compute_dot_product(d, t.e2);
   return std::sqrt(u * u + v * v);
 }
 
@@ -62,8 +61,9 @@ bool turn_keeps_apart(const RigidTurn& t, const Vec3& a, const Vec3& b, double s
 Vec3 RigidTurn::turned(const Vec3& x, double by) const { return turned(x, std::cos(by), std::sin(by)); }
 
 Vec3 RigidTurn::turned(const Vec3& x, double c, double s) const {
-  const Vec3 d{x.x - pivot.x, x.y - pivot.y, x.z - pivot.z};
-  const double u = dot(d, e1), v = dot(d, e2), h = dot(d, axis);
+  Vec3 d;
+  subtract_vector(d, x, pivot);
+  const double u = compute_dot_product(d, e1), v = compute_dot_product(d, e2), h = compute_dot_product(d, axis);
   const double u2 = u * c - v * s, v2 = u * s + v * c;
   return Vec3{pivot.x + u2 * e1.x + v2 * e2.x + h * axis.x, pivot.y + u2 * e1.y + v2 * e2.y + h * axis.y,
               pivot.z + u2 * e1.z + v2 * e2.z + h * axis.z};
@@ -76,6 +76,14 @@ void component_fields(std::vector<std::int32_t>& out) {
     const ComponentRecord& r = component_table[c];
     out.insert(out.end(), {r.first, r.last, r.closed});
   }
+}
+
+// Whether the whole-link test compares the edge at a (of component c) with the edge at b (of
+// component cb): not when they share a bead, nor inside a component that may pass through itself.
+bool compared_pair(int a, int c, int b, int cb) {
+  const int na = bead_next[a], nb = bead_next[b];
+  if (b == a || b == na || nb == a || nb == na) return false;
+  return cb != c || selfavoid_flags[c % 6] != 0;
 }
 }  // namespace
 
@@ -108,31 +116,45 @@ void RigidTurnSafety::remember() {
 
 bool RigidTurnSafety::test_whole_link() {
   known_ = false;
-  grid_holds_fixed_ = false;
   if (!is_position_safe()) return false;
   remember();
   return true;
 }
 
-bool RigidTurnSafety::test_after_turn(const std::vector<int>& turned) {
-  using safe_move_detail::edge_too_close;
-  const int n = bead_count;
-  grid_holds_fixed_ = false;
-  turned_.assign(static_cast<std::size_t>(n), 0);
-  for (int b : turned) {
-    if (!safe_move_detail::finite(bead_positions[b])) return test_whole_link();
-    turned_[b] = 1;
-  }
-  // An edge is turned when either end is; hold the larger set in a grid, query the smaller.
-  leave_out_.assign(static_cast<std::size_t>(n), 0);
-  int turned_edges = 0, edges = 0;
+int RigidTurnSafety::mark_moving_edges(const std::vector<int>& turned) {
+  const std::size_t n = static_cast<std::size_t>(bead_count);
+  turned_.assign(n, 0);
+  for (int b : turned) turned_[b] = 1;
+  leave_out_.assign(n, 0);
+  int moving = 0;
   for (int c = 0; c < component_count; ++c)
     for (int k = component_table[c].first; k <= last_edge_of_component(c); ++k) {
-      ++edges;
       leave_out_[k] = turned_[k] || turned_[bead_next[k]];
-      turned_edges += leave_out_[k];
+      moving += leave_out_[k];
     }
+  return moving;
+}
+
+bool RigidTurnSafety::test_turn(const RigidTurn& turn, const Vec3* before, const std::vector<int>& turned,
+                                bool known) {
+  bool grid_of_fixed = false;
+  // Where it ends first (the cheaper test), then the way there.
+  const bool ends_safe = known ? test_after_turn(turned, grid_of_fixed) : test_whole_link();
+  const bool safe = ends_safe && sweep(turn, before, turned, grid_of_fixed);
+  if (safe && known)
+    for (int b : turned) positions_[static_cast<std::size_t>(b)] = bead_positions[b];
+  return safe;
+}
+
+bool RigidTurnSafety::test_after_turn(const std::vector<int>& turned, bool& grid_of_fixed) {
+  using safe_move_detail::edge_too_close;
+  for (int b : turned)
+    if (!safe_move_detail::finite(bead_positions[b])) return test_whole_link();
+  // An edge is turned when either end is; hold the larger set in a grid, query the smaller.
+  const int turned_edges = mark_moving_edges(turned);
   if (turned_edges == 0) return true;
+  int edges = 0;
+  for (int c = 0; c < component_count; ++c) edges += last_edge_of_component(c) - component_table[c].first + 1;
   const bool query_turned = 2 * turned_edges <= edges;
   if (!query_turned)
     for (std::uint8_t& f : leave_out_) f = f ? 0 : 1;
@@ -140,11 +162,9 @@ bool RigidTurnSafety::test_after_turn(const std::vector<int>& turned) {
   SafeMoveIndex& index = index_;
   if (!index.build(0.0, leave_out_.data())) return test_whole_link();
   // A grid of the edges that stay serves the sweep of this turn too.
-  grid_holds_fixed_ = query_turned;
-  if (query_turned) grid_turned_ = turned;
-  // Stamps only grow from query to query, so a scratch of the right size needs no clearing.
+  grid_of_fixed = query_turned;
   SafeMoveIndex::Scratch& scratch = scratch_;
-  if (scratch.stamp.size() != static_cast<std::size_t>(n)) index.ready(scratch);
+  index.ready(scratch);
   const Vec3* pos = &bead_positions[0];
   for (int c = 0; c < component_count; ++c)
     for (int a = component_table[c].first; a <= last_edge_of_component(c); ++a) {
@@ -152,12 +172,9 @@ bool RigidTurnSafety::test_after_turn(const std::vector<int>& turned) {
       if (!leave_out_[a]) continue;
       const int na = bead_next[a];
       const Vec3 &pa = pos[a], &pna = pos[na];
-      const bool self = selfavoid_flags[c % 6] != 0;
       const bool unsafe = index.any_near(index.cells_of(pa, pna), scratch, [&](int b) {
-        const int nb = bead_next[b];
-        if (b == a || b == na || nb == a || nb == na) return false;
-        if (index.edge_component(b) == c && !self) return false;
-        const Vec3 &pb = pos[b], &pnb = pos[nb];
+        if (!compared_pair(a, c, b, index.edge_component(b))) return false;
+        const Vec3 &pb = pos[b], &pnb = pos[bead_next[b]];
         // As the whole-link test sees the pair: each edge from both its ends against the other.
         return edge_too_close(pa, pna, pb, pnb) || edge_too_close(pna, pa, pb, pnb) ||
                edge_too_close(pb, pnb, pa, pna) || edge_too_close(pnb, pb, pa, pna);
@@ -167,38 +184,25 @@ bool RigidTurnSafety::test_after_turn(const std::vector<int>& turned) {
   return true;
 }
 
-void RigidTurnSafety::accept_turn(const std::vector<int>& turned) {
-  for (int b : turned) positions_[static_cast<std::size_t>(b)] = bead_positions[b];
-}
-
-bool RigidTurnSafety::sweep_is_clear(const RigidTurn& turn, const Vec3* before, const std::vector<int>& turned) {
+bool RigidTurnSafety::sweep(const RigidTurn& turn, const Vec3* before, const std::vector<int>& turned,
+                            bool grid_of_fixed) {
   if (turned.empty() || turn.angle == 0.0) return true;
-  const int n = bead_count;
-  turned_.assign(static_cast<std::size_t>(n), 0);
-  for (int b : turned) turned_[b] = 1;
-  // The edges that move (an end turned) are left out of the grid, which holds those that stay.
-  leave_out_.assign(static_cast<std::size_t>(n), 0);
-  std::vector<int> component(static_cast<std::size_t>(n), -1);
   double scale = 1.0;
   for (int c = 0; c < component_count; ++c)
-    for (int k = component_table[c].first; k <= component_table[c].last; ++k) {
-      component[k] = c;
+    for (int k = component_table[c].first; k <= component_table[c].last; ++k)
       for (int ax = 0; ax < 3; ++ax) scale = std::max(scale, std::fabs(before[k][ax]));
-      if (k <= last_edge_of_component(c)) leave_out_[k] = turned_[k] || turned_[bead_next[k]];
-    }
   // Half of `close`: the ends of the turn keep all of it, and so the pairs that come nearest
   // on the way are looked at closely; never below what rounding could hide.
   const double keep = std::max(0.5 * par::close, 1e-9 * scale);
   SafeMoveIndex& index = index_;
-  // The edges that stay are where the test after the turn left them in the grid, or the grid
-  // is built over them now.
-  const bool grid = (grid_holds_fixed_ && grid_turned_ == turned) || index.build(0.0, leave_out_.data());
-  grid_holds_fixed_ = false;
-  if (grid && scratch_.stamp.size() != static_cast<std::size_t>(n)) index.ready(scratch_);
+  // The edges that move are left out of the grid, which holds those that stay: where the test
+  // after the turn left them, or built over them now.
+  if (!grid_of_fixed) mark_moving_edges(turned);
+  const bool grid = grid_of_fixed || index.build(0.0, leave_out_.data());
+  if (grid) index.ready(scratch_);
   const Vec3* pos = &bead_positions[0];
   const double c_end = std::cos(turn.angle), s_end = std::sin(turn.angle);
   for (int c = 0; c < component_count; ++c) {
-    const bool self = selfavoid_flags[c % 6] != 0;
     for (int a = component_table[c].first; a <= last_edge_of_component(c); ++a) {
       if (!leave_out_[a]) continue;
       const int na = bead_next[a];
@@ -207,11 +211,9 @@ bool RigidTurnSafety::sweep_is_clear(const RigidTurn& turn, const Vec3* before, 
       Vec3 lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
       add_arc(turn, pa, turn.turned(pa, c_end, s_end), lo, hi);
       add_arc(turn, pna, turn.turned(pna, c_end, s_end), lo, hi);
-      auto meets = [&](int b) {
-        const int nb = bead_next[b];
-        if (b == a || b == na || nb == a || nb == na) return false;
-        if (component[b] == c && !self) return false;
-        const Vec3 &f0 = pos[b], &f1 = pos[nb];
+      auto meets = [&](int b, int cb) {
+        if (!compared_pair(a, c, b, cb)) return false;
+        const Vec3 &f0 = pos[b], &f1 = pos[bead_next[b]];
         // An edge whose box keeps more than `keep` off the box of the sweep is clear of it.
         for (int k = 0; k < 3; ++k)
           if (std::min(f0[k], f1[k]) > hi[k] + keep || std::max(f0[k], f1[k]) < lo[k] - keep) return false;
@@ -219,11 +221,12 @@ bool RigidTurnSafety::sweep_is_clear(const RigidTurn& turn, const Vec3* before, 
       };
       bool unsafe = false;
       if (grid) {
-        unsafe = index.any_near(index.cells_of(lo, hi), scratch_, meets);
+        const auto meets_held = [&](int b) { return meets(b, index.edge_component(b)); };
+        unsafe = index.any_near(index.cells_of(lo, hi), scratch_, meets_held);
       } else {
         for (int d = 0; d < component_count && !unsafe; ++d)
           for (int b = component_table[d].first; b <= last_edge_of_component(d) && !unsafe; ++b)
-            unsafe = !leave_out_[b] && meets(b);
+            unsafe = !leave_out_[b] && meets(b, d);
       }
       if (unsafe) return false;
     }

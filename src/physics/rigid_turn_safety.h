@@ -9,6 +9,7 @@
 //
 // The end positions alone do not tell whether a turn passed a strand through another on its
 // way: sweep_is_clear follows the turn itself, every moving edge against every edge that stays.
+// test_turn asks both, the end first.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -33,25 +34,34 @@ class RigidTurnSafety {
   bool knows_current_link() const;
   // is_position_safe, remembering the link when it is safe.
   bool test_whole_link();
-  // The whole-link answer after the beads of `turned` moved by one rigid turn of the link
-  // known safe (knows_current_link held just before the turn).
-  bool test_after_turn(const std::vector<int>& turned);
-  // The known link takes the turned beads' new places (after test_after_turn said safe).
-  void accept_turn(const std::vector<int>& turned);
-  void forget() {
-    known_ = false;
-    grid_holds_fixed_ = false;
-  }
+  // Whether the link is safe after the beads of `turned` moved by `turn` from the positions
+  // `before` (one per bead): where the turn ends, then all the way there (sweep_is_clear). With
+  // `known` (knows_current_link held just before the turn) the end is tested on the changed
+  // pairs only, and a safe turn's new places are taken into the known link; without it the
+  // whole-link test answers.
+  bool test_turn(const RigidTurn& turn, const Vec3* before, const std::vector<int>& turned, bool known);
+  void forget() { known_ = false; }
   // Whether the turn, made continuously from the positions `before` (one per bead; the beads of
   // `turned` are those it moves), keeps every edge that moves at least half of `close` from
   // every edge that stays (those the whole-link test compares with it) all the way, so that no
   // strand passes through another. Each pair is followed by conservative advancement: a pair at
   // distance D cannot come nearer before the turn has gone on by D over the speed of the moving
   // edge's farthest point from the axis.
-  bool sweep_is_clear(const RigidTurn& turn, const Vec3* before, const std::vector<int>& turned);
+  bool sweep_is_clear(const RigidTurn& turn, const Vec3* before, const std::vector<int>& turned) {
+    return sweep(turn, before, turned, false);
+  }
 
  private:
   void remember();
+  // The whole-link answer after the turn of `turned` from the known link. `grid_of_fixed` tells
+  // whether the grid was left holding the edges that stay (and leave_out_ marking those that
+  // move), as the sweep wants them.
+  bool test_after_turn(const std::vector<int>& turned, bool& grid_of_fixed);
+  // sweep_is_clear; with `grid_of_fixed`, on the grid test_after_turn left.
+  bool sweep(const RigidTurn& turn, const Vec3* before, const std::vector<int>& turned, bool grid_of_fixed);
+  // Marks the beads of `turned` in turned_ and the edges that move with them (either end
+  // turned) in leave_out_; the number of those edges.
+  int mark_moving_edges(const std::vector<int>& turned);
 
   bool known_ = false;
   int bead_count_ = 0, component_count_ = 0;
@@ -62,9 +72,6 @@ class RigidTurnSafety {
   std::vector<std::int32_t> components_;   // first, last and closed of each
   std::vector<std::uint8_t> turned_;        // per bead, scratch
   std::vector<std::uint8_t> leave_out_;     // per bead, scratch
-  // After test_after_turn of grid_turned_ the grid holds the edges that stayed.
-  bool grid_holds_fixed_ = false;
-  std::vector<int> grid_turned_;
   // Kept from test to test, so that their storage is made once.
   SafeMoveIndex index_;
   SafeMoveIndex::Scratch scratch_;

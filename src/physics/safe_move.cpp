@@ -159,20 +159,21 @@ bool SafeMoveIndex::build(double slack, const std::uint8_t* leave_out) {
 }
 
 void SafeMoveIndex::ready(Scratch& s) const {
+  if (s.stamp.size() == static_cast<std::size_t>(bead_count)) return;
   s.stamp.assign(static_cast<std::size_t>(bead_count), 0);
   s.query = 0;
 }
 
 int SafeMoveIndex::test(const Vec3& p, int i, int j, int c) {
   if (!active_) return is_safe_move(p, i, j, c);
-  if (own_.stamp.size() != static_cast<std::size_t>(bead_count)) ready(own_);
+  ready(own_);
   const Vec3* const positions = &bead_positions[0];
   const int r = test_with(p, i, j, c, [positions](int k) -> const Vec3& { return positions[k]; }, own_);
   return r < 0 ? is_safe_move(p, i, j, c) : r;
 }
 
 int SafeMoveIndex::test_both(const Vec3& p, int i, int j, int j2, int c) {
-  if (own_.stamp.size() != static_cast<std::size_t>(bead_count)) ready(own_);
+  ready(own_);
   const Vec3* const positions = &bead_positions[0];
   return test_both_with(p, i, j, j2, c, [positions](int k) -> const Vec3& { return positions[k]; }, own_);
 }

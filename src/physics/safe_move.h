@@ -104,7 +104,9 @@ class SafeMoveIndex {
   }
   // An edge whose box covers more cells than this is kept on a list that every query scans.
   static constexpr int kMaxCellsPerEdge = 27;
-  // Prepares a scratch for this index (stamps for every bead).
+  // Prepares a scratch for this index: stamps for every bead. One of the right size is left as
+  // it is: its stamps are of earlier queries, which a later query never takes for its own (they
+  // are cleared when the count wraps).
   void ready(Scratch& s) const;
 
  private:
@@ -243,20 +245,27 @@ inline __attribute__((always_inline)) bool SafeMoveIndex::any_near(const Cells& 
         }
     return false;
   }
-  const bool every_slot = box_volume(cells) > cell_count();
-  const std::size_t mask = mask_, slots = cell_count();
+  // A box of more cells than there are slots: the edges of every slot, each once.
+  if (box_volume(cells) > cell_count()) {
+    for (std::int32_t e = start[0], end = start[cell_count()]; e < end; ++e) {
+      const int k = edges[e];
+      if (stamp[k] == query) continue;
+      stamp[k] = query;
+      if (f(k)) return true;
+    }
+    return false;
+  }
+  const std::size_t mask = mask_;
   for (int z = cells.lo[2]; z <= cells.hi[2]; ++z)
     for (int y = cells.lo[1]; y <= cells.hi[1]; ++y)
       for (int x = cells.lo[0]; x <= cells.hi[0]; ++x) {
-        const std::size_t cell = every_slot ? 0 : hashed_slot(x, y, z, mask);
-        const std::size_t last = every_slot ? slots : cell + 1;
-        for (std::int32_t e = start[cell], end = start[last]; e < end; ++e) {
+        const std::size_t cell = hashed_slot(x, y, z, mask);
+        for (std::int32_t e = start[cell], end = start[cell + 1]; e < end; ++e) {
           const int k = edges[e];
           if (stamp[k] == query) continue;
           stamp[k] = query;
           if (f(k)) return true;
         }
-        if (every_slot) return false;
       }
   return false;
 }

@@ -20,7 +20,7 @@
 #include "core/knot_store.h"
 #include "core/parameters.h"
 #include "physics/crossing_engine.h"
-#include "physics/geometric_measures.h"
+#include "physics/energies.h"
 
 namespace {
 using namespace link_builders;
@@ -203,7 +203,7 @@ TEST_F(KnotTypeKeeping, AlternateGivesAnEmbeddedLinkWhoseDiagramAlternates) {
       const std::size_t crossings = shadow_crossings(&generic).size();
       ASSERT_TRUE(generic) << what;
       ASSERT_TRUE(made("alternate", what));
-      EXPECT_GT(min_nonadjacent_edge_distance(), 1e-9) << what;
+      EXPECT_GT(min_cylinder_distance(), 1e-9) << what;
       EXPECT_EQ(count_crossings(), static_cast<int>(crossings)) << what;
       EXPECT_TRUE(alternates()) << what;
     }
