@@ -184,7 +184,7 @@ int read_command_file(const std::string& name) {
   NestingGuard guard(name);
   if (!guard.entered()) return 1;
   FILE* f = nullptr;
-  if (!open_regular_file_on_path(name, "r", &f)) return 0;
+  if (!open_on_path(name, "r", &f)) return 0;
   last_script_name = name;
   if (par::Debug) print_message_string("Reading input from file `" + name + "'.\n");
   run_file_lines(f, name, true);
@@ -272,7 +272,7 @@ void read_script_with_parameters(const CommandArgs& args) {
   NestingGuard guard(name);
   if (!guard.entered()) return;
   FILE* f = nullptr;
-  if (!open_regular_file_on_path(name, "r", &f)) return;
+  if (!open_on_path(name, "r", &f)) return;
   std::vector<std::string> values;
   for (int k = 2; k <= args.argc; ++k) values.push_back(args.words[static_cast<std::size_t>(k)]);
   std::vector<std::string> parameters, lines;
