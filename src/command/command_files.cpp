@@ -192,13 +192,16 @@ int read_command_file(const std::string& name) {
   return 1;
 }
 
-int run_own_script(const std::string& name) {
+int read_command_file_unless_untrusted(const std::string& name, const std::string& shown) {
+  // An untrusted line may not run, nor show in complaints, the lines of another file.
   if (running_untrusted()) {
-    complain_with_string("!secure mode: `<%s' refused, command files may not be read", name.c_str());
+    complain_with_string("!secure mode: `<%s' refused, command files may not be read", shown.c_str());
     return 0;
   }
-  return read_command_file(own_file(name));
+  return read_command_file(name);
 }
+
+int run_own_script(const std::string& name) { return read_command_file_unless_untrusted(own_file(name), name); }
 
 std::string own_script_line(const std::string& name) { return "<" + own_file(name); }
 
