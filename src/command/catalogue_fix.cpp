@@ -3,8 +3,6 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "command/line_executor.h"
 #include "core/argument_values.h"

@@ -184,7 +184,7 @@ int read_command_file(const std::string& name) {
   NestingGuard guard(name);
   if (!guard.entered()) return 1;
   FILE* f = nullptr;
-  if (!open_regular_file_on_path(name, "r", &f)) return 0;
+  if (!open_on_path(name, "r", &f)) return 0;
   last_script_name = name;
   if (par::Debug) print_message_string("Reading input from file `" + name + "'.\n");
   run_file_lines(f, name, true);
@@ -192,13 +192,16 @@ int read_command_file(const std::string& name) {
   return 1;
 }
 
-int run_own_script(const std::string& name) {
+int read_command_file_unless_untrusted(const std::string& name, const std::string& shown) {
+  // An untrusted line may not run, nor show in complaints, the lines of another file.
   if (running_untrusted()) {
-    complain_with_string("!secure mode: `<%s' refused, command files may not be read", name.c_str());
+    complain_with_string("!secure mode: `<%s' refused, command files may not be read", shown.c_str());
     return 0;
   }
-  return read_command_file(own_file(name));
+  return read_command_file(name);
 }
+
+int run_own_script(const std::string& name) { return read_command_file_unless_untrusted(own_file(name), name); }
 
 std::string own_script_line(const std::string& name) { return "<" + own_file(name); }
 
@@ -272,7 +275,7 @@ void read_script_with_parameters(const CommandArgs& args) {
   NestingGuard guard(name);
   if (!guard.entered()) return;
   FILE* f = nullptr;
-  if (!open_regular_file_on_path(name, "r", &f)) return;
+  if (!open_on_path(name, "r", &f)) return;
   std::vector<std::string> values;
   for (int k = 2; k <= args.argc; ++k) values.push_back(args.words[static_cast<std::size_t>(k)]);
   std::vector<std::string> parameters, lines;

@@ -31,6 +31,9 @@ LineRead read_limited_line(FILE* f, std::string& line);
 // resource file, "&name" a file of the preferences folder, anything else a file found along
 // the search paths. 1 when the name was handled, 0 when a plain file could not be opened.
 int read_command_file(const std::string& name);
+// The same for a "<FILE" line: refused (0 after a complaint calling the file shown) while the
+// line that asks is untrusted.
+int read_command_file_unless_untrusted(const std::string& name, const std::string& shown);
 // The one way the code runs a script of its own (a page's set-up, a feature's script, an example
 // a button runs): NAME is looked for as one of the program's own files ("@NAME", file_access.h),
 // in the home's folders, ~/.Skeinora and folders added by `path`, never in the working folder,

@@ -30,7 +30,9 @@ bool name_taken(const std::string& name) {
 }
 
 // What the program prints, typed lines among it: a private file, filled while commands run.
-AtomicOutput record_output_file;
+// Never destroyed: record_file points into it, and text printed while the program ends still
+// finds it whole.
+AtomicOutput& record_output_file = *new AtomicOutput;
 
 void close_record_file() {
   if (!record_file) return;

@@ -105,12 +105,7 @@ void read_file_line(const std::string& line) {
   } else {
     while (p < line.size() && line[p] != ' ' && line[p] != '\n') name += line[p++];
   }
-  // An untrusted line may not run, nor show in complaints, the lines of another file.
-  if (running_untrusted()) {
-    complain_with_string("!secure mode: `<%s' refused, command files may not be read", name.c_str());
-    return;
-  }
-  read_command_file(name);
+  read_command_file_unless_untrusted(name, name);
 }
 
 // A name, optional blanks, then "=" within the first 20 characters.

@@ -192,7 +192,7 @@ void run_lua_file(LuaVM* vm, const std::string& given_name) {
   std::string name = given_name;
   if (name.size() < 4 || name.compare(name.size() - 4, 4, ".lua") != 0) name += ".lua";
   FILE* f = nullptr;
-  if (!open_regular_file_on_path(name, "r", &f)) return;
+  if (!open_on_path(name, "r", &f)) return;
   std::string path = last_opened_path();
   // The text that runs is the text of the file just opened, never a file put in its place.
   std::string code;

@@ -380,7 +380,7 @@ int read_afm_data(std::string name, int nx, int ny, int words) {
     return 0;
   }
   std::FILE* f = nullptr;
-  if (!open_regular_file_on_path(name, "r", &f)) return 0;
+  if (!open_on_path(name, "r", &f)) return 0;
   print_message(format_text("Reading AFM data %d x %d points (%d points total).\n", nx, ny, nx * ny));
   // A row is one line of the file: a short row ends at its line, and the next row starts on
   // the next line.

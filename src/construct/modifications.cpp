@@ -119,7 +119,7 @@ constexpr std::size_t kMaxCodeFileBytes = 1 << 16;
 // crossings ...").
 void run_code_file(const std::string& name) {
   FILE* f = nullptr;
-  if (!open_regular_file_on_path(name, "r", &f)) return;
+  if (!open_on_path(name, "r", &f)) return;
   std::string text;
   char chunk[4096];
   std::size_t got = 0;

@@ -99,6 +99,23 @@ bool clobber_refused(Standing standing, const std::string& path) {
   print_message_string(format_text("file `%s' already exists, ignoring save...\n", path.c_str()));
   return true;
 }
+
+// Whether what stands at the path may not be written over (after the complaint, which calls
+// it name, or noclobber's notice): a folder or a file of another kind, or with noclobber
+// anything. A write along the paths hears noclobber first, a move the kind first. standing and
+// st get what stands there.
+bool target_refused(const std::string& path, const std::string& name, bool noclobber_first, Standing& standing,
+                    struct stat& st) {
+  standing = standing_at(path, &st);
+  if (noclobber_first) return clobber_refused(standing, path) || refused_as_not_regular(standing, name);
+  return refused_as_not_regular(standing, name) || clobber_refused(standing, path);
+}
+
+// The mode of a replacement: a private file's, the replaced regular file's own, or a new file's.
+mode_t replacement_mode(bool private_file, Standing standing, const struct stat& st) {
+  if (private_file) return 0600;
+  return standing == Standing::kRegular ? st.st_mode & 07777 : default_file_mode();
+}
 }  // namespace
 
 bool AtomicOutput::open(const std::string& name, Mode mode, bool private_file, bool quietly) {
@@ -107,14 +124,15 @@ bool AtomicOutput::open(const std::string& name, Mode mode, bool private_file, b
   mode_ = mode;
   for (const std::string& path : candidate_paths(name)) {
     struct stat st{};
-    const Standing standing = standing_at(path, &st);
-    if (clobber_refused(standing, path) || refused_as_not_regular(standing, name)) return false;
+    Standing standing;
+    if (target_refused(path, name, true, standing, st)) return false;
     if (mode == Mode::kCreate && standing != Standing::kNothing) {
       complain_with_string("!file `%s' already exists", name.c_str());
       return false;
     }
-    const Outcome outcome = mode == Mode::kAppend ? open_append(path, private_file, standing == Standing::kNothing)
-                                                  : open_replacement(path, private_file);
+    const Outcome outcome = mode == Mode::kAppend
+                                ? open_append(path, private_file, standing == Standing::kNothing)
+                                : open_replacement(path, replacement_mode(private_file, standing, st));
     if (outcome == Outcome::kRefused) return false;
     if (outcome == Outcome::kElsewhere) continue;
     if (mode == Mode::kPublish && !put_in_place()) {
@@ -128,16 +146,10 @@ bool AtomicOutput::open(const std::string& name, Mode mode, bool private_file, b
   return false;
 }
 
-AtomicOutput::Outcome AtomicOutput::open_replacement(const std::string& path, bool private_file) {
+AtomicOutput::Outcome AtomicOutput::open_replacement(const std::string& path, mode_t file_mode) {
   std::string temp = path + ".XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return Outcome::kElsewhere;
-  struct stat st{};
-  mode_t file_mode = default_file_mode();
-  if (private_file)
-    file_mode = 0600;
-  else if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-    file_mode = st.st_mode & 07777;
   ::fchmod(fd, file_mode);
   std::FILE* f = ::fdopen(fd, "wb");
   if (!f) {
@@ -287,8 +299,8 @@ bool move_file_into_place(const std::string& from, const std::string& to) {
     complain_with_string("!`%s' is not a regular file", from.c_str());
     return false;
   }
-  const Standing standing = standing_at(to, &st);
-  if (refused_as_not_regular(standing, to) || clobber_refused(standing, to)) return false;
+  Standing standing;
+  if (target_refused(to, to, false, standing, st)) return false;
   if (std::rename(from.c_str(), to.c_str()) == 0) return true;
   if (errno != EXDEV || !copy_file_into_place(from, to)) return false;
   ::unlink(from.c_str());

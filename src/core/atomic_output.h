@@ -53,7 +53,8 @@ class AtomicOutput {
  private:
   // Why a candidate was not opened: it lies elsewhere (the next one is tried), or it was refused.
   enum class Outcome { kOpened, kElsewhere, kRefused };
-  Outcome open_replacement(const std::string& path, bool private_file);
+  // A fresh file beside the target's path, given the mode.
+  Outcome open_replacement(const std::string& path, mode_t file_mode);
   Outcome open_append(const std::string& path, bool private_file, bool fresh);
   bool put_in_place();
   void undo_append();

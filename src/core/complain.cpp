@@ -1,7 +1,6 @@
 #include "core/complain.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>

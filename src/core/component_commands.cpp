@@ -53,7 +53,10 @@ bool named_component(const CommandArgs& a, int* index, bool* reserved = nullptr)
 }
 
 // ---- delete ----
-void delete_components_or_beads(const std::string& word, int which, int which2, double real2, int argc) {
+// reserved: the first argument is a word that no component may be called.
+void delete_components_or_beads(const CommandArgs& a, bool reserved) {
+  const std::string& word = a.words[1];
+  const int which = a.ints[0], which2 = a.ints[1], argc = a.argc;
   if (par::Debug) std::fprintf(stderr, "which = %d, which2 = %d, what = %s\n", which, which2, word.c_str());
   if (match_option(word, "bead") || word == "us-bead") {
     if (argc == 2)
@@ -84,9 +87,17 @@ void delete_components_or_beads(const std::string& word, int which, int which2, 
   } else if (match_option(word, "random")) {
     delete_component(rand_integer(0, component_count), " ", argc);
   } else if (match_option(word, "collapse")) {
-    collapse_edges(argc, real2);
-  } else {
+    collapse_edges(argc, a.doubles[1]);
+  } else if (!is_text(a, 0) || match_option(word, "all") || match_option(word, "last")) {
     delete_component(which, word, argc);
+  } else {
+    // A word that names no component and abbreviates no option changes nothing (the lookup has
+    // said that no component has the name).
+    if (reserved)
+      complain(format_text("!unknown option `%s': delete N, NAME, all, last, open, random, bead N, downto N, "
+                           "rrobin, minaccel or collapse",
+                           word.c_str()));
+    return;
   }
   refresh_counts();
 }
@@ -99,21 +110,6 @@ void delete_command(CommandArgs& a) {
     refresh_counts();
     return;
   }
-  // A word that names no component and abbreviates no option changes nothing (the lookup has
-  // said that no component has the name).
-  if (is_text(a, 0)) {
-    static const char* const kOptions[] = {"all", "last", "bead", "minaccel", "downto", "rrobin", "open", "random",
-                                           "collapse"};
-    const std::string& word = a.words[1];
-    if (word != "us-bead" &&
-        std::none_of(std::begin(kOptions), std::end(kOptions), [&](const char* o) { return match_option(word, o); })) {
-      if (reserved)
-        complain(format_text("!unknown option `%s': delete N, NAME, all, last, open, random, bead N, downto N, "
-                             "rrobin, minaccel or collapse",
-                             word.c_str()));
-      return;
-    }
-  }
   // A component number names one of the link's components.
   if (a.argc >= 1 && is_number_kind(a.kinds[0]) && (a.ints[0] < 0 || a.ints[0] >= component_count)) {
     if (component_count == 0)
@@ -123,7 +119,7 @@ void delete_command(CommandArgs& a) {
                            a.ints[0], component_count - 1));
     return;
   }
-  delete_components_or_beads(a.words[1], a.ints[0], a.ints[1], a.doubles[1], a.argc);
+  delete_components_or_beads(a, reserved);
 }
 
 // ---- duplicate ----

@@ -6,10 +6,19 @@
 #include "core/colours.h"
 #include "core/complain.h"
 #include "core/display_requests.h"
+#include "core/file_access.h"
 #include "core/knot_store.h"
 #include "core/parameters.h"
 
 void (*recolour_components_hook)() = nullptr;
+
+namespace {
+// The room a growth asks for: what is needed and a margin. Untrusted, the bound applies to what
+// is needed (refused beyond it before this), so the margin stops at the bound.
+long long with_margin(long long needed, long long margin, long long bound) {
+  return running_untrusted() ? std::min(needed + margin, bound) : needed + margin;
+}
+}  // namespace
 
 int make_room_for_construction(int nbeads, int ncomps, int replace) {
   if (nbeads < 0) {
@@ -29,7 +38,7 @@ int make_room_for_construction(int nbeads, int ncomps, int replace) {
     if (bead_total >= 2LL * bead_capacity) {
       complain_with_int("!too many beads (%d) to make construction", bead_total);
       granted = 0;
-    } else if (!allocate_beads(static_cast<int>(bead_total + 1022), 1)) {
+    } else if (!allocate_beads(static_cast<int>(with_margin(bead_total, 1022, kMaxUntrustedBeads)), 1)) {
       granted = 0;
     }
   }
@@ -38,7 +47,7 @@ int make_room_for_construction(int nbeads, int ncomps, int replace) {
     if (comp_total >= 2LL * component_capacity) {
       complain_with_int("!too many components (%d) to make construction", comp_total);
       granted = 0;
-    } else if (!allocate_components(static_cast<int>(comp_total + 102), 1)) {
+    } else if (!allocate_components(static_cast<int>(with_margin(comp_total, 102, kMaxUntrustedComponents)), 1)) {
       granted = 0;
     }
   }

@@ -36,7 +36,6 @@ constexpr std::size_t kTextLimit = 1007;
 struct DataState {
   // Filled record by record while the run goes on, so in place from the start.
   AtomicOutput output;
-  FILE* file = nullptr;
   std::string file_name;
   std::optional<std::string> format;
   // Number slots: ints and doubles, summed while averaging.
@@ -156,7 +155,7 @@ struct RecordOutput {
   void put(const std::string& text, bool file_only = false) const {
     if (!on) return;
     if (!file_only) print_message_string(text);
-    if (data.file) std::fputs(text.c_str(), data.file);
+    if (data.output.is_open()) std::fputs(text.c_str(), data.output.file());
   }
 };
 
@@ -249,11 +248,10 @@ bool field_value(char f, std::string& out, const RecordOutput& output) {
 }
 
 void close_data_file() {
-  if (!data.file) {
+  if (!data.output.is_open()) {
     print_message("no data file currently opened\n");
     return;
   }
-  data.file = nullptr;
   data.output.commit();
   print_message_string(format_text("%d data records written to file `%s'%s\n", data_record_count,
                                    data.file_name.c_str(), data_averaging ? " (averages)" : ""));
@@ -262,9 +260,8 @@ void close_data_file() {
 }
 
 void open_data_file(const std::string& name) {
-  if (data.file) close_data_file();
+  if (data.output.is_open()) close_data_file();
   if (!data.output.open(name, AtomicOutput::Mode::kPublish)) return;
-  data.file = data.output.file();
   data.file_name = name;
   print_message_string(format_text("data will be written to file `%s'\n", name.c_str()));
   data_recording = 1;
@@ -362,20 +359,20 @@ void post_data_matrix(char code, const int* matrix, int n) {
 }
 
 bool write_data_record(int header, const std::string& format) {
-  if (!data.file && data_format_valid) complain("!no file open for recording!");
+  if (!data.output.is_open() && data_format_valid) complain("!no file open for recording!");
   if (format.empty()) {
     complain("!no data format set!");
     return false;
   }
   const RecordOutput output{data_format_valid != 0};
   if (!walk_format(header, format, output)) {
-    if (data.file) std::fflush(data.file);
+    if (data.output.is_open()) std::fflush(data.output.file());
     return false;
   }
   if (!output.on) return true;  // a check of the format only
   if (!data_no_newline) output.put("\n");
   // Flushed record by record, so that an experiment stopped midway keeps what it wrote.
-  if (data.file) std::fflush(data.file);
+  if (data.output.is_open()) std::fflush(data.output.file());
   data.e_toggle = 0;
   if (!header) {
     ++data_trial;
@@ -388,7 +385,7 @@ bool write_data_record(int header, const std::string& format) {
 void run_data_command(const std::string& word1, const std::string& word2, int int2, int argc) {
   if (argc >= 1 && match_option(word1, "open")) {
     if (argc < 2) {
-      if (data.file)
+      if (data.output.is_open())
         print_message_string(format_text("data currently being written to file `%s'\n", data.file_name.c_str()));
       else
         print_message("no data file currently opened\n");

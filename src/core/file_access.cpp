@@ -234,9 +234,6 @@ bool open_on_path(const std::string& name, const char* mode, FILE** out) { retur
 bool open_on_path_quietly(const std::string& name, const char* mode, FILE** out) {
   return open_impl(name, mode, out, true);
 }
-bool open_regular_file_on_path(const std::string& name, const char* mode, FILE** out) {
-  return open_impl(name, mode, out, false);
-}
 
 FILE* open_regular_file(const std::string& path, ReadOpen* why) {
   ReadOpen local = ReadOpen::kMissing;

@@ -19,7 +19,6 @@
 // open is quiet. On failure *out is null.
 bool open_on_path(const std::string& name, const char* mode, FILE** out);
 bool open_on_path_quietly(const std::string& name, const char* mode, FILE** out);
-bool open_regular_file_on_path(const std::string& name, const char* mode, FILE** out);
 // Writes the whole text to name along the write list with the one writer: appended to the
 // file, or else replacing it, so that a failure never leaves a half-written file. False after a
 // complaint; full_path (when given) gets the path written.
@@ -45,7 +44,7 @@ bool name_stays_in_folder(const std::string& name);
 // A name from data that is to become a file name in a folder: not empty, no "/", not
 // beginning with "." (no "..", no hidden file), no control characters.
 bool is_plain_file_name(const std::string& name);
-// The path of the regular file that open_regular_file_on_path would open for reading name,
+// The path of the regular file that open_on_path would open for reading name,
 // found without opening it (nothing is reported); empty when there is none. The folders it
 // looked in, up to the one that holds it, are appended to folders when given.
 std::string path_to_read(const std::string& name, std::vector<std::string>* folders = nullptr);

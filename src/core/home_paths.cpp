@@ -141,11 +141,6 @@ int try_home_candidate(const char* dir) {
     print_message_string(format_text("\nTrying to find %s home at >%s<\nby looking for >%s<   ", "Skeinora", dir,
                                      versions.c_str()));
   FILE* f = open_regular_file(versions);
-  struct stat st{};
-  if (f && (::fstat(::fileno(f), &st) != 0 || S_ISDIR(st.st_mode))) {
-    std::fclose(f);
-    f = nullptr;
-  }
   if (par::Debug) print_message(f ? "Got it!\n" : "Not there.\n");
   if (!f) return 0;
   home_directory = d;

@@ -51,6 +51,16 @@ void append_caret_form(std::string& out, unsigned char c) {
   out += '^';
   out += c == 127 ? '?' : static_cast<char>(c + 64);
 }
+
+// Puts text that is escaped already where the screen's text goes with graphics on.
+void put_console_text(const std::string& shown) {
+  if (console_text_sink) {
+    console_text_sink(shown.c_str());
+    return;
+  }
+  std::fputs(shown.c_str(), stdout);
+  std::fflush(stdout);
+}
 }  // namespace
 
 std::string shown_text(const std::string& text) {
@@ -116,7 +126,7 @@ void print_message(const char* text) {
   // The log is read while the program runs (tail -f, the end-to-end tests): keep it current.
   if (startup_log_file) std::fflush(startup_log_file);
   if (graphics_on) {
-    write_console_text(shown.c_str());
+    put_console_text(shown);
     return;
   }
   // One write and one flush per message, so output keeps its order with
@@ -126,14 +136,7 @@ void print_message(const char* text) {
 }
 
 void write_console_text(const char* text) {
-  if (!text) return;
-  const std::string shown = shown_text(text);
-  if (console_text_sink) {
-    console_text_sink(shown.c_str());
-    return;
-  }
-  std::fputs(shown.c_str(), stdout);
-  std::fflush(stdout);
+  if (text) put_console_text(shown_text(text));
 }
 
 void print_message_string(const std::string& text) {
@@ -141,7 +144,11 @@ void print_message_string(const std::string& text) {
     print_message(text.c_str());
     return;
   }
+  // Cut between characters, at the start of the UTF-8 character the middle falls in; and never
+  // right after a 0xC2, whose C1 control, split from it, would reach the screen unescaped.
   std::size_t half = text.size() / 2;
+  for (int back = 0; back < 3 && (static_cast<unsigned char>(text[half]) & 0xc0) == 0x80; ++back) --half;
+  if (static_cast<unsigned char>(text[half - 1]) == 0xc2) --half;
   print_message_string(text.substr(0, half));
   print_message_string(text.substr(half));
 }

@@ -34,7 +34,7 @@ long read_header_number(std::FILE* f) {
 // The header read number by number; the file stays open at the first sample.
 bool open_pnm_numbers(ImageFile& file, const std::string& path, int* width, int* height, char* magic) {
   std::FILE* raw = nullptr;
-  if (!open_regular_file_on_path(path, "rb", &raw)) return false;
+  if (!open_on_path(path, "rb", &raw)) return false;
   file.reset(raw);
   char m[2] = {0, 0};
   if (std::fread(m, 1, 2, raw) != 2 || m[0] != 'P' || m[1] < '1' || m[1] > '7') {
@@ -90,7 +90,7 @@ bool read_header_line(std::FILE* f, std::string& line) {
 
 bool open_pnm_header(ImageFile& file, const std::string& path, int* width, int* height, char* magic) {
   std::FILE* raw = nullptr;
-  if (!open_regular_file_on_path(path, "rb", &raw)) return false;
+  if (!open_on_path(path, "rb", &raw)) return false;
   file.reset(raw);
   std::string line;
   if (!read_header_line(raw, line)) return false;

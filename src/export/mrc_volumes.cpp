@@ -224,7 +224,7 @@ struct ClosedOnExit {
 
 int read_mrc_file(const std::string& name, int* nx, int* ny, int* nz) {
   std::FILE* f = nullptr;
-  if (!open_regular_file_on_path(name, "rb", &f)) return 0;
+  if (!open_on_path(name, "rb", &f)) return 0;
   ClosedOnExit closer{f};
   const long long size = file_size(f);
   const char* const kShort = "!unexpected end of file before end of data";

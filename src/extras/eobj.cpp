@@ -96,7 +96,7 @@ bool texture_for(const std::string& name, int alt, unsigned& texture, bool& shar
   FILE* f = nullptr;
   complain_if_not_found = 0;
   std::string path = name;
-  if (open_regular_file_on_path(name, "rb", &f)) {
+  if (open_on_path(name, "rb", &f)) {
     std::fclose(f);
     path = last_opened_path();
   } else if (!std::filesystem::is_regular_file(name)) {

@@ -186,7 +186,7 @@ int load_scenery_object(const std::string& lead, const std::string& name, const 
     std::string file = name;
     ensure_extension(".eobj", file);
     FILE* f = nullptr;
-    if (!open_regular_file_on_path(file, "rb", &f)) {
+    if (!open_on_path(file, "rb", &f)) {
       forget_scenery_cache();
       return 0;
     }
@@ -229,7 +229,7 @@ int add_site_marker_at_point(const std::string& name, const Vec3& point) {
   if (!name.empty() && name[0] == '|' && !resident_mesh) {
     // Read as the loader reads any file, but made resident without an object of its own.
     FILE* f = nullptr;
-    if (!open_regular_file_on_path(kSiteMarkerMesh, "rb", &f)) return 0;
+    if (!open_on_path(kSiteMarkerMesh, "rb", &f)) return 0;
     std::fclose(f);
     std::unique_ptr<eOBJ> read = read_eobj_file(last_opened_path(), kSiteMarkerMesh, scenery_loader.eobj_flags, scenery_alpha);
     if (!read) return 0;

@@ -441,7 +441,7 @@ void load_spline_file(const std::string& typed, const std::string* name, int nam
     base = stem;
   const std::string numbered = base ? *base : stem;
   FILE* f = nullptr;
-  if (!open_regular_file_on_path(file, "r", &f) || !f) return;
+  if (!open_on_path(file, "r", &f) || !f) return;
   std::vector<BSpline*> made;
   std::string line;
   bool too_long = false;

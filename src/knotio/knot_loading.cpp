@@ -411,7 +411,7 @@ int load_knot_file(const std::string& word1, const std::string& word2, int argc)
     reflect = true;
   }
   std::FILE* f = nullptr;
-  if (!open_regular_file_on_path(name, "rb", &f)) return 0;
+  if (!open_on_path(name, "rb", &f)) return 0;
   std::string bytes;
   const bool read_ok = read_whole_file(f, name, bytes);
   std::fclose(f);

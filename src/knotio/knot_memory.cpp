@@ -95,6 +95,9 @@ struct MemoryEntry {
   InternalKnot knot;
   bool compact = false;
   CompactLink link;
+  // An undo snapshot's number (the N of its name undoN); -1 for every other entry, a link stored
+  // under such a name included.
+  long long snapshot = -1;
 
   // The entry's knot as a copy of the one kept whole would be (with its serial number, and no
   // serial counted up).
@@ -121,17 +124,6 @@ struct MemoryEntry {
 // Ordered by name as plain bytes, so listings come out the same every time.
 std::map<std::string, MemoryEntry> knot_memory;
 
-// The undo snapshot's number of an entry name ("undo" and a decimal number), or -1.
-long long undo_number(const std::string& name) {
-  if (name.size() <= 4 || name.compare(0, 4, "undo") != 0 || name.size() > 14) return -1;
-  long long v = 0;
-  for (std::size_t k = 4; k < name.size(); ++k) {
-    if (name[k] < '0' || name[k] > '9' || (k == 4 && name[k] == '0' && name.size() > 5)) return -1;
-    v = v * 10 + (name[k] - '0');
-  }
-  return v;
-}
-
 using MemoryPlace = std::map<std::string, MemoryEntry>::iterator;
 
 // The undo snapshots by their numbers, oldest first, and the bytes they take: kept with every
@@ -140,12 +132,10 @@ using MemoryPlace = std::map<std::string, MemoryEntry>::iterator;
 std::map<long long, MemoryPlace> undo_index;
 std::size_t undo_bytes = 0;
 
-bool is_undo_snapshot(const std::string& name, const MemoryEntry& e) { return e.compact && undo_number(name) >= 0; }
-
 void erase_entry(MemoryPlace it) {
-  if (is_undo_snapshot(it->first, it->second)) {
+  if (it->second.snapshot >= 0) {
     undo_bytes -= it->second.link.bytes();
-    undo_index.erase(undo_number(it->first));
+    undo_index.erase(it->second.snapshot);
   }
   knot_memory.erase(it);
 }
@@ -153,9 +143,9 @@ void erase_entry(MemoryPlace it) {
 void put_entry(const std::string& name, MemoryEntry&& e) {
   if (auto old = knot_memory.find(name); old != knot_memory.end()) erase_entry(old);
   const MemoryPlace it = knot_memory.emplace(name, std::move(e)).first;
-  if (is_undo_snapshot(name, it->second)) {
+  if (it->second.snapshot >= 0) {
     undo_bytes += it->second.link.bytes();
-    undo_index[undo_number(name)] = it;
+    undo_index[it->second.snapshot] = it;
   }
 }
 
@@ -179,16 +169,9 @@ bool install_knot(Knot& k) {
   return true;
 }
 
-void undo_snapshot_for_store() { make_undo_snapshot(); }
-int recall_for_load(const std::string& name, int combine) { return recall_knot(name, combine, 1, 0) ? 1 : 0; }
-int store_for_save(const std::string& name) { return store_knot(name); }
-
-void undo_command(CommandArgs& a) { perform_undo(a.argc >= 1 ? a.words[1] : std::string()); }
-}  // namespace
-
-int store_knot(const std::string& name) { return store_knot_entry(name, 0); }
-
-int store_knot_entry(const std::string& name, int undo_flag) {
+// The present link under name: compact (with the undo flag) or as knot objects, an undo
+// snapshot when it has the snapshot's number (else -1).
+int store_entry(const std::string& name, int undo_flag, long long snapshot) {
   if (component_count < 1) {
     auto it = knot_memory.find(name);
     if (it != knot_memory.end()) {
@@ -207,17 +190,28 @@ int store_knot_entry(const std::string& name, int undo_flag) {
   e.knot.undoFlag = undo_flag ? 1 : 0;
   e.knot.time = seconds_since_start();
   e.knot.hincr = par::hincr;
+  e.snapshot = snapshot;
   put_entry(name, std::move(e));
   return 1;
 }
+
+void undo_snapshot_for_store() { make_undo_snapshot(); }
+int recall_for_load(const std::string& name, int combine) { return recall_knot(name, combine, 1, 0) ? 1 : 0; }
+int store_for_save(const std::string& name) { return store_knot(name); }
+
+void undo_command(CommandArgs& a) { perform_undo(a.argc >= 1 ? a.words[1] : std::string()); }
+}  // namespace
+
+int store_knot(const std::string& name) { return store_knot_entry(name, 0); }
+
+int store_knot_entry(const std::string& name, int undo_flag) { return store_entry(name, undo_flag, -1); }
 
 int make_undo_snapshot() {
   if (component_count < 1 || !undo_armed) return 0;
   undo_armed = 0;
   undo_stepped = false;
-  const std::string name = format_text("undo%u", undo_counter);
-  ++undo_counter;
-  store_knot_entry(name, 1);
+  const std::uint32_t number = undo_counter++;
+  store_entry(format_text("undo%u", number), 1, number);
   keep_undo_within_budget();
   return 1;
 }

@@ -82,15 +82,6 @@ bool Filament::addVertex(const Vertex& v, bool atEnd) {
   return true;
 }
 
-std::vector<Edge> Filament::edgesFromPoints(const std::vector<Vec3>& points) {
-  std::vector<Edge> list;
-  if (points.size() < 2) return list;
-  std::vector<Vertex> vs;
-  for (const Vec3& p : points) vs.emplace_back(p);
-  for (std::size_t k = 0; k + 1 < vs.size(); ++k) list.emplace_back(vs[k], vs[k + 1]);
-  return list;
-}
-
 int Filament::close() {
   if (closed || edges.size() < 2) return 0;
   closed = 1;

@@ -89,7 +89,6 @@ class Filament : public BFilament {
   void makeName();
   bool addVertex(const Vertex& v, bool atEnd = true);
   void addPoint(double x, double y, double z) { addVertex(Vertex(x, y, z), true); }
-  static std::vector<Edge> edgesFromPoints(const std::vector<Vec3>& points);
   int close();
   int open();
   int toggleClosed() { return closed ? open() : close(); }

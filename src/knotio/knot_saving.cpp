@@ -50,42 +50,6 @@ bool is_text_format(int f) {
 // writes.
 constexpr std::size_t kSaveBufferBytes = 1 << 20;
 
-// An in-memory stream that collects everything a writer produces.
-class MemoryStream {
- public:
-  MemoryStream() : f_(open_memstream(&data_, &size_)) {}
-  ~MemoryStream() {
-    if (f_) std::fclose(f_);
-    std::free(data_);
-  }
-  MemoryStream(const MemoryStream&) = delete;
-  MemoryStream& operator=(const MemoryStream&) = delete;
-  std::FILE* file() const { return f_; }
-  // Closes the stream; false when it failed.
-  bool finish() {
-    if (!f_) return false;
-    const bool ok = !std::ferror(f_) && std::fclose(f_) == 0;
-    f_ = nullptr;
-    return ok;
-  }
-  const char* data() const { return data_; }
-  std::size_t size() const { return size_; }
-
- private:
-  char* data_ = nullptr;
-  std::size_t size_ = 0;
-  std::FILE* f_ = nullptr;
-};
-
-// Writes the bytes to the named file along the write path with the one writer: appended to
-// its end, or else replacing the file once they are all written.
-bool commit_file(const std::string& name, const char* data, std::size_t size, bool append) {
-  AtomicOutput out;
-  if (!out.open(name, append ? AtomicOutput::Mode::kAppend : AtomicOutput::Mode::kReplace)) return false;
-  if (!write_bytes(out.file(), data, size)) out.fail();
-  return out.commit();
-}
-
 // ---- Text formats ----
 std::string coord(double v) { return format_text(coordinate_output_format.c_str(), v); }
 
@@ -240,7 +204,6 @@ int energy_gated_save() {
   return 1;
 }
 
-// The old raw dump of the store, in the host's byte order.
 // The graph of graph mode goes to a graph file of its own.
 int save_graph_or_complain(const std::string& name, int argc) {
   if (argc < 1 || name.empty()) {
@@ -250,6 +213,7 @@ int save_graph_or_complain(const std::string& name, int argc) {
   return save_graph_file_hook(name);
 }
 
+// The old raw dump of the store, in the host's byte order.
 int raw_save(std::string name, int argc) {
   if (argc < 1 || name.empty()) {
     complain("!Needs an argument.");
@@ -263,13 +227,14 @@ int raw_save(std::string name, int argc) {
     }
     name = format_text(name.c_str(), par::iteration);
   }
-  MemoryStream m;
-  std::FILE* f = m.file();
-  if (!f) return 0;
+  // The notice comes first, as it always has: before anything the open may complain.
+  if (par::str_vm) print_message("\nView matrix saved.\n\n");
+  AtomicOutput out;
+  if (!out.open(name)) return 0;
+  std::FILE* f = out.file();
   if (par::str_vm) {
     write_bytes(f, "View-M\0\0", 8);
     write_bytes(f, view_matrix.data(), sizeof(double) * 16);
-    print_message("\nView matrix saved.\n\n");
   }
   auto put_int = [f](std::int32_t v) { write_bytes(f, &v, 4); };
   put_int(component_count);
@@ -281,7 +246,7 @@ int raw_save(std::string name, int argc) {
   write_bytes(f, bead_prev.data(), 4 * static_cast<std::size_t>(bead_count));
   write_bytes(f, bead_next.data(), 4 * static_cast<std::size_t>(bead_count));
   write_bytes(f, bead_positions.data(), sizeof(Vec3) * static_cast<std::size_t>(bead_count));
-  if (!m.finish() || !commit_file(name, m.data(), m.size(), false)) return 0;
+  if (!out.commit()) return 0;
   if (par::verbose) print_message(format_text("%s saved to `%s'.\n", link_word(component_count), name.c_str()));
   return 1;
 }
@@ -619,7 +584,7 @@ int save_with_format(const std::string& given, const std::string& format_word, i
 }
 
 bool write_file_replacing(const std::string& name, const std::string& text) {
-  return commit_file(name, text.data(), text.size(), false);
+  return write_whole_file_on_path(name, text, false);
 }
 
 void register_save_commands() {

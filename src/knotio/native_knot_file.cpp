@@ -274,8 +274,7 @@ int handle_coordinates(KnotFileInput& in, const char* tag) {
   const std::size_t before = pts.size();
   pts.reserve(pts.size() + static_cast<std::size_t>(n));
   bool ok = true;
-  const bool records = t == "LOCF" || t == "LOCI" || t == "LOCD";
-  if (records && in.data) {
+  if (t == "LOCF" || t == "LOCI" || t == "LOCD") {
     // Whole records, decoded from the bytes in one go (the length covers them).
     const std::uint8_t* bytes = in.data + start;
     const std::size_t count = static_cast<std::size_t>(n);
@@ -285,24 +284,6 @@ int handle_coordinates(KnotFileInput& in, const char* tag) {
       decode_vec3s_i32_be(bytes, count, pts);
     else
       decode_vec3s_f64_be(bytes, count, pts);
-  } else if (t == "LOCF") {
-    for (long long k = 0; ok && k < n; ++k) {
-      Vec3 p;
-      ok = read_vec3_f32_be(in.in, &p);
-      pts.push_back(p);
-    }
-  } else if (t == "LOCI") {
-    for (long long k = 0; ok && k < n; ++k) {
-      std::int32_t v[3] = {0, 0, 0};
-      ok = read_i32_be(in.in, &v[0]) && read_i32_be(in.in, &v[1]) && read_i32_be(in.in, &v[2]);
-      pts.push_back(Vec3{double(v[0]), double(v[1]), double(v[2])});
-    }
-  } else if (t == "LOCD") {
-    for (long long k = 0; ok && k < n; ++k) {
-      double v[3] = {0, 0, 0};
-      ok = read_3f64_be(in.in, v);
-      pts.push_back(Vec3{v[0], v[1], v[2]});
-    }
   } else if (t == "LOCS") {
     double s = 0, o[3] = {0, 0, 0};
     ok = read_f32_be_as_f64(in.in, &s) && read_f32_be_as_f64(in.in, &o[0]) && read_f32_be_as_f64(in.in, &o[1]) &&

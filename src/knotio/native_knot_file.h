@@ -70,7 +70,7 @@ struct KnotFileInput {
   long long size = 0;
   int bead_offset = 0;
   LoadedKnot* knot = nullptr;
-  const std::uint8_t* data = nullptr;  // the file's bytes that `in` reads, when known
+  const std::uint8_t* data = nullptr;  // the file's bytes, which `in` reads
   long long remaining() const;
 };
 using KnotSectionReader = int (*)(KnotFileInput& input);

@@ -401,7 +401,7 @@ void sequence_command(CommandArgs& a) {
 bool open_sequence(const std::string& name) {
   if (sequence_file) close_read_sequence();
   std::FILE* f = nullptr;
-  if (!open_regular_file_on_path(name, "rb", &f)) return false;
+  if (!open_on_path(name, "rb", &f)) return false;
   sequence_file = f;
   sequence_name = name;
   print_message(format_text("Sequence `%s' opened as ", name.c_str()));

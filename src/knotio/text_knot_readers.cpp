@@ -359,7 +359,7 @@ int read_chromosome_walk(const std::string& name, const int* ints, int argc) {
     return 0;
   }
   std::FILE* f = nullptr;
-  if (!open_regular_file_on_path(name, "r", &f)) return 0;
+  if (!open_on_path(name, "r", &f)) return 0;
   const bool counted = argc >= 8;
   long long expected = 0;
   if (counted) {

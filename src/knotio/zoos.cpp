@@ -30,9 +30,9 @@ constexpr int kTestZooEntries = 36;
 
 // Reads one record from the named file into the knot; 1 when it read whole. Unopenable
 // files give the complaint of the path search.
-int read_record_file(const std::string& name, Knot& knot, bool quietly) {
+int read_record_file(const std::string& name, Knot& knot) {
   std::FILE* f = nullptr;
-  if (!(quietly ? open_regular_file_on_path(name, "rb", &f) : open_on_path(name, "rb", &f))) return -1;
+  if (!open_on_path(name, "rb", &f)) return -1;
   const int ok = Knot::readFile(f, knot);
   close_file(f);
   return ok;
@@ -209,7 +209,7 @@ void fill_test_zoo() {
     if (!get_knot_table_name(k, nullptr, nullptr, nullptr, &name)) return;
     ZooCell cell;
     cell.name = name;
-    const int ok = read_record_file(name, cell.cellKnot, false);
+    const int ok = read_record_file(name, cell.cellKnot);
     if (ok < 0) return;  // the whole option stops: no zoo
     // A half-read record would show a damaged knot: only whole ones are kept.
     if (ok == 1) cells.push_back(std::move(cell));
@@ -219,7 +219,7 @@ void fill_test_zoo() {
 
 void load_single_record(const std::string& name) {
   Knot knot;
-  const int ok = read_record_file(name, knot, false);
+  const int ok = read_record_file(name, knot);
   if (ok < 0) return;
   // A damaged record, or one without a point, leaves the link as it was.
   if (ok == 1 && knot.numVertices() > 0) install_knot(knot);

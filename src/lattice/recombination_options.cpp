@@ -34,7 +34,6 @@ struct RecordFile {
   std::vector<int> bins = std::vector<int>(109, 0);
   // Filled line by line while the run goes on, so in place from the start.
   AtomicOutput output;
-  std::FILE* file = nullptr;
   std::string name;
   int next_label = 0;
 };
@@ -51,14 +50,14 @@ struct Orientation {
 Orientation orientation;
 
 void close_record_file_at_exit() {
-  if (record.file) record.output.commit();
-  record.file = nullptr;
+  if (record.output.is_open()) record.output.commit();
 }
 
 // Each line reaches the file as it is written; a failed write is reported once per line.
 void write_record_text(const std::string& text) {
-  if (!record.file) return;
-  if (std::fputs(text.c_str(), record.file) < 0 || std::fflush(record.file) != 0)
+  std::FILE* f = record.output.file();
+  if (!f) return;
+  if (std::fputs(text.c_str(), f) < 0 || std::fflush(f) != 0)
     complain_with_string("!could not write to recombo record file `%s'", record.name.c_str());
 }
 
@@ -215,7 +214,7 @@ void stats_option(CommandArgs& a) {
     write_recombo_record(a.argc >= 4 ? a.words[4] : std::string(), a.argc >= 4);
   } else if (match_option(w, "range")) {
     if (a.argc >= 5) {
-      if (record.file) {
+      if (record.output.is_open()) {
         complain("!operation not permitted whilst data recording!");
       } else if (!is_number_kind(a.kinds[3]) || !is_number_kind(a.kinds[4])) {
         complain("!invalid usage");
@@ -291,7 +290,7 @@ void passage_option(CommandArgs& a, std::optional<std::string>& whenfound, Count
 }  // namespace
 
 const RecomboRecord& recombo_record() { return record.counts; }
-bool recombo_record_file_open() { return record.file != nullptr; }
+bool recombo_record_file_open() { return record.output.is_open(); }
 
 void open_recombo_record_file(const char* name) {
   static bool exit_routine_added = false;
@@ -299,17 +298,15 @@ void open_recombo_record_file(const char* name) {
     add_exit_routine(close_record_file_at_exit);
     exit_routine_added = true;
   }
-  if (!record.file) {
+  if (!record.output.is_open()) {
     if (!name) complain("!nothing open that can be closed");
   } else {
     print_message_string(format_text("closing recombo record file `%s'\n", record.name.c_str()));
-    record.file = nullptr;
     if (!record.output.commit())
       complain_with_string("!could not write to recombo record file `%s'", record.name.c_str());
   }
   if (!name) return;
   if (!record.output.open(name, AtomicOutput::Mode::kPublish)) return;
-  record.file = record.output.file();
   record.name = name;
   print_message_string(format_text("writing recombo data to file `%s'\n", name));
   const RecomboRecord& c = record.counts;
@@ -320,7 +317,7 @@ void open_recombo_record_file(const char* name) {
 }
 
 void write_recombo_record(const std::string& label, bool labelled) {
-  if (!record.file) return;
+  if (!record.output.is_open()) return;
   RecomboRecord& c = record.counts;
   std::string line = labelled ? label : format_text("thing %d", record.next_label++);
   line += format_text(", %d, %d, %d, %d", c.below, c.within, c.above, c.below + c.within + c.above);

@@ -294,7 +294,7 @@ bool is_plain_shader_name(const std::string& name) {
 
 std::string read_shader_source(const std::string& name, const char* extension) {
   std::FILE* f = nullptr;
-  if (!open_regular_file_on_path(format_text("shaders/%s.%s", name.c_str(), extension), "r", &f)) return {};
+  if (!open_on_path(format_text("shaders/%s.%s", name.c_str(), extension), "r", &f)) return {};
   ImageFile file(f);
   std::string text;
   char buffer[4096];

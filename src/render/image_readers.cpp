@@ -94,7 +94,7 @@ ImagePixels load_ppm_rgba_keyed(const std::string& path, std::uint8_t key_r, std
 bool read_pam_header(const std::string& path, ImageFile& file, PamHeader& header) {
   header = PamHeader{};
   std::FILE* raw = nullptr;
-  if (!open_regular_file_on_path(path, "rb", &raw)) return false;
+  if (!open_on_path(path, "rb", &raw)) return false;
   file.reset(raw);
   std::string line;
   if (!read_header_line(raw, line)) return false;
@@ -203,7 +203,7 @@ ImagePixels load_pam_with_alpha(const std::string& path, double alpha_scale) {
 bool open_pix_header(ImageFile& file, const std::string& path, int* width, int* height, int* kind) {
   std::FILE* raw = nullptr;
   // The opener reports a missing file as "!can't open file `NAME'".
-  if (!open_regular_file_on_path(path, "rb", &raw)) return false;
+  if (!open_on_path(path, "rb", &raw)) return false;
   file.reset(raw);
   std::uint8_t head[10];
   if (!read_bytes(raw, head, sizeof head)) return false;

@@ -53,7 +53,7 @@ bool damaged(const std::string& path, const char* why) {
 bool read_graph_bytes(const std::string& path, std::string& bytes) {
   std::FILE* f = open_regular_file(path);
   struct stat st {};
-  if (!f || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (!f || fstat(fileno(f), &st) != 0) {
     if (f) std::fclose(f);
     complain_with_string("can't open file `%s'", path.c_str());
     return false;

@@ -125,7 +125,7 @@ void load_polytope(int n) {
   loaded_polytope_number = n;
   const std::string name = format_text("%dcell.ascii", n);
   FILE* f = nullptr;
-  if (!open_regular_file_on_path(name, "r", &f)) return;
+  if (!open_on_path(name, "r", &f)) return;
   std::string text;
   const bool read = read_file(f, text);
   std::fclose(f);

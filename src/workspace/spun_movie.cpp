@@ -48,7 +48,7 @@ const char* renderer_name() { return spun_movie_settings.renderer == 0 ? "render
 bool split_template() {
   const std::string& sdl = spun_movie_settings.sdl;
   std::FILE* in = nullptr;
-  if (!open_regular_file_on_path("sdl/" + sdl, "r", &in)) return false;
+  if (!open_on_path("sdl/" + sdl, "r", &in)) return false;
   std::string begin, end;
   std::string* into = &begin;
   const std::string head = "patch " + spun_movie_settings.patch;

@@ -142,7 +142,7 @@ void load_spun_surface(const std::string& name, int argc) {
     return;
   }
   std::FILE* f = nullptr;
-  if (!open_regular_file_on_path(name, "rb", &f)) return;
+  if (!open_on_path(name, "rb", &f)) return;
   std::uint32_t magic = 0, count = 0;
   if (!read_u32_be(f, &magic) || magic != kMagic) {
     complain("!bad magic number");
@@ -183,7 +183,7 @@ void load_spun_surface(const std::string& name, int argc) {
 
 void load_spun_surface_text(const std::string& name) {
   std::FILE* f = nullptr;
-  if (!open_regular_file_on_path(name, "r", &f)) return;
+  if (!open_on_path(name, "r", &f)) return;
   std::vector<SpinSegment4d> read;
   std::string line;
   bool ok = true;

@@ -39,7 +39,7 @@ std::map<std::string, std::string> names_in_the_code() {
       {std::regex(R"re((?:read_text_file|copy_file_to_stream|execute_file_in_directory)\(\s*resource_directory\s*,\s*"([^"]+)")re"), ""},
       {std::regex(R"re((?:read_command_file|run_own_script|exists_on_path|locate_file)\(\s*"([^"]+)")re"), ""},
       // Opened for reading or for running, not for writing.
-      {std::regex(R"re((?:open_on_path|open_on_path_quietly|open_regular_file_on_path)\(\s*"([^"]+)"\s*,\s*"[rx])re"), ""},
+      {std::regex(R"re((?:open_on_path|open_on_path_quietly)\(\s*"([^"]+)"\s*,\s*"[rx])re"), ""},
       {std::regex(R"re(run_lua_file_in_vm\(\s*"([^"]+)")re"), ".lua"},
       {std::regex(R"re(run_lua_file\(\s*\w+\s*,\s*"([^"]+)")re"), ""},
   };

@@ -9,8 +9,11 @@
 #include <tuple>
 #include <vector>
 
+#include "../fresh_state.h"
 #include "core/argument_values.h"
 #include "core/complain.h"
+#include "core/construction_protocol.h"
+#include "core/file_access.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 
@@ -435,6 +438,33 @@ TEST_F(KnotStore, ClusterArrayFollowsTheCapacity) {
   EXPECT_EQ(bead_clusters[1], -5);
   EXPECT_EQ(bead_clusters[2], 0);
   EXPECT_EQ(bead_clusters[5], 0) << "freed beads start free";
+}
+
+// A construction from a file's data may make the link as large as the bounds allow: the store's
+// margin above what is needed stops at the bound and is never refused for it.
+class ConstructionRoom : public FreshState {};
+
+TEST_F(ConstructionRoom, UntrustedGrowthReachesTheBoundsExactly) {
+  par::silent = 1;  // the growths' reports
+  // Room that a growth to the bounds may double.
+  ASSERT_TRUE(allocate_beads(600000, 1));
+  ASSERT_TRUE(allocate_components(6000, 1));
+  {
+    UntrustedOrigin untrusted(UntrustedOrigin::kFileData);
+    const long long complaints = complaint_count;
+    EXPECT_TRUE(make_room_for_construction(static_cast<int>(kMaxUntrustedBeads), 1, 1));
+    EXPECT_EQ(bead_capacity, kMaxUntrustedBeads);
+    EXPECT_TRUE(make_room_for_construction(10, static_cast<int>(kMaxUntrustedComponents), 1));
+    EXPECT_EQ(component_capacity, kMaxUntrustedComponents + 2);
+    EXPECT_EQ(complaint_count, complaints);
+    // One more is refused, as before.
+    EXPECT_FALSE(make_room_for_construction(static_cast<int>(kMaxUntrustedBeads) + 1, 1, 1));
+    EXPECT_FALSE(make_room_for_construction(10, static_cast<int>(kMaxUntrustedComponents) + 1, 1));
+    EXPECT_EQ(complaint_count, complaints + 2);
+  }
+  // Trusted, the margin is whole.
+  EXPECT_TRUE(make_room_for_construction(static_cast<int>(kMaxUntrustedBeads) + 1, 1, 1));
+  EXPECT_EQ(bead_capacity, kMaxUntrustedBeads + 1 + 1022);
 }
 
 TEST(MemorySize, Texts) {

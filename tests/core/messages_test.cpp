@@ -56,6 +56,35 @@ TEST(PrintMessage, LongStringsArePrintedWholeInHalves) {
   EXPECT_EQ(joined, text);
 }
 
+// A long text is cut between characters: a two-byte C1 control where a half would end reaches
+// the screen escaped, never as the raw pair.
+TEST(PrintMessage, LongStringsAreCutBetweenCharacters) {
+  initialize_parameters();
+  const struct {
+    std::size_t size, at;  // the text's length and where the control's first byte stands
+    bool stray;
+  } cases[] = {{500, 249, false}, {1000, 499, false}, {1000, 249, false}, {1000, 749, false},
+               {801, 399, false}, {500, 246, true}};
+  for (const auto& c : cases) {
+    std::string text(c.size, 'a');
+    text[c.at] = '\xc2';
+    text[c.at + 1] = '\x9b';
+    // Stray continuation bytes after the control are no character to keep whole.
+    if (c.stray) text.replace(c.at + 2, 3, "\x80\x80\x80");
+    captured.clear();
+    console_text_sink = capture;
+    graphics_on = 1;
+    print_message_string(text);
+    graphics_on = 0;
+    console_text_sink = nullptr;
+    std::string joined;
+    for (const auto& piece : captured) joined += piece;
+    std::string shown = std::string(c.at, 'a') + "M-^[" + std::string(c.size - c.at - 2, 'a');
+    if (c.stray) shown.replace(c.at + 4, 3, "\x80\x80\x80");
+    EXPECT_EQ(joined, shown) << c.size << " " << c.at;
+  }
+}
+
 TEST(PrintMessage, SilentStillWritesTheRecordFile) {
   initialize_parameters();
   CaptureMessages c;
