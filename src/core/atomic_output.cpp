@@ -100,17 +100,6 @@ bool clobber_refused(Standing standing, const std::string& path) {
   return true;
 }
 
-// Whether what stands at the path may not be written over (after the complaint, which calls
-// it name, or noclobber's notice): a folder or a file of another kind, or with noclobber
-// anything. A write along the paths hears noclobber first, a move the kind first. standing and
-// st get what stands there.
-bool target_refused(const std::string& path, const std::string& name, bool noclobber_first, Standing& standing,
-                    struct stat& st) {
-  standing = standing_at(path, &st);
-  if (noclobber_first) return clobber_refused(standing, path) || refused_as_not_regular(standing, name);
-  return refused_as_not_regular(standing, name) || clobber_refused(standing, path);
-}
-
 // The mode of a replacement: a private file's, the replaced regular file's own, or a new file's.
 mode_t replacement_mode(bool private_file, Standing standing, const struct stat& st) {
   if (private_file) return 0600;
@@ -124,8 +113,8 @@ bool AtomicOutput::open(const std::string& name, Mode mode, bool private_file, b
   mode_ = mode;
   for (const std::string& path : candidate_paths(name)) {
     struct stat st{};
-    Standing standing;
-    if (target_refused(path, name, true, standing, st)) return false;
+    const Standing standing = standing_at(path, &st);
+    if (clobber_refused(standing, path) || refused_as_not_regular(standing, name)) return false;
     if (mode == Mode::kCreate && standing != Standing::kNothing) {
       complain_with_string("!file `%s' already exists", name.c_str());
       return false;
@@ -299,8 +288,8 @@ bool move_file_into_place(const std::string& from, const std::string& to) {
     complain_with_string("!`%s' is not a regular file", from.c_str());
     return false;
   }
-  Standing standing;
-  if (target_refused(to, to, false, standing, st)) return false;
+  const Standing standing = standing_at(to, &st);
+  if (refused_as_not_regular(standing, to) || clobber_refused(standing, to)) return false;
   if (std::rename(from.c_str(), to.c_str()) == 0) return true;
   if (errno != EXDEV || !copy_file_into_place(from, to)) return false;
   ::unlink(from.c_str());
