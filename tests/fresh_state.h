@@ -124,6 +124,7 @@ inline void reset_global_state() {
   homfly_output_form = 0;
   homfly_local = false;
   homfly_memory_mib = -1;
+  homfly_time_seconds = kHomflyDefaultSeconds;
 
   init_psout_options();
   obj_line_format = ObjLineFormat{};

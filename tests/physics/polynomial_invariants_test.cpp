@@ -249,6 +249,23 @@ bool is_torus_polynomial(const Laurent& p, int m, int n) {
   return false;
 }
 
+// Two closed zigzags, one above the other, whose n long edges each cross all n of the other's:
+// about n^2 crossings (10,182 for 101) from 2n + 6 beads.
+void construct_crossed_combs(int n) {
+  std::vector<Vec3> a, b;
+  for (int k = 0; k <= n; ++k) {
+    const double t = k + 0.37 * k / n;
+    a.push_back(Vec3{t, k % 2 ? 100.0 + k * 0.01 : 0.0, 0.0});
+    b.push_back(Vec3{k % 2 ? 103.0 + k * 0.01 : -2.0, t, 1.0});
+  }
+  a.push_back(Vec3{n + 1.0, -5.0, 0.0});
+  a.push_back(Vec3{-1.0, -5.0, 0.0});
+  b.push_back(Vec3{-6.0, n + 1.0, 1.0});
+  b.push_back(Vec3{-6.0, -1.0, 1.0});
+  construct_component(a);
+  construct_component(b);
+}
+
 // The closed form itself against the table's torus knots, and then `homfly` of large torus knots
 // against it, through both engines of the homfly program: the (2, n) and (3, n) knots by the exact
 // engine, whose coefficients pass 2^63 (the largest of T(2, 101) is about 1.2e20); the (7, 8)
@@ -278,10 +295,10 @@ TEST_F(PolynomialInvariants, TorusKnotsAgreeWithTheClosedFormBeyondSixtyFourBits
     for (const auto& [e, c] : p) largest = std::max<mpz_class>(largest, abs(c));
     EXPECT_EQ(largest >= two_to_63, k.beyond_64_bits) << k.m << "," << k.n << ": largest " << largest.get_str();
   }
-  // Past the documented size the call is refused, saying so.
+  // Past the documented size (the diagram codes' 9,999 crossings) the call is refused, saying so.
   clear_store();
-  construct_component(torus_knot(2, 1001, 16000, 4.0, 1.5));
-  EXPECT_EQ(joined(capture_output_of([] { execute_command_line("homfly"); })), " *** too many crossings (1001)\n");
+  construct_crossed_combs(101);
+  EXPECT_EQ(joined(capture_output_of([] { execute_command_line("homfly"); })), " *** too many crossings (10182)\n");
 }
 
 // Diagrams of fewer than three crossings answer 1 without any program, even when SK-alex and
