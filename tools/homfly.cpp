@@ -753,10 +753,13 @@ Outcome braid_polynomial(const std::vector<BraidChoice>& choices, bool quick, VZ
 
 // ---- Simplifying ----
 // The simplification's random moves find different diagrams from different seeds: it is run
-// from a few and the diagram of least width (then fewest crossings) is kept, which on cables and
-// doubles of relaxed knots lowers the width by one or two (Regina's time by a factor of ten or
-// more for each). The tries stop early on a diagram too small to gain from more.
-constexpr int kSimplifyTries = 8;
+// from several and the diagram of least width (then fewest crossings) is kept, which on cables
+// and doubles of relaxed knots lowers the width by one or two (Regina's time by a factor of ten
+// or more for each), and at one width its time still varies tenfold with the crossings. The
+// tries stop early on a diagram too small to gain from more, and once they have taken a tenth
+// of a second (four at least).
+constexpr int kSimplifyTries = 16, kSimplifyTriesAtLeast = 4;
+constexpr double kSimplifySeconds = 0.1;
 constexpr int kSmallWidth = 3;
 
 struct Simplified {
@@ -769,6 +772,7 @@ struct Simplified {
 // the one of fewest crossings.
 bool simplify(const HomflyExactEngine* exact, const std::string& text, Simplified& best, std::string& why,
               bool by_width = true) {
+  const auto start = std::chrono::steady_clock::now();
   for (int seed = 0; seed < kSimplifyTries; ++seed) {
     if (!exact->reduce(text.c_str(), seed)) {
       why = "the crossing data is not a link diagram";
@@ -782,7 +786,10 @@ bool simplify(const HomflyExactEngine* exact, const std::string& text, Simplifie
     const int width = by_width ? exact->width() : 0;
     if (seed == 0 || width < best.width || (width == best.width && n < best.crossings))
       best = {exact->text(), n, exact->components(), width};
-    if ((by_width ? best.width <= kSmallWidth : best.crossings <= 3) || out_of_time()) break;
+    const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if ((by_width ? best.width <= kSmallWidth : best.crossings <= 3) || out_of_time() ||
+        (seed + 1 >= kSimplifyTriesAtLeast && spent > kSimplifySeconds))
+      break;
   }
   return true;
 }

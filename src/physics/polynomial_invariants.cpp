@@ -50,23 +50,23 @@ struct HomflyPushSlot {
 // Calls f(bead, record) for every pass of component c: its beads in order, and along each
 // bead's edge its chain of crossings in ascending parameter.
 template <class F>
-void for_each_pass(int c, F&& f) {
-  const CrossingDiagram& d = current_diagram;
+void for_each_pass(const CrossingDiagram& d, int c, F&& f) {
   const int last = last_edge_of_component(c);
   for (int b = component_table[c].first; b <= last; ++b)
     for (int r = d.segment_first_crossing[b]; r >= 0; r = d.next_on_segment(r, b)) f(b, r);
 }
+template <class F>
+void for_each_pass(int c, F&& f) {
+  for_each_pass(current_diagram, c, f);
+}
 
-}  // namespace
-
-std::string crossing_data_text() {
-  const CrossingDiagram& d = current_diagram;
+std::string crossing_data_text_of(const CrossingDiagram& d) {
   std::string text = std::to_string(component_count) + "\n\n";
   for (int c = 0; c < component_count; ++c) {
     int passes = 0;
-    for_each_pass(c, [&](int, int) { ++passes; });
+    for_each_pass(d, c, [&](int, int) { ++passes; });
     text += std::to_string(passes) + "\n\n";
-    for_each_pass(c, [&](int b, int r) {
+    for_each_pass(d, c, [&](int b, int r) {
       text += std::to_string(d.crossing_list[r].id);
       text += d.crossing_list[r].over_segment == b ? " 1  " : " -1  ";
     });
@@ -76,6 +76,67 @@ std::string crossing_data_text() {
     text += std::to_string(r.id) + " " + std::to_string(r.sign) + "\n";
   return text;
 }
+
+// Whether the beads, as `flat` projects them, turn about the centre of the projected beads as
+// a closed braid's do: every edge of every component the same way round by less than half a
+// turn, each closed component after a whole number of turns.
+bool turns_as_a_closed_braid(const std::vector<Vec3>& flat) {
+  if (flat.size() < static_cast<std::size_t>(bead_count) || bead_count == 0) return false;
+  double cx = 0, cy = 0;
+  for (int b = 0; b < bead_count; ++b) {
+    cx += flat[static_cast<std::size_t>(b)].x;
+    cy += flat[static_cast<std::size_t>(b)].y;
+  }
+  cx /= bead_count;
+  cy /= bead_count;
+  int sense = 0;
+  for (int c = 0; c < component_count; ++c) {
+    if (!component_table[c].closed) return false;
+    double turned = 0;
+    for (int b = component_table[c].first; b <= component_table[c].last; ++b) {
+      const Vec3& p = flat[static_cast<std::size_t>(b)];
+      const Vec3& q = flat[static_cast<std::size_t>(bead_next[b])];
+      const double px = p.x - cx, py = p.y - cy, qx = q.x - cx, qy = q.y - cy;
+      const double step = std::atan2(px * qy - py * qx, px * qx + py * qy);
+      const int s = step > 1e-9 ? 1 : step < -1e-9 ? -1 : 0;
+      if (s == 0 || (sense != 0 && s != sense) || std::fabs(step) > 3.0) return false;
+      sense = s;
+      turned += step;
+    }
+    const double turns = std::fabs(turned) / (2 * M_PI);
+    if (std::lround(turns) < 1 || std::fabs(turns - static_cast<double>(std::lround(turns))) > 1e-6) return false;
+  }
+  return true;
+}
+
+// The crossing data that goes to our homfly helper for the current diagram (find_crossings
+// first): its own, unless the link is a closed braid about the x, y or z axis that the chosen
+// projection does not show as one. Then it is that axis's diagram: the helper reads a closed
+// braid from its diagram and computes it in the Hecke algebra or by libhomfly on the braid,
+// far faster than a diagram that only simplifies to the braid's width (the closure of `braid
+// -closed`, wrapped about the y axis, seen along z: T(4, 27) 10 s and more against 10 ms).
+// The polynomial is the link's whichever diagram it is read from; this only finds the quick one.
+std::string crossing_data_for_the_helper() {
+  const CrossingDiagram& chosen = current_diagram;
+  if (turns_as_a_closed_braid(chosen.projected_beads)) return crossing_data_text_of(chosen);
+  for (const Vec3& axis : {kAxisZ, kAxisY, kAxisX}) {
+    const Mat4 frame = projection_frame_for_direction(axis);
+    std::vector<Vec3> flat(static_cast<std::size_t>(bead_count));
+    for (int b = 0; b < bead_count; ++b) {
+      const Vec3& p = bead_positions[b];
+      flat[static_cast<std::size_t>(b)] = Vec3{frame[0] * p.x + frame[4] * p.y + frame[8] * p.z,
+                                               frame[1] * p.x + frame[5] * p.y + frame[9] * p.z, 0.0};
+    }
+    if (!turns_as_a_closed_braid(flat)) continue;
+    const CrossingDiagram& d = projection_diagram(frame);
+    if (d.view_turns >= 0) return crossing_data_text_of(d);
+  }
+  return crossing_data_text_of(chosen);
+}
+
+}  // namespace
+
+std::string crossing_data_text() { return crossing_data_text_of(current_diagram); }
 
 namespace {
 
@@ -193,6 +254,7 @@ void legacy_homfly(const std::string& file_word) {
     return;
   }
   const bool unknot = component_count == 1 && current_diagram.crossing_count() < 3;
+  const std::string helper_text = serving && !unknot ? crossing_data_for_the_helper() : std::string();
   free_crossing_list();
   auto finish = [&] {
     if (temporary) {
@@ -205,7 +267,7 @@ void legacy_homfly(const std::string& file_word) {
   std::vector<std::string> lines;
   const HomflyHelperAnswer asked =
       unknot || !serving ? HomflyHelperAnswer::kUnavailable
-                         : ask_homfly_helper(homfly_program_path, homfly_bounds(), text, lines);
+                         : ask_homfly_helper(homfly_program_path, homfly_bounds(), helper_text, lines);
   if (unknot) {
     if (par::Debug) print_message("Knot is the unknot, not calling homfly calc.\n");
   } else if (asked == HomflyHelperAnswer::kAnswered) {
