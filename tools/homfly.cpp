@@ -226,7 +226,8 @@ struct Diagram {
 // The pieces of a diagram: its components grouped by the crossings between them, each group a
 // diagram of its own (its crossings numbered afresh), a component without crossings alone.
 // The link is the split union of its pieces.
-std::vector<Diagram> pieces_of(const Diagram& d) {
+// The components joined by crossings: root[k] leads to the same component for all of a piece.
+std::vector<std::size_t> component_roots(const Diagram& d) {
   const std::size_t c = d.components.size();
   std::vector<std::size_t> root(c);
   for (std::size_t k = 0; k < c; ++k) root[k] = k;
@@ -243,6 +244,20 @@ std::vector<Diagram> pieces_of(const Diagram& d) {
       else
         root[find(seen)] = find(k);
     }
+  for (std::size_t k = 0; k < c; ++k) root[k] = find(k);
+  return root;
+}
+
+// Whether the diagram is in one piece.
+bool connected(const Diagram& d) {
+  const std::vector<std::size_t> root = component_roots(d);
+  return std::all_of(root.begin(), root.end(), [&](std::size_t r) { return r == root[0]; });
+}
+
+std::vector<Diagram> pieces_of(const Diagram& d) {
+  const std::size_t c = d.components.size();
+  const std::vector<std::size_t> root = component_roots(d);
+  auto find = [&](std::size_t k) { return root[k]; };
   std::vector<std::size_t> piece_of_root(c, c);
   std::vector<Diagram> pieces;
   std::vector<int> renumbered(d.signs.size(), -1);
@@ -768,6 +783,20 @@ struct Simplified {
   int width = 0;
 };
 
+// Whether a simplified diagram is as good as more tries could make it for the engines: libhomfly
+// may take it as it is (its bound holds), or it is a closed braid that libhomfly or the exact
+// computation takes at once.
+bool needs_no_more_tries(const std::string& text) {
+  Diagram d;
+  std::string why;
+  if (!read_diagram(numbers_of(text), d, why)) return false;
+  if (template_bound_log2(d.signs.size(), d.components.size()) < kLibhomflyBoundLog2) return true;
+  braid::Word w;
+  if (!braid::closed_braid_word(d.components, d.signs, w) || w.strands > kQuickLibhomflyStrands) return false;
+  const BraidChoice c = braid_choice(w, true);
+  return c.bound < kLibhomflyBoundLog2 || (c.exact_fits && c.steps <= kQuickExactSteps);
+}
+
 // The diagram kept is the one of least width (then fewest crossings), or with `by_width` false
 // the one of fewest crossings.
 bool simplify(const HomflyExactEngine* exact, const std::string& text, Simplified& best, std::string& why,
@@ -787,8 +816,8 @@ bool simplify(const HomflyExactEngine* exact, const std::string& text, Simplifie
     if (seed == 0 || width < best.width || (width == best.width && n < best.crossings))
       best = {exact->text(), n, exact->components(), width};
     const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if ((by_width ? best.width <= kSmallWidth : best.crossings <= 3) || out_of_time() ||
-        (seed + 1 >= kSimplifyTriesAtLeast && spent > kSimplifySeconds))
+    if ((by_width ? best.width <= kSmallWidth || (seed == 0 && needs_no_more_tries(best.text)) : best.crossings <= 3) ||
+        out_of_time() || (seed + 1 >= kSimplifyTriesAtLeast && spent > kSimplifySeconds))
       break;
   }
   return true;
@@ -819,7 +848,7 @@ bool connected_polynomial(const Diagram& d, VZ& out, std::string& why) {
   Diagram reduced;
   if (!read_diagram(numbers_of(best.text), reduced, why)) return false;
   // Moves that pull a component free leave a split diagram, taken apart.
-  if (pieces_of(reduced).size() > 1) return diagram_polynomial(reduced, out, why);
+  if (!connected(reduced)) return diagram_polynomial(reduced, out, why);
   if (engine != Engine::kRegina && braid::closed_braid_word(reduced.components, reduced.signs, word))
     words.push_back(word);
   // The bound of each braid that libhomfly might take, but only of the shortest when it takes long.
@@ -893,7 +922,7 @@ bool polynomial_of(const std::vector<long long>& in, std::string& answer, std::s
   Diagram d;
   if (!read_diagram(in, d, why)) return false;
   // The common case of a small diagram in one piece, with libhomfly's coefficients as they are.
-  if (d.crossing_free() == 0 && unreduced_to_libhomfly(d) && pieces_of(d).size() == 1) {
+  if (d.crossing_free() == 0 && unreduced_to_libhomfly(d) && connected(d)) {
     Terms64 terms;
     if (!libhomfly_terms(d.text_of_crossed(), terms, why)) return false;
     answer = polynomial_text(terms);

@@ -89,18 +89,31 @@ bool turns_as_a_closed_braid(const std::vector<Vec3>& flat) {
   }
   cx /= bead_count;
   cy /= bead_count;
-  int sense = 0;
-  for (int c = 0; c < component_count; ++c) {
+  auto turn = [&](int b, double& sine, double& cosine) {
+    const Vec3& p = flat[static_cast<std::size_t>(b)];
+    const Vec3& q = flat[static_cast<std::size_t>(bead_next[b])];
+    const double px = p.x - cx, py = p.y - cy, qx = q.x - cx, qy = q.y - cy;
+    sine = px * qy - py * qx;
+    cosine = px * qx + py * qy;
+  };
+  for (int c = 0; c < component_count; ++c)
     if (!component_table[c].closed) return false;
+  // Most links turn both ways about any point: the signs alone tell, before any angle.
+  int sense = 0;
+  for (int b = 0; b < bead_count; ++b) {
+    double sine = 0, cosine = 0;
+    turn(b, sine, cosine);
+    const int s = sine > 0 ? 1 : sine < 0 ? -1 : 0;
+    if (s == 0 || (sense != 0 && s != sense)) return false;
+    sense = s;
+  }
+  for (int c = 0; c < component_count; ++c) {
     double turned = 0;
     for (int b = component_table[c].first; b <= component_table[c].last; ++b) {
-      const Vec3& p = flat[static_cast<std::size_t>(b)];
-      const Vec3& q = flat[static_cast<std::size_t>(bead_next[b])];
-      const double px = p.x - cx, py = p.y - cy, qx = q.x - cx, qy = q.y - cy;
-      const double step = std::atan2(px * qy - py * qx, px * qx + py * qy);
-      const int s = step > 1e-9 ? 1 : step < -1e-9 ? -1 : 0;
-      if (s == 0 || (sense != 0 && s != sense) || std::fabs(step) > 3.0) return false;
-      sense = s;
+      double sine = 0, cosine = 0;
+      turn(b, sine, cosine);
+      const double step = std::atan2(sine, cosine);
+      if (std::fabs(step) < 1e-9 || std::fabs(step) > 3.0) return false;
       turned += step;
     }
     const double turns = std::fabs(turned) / (2 * M_PI);
@@ -109,16 +122,21 @@ bool turns_as_a_closed_braid(const std::vector<Vec3>& flat) {
   return true;
 }
 
+// Diagrams of at most this many crossings go to the helper as they are (it computes them at
+// once: see kUnreducedCrossings in tools/homfly.cpp).
+constexpr unsigned kBraidSearchCrossings = 20;
+
 // The crossing data that goes to our homfly helper for the current diagram (find_crossings
-// first): its own, unless the link is a closed braid about the x, y or z axis that the chosen
+// first): its own (`own`), unless the link is a closed braid about the x, y or z axis that the chosen
 // projection does not show as one. Then it is that axis's diagram: the helper reads a closed
 // braid from its diagram and computes it in the Hecke algebra or by libhomfly on the braid,
 // far faster than a diagram that only simplifies to the braid's width (the closure of `braid
 // -closed`, wrapped about the y axis, seen along z: T(4, 27) 10 s and more against 10 ms).
 // The polynomial is the link's whichever diagram it is read from; this only finds the quick one.
-std::string crossing_data_for_the_helper() {
+std::string crossing_data_for_the_helper(const std::string& own) {
   const CrossingDiagram& chosen = current_diagram;
-  if (turns_as_a_closed_braid(chosen.projected_beads)) return crossing_data_text_of(chosen);
+  // A small diagram is computed at once as it is.
+  if (chosen.crossing_count() <= kBraidSearchCrossings || turns_as_a_closed_braid(chosen.projected_beads)) return own;
   for (const Vec3& axis : {kAxisZ, kAxisY, kAxisX}) {
     const Mat4 frame = projection_frame_for_direction(axis);
     std::vector<Vec3> flat(static_cast<std::size_t>(bead_count));
@@ -131,7 +149,7 @@ std::string crossing_data_for_the_helper() {
     const CrossingDiagram& d = projection_diagram(frame);
     if (d.view_turns >= 0) return crossing_data_text_of(d);
   }
-  return crossing_data_text_of(chosen);
+  return own;
 }
 
 }  // namespace
@@ -254,7 +272,7 @@ void legacy_homfly(const std::string& file_word) {
     return;
   }
   const bool unknot = component_count == 1 && current_diagram.crossing_count() < 3;
-  const std::string helper_text = serving && !unknot ? crossing_data_for_the_helper() : std::string();
+  const std::string helper_text = serving && !unknot ? crossing_data_for_the_helper(text) : std::string();
   free_crossing_list();
   auto finish = [&] {
     if (temporary) {

@@ -386,6 +386,7 @@ TEST_F(PolynomialInvariants, DiagramsTheSimplificationReachesAreComputedExactly)
   const std::vector<Case> cases = {
       {"T(8, 9), a closed braid of 8 strands in 99 crossings", {"torus 8 9 0"}, torus(8, 9)},
       {"T(7, 8) along its axis at 448 beads", {"torus 7 8 448"}, torus(7, 8)},
+      {"T(3, 34) seen at a slant", {"torus 3 34 680", "about x 60"}, torus(3, 34)},
       {"T(5, 26)", {"torus 5 26 0"}, torus(5, 26)},
       {"T(5, 51), coefficients past 64 bits", {"torus 5 51 0"}, torus(5, 51, true)},
       {"T(4, 27), the braid constructor's closure of (abc)^27", {"braid -closed " + abc27}, torus(4, 27)},
