@@ -199,8 +199,15 @@ struct Diagram {
     for (const auto& c : components) n += c.empty();
     return n;
   }
-  // The crossing data text of the components that have crossings.
-  std::string text_of_crossed() const {
+  // Whether most crossings are negative.
+  bool mostly_negative() const {
+    long balance = 0;
+    for (int s : signs) balance += s;
+    return balance < 0;
+  }
+  // The crossing data text of the components that have crossings; with `mirror` that of the
+  // mirror image (every crossing the other way over, its sign turned).
+  std::string text_of_crossed(bool mirror = false) const {
     std::string text;
     text.reserve(16 * signs.size() + 8 * components.size() + 8);
     append_number(text, static_cast<long long>(components.size() - crossing_free()));
@@ -211,13 +218,13 @@ struct Diagram {
       for (const auto& [id, over] : comp) {
         text += ' ';
         append_number(text, id);
-        text += over > 0 ? " 1" : " -1";
+        text += (over > 0) != mirror ? " 1" : " -1";
       }
     }
     text += '\n';
     for (std::size_t k = 0; k < signs.size(); ++k) {
       append_number(text, static_cast<long long>(k));
-      text += signs[k] > 0 ? " 1\n" : " -1\n";
+      text += (signs[k] > 0) != mirror ? " 1\n" : " -1\n";
     }
     return text;
   }
@@ -434,8 +441,13 @@ constexpr int kWidestTreewidth = 8;
 using Terms64 = std::vector<std::pair<std::pair<int, int>, long long>>;
 
 // libhomfly of a diagram whose components all have crossings, converted to (v, z); its
-// coefficients are the true ones modulo 2^64 only (see the head of this file).
-bool libhomfly_terms(const std::string& text, Terms64& out, std::string& why) {
+// coefficients are the true ones modulo 2^64 only (see the head of this file). With `mirrored`
+// the text is the mirror image's, whose polynomial P(1/v, -z) is turned back. libhomfly is
+// several times faster on a diagram whose crossings are mostly positive (the 249 minimal
+// diagrams of the knot table and 64 reduced cables and doubles: those mostly negative 0.92 s
+// as they are, 0.29 s as their mirror images; those mostly positive 0.36 s and 0.54 s;
+// T(7, 8) 84 ms and 11 ms), so such a diagram goes as its mirror image (mostly_negative).
+bool libhomfly_terms(const std::string& text, Terms64& out, std::string& why, bool mirrored = false) {
   std::vector<char> buffer(text.begin(), text.end());
   buffer.push_back(0);
   Poly* p = ::homfly(buffer.data());
@@ -451,11 +463,12 @@ bool libhomfly_terms(const std::string& text, Terms64& out, std::string& why) {
       why = "the skein computation gave a term of odd degree";
       return false;
     }
-    // L^a M^b -> (i/v)^a (-iz)^b = (-1)^b i^(a+b) v^-a z^b (signs turned modulo 2^64).
+    // L^a M^b -> (i/v)^a (-iz)^b = (-1)^b i^(a+b) v^-a z^b (signs turned modulo 2^64); of a
+    // mirror image, v^-a z^b -> (-1)^b v^a z^b.
     unsigned long long c = static_cast<unsigned long long>(t.coef);
-    if (b % 2) c = 0ULL - c;
+    if (b % 2 && !mirrored) c = 0ULL - c;
     if (((a + b) / 2) % 2) c = 0ULL - c;
-    out.push_back({{b, -a}, static_cast<long long>(c)});
+    out.push_back({{b, mirrored ? a : -a}, static_cast<long long>(c)});
   }
   std::sort(out.begin(), out.end());
   // Equal powers summed modulo 2^64, which is exact where the bound holds.
@@ -472,9 +485,9 @@ bool libhomfly_terms(const std::string& text, Terms64& out, std::string& why) {
   return true;
 }
 
-bool libhomfly_polynomial(const std::string& text, VZ& out, std::string& why) {
+bool libhomfly_polynomial(const std::string& text, VZ& out, std::string& why, bool mirrored = false) {
   Terms64 terms;
-  if (!libhomfly_terms(text, terms, why)) return false;
+  if (!libhomfly_terms(text, terms, why, mirrored)) return false;
   out.clear();
   for (const auto& [k, c] : terms) out.emplace(k, mpz_class(static_cast<long>(c)));
   return true;
@@ -629,8 +642,9 @@ extern "C" void alarm_rang(int) {
 }
 
 // Runs libhomfly under the alarm, which names `what` when it rings.
-bool libhomfly_polynomial_in_time(const std::string& text, const std::string& what, VZ& out, std::string& why) {
-  if (request_seconds <= 0) return libhomfly_polynomial(text, out, why);
+bool libhomfly_polynomial_in_time(const std::string& text, const std::string& what, VZ& out, std::string& why,
+                                  bool mirrored = false) {
+  if (request_seconds <= 0) return libhomfly_polynomial(text, out, why, mirrored);
   if (out_of_time()) {
     why = stopped_reason(what);
     return false;
@@ -646,7 +660,7 @@ bool libhomfly_polynomial_in_time(const std::string& text, const std::string& wh
   timer.it_value.tv_sec = static_cast<time_t>(left);
   timer.it_value.tv_usec = static_cast<suseconds_t>((left - std::floor(left)) * 1e6) + 1;
   ::setitimer(ITIMER_REAL, &timer, nullptr);
-  const bool ok = libhomfly_polynomial(text, out, why);
+  const bool ok = libhomfly_polynomial(text, out, why, mirrored);
   timer = {};
   ::setitimer(ITIMER_REAL, &timer, nullptr);
   return ok;
@@ -750,8 +764,14 @@ Outcome braid_polynomial(const std::vector<BraidChoice>& choices, bool quick, VZ
   if (libhomfly) {
     const std::string what = "a closed braid of " + std::to_string(libhomfly->word.strands) + " strands and " +
                              std::to_string(libhomfly->word.letters.size()) + " crossings";
-    return libhomfly_polynomial_in_time(braid::crossing_data_of(libhomfly->word), what, out, why) ? Outcome::kDone
-                                                                                                    : Outcome::kFailed;
+    // As a mirror image where most letters are negative (see libhomfly_terms).
+    braid::Word word = libhomfly->word;
+    long balance = 0;
+    for (int l : word.letters) balance += l > 0 ? 1 : -1;
+    if (balance < 0)
+      for (int& l : word.letters) l = -l;
+    return libhomfly_polynomial_in_time(braid::crossing_data_of(word), what, out, why, balance < 0) ? Outcome::kDone
+                                                                                                     : Outcome::kFailed;
   }
   if (exact) return exact_braid_polynomial(*exact, out, why) ? Outcome::kDone : Outcome::kFailed;
   if (!choices.empty()) {
@@ -827,8 +847,8 @@ bool diagram_polynomial(const Diagram& d, VZ& out, std::string& why);
 
 // P of a connected diagram with crossings.
 bool connected_polynomial(const Diagram& d, VZ& out, std::string& why) {
+  if (unreduced_to_libhomfly(d)) return libhomfly_polynomial(d.text_of_crossed(d.mostly_negative()), out, why, d.mostly_negative());
   const std::string text = d.text_of_crossed();
-  if (unreduced_to_libhomfly(d)) return libhomfly_polynomial(text, out, why);
   std::vector<braid::Word> words;
   braid::Word word;
   if (engine != Engine::kRegina && braid::closed_braid_word(d.components, d.signs, word)) {
@@ -873,7 +893,8 @@ bool connected_polynomial(const Diagram& d, VZ& out, std::string& why) {
   // against minutes) and on reduced lattice views (both well under a millisecond): Regina's
   // engine takes the diagrams whose coefficients may pass 64 bits.
   if (engine != Engine::kRegina && libhomfly_fits)
-    return libhomfly_polynomial_in_time(reduced.text_of_crossed(), "the diagram keeps " + size, out, why);
+    return libhomfly_polynomial_in_time(reduced.text_of_crossed(reduced.mostly_negative()), "the diagram keeps " + size,
+                                        out, why, reduced.mostly_negative());
   if (engine == Engine::kChosen && best.width > kWidestTreewidth) {
     why = braid_why.empty() ? "the HOMFLY computation is beyond its limit: the diagram keeps " + size +
                                   ", its treewidth is " + std::to_string(best.width) + " (at most " +
@@ -924,7 +945,7 @@ bool polynomial_of(const std::vector<long long>& in, std::string& answer, std::s
   // The common case of a small diagram in one piece, with libhomfly's coefficients as they are.
   if (d.crossing_free() == 0 && unreduced_to_libhomfly(d) && connected(d)) {
     Terms64 terms;
-    if (!libhomfly_terms(d.text_of_crossed(), terms, why)) return false;
+    if (!libhomfly_terms(d.text_of_crossed(d.mostly_negative()), terms, why, d.mostly_negative())) return false;
     answer = polynomial_text(terms);
     return true;
   }

@@ -147,6 +147,9 @@ inline bool closed_braid_word(const Passes& components, const std::vector<int>& 
     std::rotate(outside.begin(), std::find(outside.begin(), outside.end(), shared), outside.end());
   }
   // Every crossing is on two neighbouring levels: it goes into the word when it is next on both.
+  // The levels are swept from the inside out taking one crossing from each, so that the word of
+  // a torus knot comes out as (sigma_1 ... sigma_(s-1))^n: libhomfly takes a word in that order
+  // several times faster than one taken a level at a time.
   std::vector<std::size_t> at(s, 0);
   std::vector<int> seen(n, 0);
   out.strands = static_cast<int>(s);
@@ -154,9 +157,9 @@ inline bool closed_braid_word(const Passes& components, const std::vector<int>& 
   for (bool progress = true; progress;) {
     progress = false;
     for (std::size_t l = 0; l + 1 < s; ++l) {
-      while (at[l] < by_level[l].size() && at[l + 1] < by_level[l + 1].size()) {
+      if (at[l] < by_level[l].size() && at[l + 1] < by_level[l + 1].size()) {
         const int x = by_level[l][at[l]];
-        if (by_level[l + 1][at[l + 1]] != x) break;
+        if (by_level[l + 1][at[l + 1]] != x) continue;
         const auto xs = static_cast<std::size_t>(x);
         if (level[static_cast<std::size_t>(inner[xs])] != static_cast<int>(l) || seen[xs]) return false;
         seen[xs] = 1;
