@@ -51,7 +51,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <atomic>
 #include <charconv>
+#include <csignal>
 #include <chrono>
 #include <cmath>
 #include <cstdarg>
@@ -257,6 +259,7 @@ std::vector<std::size_t> component_roots(const Diagram& d) {
 
 // Whether the diagram is in one piece.
 bool connected(const Diagram& d) {
+  if (d.components.size() == 1) return true;
   const std::vector<std::size_t> root = component_roots(d);
   return std::all_of(root.begin(), root.end(), [&](std::size_t r) { return r == root[0]; });
 }
@@ -352,11 +355,22 @@ bool read_diagram(const std::vector<long long>& in, Diagram& out, std::string& w
   return true;
 }
 
+// The numbers of a crossing data text that Regina wrote (whole numbers between blanks), up to the
+// first word that is no number.
 std::vector<long long> numbers_of(const std::string& text) {
   std::vector<long long> numbers;
-  std::istringstream in(text);
-  long long x = 0;
-  while (in >> x) numbers.push_back(x);
+  numbers.reserve(text.size() / 3);
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  for (;;) {
+    while (at < end && is_blank(*at)) ++at;
+    if (at == end) break;
+    long long x = 0;
+    const auto [stop, error] = std::from_chars(at, end, x);
+    if (error != std::errc()) break;
+    numbers.push_back(x);
+    at = stop;
+  }
   return numbers;
 }
 
@@ -609,12 +623,23 @@ bool unreduced_to_libhomfly(const Diagram& d) {
 // A request may take this long (0: as long as it needs), counted from its start. Our engines
 // look at the clock as they go and Regina's is cancelled by a watch; libhomfly cannot be
 // stopped, so an alarm ends the whole helper, which first says why (the line prepared before
-// the alarm is armed, since a signal handler may only write) and then "ended".
+// libhomfly starts, since a signal handler may only write) and then "ended".
+//
+// The alarm is set at most once for many requests: a system call on every libhomfly call cost
+// the reduced table knots a tenth of their time (three calls each, a few microseconds apiece
+// on a virtual machine). It is armed to a request's deadline when none is armed or the one
+// armed would ring later; ringing before a deadline (a later request's), or outside libhomfly,
+// it is armed again or left unarmed, and only past the deadline within libhomfly it ends the
+// helper.
 double request_seconds = 0;
 std::chrono::steady_clock::time_point request_deadline;
 constexpr int kOutOfTimeStatus = 4;
 char alarm_words[600];
 std::size_t alarm_length = 0;
+volatile std::sig_atomic_t in_libhomfly = 0;
+// When the armed alarm rings, in the steady clock's ticks (the largest when none is armed): an
+// atomic, as the handler changes it.
+std::atomic<std::chrono::steady_clock::rep> alarm_at{std::chrono::steady_clock::duration::max().count()};
 
 double seconds_left() {
   if (request_seconds <= 0) return 0;
@@ -636,9 +661,27 @@ std::string stopped_reason(const std::string& what) {
   return "the HOMFLY computation was stopped after " + seconds_text(request_seconds) + " s (" + what + ")";
 }
 
+// Arms the alarm to ring at `when` (steady_clock and setitimer may be called in a handler).
+void arm_alarm(std::chrono::steady_clock::time_point when) {
+  const auto left = std::max<std::chrono::steady_clock::duration>(when - std::chrono::steady_clock::now(),
+                                                                  std::chrono::microseconds(1));
+  const auto micro = std::chrono::duration_cast<std::chrono::microseconds>(left).count() + 1;
+  itimerval timer{};
+  timer.it_value.tv_sec = static_cast<time_t>(micro / 1000000);
+  timer.it_value.tv_usec = static_cast<suseconds_t>(micro % 1000000);
+  ::setitimer(ITIMER_REAL, &timer, nullptr);
+  alarm_at = when.time_since_epoch().count();
+}
+
 extern "C" void alarm_rang(int) {
-  [[maybe_unused]] const ssize_t n = ::write(1, alarm_words, alarm_length);
-  std::_Exit(kOutOfTimeStatus);
+  if (in_libhomfly && std::chrono::steady_clock::now() >= request_deadline) {
+    [[maybe_unused]] const ssize_t n = ::write(1, alarm_words, alarm_length);
+    std::_Exit(kOutOfTimeStatus);
+  }
+  if (in_libhomfly)
+    arm_alarm(request_deadline);
+  else
+    alarm_at = std::chrono::steady_clock::duration::max().count();
 }
 
 // Runs libhomfly under the alarm, which names `what` when it rings.
@@ -649,20 +692,20 @@ bool libhomfly_polynomial_in_time(const std::string& text, const std::string& wh
     why = stopped_reason(what);
     return false;
   }
+  static const bool installed = [] {
+    struct sigaction ring{};
+    ring.sa_handler = alarm_rang;
+    return ::sigaction(SIGALRM, &ring, nullptr) == 0;
+  }();
+  if (!installed) return libhomfly_polynomial(text, out, why, mirrored);
   const std::string words = "homfly: " + stopped_reason(what) + "\nended\n";
   alarm_length = std::min(words.size(), sizeof alarm_words);
   std::memcpy(alarm_words, words.data(), alarm_length);
-  struct sigaction ring{};
-  ring.sa_handler = alarm_rang;
-  ::sigaction(SIGALRM, &ring, nullptr);
-  const double left = seconds_left();
-  itimerval timer{};
-  timer.it_value.tv_sec = static_cast<time_t>(left);
-  timer.it_value.tv_usec = static_cast<suseconds_t>((left - std::floor(left)) * 1e6) + 1;
-  ::setitimer(ITIMER_REAL, &timer, nullptr);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  in_libhomfly = 1;
+  if (alarm_at > request_deadline.time_since_epoch().count()) arm_alarm(request_deadline);
   const bool ok = libhomfly_polynomial(text, out, why, mirrored);
-  timer = {};
-  ::setitimer(ITIMER_REAL, &timer, nullptr);
+  in_libhomfly = 0;
   return ok;
 }
 
@@ -806,11 +849,13 @@ struct Simplified {
 // Whether a simplified diagram is as good as more tries could make it for the engines: libhomfly
 // may take it as it is (its bound holds), or it is a closed braid that libhomfly or the exact
 // computation takes at once.
-bool needs_no_more_tries(const std::string& text) {
+bool needs_no_more_tries(const std::string& text, long crossings, long components) {
+  if (template_bound_log2(static_cast<std::size_t>(crossings), static_cast<std::size_t>(components)) <
+      kLibhomflyBoundLog2)
+    return true;
   Diagram d;
   std::string why;
   if (!read_diagram(numbers_of(text), d, why)) return false;
-  if (template_bound_log2(d.signs.size(), d.components.size()) < kLibhomflyBoundLog2) return true;
   braid::Word w;
   if (!braid::closed_braid_word(d.components, d.signs, w) || w.strands > kQuickLibhomflyStrands) return false;
   const BraidChoice c = braid_choice(w, true);
@@ -822,6 +867,19 @@ bool needs_no_more_tries(const std::string& text) {
 bool simplify(const HomflyExactEngine* exact, const std::string& text, Simplified& best, std::string& why,
               bool by_width = true) {
   const auto start = std::chrono::steady_clock::now();
+  // The moves that only lower the crossings come first: where they leave what libhomfly takes,
+  // that is all (most diagrams of relaxed knots), at a fraction of the cost of the rest.
+  if (by_width) {
+    if (!exact->reduce(text.c_str(), -2)) {
+      why = "the crossing data is not a link diagram";
+      return false;
+    }
+    if (exact->crossings() == 0 || needs_no_more_tries(exact->text(), exact->crossings(), exact->components())) {
+      best = {exact->crossings() == 0 ? std::string() : std::string(exact->text()), exact->crossings(),
+              exact->components(), 0};
+      return true;
+    }
+  }
   for (int seed = 0; seed < kSimplifyTries; ++seed) {
     if (!exact->reduce(text.c_str(), seed)) {
       why = "the crossing data is not a link diagram";
@@ -836,7 +894,9 @@ bool simplify(const HomflyExactEngine* exact, const std::string& text, Simplifie
     if (seed == 0 || width < best.width || (width == best.width && n < best.crossings))
       best = {exact->text(), n, exact->components(), width};
     const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if ((by_width ? best.width <= kSmallWidth || (seed == 0 && needs_no_more_tries(best.text)) : best.crossings <= 3) ||
+    if ((by_width ? best.width <= kSmallWidth ||
+                        (seed == 0 && needs_no_more_tries(best.text, best.crossings, best.components))
+                  : best.crossings <= 3) ||
         out_of_time() || (seed + 1 >= kSimplifyTriesAtLeast && spent > kSimplifySeconds))
       break;
   }
@@ -851,7 +911,10 @@ bool connected_polynomial(const Diagram& d, VZ& out, std::string& why) {
   const std::string text = d.text_of_crossed();
   std::vector<braid::Word> words;
   braid::Word word;
-  if (engine != Engine::kRegina && braid::closed_braid_word(d.components, d.signs, word)) {
+  // A diagram that libhomfly may take once simplified needs no braid (its simplification only
+  // lowers the crossings).
+  const bool small = template_bound_log2(d.signs.size(), d.components.size()) < kLibhomflyBoundLog2;
+  if (engine != Engine::kRegina && !small && braid::closed_braid_word(d.components, d.signs, word)) {
     words.push_back(word);
     const Outcome quick =
         braid_polynomial({braid_choice(word, word.strands <= kQuickLibhomflyStrands)}, true, out, why);
@@ -869,7 +932,9 @@ bool connected_polynomial(const Diagram& d, VZ& out, std::string& why) {
   if (!read_diagram(numbers_of(best.text), reduced, why)) return false;
   // Moves that pull a component free leave a split diagram, taken apart.
   if (!connected(reduced)) return diagram_polynomial(reduced, out, why);
-  if (engine != Engine::kRegina && braid::closed_braid_word(reduced.components, reduced.signs, word))
+  const bool libhomfly_fits =
+      template_bound_log2(reduced.signs.size(), reduced.components.size()) < kLibhomflyBoundLog2;
+  if (engine != Engine::kRegina && !libhomfly_fits && braid::closed_braid_word(reduced.components, reduced.signs, word))
     words.push_back(word);
   // The bound of each braid that libhomfly might take, but only of the shortest when it takes long.
   std::vector<BraidChoice> braids;
@@ -882,8 +947,6 @@ bool connected_polynomial(const Diagram& d, VZ& out, std::string& why) {
   if (braided != Outcome::kNotTaken) return braided == Outcome::kDone;
   const std::string braid_why = why;
   const std::string size = std::to_string(reduced.signs.size()) + " crossings after reduction";
-  const bool libhomfly_fits =
-      template_bound_log2(reduced.signs.size(), reduced.components.size()) < kLibhomflyBoundLog2;
   if (engine == Engine::kLibhomfly && !libhomfly_fits) {
     why = "libhomfly cannot be trusted with this diagram: its coefficients may pass 64 bits";
     return false;

@@ -499,12 +499,13 @@ int homfly_helper_pid() {
 }
 
 // A helper that is killed between calls is replaced at the next one, and one killed during a
-// call leaves that call to a fresh helper: every call answers. (The (7, 8) torus knot keeps
-// the helper at work for some tens of milliseconds.)
+// call leaves that call to a fresh helper: every call answers. (The (8, 9) torus knot keeps
+// the helper at work for a tenth of a second or more; the (7, 8) one that this test took
+// before is now done in a few milliseconds.)
 TEST_F(PolynomialInvariants, AKilledHelperIsReplacedAndTheCallAnswered) {
-  construct_component(torus_knot(7, 8, 2000, 4.0, 1.5));
+  construct_component(torus_knot(8, 9, 2000, 4.0, 1.5));
   const std::string answer = joined(capture_output_of([] { execute_command_line("homfly"); }));
-  ASSERT_TRUE(is_torus_polynomial(parse(answer, 'v', 'z'), 7, 8)) << answer.substr(0, 80);
+  ASSERT_TRUE(is_torus_polynomial(parse(answer, 'v', 'z'), 8, 9)) << answer.substr(0, 80);
   int pid = homfly_helper_pid();
   ASSERT_GT(pid, 0);
   ::kill(pid, SIGKILL);

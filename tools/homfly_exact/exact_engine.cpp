@@ -25,7 +25,11 @@ bool reduce(const char* crossing_data, int seed) {
     link = regina::Link();
     return false;
   }
-  if (seed < 0) return true;
+  if (seed == -1) return true;
+  if (seed < 0) {
+    link.simplifyToLocalMinimum();
+    return true;
+  }
   {
     // The engine's random choices come from one generator that the simplification locks for
     // itself: seeded here, and let go before it runs.

@@ -11,8 +11,8 @@ struct HomflyExactEngine {
   // Reads the crossing data text (components with crossings only) and simplifies the diagram:
   // with seed >= 0 by Regina's greedy simplification (type I and II moves that lower the
   // crossings, with random type III moves between them, the random choices seeded so that a
-  // seed always gives the same diagram), with a negative seed not at all. False when the text
-  // is no link diagram.
+  // seed always gives the same diagram), with seed -2 by the type I and II moves alone (the
+  // quickest), with -1 not at all. False when the text is no link diagram.
   bool (*reduce)(const char* text, int seed);
   // Of the diagram: its crossings and components.
   long (*crossings)();
