@@ -904,6 +904,7 @@ bool simplify(const HomflyExactEngine* exact, const std::string& text, Simplifie
 }
 
 bool diagram_polynomial(const Diagram& d, VZ& out, std::string& why);
+[[noreturn]] void out_of_memory();
 
 // P of a connected diagram with crossings.
 bool connected_polynomial(const Diagram& d, VZ& out, std::string& why) {
@@ -976,6 +977,7 @@ bool connected_polynomial(const Diagram& d, VZ& out, std::string& why) {
   }
   int stopped = 0;
   const char* p = exact->polynomial(seconds_left(), regina_memory_mib(), &stopped);
+  if (!p && stopped == 3) out_of_memory();
   if (!p) {
     const std::string what = "the diagram keeps " + size + ", treewidth " + std::to_string(best.width);
     why = stopped == 2 ? "the HOMFLY computation was stopped at " + std::to_string(regina_memory_mib()) +

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include <regina-normal/link/link.h>
@@ -68,7 +69,7 @@ const char* treewidth_polynomial(double seconds, long mib, int* stopped) {
   bool done = false;
   std::thread watch;
   const auto start = std::chrono::steady_clock::now();
-  if (seconds > 0 || mib > 0)
+  if (seconds > 0 || mib > 0) try {
     watch = std::thread([&] {
       std::unique_lock<std::mutex> lock(m);
       while (!finished.wait_for(lock, std::chrono::milliseconds(20), [&] { return done; })) {
@@ -82,6 +83,11 @@ const char* treewidth_polynomial(double seconds, long mib, int* stopped) {
         }
       }
     });
+  } catch (const std::system_error&) {
+    // No room for the watch's thread under the memory bound: the computation would have none.
+    *stopped = 3;
+    return nullptr;
+  }
   const bool watched = watch.joinable();
   const auto p = link.homflyAZ(regina::ALG_TREEWIDTH, watched ? &tracker : nullptr);
   if (watched) {

@@ -24,7 +24,8 @@ struct HomflyExactEngine {
   // Its HOMFLY-PT polynomial by the treewidth algorithm, as Regina writes it in a and z, with
   // a P(L+) - a^-1 P(L-) = z P(L0) ("-3 a^-2 z + a z^-1 - 5"; valid until the next call); null
   // when it was stopped, after `seconds` (*stopped 1) or when the program's memory passed
-  // `mib` MiB (*stopped 2); no limit where they are 0.
+  // `mib` MiB (*stopped 2), or could not start for want of memory (*stopped 3); no limit where
+  // they are 0.
   const char* (*polynomial)(double seconds, long mib, int* stopped);
 };
 
