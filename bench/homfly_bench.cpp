@@ -191,8 +191,8 @@ struct LargeDiagram {
 
 // Class 0: (2, n) torus knots; 1: (3, n); 2: the (7, 8) knot; 3: the lattice views; 4: the
 // diagrams that only a full simplification reaches (wide closed braids, torus knots past 64
-// bits, a braid about another axis, a split link, a cable, lattice views of 300 to 570
-// crossings).
+// bits, a braid about another axis, a split link, a cable, a relaxed connected sum, lattice
+// views of 300 to 570 crossings).
 const std::vector<LargeDiagram>& large_diagrams(int kind) {
   static std::vector<LargeDiagram> classes[5];
   std::vector<LargeDiagram>& c = classes[kind];
@@ -210,6 +210,8 @@ const std::vector<LargeDiagram>& large_diagrams(int kind) {
     std::string abc27;
     for (int k = 0; k < 27; ++k) abc27 += "abc";
     c.push_back({"torus-8-9", "torus 8 9 0"});
+    c.push_back({"torus-9-10", "torus 9 10 0"});
+    c.push_back({"torus-10-11", "torus 10 11 0"});
     c.push_back({"torus-7-8-at-448", "torus 7 8 448"});
     c.push_back({"torus-5-26", "torus 5 26 0"});
     c.push_back({"torus-5-51", "torus 5 51 0"});
@@ -217,6 +219,7 @@ const std::vector<LargeDiagram>& large_diagrams(int kind) {
     c.push_back({"braid-abc-27", "braid -closed " + abc27});
     c.push_back({"split-10_46-10_89", "knot 10_46; trans 100 0 0; save |piece; knot 10_89; load combine |piece"});
     c.push_back({"cable-9_14", "knot number 50; go 200; cable"});
+    c.push_back({"sum-10_31-10_31", "load " + std::string(SKEINORA_SOURCE_DIR) + "/tests/physics/fixtures/sum_10_31_10_31.txt"});
     // Seven seeds whose views after 12 million steps have 147 to 570 crossings (17 of the 21
     // past 290).
     const char* views[][2] = {{"z", ""}, {"y", "about x 1/4"}, {"x", "about y 1/4"}};

@@ -74,6 +74,7 @@
 
 #include "homfly_braid.h"
 #include "homfly_exact/exact_engine.h"
+#include "homfly_torus.h"
 
 extern "C" {
 #include <homfly.h>
@@ -786,6 +787,14 @@ bool exact_braid_polynomial(const BraidChoice& c, VZ& out, std::string& why) {
 
 enum class Outcome { kDone, kFailed, kNotTaken };
 
+// P of a closed braid whose word is a torus knot's, from the closed form (homfly_torus.h): the
+// widest torus knots in milliseconds, exactly. False when the word is none.
+bool torus_knot_polynomial(const braid::Word& w, VZ& out) {
+  if (engine != Engine::kChosen) return false;
+  const int n = torus::torus_exponent(w);
+  return n != 0 && torus::polynomial(w.strands, n, out);
+}
+
 // P of a link that the candidate words all close to, when one of them suits: libhomfly on the
 // braid diagram where the bound proves its answer and the strands are few (fewest strands,
 // then fewest crossings, first), else the exact computation where its size allows (the fewest
@@ -917,6 +926,10 @@ bool connected_polynomial(const Diagram& d, VZ& out, std::string& why) {
   const bool small = template_bound_log2(d.signs.size(), d.components.size()) < kLibhomflyBoundLog2;
   if (engine != Engine::kRegina && !small && braid::closed_braid_word(d.components, d.signs, word)) {
     words.push_back(word);
+    // A torus knot's closed form takes milliseconds; on two and three strands the Hecke
+    // algebra's vectors are so short that its computation is quicker still (T(3, 100): 1.4 ms
+    // against 2.9), and the closed form is left for what the other engines refuse.
+    if (word.strands > 3 && torus_knot_polynomial(word, out)) return true;
     const Outcome quick =
         braid_polynomial({braid_choice(word, word.strands <= kQuickLibhomflyStrands)}, true, out, why);
     if (quick != Outcome::kNotTaken) return quick == Outcome::kDone;
@@ -935,8 +948,10 @@ bool connected_polynomial(const Diagram& d, VZ& out, std::string& why) {
   if (!connected(reduced)) return diagram_polynomial(reduced, out, why);
   const bool libhomfly_fits =
       template_bound_log2(reduced.signs.size(), reduced.components.size()) < kLibhomflyBoundLog2;
-  if (engine != Engine::kRegina && !libhomfly_fits && braid::closed_braid_word(reduced.components, reduced.signs, word))
+  if (engine != Engine::kRegina && !libhomfly_fits && braid::closed_braid_word(reduced.components, reduced.signs, word)) {
+    if (word.strands > 3 && torus_knot_polynomial(word, out)) return true;
     words.push_back(word);
+  }
   // The bound of each braid that libhomfly might take, but only of the shortest when it takes long.
   std::vector<BraidChoice> braids;
   const braid::Word* shortest = nullptr;
@@ -946,6 +961,8 @@ bool connected_polynomial(const Diagram& d, VZ& out, std::string& why) {
     braids.push_back(braid_choice(w, w.strands <= kLibhomflyBraidStrands && (w.strands <= 8 || &w == shortest)));
   const Outcome braided = braid_polynomial(braids, false, out, why);
   if (braided != Outcome::kNotTaken) return braided == Outcome::kDone;
+  for (const braid::Word& w : words)
+    if (w.strands <= 3 && torus_knot_polynomial(w, out)) return true;
   const std::string braid_why = why;
   const std::string size = std::to_string(reduced.signs.size()) + " crossings after reduction";
   if (engine == Engine::kLibhomfly && !libhomfly_fits) {

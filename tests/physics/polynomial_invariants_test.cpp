@@ -331,7 +331,11 @@ mpq_class torus_two_alexander(int n, const mpq_class& t) {
 // it sees about another axis) are read from the diagram whatever the beads; split links are
 // the product of their pieces times (v^-1 - v) / z; a cable of a relaxed knot satisfies
 // Seifert's formula at v = 1, where P is the Conway polynomial: the Alexander polynomial of the
-// (2, n) cable of K is Delta_K(t^2) Delta_T(2, n)(t), for the n the cable's twist gives.
+// (2, n) cable of K is Delta_K(t^2) Delta_T(2, n)(t), for the n the cable's twist gives; a
+// connected sum has the product of its summands' polynomials. The relaxed 10_31 # 10_31 is kept
+// as beads (made by `knot 10_31; save |a; knot 10_31; load sum |a; refine 6; go 2000; about x
+// 10; about y 65; refine equilateral 2`, written to two decimals): the lowering moves alone
+// left it too wide for minutes, where the full simplification takes it to its 20 crossings.
 TEST_F(PolynomialInvariants, DiagramsTheSimplificationReachesAreComputedExactly) {
   std::map<std::string, Laurent> table;
   std::map<std::string, std::string> alexander;
@@ -347,12 +351,35 @@ TEST_F(PolynomialInvariants, DiagramsTheSimplificationReachesAreComputedExactly)
       return is_torus_polynomial(p, m, n) && (!beyond_64_bits || largest >= (mpz_class(1) << 63));
     };
   };
+  // The connected sum of two copies of T(m, n) (a closed braid that is no torus knot's, which
+  // the Hecke algebra computes), past 64 bits: the closed form squared.
+  auto torus_sum = [](int m, int n) {
+    return [=](const Laurent& p) {
+      mpz_class largest = 0;
+      for (const auto& [e, c] : p) largest = std::max<mpz_class>(largest, abs(c));
+      bool all = true;
+      for (const auto& [a, q] : std::vector<std::pair<mpq_class, mpq_class>>{{3, 2}, {mpq_class(5, 2), mpq_class(7, 3)}}) {
+        const mpq_class t = torus_formula(m, n, a, q), u = torus_formula(m, n, 1 / a, q);
+        all = all && (value_at(p, a, q - 1 / q) == t * t || value_at(p, a, q - 1 / q) == u * u);
+      }
+      return all && largest >= (mpz_class(1) << 63);
+    };
+  };
   // Either piece in either chirality, times the split union's factor.
   auto split = [&](const std::string& a, const std::string& b) {
     return [&, a, b](const Laurent& p) {
       for (const Laurent& pa : {table.at(a), mirror(table.at(a))})
         for (const Laurent& pb : {table.at(b), mirror(table.at(b))})
           if (p == times(times(pa, pb), unlink)) return true;
+      return false;
+    };
+  };
+  // The connected sum: the product of the summands' polynomials, either in either chirality.
+  auto sum_of = [&](const std::string& a, const std::string& b) {
+    return [&, a, b](const Laurent& p) {
+      for (const Laurent& pa : {table.at(a), mirror(table.at(a))})
+        for (const Laurent& pb : {table.at(b), mirror(table.at(b))})
+          if (p == times(pa, pb)) return true;
       return false;
     };
   };
@@ -385,6 +412,15 @@ TEST_F(PolynomialInvariants, DiagramsTheSimplificationReachesAreComputedExactly)
   };
   const std::vector<Case> cases = {
       {"T(8, 9), a closed braid of 8 strands in 99 crossings", {"torus 8 9 0"}, torus(8, 9)},
+      {"T(9, 10)", {"torus 9 10 0"}, torus(9, 10)},
+      {"T(10, 11), coefficients near 2^63", {"torus 10 11 0"}, torus(10, 11)},
+      {"T(10, 11) seen at a slant", {"torus 10 11 0", "about x 40"}, torus(10, 11)},
+      {"T(7, 8) along its axis at 80 beads", {"torus 7 8 80"}, torus(7, 8)},
+      {"T(7, 8) along its axis at 1,000 beads", {"torus 7 8 1000"}, torus(7, 8)},
+      {"T(3, 40) # T(3, 40), the closure of (ab)^40 c (de)^40", {"braid -closed (ab)^40c(de)^40"}, torus_sum(3, 40)},
+      {"10_31 # 10_31 relaxed, 163 crossings",
+       {"load " + std::string(SKEINORA_SOURCE_DIR) + "/tests/physics/fixtures/sum_10_31_10_31.txt"},
+       sum_of("10_31", "10_31")},
       {"T(7, 8) along its axis at 448 beads", {"torus 7 8 448"}, torus(7, 8)},
       {"T(3, 34) seen at a slant", {"torus 3 34 680", "about x 60"}, torus(3, 34)},
       {"T(5, 26)", {"torus 5 26 0"}, torus(5, 26)},
@@ -499,13 +535,14 @@ int homfly_helper_pid() {
 }
 
 // A helper that is killed between calls is replaced at the next one, and one killed during a
-// call leaves that call to a fresh helper: every call answers. (The (8, 9) torus knot keeps
-// the helper at work for a tenth of a second or more; the (7, 8) one that this test took
-// before is now done in a few milliseconds.)
+// call leaves that call to a fresh helper: every call answers. (The closure of the 8-strand
+// braid (sigma_1 ... sigma_7)^10 sigma_1^2 keeps the helper at work for a tenth of a second or
+// more; the torus knots this test took before are now done in a few milliseconds.)
 TEST_F(PolynomialInvariants, AKilledHelperIsReplacedAndTheCallAnswered) {
-  construct_component(torus_knot(8, 9, 2000, 4.0, 1.5));
+  capture_output_of([] { execute_command_line("braid -closed (abcdefg)^10aa"); });
   const std::string answer = joined(capture_output_of([] { execute_command_line("homfly"); }));
-  ASSERT_TRUE(is_torus_polynomial(parse(answer, 'v', 'z'), 8, 9)) << answer.substr(0, 80);
+  // The braid is positive: its polynomial has no negative power of v.
+  ASSERT_TRUE(answer.rfind("(", 0) == 0 && answer.find("v^(-") == std::string::npos) << answer.substr(0, 80);
   int pid = homfly_helper_pid();
   ASSERT_GT(pid, 0);
   ::kill(pid, SIGKILL);
