@@ -30,7 +30,7 @@ namespace {
 std::string last_path;
 SearchPlace last_place = SearchPlace::kAdded;
 
-enum class Attempt { opened, missing, not_regular };
+enum class Attempt { opened, missing, not_regular, refused };
 
 // A folder met on the way is remembered, for the complaint.
 bool folder_seen = false;
@@ -60,6 +60,7 @@ Attempt try_path(const std::string& path, FILE** out) {
   }
   if (why == ReadOpen::kFolder) folder_seen = true;
   if (why == ReadOpen::kNotRegular) return Attempt::not_regular;
+  if (why == ReadOpen::kOffReadPath) return Attempt::refused;
   if (!f) return Attempt::missing;
   *out = f;
   last_path = path;
@@ -105,7 +106,7 @@ Attempt open_along_paths(const std::string& given, const char* mode_text, FILE**
       if (par::Debug) std::fprintf(stderr, "opened from temporary location `%s'\n", last_path.c_str());
       return a;
     }
-    if (a == Attempt::not_regular) return a;
+    if (a == Attempt::not_regular || a == Attempt::refused) return a;
   }
   SearchPathList* list = search_path_list_for(letter == 'x' ? 'x' : 'r');
   if (list && !name.empty()) {
@@ -235,6 +236,41 @@ bool open_on_path_quietly(const std::string& name, const char* mode, FILE** out)
   return open_impl(name, mode, out, true);
 }
 
+namespace {
+// The folder's real path (links resolved), "/"-terminated; empty when it cannot be had.
+std::string real_folder(const std::string& folder) {
+  if (folder.empty()) return {};
+  char* real = ::realpath(folder.c_str(), nullptr);
+  if (!real) return {};
+  std::string text = real;
+  std::free(real);
+  return text.back() == '/' ? text : text + "/";
+}
+
+// Whether the open file lies in a folder that untrusted lines may read, by the path its
+// descriptor names (after every link): a file of the working folder that is a link to another
+// user's files, or a folder link on the way there, is found out here whatever its name says.
+// Refused (after a complaint naming the path) otherwise, and when the path cannot be told.
+bool opened_where_untrusted_lines_read(int fd, const std::string& path) {
+  char buffer[4096];
+  const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buffer, sizeof buffer - 1);
+  const std::string real = n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+  std::vector<std::string> folders;
+  for (const SearchPathEntry& entry : read_path_list) folders.push_back(entry.directory);
+  if (temporary_search_location) folders.push_back(*temporary_search_location);
+  folders.push_back(home_directory);
+  folders.push_back(scratch_directory);
+  if (!real.empty() && real[0] == '/')
+    for (const std::string& folder : folders) {
+      const std::string f = real_folder(folder);
+      // The root folder is no folder of ours, whatever a list holds.
+      if (f.size() > 1 && real.compare(0, f.size(), f) == 0) return true;
+    }
+  complain_with_string("!secure mode: `%s' refused, it leads off the read path", path.c_str());
+  return false;
+}
+}  // namespace
+
 FILE* open_regular_file(const std::string& path, ReadOpen* why) {
   ReadOpen local = ReadOpen::kMissing;
   ReadOpen& result = why ? *why : local;
@@ -250,6 +286,11 @@ FILE* open_regular_file(const std::string& path, ReadOpen* why) {
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     if (S_ISDIR(st.st_mode)) result = ReadOpen::kFolder;
     else result = ReadOpen::kNotRegular;
+    ::close(fd);
+    return nullptr;
+  }
+  if (running_untrusted() && !opened_where_untrusted_lines_read(fd, path)) {
+    result = ReadOpen::kOffReadPath;
     ::close(fd);
     return nullptr;
   }

@@ -25,11 +25,15 @@ bool open_on_path_quietly(const std::string& name, const char* mode, FILE** out)
 bool write_whole_file_on_path(const std::string& name, const std::string& text, bool append,
                               std::string* full_path = nullptr);
 // What open_regular_file found at a path.
-enum class ReadOpen { kOpened, kMissing, kFolder, kNotRegular };
+enum class ReadOpen { kOpened, kMissing, kFolder, kNotRegular, kOffReadPath };
 // Opens the file at path for reading when it is a regular file: opened without blocking and
 // looked at on the open file, so that a FIFO, a device or a folder is refused at once and never
-// read. Every reader of the program opens its files through this (or open_on_path). Null
-// otherwise, with why (when given) saying what was there.
+// read. Every reader of the program opens its files through this (or open_on_path). Untrusted
+// (below), the file opened must also lie in a folder such a line may read (the folders of the
+// read list, the temporary location, the home and the scratch folder): where it really is
+// counts, as the open descriptor names it, so that a symbolic link (of the file or of a folder
+// on its way) planted to lead elsewhere is refused with "!secure mode: `PATH' refused, it
+// leads off the read path". Null otherwise, with why (when given) saying what was there.
 FILE* open_regular_file(const std::string& path, ReadOpen* why = nullptr);
 // A path inside the run's scratch folder (our own temporary files, which noclobber lets be).
 bool in_scratch_directory(const std::string& path);
