@@ -93,10 +93,14 @@ bool entry_serves(const SearchPathEntry& entry, Lookup lookup) {
   return false;
 }
 
+int own_script_depth = 0;
+
 Attempt open_along_paths(const std::string& given, const char* mode_text, FILE** out) {
   const char letter = mode_text ? mode_text[0] : 0;
   std::string name;
-  const Lookup lookup = lookup_of(given, name);
+  Lookup lookup = lookup_of(given, name);
+  // A name that a line of our own script gives is one of our own files.
+  if (lookup == Lookup::kAny && own_script_depth > 0) lookup = Lookup::kOwnFile;
   last_place = SearchPlace::kAdded;
   // The temporary location was chosen by the user (`path -temp`): it serves all but the home's.
   if (temporary_search_location && letter != 'x' && !name.empty() && lookup != Lookup::kHomeOnly) {
@@ -176,6 +180,27 @@ UntrustedOrigin::~UntrustedOrigin() {
 }
 
 std::string own_file(const std::string& name) { return "@" + name; }
+
+OwnScriptLines::OwnScriptLines(bool active) : active_(active) {
+  if (active_) ++own_script_depth;
+}
+
+OwnScriptLines::~OwnScriptLines() {
+  if (active_) --own_script_depth;
+}
+
+bool running_own_script() { return own_script_depth > 0; }
+
+bool opened_own_file(const std::string& given) {
+  if ((!given.empty() && given[0] == '@') || own_script_depth > 0 || last_place == SearchPlace::kHome) return true;
+  // A path named whole (such as one in the resource folder) is ours when it lies in the home.
+  if (home_directory.empty()) return false;
+  std::error_code ec;
+  const std::string path = std::filesystem::absolute(last_path, ec).lexically_normal().string();
+  std::string home = std::filesystem::absolute(home_directory, ec).lexically_normal().string();
+  while (home.size() > 1 && home.back() == '/') home.pop_back();
+  return !ec && home.size() > 1 && path.compare(0, home.size() + 1, home + "/") == 0;
+}
 
 bool is_plain_file_name(const std::string& name) {
   if (name.empty() || name[0] == '.') return false;

@@ -39,6 +39,25 @@ FILE* open_regular_file(const std::string& path, ReadOpen* why = nullptr);
 bool in_scratch_directory(const std::string& path);
 // "@" + name: the name of one of the program's own files (see open_on_path).
 std::string own_file(const std::string& name);
+// The lines of one of the program's own scripts run while this lives (a script opened as an
+// own file, "@NAME", or found in the home; a Lua file of ours alike): every relative name
+// looked up meanwhile (a script it reads or runs, a file it loads or reads, a Lua file it
+// runs) is taken as one of the program's own files, so that a file left in the working
+// folder never stands in for one our script names, however the script names it.
+class OwnScriptLines {
+ public:
+  explicit OwnScriptLines(bool active = true);
+  ~OwnScriptLines();
+  OwnScriptLines(const OwnScriptLines&) = delete;
+  OwnScriptLines& operator=(const OwnScriptLines&) = delete;
+
+ private:
+  bool active_ = false;
+};
+bool running_own_script();
+// Whether the file just opened for `given` (open_on_path) is one of the program's own:
+// asked for as "@NAME" (or while an own script runs), or found in a folder of the home.
+bool opened_own_file(const std::string& given);
 // Untrusted (below), a name to read must lie on the read path: no ".." and nothing absolute
 // outside the folders of the read list and the scratch folder. True (after a complaint
 // naming what) when the name is refused.
