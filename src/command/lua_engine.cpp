@@ -1,5 +1,6 @@
 #include "command/lua_engine.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "command/line_executor.h"
@@ -64,6 +65,17 @@ void remove_system_access(lua_State* L) {
   lua_pop(L, 1);
 }
 
+// The text of the open Lua file, which it closes. A first line "#!..." is skipped, as Lua's own
+// file loader does (its line end is kept, so that messages give the right line numbers).
+std::string lua_file_text(FILE* f) {
+  std::string code;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;) code.append(buffer, got);
+  std::fclose(f);
+  if (!code.empty() && code[0] == '#') code.erase(0, std::min(code.find('\n'), code.size()));
+  return code;
+}
+
 // Loads the Lua file NAME (or "@NAME") as one of our own files (text only); true with the chunk
 // on the stack, else false with nil and a message.
 bool load_own_lua_file(lua_State* L, const char* name) {
@@ -74,11 +86,7 @@ bool load_own_lua_file(lua_State* L, const char* name) {
     return false;
   }
   const std::string chunk_name = "@" + last_opened_path();
-  std::string code;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;) code.append(buffer, got);
-  std::fclose(f);
-  if (!code.empty() && code[0] == '#') code.erase(0, code.find('\n') == std::string::npos ? code.size() : code.find('\n'));
+  const std::string code = lua_file_text(f);
   if (luaL_loadbufferx(L, code.data(), code.size(), chunk_name.c_str(), "t") != LUA_OK) {
     lua_pushnil(L);
     lua_insert(L, -2);
@@ -267,13 +275,7 @@ void run_lua_file(LuaVM* vm, const std::string& given_name) {
   // The lines of our own Lua files name our own files, as those of our scripts do.
   const OwnScriptLines own(opened_own_file(name));
   // The text that runs is the text of the file just opened, never a file put in its place.
-  std::string code;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;) code.append(buffer, got);
-  std::fclose(f);
-  // A first line "#!..." is skipped, as Lua's own file loader does (its line end is kept, so
-  // that messages give the right line numbers).
-  if (!code.empty() && code[0] == '#') code.erase(0, code.find('\n') == std::string::npos ? code.size() : code.find('\n'));
+  const std::string code = lua_file_text(f);
   LuaCallGuard guard(vm);
   lua_State* L = vm->L;
   if (current_run_file.empty() || path.find(current_run_file) != std::string::npos) {

@@ -254,8 +254,8 @@ void list_pending_tfunctions(const std::string& prefix) {
   for (const TimerEvent& e : tfunction_events) {
     if (!(e.flags & TIMER_ACTIVE) || !command_starts_with(e, prefix)) continue;
     std::string line = format_text("`%s' in %.2f seconds, offset was %.2f, expected at %.2f, priority = %d",
-                                   masked_command_line(e.command).c_str(), e.due_time - now, static_cast<double>(e.delay),
-                                   static_cast<double>(e.due_time), e.priority);
+                                   masked_command_line(e.command).c_str(), e.due_time - now,
+                                   static_cast<double>(e.delay), static_cast<double>(e.due_time), e.priority);
     if (e.flags & TIMER_CANCELLED) line += ", ignore";
     if (e.flags & TIMER_STICKY) line += format_text(", sticky %f", static_cast<double>(e.sticky_until));
     line += e.flags & TIMER_REPEAT ? format_text(", repeat %f %f\n", static_cast<double>(e.repeat_min),

@@ -43,10 +43,11 @@ int run_program_with_files(const std::vector<std::string>& argv, const std::stri
 // waitpid), or -1 after a complaint when it could not be started or is refused here.
 int start_program_in_background(const std::vector<std::string>& argv);
 
-// Starts an outside program (never through a shell) with its standard input and standard output on two pipes, and does not wait: *to_child
-// writes its input (closing it tells the program to end, for tools that end with their input)
-// and *from_child reads its output, both close-on-exec here. The child's id (the caller ends
-// and reaps it), or -1 after a complaint when it could not be started or is refused here.
+// Starts an outside program (never through a shell) with its standard input and standard
+// output on two pipes, and does not wait: *to_child writes its input (closing it tells the
+// program to end, for tools that end with their input) and *from_child reads its output, both
+// close-on-exec here. The child's id (the caller ends and reaps it), or -1 after a complaint
+// when it could not be started or is refused here.
 int start_program_with_pipes(const std::vector<std::string>& argv, int* to_child, int* from_child);
 
 // How a program run with its output on a pipe ended.
