@@ -89,7 +89,7 @@ std::string AliasTable::list(const std::string& prefix) const {
   int count = 0;
   for (const auto& [name, entry] : entries_) {
     if (!prefix.empty() && !starts_with(name, prefix)) continue;
-    text += name + " \"" + entry.text + "\"" + (entry.ephemeral ? " (e)" : "") + "\n";
+    text += name + " \"" + masked_command_line(entry.text) + "\"" + (entry.ephemeral ? " (e)" : "") + "\n";
     ++count;
   }
   text += format_text("%d %s\n", count, count == 1 ? "alias" : "aliases");
@@ -115,7 +115,7 @@ bool apply_alias(int mode, CommandArgs& args) {
 
 void expand_and_run_alias(const std::string& text, const CommandArgs& args) {
   if (aliasDebug) {
-    std::printf("%s\n npar is %d\n>>>>\n", text.c_str(), args.argc);
+    std::printf("%s\n npar is %d\n>>>>\n", masked_command_line(text).c_str(), args.argc);
     std::fflush(stdout);
   }
   std::string filled = text;
@@ -123,7 +123,7 @@ void expand_and_run_alias(const std::string& text, const CommandArgs& args) {
   for (int i = args.argc; i >= 1; --i)
     replace_all(filled, format_text("$%d", i - 1), args.words[static_cast<std::size_t>(i)]);
   if (aliasDebug) {
-    std::printf("%s\n", filled.c_str());
+    std::printf("%s\n", masked_command_line(filled).c_str());
     std::fflush(stdout);
   }
   if (alias_runaway) return;

@@ -35,7 +35,7 @@ void show_key(int index) {
   if (!f.command) return;
   static const char* const kFormats[] = {"Function key F%d: ", "Function key shift-F%d: ", "Function key control-F%d: ",
                                          "Function key control-shift-F%d: "};
-  std::string line = format_text(kFormats[index / 12], f.key) + *f.command;
+  std::string line = format_text(kFormats[index / 12], f.key) + masked_command_line(*f.command);
   if (f.frozen) line += " (frozen)";
   print_message_string(line + "\n");
 }
@@ -48,7 +48,7 @@ void run_function_key_command(const std::string& command) {
   fps_frame_count = 0;
   for (char& c : copy)
     if (c == ':') c = ';';
-  if (!function_keys_silent) print_message_string("\n" + copy + "\n");
+  if (!function_keys_silent) print_message_string("\n" + masked_command_line(copy) + "\n");
   execute_command_line(copy);
   if (!function_keys_silent) print_message(prompt_string);
 }

@@ -331,43 +331,87 @@ void add_secret_option(const char* command, const char* option, std::size_t min_
   secret_options.push_back({command, option, min_length});
 }
 
+namespace {
+bool names_secret_command(const std::string& word) {
+  for (const SecretOption& s : secret_options)
+    if (abbreviates(word, s.command, 5)) return true;
+  return false;
+}
+}  // namespace
+
 std::string masked_command_line(const std::string& line) {
   if (secret_options.empty()) return line;
   std::string out = line;
-  // The words as the executor cuts them: a quoted word runs to its closing quote, a ';' outside
-  // quotes starts a new command, and a leading "#N" (a repeat) comes before the command word.
-  std::string command;
-  bool count_pending = false, secret_next = false;
+  // The words as the executor cuts them: a ';' starts a new command, and a leading "#N" (a
+  // repeat) comes before the command word. A quoted text (or one in braces, which aliases and
+  // function keys turn into quotes) is a command line of its own, kept to run later by an alias,
+  // a timed function, a key or a button, or handed to Lua: it is masked as one, and the command
+  // around it goes on after it. A word that names the command of a secret starts that command
+  // wherever it stands, so that a command line given as the last words of another (`func 3
+  // entangling -p WORD`) is masked too.
+  struct Context {
+    std::string command;
+    bool count_pending = false, secret_next = false;
+    char closer = 0;  // what ends the nested line ('"' or '}'), 0 at the top
+  };
+  std::vector<Context> stack(1);
   std::size_t i = 0;
   while (i < line.size()) {
-    while (i < line.size() && is_space(line[i])) ++i;
-    if (i >= line.size()) break;
-    if (line[i] == ';') {
-      command.clear();
-      secret_next = false;
+    Context& here = stack.back();
+    const char c = line[i];
+    if (is_space(c)) {
+      ++i;
+      continue;
+    }
+    if (c == ';') {
+      const char closer = here.closer;
+      here = Context{};
+      here.closer = closer;
+      ++i;
+      continue;
+    }
+    if (here.secret_next && (c == '"' || c == '{') && here.closer != c) {
+      // A quoted secret: every character to its closing quote (or the nest's end) is hidden.
+      const char close = c == '"' ? '"' : '}';
+      std::size_t end = i + 1;
+      while (end < line.size() && line[end] != close) ++end;
+      for (std::size_t k = i + 1; k < end; ++k) out[k] = '*';
+      i = end < line.size() ? end + 1 : end;
+      here.secret_next = false;
+      continue;
+    }
+    if (c == here.closer && stack.size() > 1) {
+      stack.pop_back();
+      ++i;
+      continue;
+    }
+    if (c == '"' || c == '{') {
+      Context nested;
+      nested.closer = c == '"' ? '"' : '}';
+      stack.push_back(nested);
+      ++i;
+      continue;
+    }
+    if (c == '}') {
       ++i;
       continue;
     }
     const std::size_t b = i;
-    if (line[i] == '"') {
-      i = line.find('"', i + 1);
-      i = i == std::string::npos ? line.size() : i + 1;
-    } else {
-      while (i < line.size() && !is_space(line[i]) && line[i] != ';') ++i;
-    }
+    while (i < line.size() && !is_space(line[i]) && line[i] != ';' && line[i] != '"' && line[i] != '{' &&
+           line[i] != '}')
+      ++i;
     const std::string w = line.substr(b, i - b);
-    if (secret_next) {
-      for (std::size_t c = b; c < i; ++c)
-        if (line[c] != '"') out[c] = '*';
-      secret_next = false;
-    } else if (command.empty() && w[0] == '#') {
-      count_pending = w == "#";
-    } else if (command.empty() && count_pending) {
-      count_pending = false;
-    } else if (command.empty()) {
-      command = w;
+    if (here.secret_next) {
+      for (std::size_t k = b; k < i; ++k) out[k] = '*';
+      here.secret_next = false;
+    } else if (here.command.empty() && w[0] == '#') {
+      here.count_pending = w == "#";
+    } else if (here.command.empty() && here.count_pending) {
+      here.count_pending = false;
+    } else if (here.command.empty() || names_secret_command(w)) {
+      here.command = w;
     } else {
-      secret_next = secret_follows(command, w);
+      here.secret_next = secret_follows(here.command, w);
     }
   }
   return out;

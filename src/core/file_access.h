@@ -25,16 +25,39 @@ bool open_on_path_quietly(const std::string& name, const char* mode, FILE** out)
 bool write_whole_file_on_path(const std::string& name, const std::string& text, bool append,
                               std::string* full_path = nullptr);
 // What open_regular_file found at a path.
-enum class ReadOpen { kOpened, kMissing, kFolder, kNotRegular };
+enum class ReadOpen { kOpened, kMissing, kFolder, kNotRegular, kOffReadPath };
 // Opens the file at path for reading when it is a regular file: opened without blocking and
 // looked at on the open file, so that a FIFO, a device or a folder is refused at once and never
-// read. Every reader of the program opens its files through this (or open_on_path). Null
-// otherwise, with why (when given) saying what was there.
+// read. Every reader of the program opens its files through this (or open_on_path). Untrusted
+// (below), the file opened must also lie in a folder such a line may read (the folders of the
+// read list, the temporary location, the home and the scratch folder): where it really is
+// counts, as the open descriptor names it, so that a symbolic link (of the file or of a folder
+// on its way) planted to lead elsewhere is refused with "!secure mode: `PATH' refused, it
+// leads off the read path". Null otherwise, with why (when given) saying what was there.
 FILE* open_regular_file(const std::string& path, ReadOpen* why = nullptr);
 // A path inside the run's scratch folder (our own temporary files, which noclobber lets be).
 bool in_scratch_directory(const std::string& path);
 // "@" + name: the name of one of the program's own files (see open_on_path).
 std::string own_file(const std::string& name);
+// The lines of one of the program's own scripts run while this lives (a script opened as an
+// own file, "@NAME", or found in the home; a Lua file of ours alike): every relative name
+// looked up meanwhile (a script it reads or runs, a file it loads or reads, a Lua file it
+// runs) is taken as one of the program's own files, so that a file left in the working
+// folder never stands in for one our script names, however the script names it.
+class OwnScriptLines {
+ public:
+  explicit OwnScriptLines(bool active = true);
+  ~OwnScriptLines();
+  OwnScriptLines(const OwnScriptLines&) = delete;
+  OwnScriptLines& operator=(const OwnScriptLines&) = delete;
+
+ private:
+  bool active_ = false;
+};
+bool running_own_script();
+// Whether the file just opened for `given` (open_on_path) is one of the program's own:
+// asked for as "@NAME" (or while an own script runs), or found in a folder of the home.
+bool opened_own_file(const std::string& given);
 // Untrusted (below), a name to read must lie on the read path: no ".." and nothing absolute
 // outside the folders of the read list and the scratch folder. True (after a complaint
 // naming what) when the name is refused.

@@ -1029,10 +1029,13 @@ void write_postscript_file_old(std::string& name, const std::string& method, con
   }
   if (!raw_out.commit()) return;
 
-  std::vector<std::string> command;
+  std::vector<std::string> command, environment;
   if (par::pssort) {
     print_message("Sorting -- ");
-    command = {"env", "LC_ALL=C", "sort", "-n", "-o", sorted_name, scratch.prefix};
+    // The C locale sorts the numbers of the fragments alike everywhere; it is set for sort
+    // itself, so that no second program (env) looks sort up along PATH on its own.
+    command = {"sort", "-n", "-o", sorted_name, scratch.prefix};
+    environment = {"LC_ALL=C"};
   } else {
     print_message("\n*** NOT sorting *** -- ");
     command = {"cp", scratch.prefix, sorted_name};
@@ -1042,9 +1045,9 @@ void write_postscript_file_old(std::string& name, const std::string& method, con
     for (const std::string& word : command) shown += (shown.empty() ? "" : " ") + word;
     print_message_string("--->" + shown + "<---\n");
   }
-  const int status = run_program(command);
+  const int status = run_program(command, environment);
   if (status != 0) {
-    complain_with_string("!sorting the PostScript fragments failed (`%s')", command[0] == "cp" ? "cp" : "sort");
+    complain_with_string("!sorting the PostScript fragments failed (`%s')", command[0].c_str());
     return;
   }
   std::FILE* sorted = open_regular_file(sorted_name);

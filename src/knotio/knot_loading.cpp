@@ -404,7 +404,8 @@ int load_knot_file(const std::string& word1, const std::string& word2, int argc)
   // Untrusted, only files along the read path: no absolute name and no way up a folder.
   if (read_off_path_refused(name, "load " + name)) return 0;
   if (par::memolast) last_loaded_file = name;
-  const std::string shown = name;
+  // One of our own files ("@NAME") is shown by its name, as complaints name it.
+  const std::string shown = name.substr(std::min(name.find_first_not_of('@'), name.size()));
   bool reflect = false;
   if (name.size() > 1 && name.back() == '*') {
     name.pop_back();

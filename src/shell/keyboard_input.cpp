@@ -346,7 +346,7 @@ void bind_key(const std::string& key_word, const std::string& command, int argc)
   }
   for (int k = 0; k < kBoundKeys; ++k) {
     const std::string& c = (*key_bindings)[static_cast<std::size_t>(k)];
-    if (!c.empty()) print_message(format_text("%c --> %s\n", k, c.c_str()));
+    if (!c.empty()) print_message_string(format_text("%c --> %s\n", k, masked_command_line(c).c_str()));
   }
 }
 

@@ -315,6 +315,8 @@ void scan_startup_options(int argc, char** argv) {
 
 int program_main(int argc, char** argv) {
   start_time.restart();
+  // Programs are never looked for in the working folder, by us or by anything we start.
+  drop_relative_path_entries();
   register_all_commands();
   check_if_redraw_needed = check_redraw_after_command;
   if (const char* h = std::getenv("HOME")) home_env = h;
