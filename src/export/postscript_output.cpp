@@ -377,18 +377,19 @@ bool is_texture_mode(int m) { return m == 30; }
 bool is_idea_mode(int m) { return m == 100; }
 
 // The triangle and texture modes give every patch images of psM by psN pixels (two triangles
-// of them, or one texture tile): a side below 1 is no image PostScript can draw, and the file
-// grows with the pixels times the patches, so images past this many bytes of hex are refused.
+// of them, or one texture tile): a negative side is no image at all (a side of 0 is an empty
+// image, which PostScript draws as nothing), and the file grows with the pixels times the
+// patches, so images past this many bytes of hex are refused.
 constexpr double kMostImageBytes = 256.0 * 1024 * 1024;
 
 bool uses_image_patches(int mode) { return is_triangle_mode(mode) || is_texture_mode(mode); }
 
-// False after a complaint when the images would be no images, or too large a file.
+// False after a complaint when the images would be of negative size, or too large a file.
 bool image_patches_sensible(long patches) {
   const int mode = par::psmode;
   if (!uses_image_patches(mode)) return true;
-  if (par::psM < 1 || par::psN < 1) {
-    complain(format_text("!psM and psN (%d, %d) must be 1 or more: psmode %d draws every patch as images of psM by "
+  if (par::psM < 0 || par::psN < 0) {
+    complain(format_text("!psM and psN (%d, %d) must be 0 or more: psmode %d draws every patch as images of psM by "
                          "psN pixels; nothing written",
                          par::psM, par::psN, mode));
     return false;

@@ -206,11 +206,12 @@ int load_scenery_object(const std::string& lead, const std::string& name, const 
     mesh = read.release();
     cached_mesh = mesh;
     cached_flags = flags;
-    if (resident) {
-      release_resident();
-      resident_mesh = mesh;
-      ++mesh->use_count;
-    }
+  }
+  // The mesh becomes resident however it was found, read afresh or taken from the cache.
+  if (resident && mesh != resident_mesh) {
+    ++mesh->use_count;
+    release_resident();
+    resident_mesh = mesh;
   }
   SceneryEntity* o = new_scenery_entity(kSceneryMesh, 0);
   o->mesh = mesh;

@@ -165,11 +165,11 @@ ImagePixels read_bgimage_source(const std::string& w1, const std::string& w3, in
 }
 
 bool load_bgimage(const std::string& w1, const std::string& w3, int count) {
+  ViewContext in_view;
   if (bg.texture) {
     glDeleteTextures(1, &bg.texture);
     bg.texture = 0;
   }
-  make_view_current();
   ImagePixels image = read_bgimage_source(w1, w3, count);
   if (image.empty()) return false;
   bg.texture = create_mipmapped_texture(image.pixels.data(), image.width, image.height, GL_RGBA);

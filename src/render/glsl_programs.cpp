@@ -70,6 +70,7 @@ GLuint compile_stage(GLenum kind, const std::string& name, const std::string& so
 void drop_program() {
   silhouette_on = false;
   if (!graphics_on) return;
+  ViewContext in_view;
   glUseProgram(0);
   if (shader_program) {
     if (fragment_shader) glDetachShader(shader_program, fragment_shader);
@@ -85,6 +86,7 @@ void drop_program() {
 }
 
 void create_noise_texture() {
+  ViewContext in_view;
   glGenTextures(1, &noise_texture);
   glBindTexture(GL_TEXTURE_3D, noise_texture);
   upload_noise_texture();
@@ -243,7 +245,7 @@ void set_program_uniforms(const std::string& name, const CommandArgs& a) {
 
 void glsl_command(CommandArgs& a) {
   if (!graphics_on) return;
-  make_view_current();
+  ViewContext in_view;
   const std::string& w1 = a.words[1];
   if (match_option(w1, "shader")) {
     load_shader_program(a);
@@ -310,6 +312,7 @@ std::string read_shader_source(const std::string& name, const char* extension) {
 unsigned int build_shader_program(const std::string& name, const std::string& vertex_source,
                                   const std::string& fragment_source) {
   if (!graphics_on) return 0;
+  ViewContext in_view;
   const GLuint vs = compile_stage(GL_VERTEX_SHADER, name, vertex_source);
   if (!vs) return 0;
   const GLuint fs = compile_stage(GL_FRAGMENT_SHADER, name, fragment_source);

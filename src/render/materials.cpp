@@ -48,7 +48,7 @@ void store(float dst[3], double r, double g, double b) {
 // The material lists live in the view's GL context: compile them there, whichever window
 // the command came from.
 void rebuild_and_use(int index, bool execute) {
-  make_view_current();
+  ViewContext in_view;
   build_material_list(index);
   if (execute) glCallList(material_lists[static_cast<std::size_t>(index)]);
   par::dirty = 1;
@@ -76,7 +76,7 @@ void build_material_list(int index) {
 
 void init_materials() {
   if (!graphics_on) return;
-  make_view_current();
+  ViewContext in_view;
   for (int index : {0, 7, 5, 2, 1, 8, 6, 4, 3, 9, 11, 12, 13}) build_material_list(index);
   material_face = GL_FRONT_AND_BACK;
   build_material_list(10);

@@ -49,6 +49,7 @@ void drop_pending() { pending.pixels.clear(); }
 
 unsigned int create_mipmapped_texture(const std::uint8_t* pixels, int width, int height, unsigned int format) {
   if (!graphics_on) return 0;
+  ViewContext in_view;
   GLuint name = 0;
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glGenTextures(1, &name);

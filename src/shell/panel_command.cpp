@@ -229,7 +229,9 @@ void move_panel_buttons(const std::string& label, const std::string& page_word) 
   const int page = cpanel_page_number(page_word);
   if (page < 0) return;
   for (PanelWidget* w = panel_widgets; w; w = w->next)
-    if (w->button && match_option(label, w->button->label_on.c_str())) w->page_mask = 1 << page;
+    if (w->button && (match_option(label, w->button->label_on.c_str()) ||
+                      match_option(label, w->button->shown_label().c_str())))
+      w->page_mask = 1 << page;
 }
 
 void click_panel_button(const std::string& label, int n, bool has_label) {
@@ -242,12 +244,15 @@ void click_panel_button(const std::string& label, int n, bool has_label) {
   std::string labels;
   for (PanelWidget* w = active_panel_widgets; w; w = w->next_active) {
     PanelButton* b = w->button.get();
-    if (b && !b->plain && !w->hidden && labels.find("`" + b->label_on + "'") == std::string::npos)
-      labels += (labels.empty() ? "`" : ", `") + b->label_on + "'";
-    if (!b || (has_label && b->label_on != label)) continue;
-    print_message_string(format_text("%s at %.0f,%.0f\n", b->label_on.c_str(), b->x, b->y));
+    if (!b) continue;
+    // Taken before the click: the action may change what the button shows.
+    const std::string shown = b->shown_label();
+    if (!b->plain && !w->hidden && labels.find("`" + shown + "'") == std::string::npos)
+      labels += (labels.empty() ? "`" : ", `") + shown + "'";
+    if (has_label && shown != label) continue;
+    print_message_string(format_text("%s at %.0f,%.0f\n", shown.c_str(), b->x, b->y));
     if (has_label && found++ == n) {
-      print_message_string(format_text("clicking on %s at %.0f,%.0f\n", b->label_on.c_str(), b->x, b->y));
+      print_message_string(format_text("clicking on %s at %.0f,%.0f\n", shown.c_str(), b->x, b->y));
       // As a press of the mouse: a toggle flips before its action runs.
       *b->state = 1 - *b->state;
       if (b->callback) b->callback(b->arg);

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -397,6 +398,37 @@ TEST_F(PolynomialInvariants, AKilledHelperIsReplacedAndTheCallAnswered) {
   killer.join();
   const int fresh = homfly_helper_pid();
   EXPECT_TRUE(fresh > 0 && fresh != pid) << pid << " then " << fresh;
+}
+
+// A helper stopped between calls (a suspended job, a debugger) does no work on the next
+// diagram: after a few seconds without any, the call ends it, says so, and a fresh helper
+// answers. The stopped one is gone.
+TEST_F(PolynomialInvariants, AStoppedHelperIsReplacedAndTheCallAnswered) {
+  construct_component(torus_knot(2, 5, 400, 4.0, 1.5));
+  const std::string answer = joined(capture_output_of([] { execute_command_line("homfly"); }));
+  ASSERT_TRUE(is_torus_polynomial(parse(answer, 'v', 'z'), 2, 5)) << answer.substr(0, 80);
+  const int stopped = homfly_helper_pid();
+  ASSERT_GT(stopped, 0);
+  ASSERT_EQ(::kill(stopped, SIGSTOP), 0);
+  // A call that waited for the stopped helper for ever would hold the test: it is continued
+  // after a while, and the call answers without the notice.
+  std::atomic<bool> answered{false};
+  std::thread rescuer([&] {
+    for (int k = 0; k < 400 && !answered; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!answered) ::kill(stopped, SIGCONT);
+  });
+  const std::string after = joined(capture_output_of([] { execute_command_line("homfly"); }));
+  answered = true;
+  rescuer.join();
+  const std::string notice = "*** the homfly helper (process " + std::to_string(stopped) +
+                             ") did no work for 3 seconds without answering (is it stopped?): it is ended, and a "
+                             "fresh one is asked\n";
+  // (The shipped scripts that answer `homfly' pass lines on without their leading blanks.)
+  EXPECT_EQ(after, notice + answer);
+  const int fresh = homfly_helper_pid();
+  EXPECT_TRUE(fresh > 0 && fresh != stopped) << stopped << " then " << fresh;
+  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(stopped))) << "the stopped helper is still there";
+  if (std::filesystem::exists("/proc/" + std::to_string(stopped))) ::kill(stopped, SIGKILL);
 }
 
 // The computation is bounded: a diagram that needs more memory than "homfly option memory"

@@ -53,8 +53,8 @@ void set_celtic_colour(const CommandArgs& a) {
   print_message("usage: celtic colour WHICH COLOUR_NAME\n");
   print_message("       where WHICH is one of p ph pb s sh sb t kp bg\n");
   print_message("       p == primary, s == secondary, t == tertiary\n");
-  print_message("       h == highlight, b == breakline, kp == knot path\n");
-  print_message("       bg == background\n");
+  print_message("       h == hover, b == breakline\n");
+  print_message("       kp == knot path, bg = background\n");
 }
 
 void set_show(const CommandArgs& a) {
