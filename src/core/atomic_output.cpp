@@ -148,6 +148,24 @@ void end_on_signal(int sig) {
   ::raise(sig);
 }
 
+// The signals that end the program with the outputs taken away, held back for the scope's life
+// (the thread's mask as it was afterwards); a signal sent meanwhile comes once the scope ends.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&ending, sig);
+    ::pthread_sigmask(SIG_BLOCK, &ending, &before_);
+  }
+  ~EndingSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_{};
+};
+
 // How long an append waits for another program's append to the same file to end.
 constexpr auto kAppendLockWait = std::chrono::seconds(10);
 
@@ -223,6 +241,9 @@ bool AtomicOutput::open(const std::string& name, Mode mode, bool private_file, b
 }
 
 AtomicOutput::Outcome AtomicOutput::open_replacement(const std::string& path, mode_t file_mode) {
+  // From the fresh file's making to its record, an ending signal waits: one that came between
+  // would find no record and leave the fresh file beside the target.
+  const EndingSignalsHeld held;
   std::string temp = path + ".XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return Outcome::kElsewhere;
