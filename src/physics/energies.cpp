@@ -20,6 +20,7 @@
 #include "physics/force_terms.h"
 #include "physics/geometric_measures.h"
 #include "physics/pair_sums.h"
+#include "physics/safe_move.h"
 
 double (*energy_model_fn)() = md_energy;
 std::string energy_format = "E = %f";
@@ -455,6 +456,55 @@ double min_cylinder_distance() {
   min_distance_pair[0] = n.i;
   min_distance_pair[1] = n.j;
   return n.best;
+}
+
+double nearest_edge_distance_below(double limit) {
+  if (!(limit > 0.0)) return limit;
+  // The nearest pair lies no farther apart than any pair that shares no bead, such as an edge
+  // and the one after next: a grid that reaches that far, and no farther than the limit, finds
+  // it among few others.
+  const Vec3* const pos = &bead_positions[0];
+  const auto shares_bead = [](int i, int j) {
+    const int ni = bead_next[i], nj = bead_next[j];
+    return i == j || ni == j || nj == i || ni == nj;
+  };
+  double reach = limit;
+  for (int c = 0; c < component_count; ++c) {
+    const ComponentRecord& r = component_table[c];
+    const int ea = last_edge_of_component(c);
+    for (int i = r.first; i <= ea; ++i) {
+      const int j = r.closed ? bead_next[bead_next[i]] : i + 2;
+      if (j > ea || shares_bead(i, j)) continue;
+      reach = std::min(reach, edge_distance(i, j));
+    }
+  }
+  SafeMoveIndex grid;
+  if (!(reach >= 0.0) || !grid.build_reaching(reach)) return min_cylinder_distance();
+  SafeMoveIndex::Scratch scratch;
+  grid.ready(scratch);
+  // Each pair is taken from its earlier edge in the walk of min_cylinder_distance (components
+  // in order, then beads), measured as that walk measures it; ties keep its first pair: a row's
+  // partners in walk order, the first row's least.
+  Nearest best;
+  for (int c = 0; c < component_count; ++c)
+    for (int i = component_table[c].first; i <= last_edge_of_component(c); ++i) {
+      Nearest row;
+      grid.any_near(grid.cells_of(pos[i], pos[bead_next[i]]), scratch, [&](int j) {
+        const int cj = grid.edge_component(j);
+        if (cj < c || (cj == c && j < i) || shares_bead(i, j)) return false;
+        const double d = edge_distance(i, j);
+        const int cr = row.j < 0 ? -1 : grid.edge_component(row.j);
+        const bool first = row.j < 0 || cj < cr || (cj == cr && j < row.j);
+        if (d < row.best || (d == row.best && first)) row = Nearest{d, i, j};
+        return false;
+      });
+      if (row.best < best.best) best = row;
+    }
+  if (best.best < limit) {
+    min_distance_pair[0] = best.i;
+    min_distance_pair[1] = best.j;
+  }
+  return best.best;
 }
 
 double symmetric_energy() {

@@ -108,7 +108,7 @@ class RunWatch {
     if (static_cast<int>(start_.size()) != bead_count ||
         !std::equal(start_.begin(), start_.end(), bead_positions.data(), are_vectors_equal))
       return;
-    const double nearest = min_cylinder_distance();
+    const double nearest = nearest_edge_distance_below(par::close);
     if (!(nearest < par::close)) return;
     print_message_string(format_text(
         " *** no bead moved in %s: the nearest edges that share no bead are %.3g apart, nearer than `close' (%g),\n"
