@@ -138,6 +138,13 @@ TEST(ResourceNames, EveryScriptTheCodeNamesIsOpenedAsAnOwnFile) {
     for (std::string line; std::getline(lines, line);) {
       ++number;
       const std::string code = line.substr(0, line.find("//"));
+      // Every pattern below needs a literal and one of these words: other lines need no regular
+      // expression (which a sanitized build runs slowly over a hundred thousand lines).
+      if (code.find('"') == std::string::npos ||
+          (code.find('<') == std::string::npos && code.find("read") == std::string::npos &&
+           code.find("run_own_script") == std::string::npos &&
+           code.find("execute_file_in_directory") == std::string::npos))
+        continue;
       const std::string at = where + ":" + std::to_string(number) + ": ";
       for (std::sregex_iterator l(code.begin(), code.end(), literal), end; l != end; ++l) {
         const std::string words = (*l)[1].str();
