@@ -135,10 +135,13 @@ TEST_F(Guidance, EveryChangeFromThePanelIsDrawnAtOnce) {
 TEST_F(Guidance, TheLatticePageSaysWhatComesFirst) {
   std::vector<ListedWidget> ws = page("panel set clk");
   click_widget(ws, "run");
-  ASSERT_TRUE(run->wait_for_output("nuthin' loaded in BFACF engine: first `embed clk; clk load' (the CLK page's "
-                                   "`Load onto lattice') or `clk news WORD'"))
+  ASSERT_TRUE(run->wait_for_output("nuthin' loaded in BFACF engine: first `embed clk; clk load' (on the CLK page: "
+                                   "`Load...', then `Load onto lattice') or `clk news WORD'"))
       << run->output();
-  ws = page("torus 2 3; panel set clk 3");
+  // The buttons it names, clicked in its order on the page it names, put the trefoil there.
+  ws = page("torus 2 3; panel set clk");
+  click_widget(ws, "Load...");
+  ws = page("echo clicked");
   click_widget(ws, "Load onto lattice");
   ASSERT_TRUE(run->wait_for_output("Current position is safe.")) << run->output();
   const std::string info = run->type_and_collect(command, "clk info");

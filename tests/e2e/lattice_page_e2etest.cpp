@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "e2e_harness.h"
 #include "panel_listing.h"
@@ -99,32 +98,6 @@ TEST_F(LatticeRun, PageButtonsSetTheProbabilitiesStepAndRun) {
 }  // namespace
 
 namespace {
-// A run whose lattice engine holds nothing yet, with the trefoil as the current link.
-class EmptyLatticeRun : public e2e::StartedView {
- protected:
-  void SetUp() override { start("torus 2 3\ntfunction 1.1 \"echo e2e started\"\n"); }
-};
-
-// The complaint of an empty engine names the page's buttons as they are labelled, in the order
-// they are pressed: pressing them so, page by page, loads the trefoil onto the lattice.
-TEST_F(EmptyLatticeRun, TheEmptyEngineComplaintNamesTheButtonsThatLoadIt) {
-  const std::string out = type("clk info");
-  const std::size_t page = out.find("CLK page");
-  ASSERT_NE(page, std::string::npos) << out;
-  const std::string named = out.substr(page, out.find(')', page) - page);
-  std::vector<std::string> buttons;
-  for (std::size_t at = named.find('`'); at != std::string::npos; at = named.find('`', at + 1))
-    buttons.push_back(named.substr(at + 1, named.find('\'', at) - at - 1));
-  ASSERT_FALSE(buttons.empty()) << out;
-  type("panel set bfacf");
-  for (const std::string& label : buttons) {
-    const std::string clicked = type("panel click \"" + label + "\"");
-    EXPECT_NE(clicked.find("clicking on " + label), std::string::npos) << clicked;
-  }
-  const std::string info = type("clk info");
-  EXPECT_NE(info.find("number of filled lattice sites is "), std::string::npos) << info;
-}
-
 // Pixels that differ between two pictures of one size.
 long changed_pixels(const RgbPicture& a, const RgbPicture& b) {
   long n = 0;
