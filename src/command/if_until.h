@@ -41,5 +41,9 @@ void until_reset();
 bool until_step();
 // True while an until run is under way.
 bool until_running();
+// Asks the run under way to end before its next trial, as the user's `go 0' typed between its
+// trials does; a request made by the repeated command itself is not one (`until ... go 0'
+// runs on). False when there is no run to stop.
+bool request_until_stop();
 
 void register_if_until_commands();
