@@ -251,11 +251,7 @@ void if_command(CommandArgs& c) {
 namespace {
 constexpr int kNoLimit = 1000000000;
 constexpr double kGraphicsTimeLimit = 10.22;
-// Without the windows a run is a script's or a pipe's: it may take longer, but a condition
-// never reached still gets an answer within a minute.
 constexpr double kHeadlessTimeLimit = 60.0;
-
-double default_time_limit() { return graphics_on ? kGraphicsTimeLimit : kHeadlessTimeLimit; }
 
 struct UntilSettings {
   double time_limit = 0;
@@ -459,6 +455,8 @@ void until_run_condition(const CommandArgs& c) {
 }
 }  // namespace
 
+double default_run_seconds() { return graphics_on ? kGraphicsTimeLimit : kHeadlessTimeLimit; }
+
 bool until_running() { return until_run.command.has_value(); }
 
 bool request_until_stop() {
@@ -469,7 +467,7 @@ bool request_until_stop() {
 
 void until_reset() {
   until_settings = UntilSettings{};
-  until_settings.time_limit = default_time_limit();
+  until_settings.time_limit = default_run_seconds();
   until_initialised = true;
 }
 

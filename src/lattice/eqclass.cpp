@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "command/if_until.h"
 #include "command/line_executor.h"
 #include "core/argument_values.h"
 #include "core/atomic_output.h"
@@ -12,7 +13,6 @@
 #include "core/complain.h"
 #include "core/file_access.h"
 #include "core/messages.h"
-#include "core/program_mode.h"
 #include "core/utility_helpers.h"
 #include "lattice/bfacf_transfer.h"
 
@@ -180,7 +180,7 @@ void expand_eq_class(EqClass* c, std::size_t max_members) {
   // The class of a long knot is vast: the walk would find new words for ever. It stops at a
   // time limit, and either way says what the class holds now.
   const double start = seconds_since_start();
-  const double seconds = expansion_time_limit();
+  const double seconds = default_run_seconds();
   const int number = c->number;
   const auto holds = [c, number] {
     print_message(format_text("eq class #%d holds %d members\n", number, static_cast<int>(c->members.size())));
@@ -212,8 +212,6 @@ void expand_eq_class(EqClass* c, std::size_t max_members) {
   }
   holds();
 }
-
-double expansion_time_limit() { return graphics_on ? 10.22 : 60.0; }
 
 EqClass* locate_eq_class(bool create) {
   std::string word;

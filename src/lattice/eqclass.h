@@ -37,11 +37,9 @@ void load_eq_classes(const std::string& dir);
 void save_eq_classes(const std::string& dir);
 // Grows the class by 0-move walks of the engine from its first word; it ends after as many
 // consecutive passes as the same limit found nothing new, once the class holds max_members
-// words, or at the expansion's time limit, and says how many members the class holds.
+// words, or after the default run time (default_run_seconds), and says how many members the
+// class holds.
 void expand_eq_class(EqClass* c, std::size_t max_members = static_cast<std::size_t>(-1));
-// Seconds an expansion may walk: 10.22 with the windows (which wait meanwhile), a minute
-// without.
-double expansion_time_limit();
 // Looks the engine's knot up; with create a class is made for it when it is in none. Returns
 // the class made, or null.
 EqClass* locate_eq_class(bool create);
