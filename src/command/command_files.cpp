@@ -102,6 +102,8 @@ void run_file_lines(FILE* f, const std::string& name, bool search_path_file) {
                            kMaxCommandFileLine));
       continue;
     }
+    // Each line of the file is one the user wrote: its warnings are said again.
+    begin_complaint_line();
     if (execute_command_line(line) == 0) break;
     if (search_path_file && bad_input_lines >= kMaxBadLinesPerFile) {
       complain("File seems to contain non-ascii characters, ignoring remainder of file.");

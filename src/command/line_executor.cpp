@@ -454,6 +454,8 @@ int run_line(const std::string& input, bool typed) {
     return 1;
   }
   const LineDepth depth;
+  // A line the user typed or piped is a new answer to give: its warnings are said again.
+  if (typed && line_depth == 1) begin_complaint_line();
   if (running_untrusted() && ++untrusted_lines_run > kMaxUntrustedLines) {
     complain_with_int("!secure mode: line refused, lines from a file's data or in secure mode run at most %d at a time",
                       kMaxUntrustedLines);

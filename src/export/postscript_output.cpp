@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/argument_values.h"
 #include "core/command_registry.h"
@@ -469,7 +470,8 @@ bool read_pgm_texture() {
   return true;
 }
 
-void set_patch_pattern(const std::string& word, int argc) {
+// values: the pattern's cells row by row, repeated until every cell has one; none, zeros.
+void set_patch_pattern(const std::string& word, int argc, const std::vector<int>& values = {}) {
   if (argc == 0) {
     complain("!Needs an argument.");
     return;
@@ -480,7 +482,10 @@ void set_patch_pattern(const std::string& word, int argc) {
     patch_pattern.n = n;
     patch_pattern.cells.assign(static_cast<std::size_t>(std::max(m, 0)) * static_cast<std::size_t>(std::max(n, 0)), 0);
     print_message_string(format_text("Input pattern %d by %d:\n", n, m));
-    complain("!Not implemented yet, filling with zeros.");
+    if (values.empty())
+      print_message("zeros (`pspattern set V ...' gives its cells, 0 to 100 each, row by row)\n");
+    for (std::size_t k = 0; !values.empty() && k < patch_pattern.cells.size(); ++k)
+      patch_pattern.cells[k] = values[k % values.size()];
   }
   if (match_option(word, "pass")) return;
   print_message("\nPatch Pattern:  \n");
@@ -492,7 +497,26 @@ void set_patch_pattern(const std::string& word, int argc) {
   }
 }
 
-void pspattern_command(CommandArgs& a) { set_patch_pattern(a.words[1], a.argc); }
+// pspattern set [V ...]: the pattern's cells, each a share of white from 0 to 100 laid over
+// the patch's shade (psmode 5), row by row; fewer values than cells repeat. A bad value or
+// more values than cells set nothing.
+void pspattern_command(CommandArgs& a) {
+  std::vector<int> values;
+  if (a.argc >= 2 && match_option(a.words[1], "set")) {
+    const long long cells = static_cast<long long>(std::max(par::psM, 0)) * std::max(par::psN, 0);
+    if (a.argc - 1 > cells) {
+      complain(format_text("!%d values for a pattern of %lld cells (psM %d by psN %d)", a.argc - 1, cells, par::psM,
+                           par::psN));
+      return;
+    }
+    for (int k = 1; k < a.argc; ++k) {
+      int v = 0;
+      if (!whole_argument(a, k, 0, 100, "a pattern value", &v)) return;
+      values.push_back(v);
+    }
+  }
+  set_patch_pattern(a.words[1], a.argc, values);
+}
 
 void write_convenience_lines(std::FILE* f, const char* format_kind) {
   const std::string& name = ps_options.patch_name;
@@ -959,6 +983,10 @@ void write_postscript_file_old(std::string& name, const std::string& method, con
   w.s = 1;
   build_view_axes();
   const bool broken = (!method.empty() && match_option(method, "broken")) || broken_surface;
+  if (broken && string_road)
+    print_message(format_text("(psmode %d draws the string, which has no surface to break: psmode 1 to 39 draw the "
+                              "tube)\n",
+                              par::psmode));
   if (!string_road) {
     fix_twist_for_export(0);
     saved_method = SavedMethod{surface_primitives, draw_method_name, broken_surface};
@@ -1113,12 +1141,20 @@ void write_postscript_file(std::string& name, const std::string& method, const s
     print_message("nothing to output\n");
     return;
   }
+  const bool broken_word = !method.empty() && match_option(method, "broken");
   if (knot_drawing_mode & (drawing_bits::kCylinders | drawing_bits::kBeads)) {
+    // The third word of beads and cylinders is their subdivision limit: `broken' is the
+    // tube's, and read as a limit it would only be a bad number.
+    if (broken_word) {
+      complain("!beads and cylinders (`mode bc') have no broken form: `psout NAME [LIMIT]' draws them; `broken' "
+               "breaks the tube's surface (`mode s', psmode 1 to 39)");
+      return;
+    }
     write_beads_and_cylinders_eps(name, argc, value);
     return;
   }
-  if ((!method.empty() && match_option(method, "broken")) || broken_surface ||
-      knot_drawing_mode == drawing_bits::kFourD || (special_mode & kSpecialSpinPlane) || par::psclusters || par::psold) {
+  if (broken_word || broken_surface || knot_drawing_mode == drawing_bits::kFourD ||
+      (special_mode & kSpecialSpinPlane) || par::psclusters || par::psold) {
     print_message("reverting to old method for PostScript output\n");
     write_postscript_file_old(name, method, text, argc);
     return;

@@ -194,7 +194,9 @@ int energy_gated_save() {
     return 1;
   }
   const double e = energy_function();
-  if (e < par::savenergy) {
+  // A savenergy of 0 (as it starts) holds no energy yet: the first gated save sets it, and
+  // from then on only a lower energy is saved.
+  if (e < par::savenergy || par::savenergy == 0) {
     print_message(format_text("knot energy is %f\n", e));
     print_message(format_text("changing `savenergy' from %f to %f\n", par::savenergy, e));
     par::savenergy = e;

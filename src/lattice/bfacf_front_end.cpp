@@ -529,8 +529,10 @@ bool bfacf_switch(bool* flag, const CommandArgs& a, const char* label) {
 }
 
 void complain_bfacf_engine_empty() {
-  complain("!nuthin' loaded in BFACF engine: first `embed clk; clk load' (the CLK page's `Load onto lattice') "
-           "or `clk news WORD'");
+  // The buttons as the page labels them, in the order a user presses them: the first subpanel
+  // holds `Load...', which opens the one that holds `Load onto lattice'.
+  complain("!nuthin' loaded in BFACF engine: first `embed clk; clk load' (on the CLK page: `Load...', then "
+           "`Load onto lattice') or `clk news WORD'");
 }
 
 bool check_bfacf_loaded() {

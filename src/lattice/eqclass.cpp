@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "command/if_until.h"
 #include "command/line_executor.h"
 #include "core/argument_values.h"
 #include "core/atomic_output.h"
+#include "core/clock.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/file_access.h"
@@ -175,26 +177,40 @@ void expand_eq_class(EqClass* c, std::size_t max_members) {
   execute_command_line("bfacf method move0");
   print_message(format_text("expanding with same limit of %d, bfacf steps of %d and achiral ", s.same_limit, s.steps) +
                 truth(s.achiral));
+  // The class of a long knot is vast: the walk would find new words for ever. It stops at a
+  // time limit, and either way says what the class holds now.
+  const double start = seconds_since_start();
+  const double seconds = default_run_seconds();
+  const int number = c->number;
+  const auto holds = [c, number] {
+    print_message(format_text("eq class #%d holds %d members\n", number, static_cast<int>(c->members.size())));
+  };
   int remaining = s.same_limit;
-  if (remaining <= 0) return;
   const std::string step_line = format_text("bfacf step %d", s.steps);
   std::string word;
-  while (true) {
+  while (remaining > 0) {
+    if (seconds_since_start() - start > seconds) {
+      print_message(format_text("expansion stopped after %.2f seconds, its time limit (`eqclass expand' grows the "
+                                "last class further)\n",
+                                seconds));
+      break;
+    }
     execute_command_line(step_line);
     if (!engine_canonical_word(word)) return;  // the engine went away
     if (static_cast<int>(word.size()) != c->knot_length) {
       // A word of another length is no member; it counts as a pass that found nothing.
       complain_with_int("!bad knot length of %d seen", static_cast<int>(word.size()));
-      if (--remaining <= 0) return;
+      --remaining;
       continue;
     }
     if (!c->add(word)) {
-      if (--remaining <= 0) return;
+      --remaining;
       continue;
     }
     remaining = s.same_limit;
-    if (c->members.size() >= max_members) return;
+    if (c->members.size() >= max_members) break;
   }
+  holds();
 }
 
 EqClass* locate_eq_class(bool create) {

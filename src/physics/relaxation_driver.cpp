@@ -284,7 +284,16 @@ void relax_until(int n, double seconds) {
 namespace {
 
 // The common body of go and ago.
-void go_body(CommandArgs& a, bool synchronous) {
+void go_body(CommandArgs& a, bool asked_synchronous) {
+  // `go 0' typed or clicked while an until run waits between its trials ends that run (and a
+  // run of the view, as always).
+  if (!asked_synchronous && a.argc >= 1 && is_number_kind(a.kinds[0]) && a.doubles[0] == 0 && request_until_stop()) {
+    if (graphics_on) start_relaxation(0);
+    return;
+  }
+  // Inside an until run the steps are the trial: they are made before the condition is tested
+  // again, not left to the view's idle loop, which waits until the run is over.
+  const bool synchronous = asked_synchronous || until_running();
   const int argc = a.argc;
   const std::string& first = a.words[1];
   int n = a.ints[0];

@@ -160,6 +160,8 @@ void console_insert_text(const std::string& text) {
 
 void console_keyboard(unsigned char key, int, int) {
   fps_frame_count = 0;
+  // A key for the input line shows the input line again.
+  if (console_scroll != 0) scroll_console(-console_scroll);
   if (interaction_mode == kModeZooLoad) abandon_zoo_loading();
   switch (key) {
     case 1:  // Ctrl-A
@@ -236,15 +238,25 @@ void special_key_callback(int key, int x, int y) {
     console_keyboard(kKeyLeft, x, y);
   } else if (key == GLUT_KEY_RIGHT) {
     console_keyboard(kKeyRight, x, y);
+  } else if ((key == GLUT_KEY_UP || key == GLUT_KEY_DOWN) && (modifiers & GLUT_ACTIVE_SHIFT)) {
+    // Shift with an arrow moves the Command Window's text by a row; the arrows alone browse
+    // the history.
+    scroll_console(key == GLUT_KEY_UP ? 1 : -1);
   } else if (key == GLUT_KEY_UP) {
     console_keyboard(kKeyUp, x, y);
   } else if (key == GLUT_KEY_DOWN) {
     console_keyboard(kKeyDown, x, y);
   } else if (key == GLUT_KEY_PAGE_UP) {
+    // The page keys page through the Command Window's text, unless the side-by-side layout
+    // has given them to its text window.
     if (sidebyside_keys) {
       execute_command_line("txt subw toggle");
       execute_command_line("accbuff clear");
+    } else {
+      scroll_console_pages(1);
     }
+  } else if (key == GLUT_KEY_PAGE_DOWN && !sidebyside_keys) {
+    scroll_console_pages(-1);
   } else if (key == GLUT_KEY_PAGE_DOWN || key == GLUT_KEY_INSERT) {
     if (sidebyside_keys) {
       execute_command_line("reset all");
