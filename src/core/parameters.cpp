@@ -794,10 +794,24 @@ void param_command(CommandArgs& a) {
     parameter_listing = 0;
     return;
   }
-  show_parameters(a.words[1], a.argc >= 2 ? a.words[2] : std::string(), a.argc, &scratch_word_value);
+  constexpr const char* kForms = "par, par NAME or par NAME toggle";
+  if (a.argc >= 2 && a.words[2].compare(0, 4, "togg") != 0) {
+    unknown_option(a, 1, kForms);
+    return;
+  }
+  if (!no_more_arguments(a, 2, kForms)) return;
+  if (show_parameters(a.words[1], a.argc >= 2 ? a.words[2] : std::string(), a.argc, &scratch_word_value) != 0 ||
+      a.argc != 1)
+    return;
+  // The hidden parameters are named but never listed.
+  for (int q : chain_for(a.words[1]))
+    if (match_option(a.words[1], table[q].name)) return;
+  complain(format_text("!`%s' is not a parameter: par alone lists them all", a.words[1].c_str()));
 }
 
-void init_command(CommandArgs&) { initialize_parameters(); }
+void init_command(CommandArgs& a) {
+  if (no_more_arguments(a, 0, "init")) initialize_parameters();
+}
 }  // namespace
 
 void register_parameter_commands() {
