@@ -344,7 +344,9 @@ void print_abcd_values() {
 void register_exhibit_commands() {
   register_command("demo", demo_command);
   register_command("minterrupt", minterrupt_command);
-  register_command("abcd", [](CommandArgs&) { print_abcd_values(); });
+  register_command("abcd", [](CommandArgs& a) {
+    if (no_more_arguments(a, 0, "abcd")) print_abcd_values();
+  });
   register_command("exhibit", exhibit_command);
   set_interrupt_file(false, "", 0, 0);
   add_exit_routine(exit_routine);
