@@ -3,6 +3,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 #include "command/line_executor.h"
 #include "core/argument_values.h"
@@ -245,6 +246,7 @@ void frame_options(int i1, int i2, int i3, int i5, const std::string& w1, const 
   }
 }
 
+constexpr long long kMostFrames = 1000000;
 constexpr const char* kFrameForms =
     "frame N, frame +N, frame -N, frame A to B [step S], frame A number K [step S], frame command|begin|end|abort "
     "TEXT, frame verbose on|off, frame push|pop|list|reset";
@@ -269,6 +271,13 @@ bool frame_numbers_read(const CommandArgs& a) {
     const long long last = to ? a.ints[2] : a.ints[0] + (static_cast<long long>(a.ints[2]) - 1) * step;
     if (last < INT_MIN || last > INT_MAX) {
       complain(format_text("!frames from %d to %lld are more than a run can count", a.ints[0], last));
+      return false;
+    }
+    // Every frame looks for the abort file: a run of billions would not end in a working day.
+    const long long frames = step == 0 ? 0 : std::llabs(last - a.ints[0]) / std::llabs(step) + 1;
+    if (frames > kMostFrames) {
+      complain(format_text("!frames from %d to %lld are %lld frames: a run takes at most %lld", a.ints[0], last,
+                           frames, kMostFrames));
       return false;
     }
   }
