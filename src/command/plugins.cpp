@@ -317,7 +317,6 @@ void plugin_command(CommandArgs& a) {
     complain("!secure mode: `plugin' refused, plug-ins may not be loaded");
     return;
   }
-  ensure_slots();
   const std::string& option = a.words[1];
   const std::string& name = a.words[2];
   constexpr const char* kForms =
@@ -339,6 +338,7 @@ void plugin_command(CommandArgs& a) {
   bool update_form = false;
   for (const char* form : {"tinit", "tcopy", "tpaste", "tupdate", "tclose"}) update_form |= match_option(option, form);
   if (update_form && !no_more_arguments(a, 1, kForms)) return;
+  ensure_slots();
   if (a.argc < 1) {
     complain("!usage: plugin load|unload|call NAME ... | alloc N | tinit | tcopy | tpaste | tupdate | tclose | genHH WORD N");
   } else if (match_option(option, "load")) {
