@@ -85,7 +85,7 @@ void noop_command(CommandArgs&) {}
 void nap_command(CommandArgs& a) {
   double seconds = 0.0;
   if (!real_within(a, 0, 0.0, INFINITY, "a number of seconds", &seconds) ||
-      !no_more_arguments(a, 1, "nap SECONDS"))
+      !no_more_arguments(a, 1, format_text("%s SECONDS", a.words[0].c_str()).c_str()))
     return;
   busy_wait_seconds(seconds);
 }
