@@ -718,7 +718,11 @@ void acn_command(CommandArgs& a) {
   const bool numbered = match_option(w, "bf") || match_option(w, "sgauss") || match_option(w, "isgauss") ||
                         match_option(w, "check");
   if (a.argc >= 1 && numbered && a.argc >= 2 &&
-      (!count_within_int(a, 1, "views") || !integer_argument(a, 1, INT_MIN, INT_MAX, "a number", &n)))
+      (!count_within_int(a, 1, "views") ||
+       !integer_argument(a, 1, INT_MIN, INT_MAX,
+                         match_option(w, "bf") ? "a number of views" : match_option(w, "check") ? "a number of pieces"
+                                                                                                : "a number of splits",
+                         &n)))
     return;
   if (a.argc >= 1 && !no_more_arguments(a, numbered ? 2 : 1, kForms)) return;
   if (a.argc < 1 || match_option(w, "exact")) {
