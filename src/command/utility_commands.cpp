@@ -82,9 +82,13 @@ void rmsd_command(CommandArgs& a) {
 // should run.
 void noop_command(CommandArgs&) {}
 
+// A nap holds the one thread: nothing is drawn and no key is read until it ends, so it lasts at
+// most a day.
+constexpr double kLongestNap = 86400.0;
+
 void nap_command(CommandArgs& a) {
   double seconds = 0.0;
-  if (!real_within(a, 0, 0.0, INFINITY, "a number of seconds", &seconds) ||
+  if (!real_within(a, 0, 0.0, kLongestNap, "a number of seconds", &seconds) ||
       !no_more_arguments(a, 1, format_text("%s SECONDS", a.words[0].c_str()).c_str()))
     return;
   busy_wait_seconds(seconds);
