@@ -1,9 +1,11 @@
 #include "command/aliases.h"
 
+#include <climits>
 #include <cstdio>
 
 #include "command/knot_metadata.h"
 #include "command/line_executor.h"
+#include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/messages.h"
@@ -30,9 +32,21 @@ void define_alias(const std::string& name, std::string text, int ephemeral) {
 
 void alias_command(CommandArgs& a) { apply_alias(0, a); }
 
-// The alias command's forms by argument count; unknown forms do nothing.
+// The alias command's forms by argument count; a form it does not have is refused.
 void run_alias_command(CommandArgs& a) {
+  constexpr const char* kForms =
+      "alias [PREFIX], alias NAME TEXT, alias -e NAME TEXT, alias -d PREFIX, alias -debug [on|off] or alias -init";
   const std::string& w1 = a.words[1];
+  int on = 0;
+  if (a.argc == 2 && w1 == "-debug" && !integer_argument(a, 1, INT_MIN, INT_MAX, "on, off or a number", &on)) return;
+  if (a.argc >= 3 && w1 != "-e") {
+    if (!w1.empty() && w1[0] == '-')
+      unknown_option(a, 0, kForms);
+    else
+      no_more_arguments(a, 2, kForms);
+    return;
+  }
+  if (!no_more_arguments(a, 3, kForms)) return;
   switch (a.argc) {
     case 0:
       print_message_string(alias_table.list(""));

@@ -1,6 +1,7 @@
 #include "command/catalogue_fix.h"
 
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -55,7 +56,10 @@ void cat_command(CommandArgs& a) {
     return;
   }
   const std::string word = a.words[2];
-  const int number = a.ints[2];
+  int number = 0;
+  // Only n takes a number (the knot to show); every other letter stands alone.
+  if (word == "n" && !integer_argument(a, 2, 1, INT_MAX, "a knot number", &number)) return;
+  if (!no_more_arguments(a, word == "n" ? 3 : 2, "cat fix LETTER, or cat fix n NUMBER")) return;
   catalogue_fix(word, number);
 }
 }  // namespace

@@ -40,7 +40,12 @@ void show_key(int index) {
   print_message_string(line + "\n");
 }
 
-void func_command(CommandArgs& a) { run_func_command(a.ints[0], a.ints[1], a.ints[2], a); }
+void func_command(CommandArgs& a) {
+  // The keys belong to the windows: a run without them has none to bind.
+  const std::string typed = a.argc >= 1 ? a.words[0] + " " + a.words[1] : a.words[0];
+  if (!windows_needed(typed.c_str())) return;
+  run_func_command(a.ints[0], a.ints[1], a.ints[2], a);
+}
 }  // namespace
 
 void run_function_key_command(const std::string& command) {

@@ -1,5 +1,6 @@
 #include "command/if_until.h"
 
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -411,8 +412,15 @@ void until_run_condition(const CommandArgs& c) {
     complain("!needs more parameters");
     return;
   }
+  // The condition's value is a number (a whole one for counts); a word would be read as 0.
+  int whole = 0;
+  double real = 0.0;
+  const std::string what = format_text("a %snumber for %s", cond->kind == ValueKind::Integer ? "whole " : "", cond->name);
+  if ((cond->kind == ValueKind::Integer && !integer_argument(c, 1, INT_MIN, INT_MAX, what.c_str(), &whole)) ||
+      (cond->kind == ValueKind::Real && !real_argument(c, 1, what.c_str(), &real)))
+    return;
   const std::string command = command_from_words(c, command_at);
-  const double value = cond->kind == ValueKind::Integer ? c.ints[1] : c.doubles[1];
+  const double value = cond->kind == ValueKind::Integer ? whole : real;
   if ((std::string(cond->name) == "ltdiameter" || std::string(cond->name) == "gtdiameter") && value <= 0) {
     complain_with_double("diameter (%f) must be positive", value);
     return;
@@ -520,6 +528,21 @@ void execute_until(const CommandArgs& c) {
     print_until_settings();
     return;
   }
+  // The settings' values are numbers (timelimit also takes none), and each takes one.
+  constexpr const char* kSettingForms =
+      "until timelimit [SECONDS|none], until trialslimit [N], until complaintslimit [N], until verbose [yes|no], "
+      "until once [yes|no]";
+  const bool setting = match_option(a1, "timelimit") || match_option(a1, "trialslimit") ||
+                       match_option(a1, "complaintslimit") || match_option(a1, "verbose") || match_option(a1, "once");
+  if (setting && !no_more_arguments(c, 2, kSettingForms)) return;
+  if (setting && argc >= 2 && kind2 == kWordText && !match_option(a1, "timelimit")) {
+    complain(format_text("!`%s' is not a number: %s", a2.c_str(), kSettingForms));
+    return;
+  }
+  int whole = 0;
+  if (setting && argc >= 2 && !match_option(a1, "timelimit") &&
+      !integer_argument(c, 1, INT_MIN, INT_MAX, "a whole number", &whole))
+    return;
   if (match_option(a1, "timelimit")) {
     if (argc >= 2) {
       if (a2 == "no") {

@@ -1,7 +1,9 @@
 #include "command/line_executor.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <vector>
@@ -61,12 +63,47 @@ std::string take_word(const std::string& s, std::size_t& p) {
   return w;
 }
 
+// The count of a "#" line: a whole number of 0 or more, the word after the "#" and any blanks
+// (a quoted word runs to its closing quote). A line whose "#" is followed by a blank and a word
+// that is no number is a remark and runs nothing; a count word that is no count is refused.
+bool read_repeat_count(const std::string& line, long* count) {
+  std::size_t p = 1;
+  while (p < line.size() && line[p] == ' ') ++p;
+  const bool remark = p > 1 || p >= line.size();
+  std::string word;
+  if (p < line.size() && line[p] == '"') {
+    const std::size_t end = line.find('"', p + 1);
+    word = line.substr(p + 1, end == std::string::npos ? std::string::npos : end - p - 1);
+  } else {
+    word = line.substr(p, line.find_first_of(" \n", p) - p);
+  }
+  const std::size_t digits = !word.empty() && (word[0] == '-' || word[0] == '+') ? 1 : 0;
+  const bool number = word.size() > digits && word.find_first_not_of("0123456789", digits) == std::string::npos;
+  if (!number) {
+    if (!remark)
+      complain(format_text("!`%s' is not a repeat count: #N LINE runs LINE N times (N a whole number, 0 or more)",
+                           word.c_str()));
+    return false;
+  }
+  errno = 0;
+  *count = std::strtol(word.c_str(), nullptr, 10);
+  if (errno == ERANGE) {
+    complain(format_text("!`%s' repeats are more than a run can count", word.c_str()));
+    return false;
+  }
+  if (*count < 0) {
+    complain(format_text("!`%s' is not a repeat count: #N LINE runs LINE N times (N a whole number, 0 or more)",
+                         word.c_str()));
+    return false;
+  }
+  return true;
+}
+
 void repeat_command_line(const std::string& line, bool typed) {
   std::size_t p = 1;
   while (p < line.size() && line[p] == ' ') ++p;
   long count = 0;
-  bool got = std::sscanf(line.c_str() + 1, "%ld", &count) == 1;
-  if (!got) return;
+  if (!read_repeat_count(line, &count)) return;
   if (running_untrusted() && count > kMaxUntrustedLines - untrusted_lines_run) {
     complain(format_text("!Repeat count too large (%ld), ignoring.", count));
     // Repeats around this one end too: they would only ask again.

@@ -276,6 +276,9 @@ bool pending_tfunction_time(double* seconds) {
 
 namespace {
 void tfunction_command(CommandArgs& a) {
+  // Timed functions run from the windows' timers: a run without them schedules nothing.
+  const std::string typed = a.argc >= 1 ? a.words[0] + " " + a.words[1] : a.words[0];
+  if (!windows_needed(typed.c_str())) return;
   std::string w1 = a.words[1], w5 = a.words[5], w6 = a.words[6];
   double seconds = 0, repeat1 = 0, repeat2 = 0;
   if (!parse_time_spec(w1, &seconds) || !parse_time_spec(w5, &repeat1) || !parse_time_spec(w6, &repeat2)) return;

@@ -1,5 +1,7 @@
 #include "core/bead_splitting.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -706,6 +708,38 @@ void refine_command(CommandArgs& a) {
   }
 }
 
-void split_command(CommandArgs& a) { split_edges(a.words[1], a.ints[1], a.ints[2], a.argc, a.doubles[0]); }
+void split_command(CommandArgs& a) {
+  constexpr const char* kForms =
+      "split [LENGTH], split redux N, split stuck, split cyl EDGE [BEADS], split maxaccel [N] or split smaxaccel [N]";
+  const std::string& w = a.words[1];
+  int n = 0, k = 0, taken = 2;
+  if (a.argc >= 1 && a.kinds[0] == kWordText) {
+    if (match_option(w, "redux")) {
+      if (!integer_argument(a, 1, INT_MIN, INT_MAX, "a number of pieces per edge", &n)) return;
+    } else if (match_option(w, "stuck")) {
+      taken = 1;
+    } else if (match_option(w, "cylinder")) {
+      // A word or a fraction names no edge; a whole number past the link gets the usage.
+      if (a.argc >= 2 && (!is_number_kind(a.kinds[1]) || a.doubles[1] != std::floor(a.doubles[1]) ||
+                          std::fabs(a.doubles[1]) > INT_MAX)) {
+        complain(format_text("!`%s' is not an edge of the link: split cyl EDGE [BEADS]", a.words[2].c_str()));
+        return;
+      }
+      n = a.ints[1];
+      if (a.argc >= 3 && !integer_argument(a, 2, 1, INT_MAX, "a number of new beads", &k)) return;
+      taken = 3;
+    } else if (match_option(w, "maxaccel") || match_option(w, "smaxaccel")) {
+      // Each pass marks the edges at one more bead: more passes than beads mark nothing new.
+      if (a.argc >= 2 && !integer_argument(a, 1, 1, std::max(bead_count, 1), "a number of passes", &n)) return;
+    } else {
+      unknown_option(a, 0, kForms);
+      return;
+    }
+    if (!no_more_arguments(a, taken, kForms)) return;
+  } else if (!no_more_arguments(a, 1, kForms)) {
+    return;
+  }
+  split_edges(w, n, k, a.argc, a.doubles[0]);
+}
 
 void rsplit_command(CommandArgs&) {}

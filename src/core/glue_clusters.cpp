@@ -1,6 +1,10 @@
 #include "core/glue_clusters.h"
 
+#include <cctype>
+#include <climits>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "core/argument_values.h"
 #include "core/complain.h"
@@ -163,4 +167,40 @@ void run_glue_command(const std::string& word1, const std::string& word2, int i1
   glue_beads(word1, b1, b2, argc);
 }
 
-void glue_command(CommandArgs& a) { run_glue_command(a.words[1], a.words[2], a.ints[0], a.ints[1], a.argc); }
+namespace {
+constexpr const char* kGlueForms =
+    "glue BEAD BEAD (a number, -1 for a random bead, or F, L or M and a component), glue auto DISTANCE, "
+    "glue list, glue show, glue initialize or glue fixclusters";
+
+// A bead word of glue: a whole number (a negative one picks a bead at random) or a designator
+// F<n>, L<n>, M<n> (which the gluing reads itself).
+bool glue_bead_word(const CommandArgs& a, int k) {
+  const std::string& w = a.words[static_cast<std::size_t>(k) + 1];
+  const bool designator = w.size() >= 2 && std::isdigit(static_cast<unsigned char>(w[1])) &&
+                          std::strchr("fFlLmM", w[0]) != nullptr;
+  const double v = a.doubles[static_cast<std::size_t>(k)];
+  if (designator || (is_number_kind(a.kinds[static_cast<std::size_t>(k)]) && v == std::floor(v) &&
+                     std::fabs(v) <= INT_MAX))
+    return true;
+  complain(format_text("!`%s' is not a bead: %s", w.c_str(), kGlueForms));
+  return false;
+}
+}  // namespace
+
+void glue_command(CommandArgs& a) {
+  const std::string& w = a.words[1];
+  const bool option = (w.size() >= 3 && match_option(w, "fixclusters")) || w == "list" ||
+                      match_option(w, "initialize") || match_option(w, "show");
+  if (option) {
+    if (!no_more_arguments(a, 1, kGlueForms)) return;
+  } else if (w == "auto") {
+    double distance = 0.0;
+    if (a.argc == 2 && !real_within(a, 1, 0.0, INFINITY, "a distance", &distance)) return;
+    if (!no_more_arguments(a, 2, kGlueForms)) return;
+  } else if (a.argc >= 1) {
+    for (int k = 0; k < a.argc && k < 2; ++k)
+      if (!glue_bead_word(a, k)) return;
+    if (!no_more_arguments(a, 2, kGlueForms)) return;
+  }
+  run_glue_command(a.words[1], a.words[2], a.ints[0], a.ints[1], a.argc);
+}

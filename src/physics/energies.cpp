@@ -384,7 +384,18 @@ void print_energy_value(double e, bool tex) {
 }
 
 void energy_command(CommandArgs& a) {
+  constexpr const char* kForms = "energy [print], energy model NAME [K1 K2 K3 K4], energy format [FORMAT] or energy -TeX";
   const std::string& w = a.words[1];
+  // The words of a form are read before anything is chosen or printed.
+  if (a.argc >= 1) {
+    const bool model = match_option(w, "model"), format = match_option(w, "format");
+    if (!model && !format && !match_option(w, "-TeX") && !match_option(w, "print")) {
+      unknown_option(a, 0, kForms);
+      return;
+    }
+    if ((model && !number_arguments(a, 2, kForms)) || !no_more_arguments(a, model ? 6 : format ? 2 : 1, kForms))
+      return;
+  }
   if (a.argc >= 1 && match_option(w, "model")) {
     double k[4];
     for (int m = 0; m < 4; ++m) k[m] = a.doubles[static_cast<std::size_t>(m) + 2];
@@ -407,10 +418,17 @@ void energy_command(CommandArgs& a) {
 }
 
 void distance_command(CommandArgs& a) {
+  // Any one word asks for the distance between edges of different components.
+  if (!no_more_arguments(a, 1, "distance, or distance WORD for edges of different components")) return;
   if (a.argc == 0) {
     const double d = min_cylinder_distance();
     print_message(format_text("minimum distance is %f between cylinder %d and cylinder %d\n", d, min_distance_pair[0],
                               min_distance_pair[1]));
+    return;
+  }
+  if (component_count < 2) {
+    complain(format_text("!distance %s measures between components: the link has %s", a.words[1].c_str(),
+                         component_count == 1 ? "only one" : "none"));
     return;
   }
   Nearest n;
@@ -532,7 +550,12 @@ double regular_polygon_md(int n) {
 bool choose_energy_model(const std::string& name, const double* coefficients, int count) {
   for (const EnergyModel& m : kModels) {
     if (!match_option(name, m.name)) continue;
-    if (m.fn == angle_md_energy || m.fn == length_md_energy) {
+    const bool combined = m.fn == angle_md_energy || m.fn == length_md_energy;
+    if (!combined && count > 0) {
+      complain(format_text("!the energy model %s takes no values", m.name));
+      return false;
+    }
+    if (combined) {
       if (count < 4) complain("!needs four values");
       for (int k = 0; k < 4; ++k) energy_coefficients[k] = coefficients[k];
       print_message(format_text(m.fn == angle_md_energy

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/argument_values.h"
 #include "core/display_requests.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
@@ -236,6 +237,9 @@ bool bead_slide_test(int i) {
 }
 
 void safe_command(CommandArgs& args) {
+  if ((args.argc >= 1 && args.words[1] != "-s" && !unknown_option(args, 0, "safe [-s]")) ||
+      !no_more_arguments(args, 1, "safe [-s]"))
+    return;
   const bool safe = is_position_safe() != 0;
   if (args.argc >= 1 && args.words[1] == "-s")
     print_message(safe ? "true\n" : "false\n");

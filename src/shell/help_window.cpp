@@ -265,7 +265,7 @@ void show_command_help_file(const std::string& name) {
   else if (command_is_registered(name))
     show_command_help(name);
   else
-    complain_with_string("No help for command `%s' available yet", name.substr(0, 11).c_str());
+    complain(format_text("!`%s' is not a command: help alone lists them all", name.c_str()));
 }
 
 void show_cpanel_help() {

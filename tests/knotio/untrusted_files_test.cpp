@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -188,7 +189,9 @@ TEST_F(UntrustedFiles, OnlyTheParametersOfTheViewAndTheLinkMayBeSet) {
     if (std::string(e.name).find(' ') != std::string::npos || e.kind == ParamKind::Colour) continue;
     const double before = value_of(e);
     // A whole value the parameter can hold and none it holds now.
-    const double value = before == 3.0 ? 5.0 : 3.0;
+    double value = before == 3.0 ? 5.0 : 3.0;
+    for (double v : {e.range.least, e.range.most})
+      if (!parameter_value_allowed(e, value) && v != before && std::isfinite(v)) value = v;
     const std::string out = load_with_command(std::string(e.name) + " = " + std::to_string(static_cast<int>(value)));
     const double after = value_of(e);
     if (allowed.count(e.name)) {

@@ -356,13 +356,17 @@ TEST_F(PolynomialInvariants, TheShippedScriptsAnswerWithoutLuaAsThroughIt) {
   const std::vector<std::string> scripted = answers();
   std::filesystem::remove_all(folder);
   ASSERT_EQ(scripted.size(), direct.size());
+  // A word the scripts do not take is refused on either road, and no script runs for it.
+  const std::string refused =
+      " *** `other' is not an option of homfly: homfly [mm|az], homfly projection NAME or homfly legacy (for the "
+      "legacy route)\n";
   for (std::size_t k = 0; k < direct.size(); ++k)
-    EXPECT_EQ(scripted[k], direct[k] + "(the scripts)\n")
+    EXPECT_EQ(scripted[k], words[k % words.size()] == " other" ? refused : direct[k] + "(the scripts)\n")
         << cases[k / words.size()].name << ", homfly" << words[k % words.size()];
   EXPECT_EQ(direct[0], "(-v^(-4)+2*v^(-2))+v^(-2)*z^2\n");
   EXPECT_EQ(direct[1], "CForm [Factor [(-v^(-4)+2*v^(-2))+v^(-2)*z^2\n]]\n");
   EXPECT_EQ(direct[2], "@(-v^(-4)+2*v^(-2))+v^(-2)*z^2 @\n");
-  EXPECT_EQ(direct[3], direct[0]);
+  EXPECT_EQ(direct[3], refused);
   EXPECT_EQ(direct[3 * words.size()], "*** can't open pipe!\n");
 }
 
