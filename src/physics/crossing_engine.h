@@ -105,10 +105,14 @@ Mat4 projection_frame_for_direction(const Vec3& d);
 // The diagram of the current link seen through `frame`, built once for each state of the link
 // and the frame: every command that asks again before anything moves gets the same diagram.
 const CrossingDiagram& projection_diagram(const Mat4& frame);
-// Appends a record and links it into both edge chains (in front of the first record whose
-// parameter on that edge is >= its own).
-int new_crossing_record(CrossingDiagram& d, const Vec3* positions, int over, int under, int sign, double over_t,
-                        double under_t, double x, double y);
+// Appends a record (its id its index) without linking it into the chains of its edges.
+int append_crossing_record(CrossingDiagram& d, const Vec3* positions, int over, int under, int sign, double over_t,
+                           double under_t, double x, double y);
+// Links the chains of the first `segments` edges afresh from every record of the list: along
+// each edge by ascending parameter, of equal parameters the later record first (as linking
+// each record, as it came, in front of the first whose parameter is at least its own leaves
+// them). One sort of all the records, where linking each as it came walked its chains.
+void link_crossing_chains(CrossingDiagram& d, std::size_t segments);
 // The candidate pairs (i < j) of non-adjacent edges (or, between_components, of edges of
 // different components) whose projected boxes overlap, in no particular order. False (and no
 // pairs) when the projection's extent is not finite, so that no grid is sized from it.
