@@ -405,7 +405,10 @@ struct LineDepth {
 };
 
 int run_line(const std::string& input, bool typed) {
-  if (lua_prompt_mode && execute_lua_line) {
+  // The Lua prompt takes the lines the user types, and no other: a line from a knot file, a
+  // message, secure input, a menu, a button or a timed function runs as a command, with the
+  // rights of where it came from.
+  if (lua_prompt_mode && execute_lua_line && typed && !running_untrusted()) {
     execute_lua_line(input);
     return 1;
   }

@@ -350,13 +350,8 @@ void run_untrusted_command_line(const std::string& line) {
     complain("!knot files load one another too deeply, command ignored");
     return;
   }
-  const int saved_lua = lua_prompt_mode;
-  lua_prompt_mode = 0;
-  {
-    UntrustedOrigin origin(UntrustedOrigin::kFileData);
-    execute_command_line(line);
-  }
-  lua_prompt_mode = saved_lua;
+  UntrustedOrigin origin(UntrustedOrigin::kFileData);
+  execute_command_line(line);
 }
 
 int load_knot_bytes(const std::string& bytes, const std::string& name, bool combine, bool reflect) {

@@ -7,11 +7,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "command/line_executor.h"
+#include "command/lua_engine.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/file_access.h"
@@ -291,4 +293,59 @@ TEST_F(UntrustedFiles, ColourViewAndParameterLinesStillApply) {
   EXPECT_EQ(knot_drawing_mode, typed_mode);
   expect_nothing_done("legitimate lines", before);
 }
+// The Lua prompt takes the lines the user types and no other: while it is open, a line from a
+// message, a knot file or secure input runs as a command with the rights of where it came from,
+// and so does a line of the user's menus, buttons and timed functions; Lua asked for by an
+// untrusted line is refused, by whatever road it comes, and the engine itself runs no text while
+// such a line does.
+TEST_F(UntrustedFiles, NoLineButWhatTheUserTypesReachesTheLuaPrompt) {
+  // Each road delivers a line and gives what was printed.
+  const auto captured = [](const std::function<void()>& run) {
+    testing::internal::CaptureStdout();
+    run();
+    return testing::internal::GetCapturedStdout();
+  };
+  struct Road {
+    const char* name;
+    bool untrusted;
+    std::function<std::string(const std::string&)> deliver;
+  };
+  const std::vector<Road> roads = {
+      {"an OSC message", true, [&](const std::string& line) { return captured([&] { execute_osc_line(line); }); }},
+      {"a knot file's COMM section", true, [this](const std::string& line) { return load_with_command(line); }},
+      {"a line typed in secure mode", true,
+       [&](const std::string& line) {
+         return captured([&] {
+           UntrustedOrigin origin(UntrustedOrigin::kSecureInput);
+           execute_typed_line(line);
+         });
+       }},
+      {"a menu, a button or a timed function", false,
+       [&](const std::string& line) { return captured([&] { execute_command_line(line); }); }},
+  };
+  for (const Road& road : roads) {
+    execute_typed_line("lua begin");
+    ASSERT_EQ(lua_prompt_mode, 1) << road.name;
+    // As Lua each would write its file.
+    const std::string as_prompt = road.deliver("io.open('prompt.txt', 'w'):close()");
+    const std::string as_command = road.untrusted ? road.deliver("lua . io.open('command.txt', 'w'):close()") : "";
+    execute_typed_line("lua end");
+    EXPECT_EQ(lua_prompt_mode, 0) << road.name;
+    EXPECT_FALSE(fs::exists("prompt.txt")) << road.name << ": " << as_prompt;
+    EXPECT_NE(as_prompt.find("unknown command: `io.open('prompt.txt',"), std::string::npos) << road.name << ": "
+                                                                                          << as_prompt;
+    EXPECT_FALSE(fs::exists("command.txt")) << road.name << ": " << as_command;
+    if (road.untrusted) {
+      EXPECT_NE(as_command.find("secure mode: `lua' refused"), std::string::npos) << road.name << ": " << as_command;
+    }
+  }
+  ASSERT_NE(default_lua_vm, nullptr);
+  const std::string out = captured([] {
+    UntrustedOrigin origin(UntrustedOrigin::kFileData);
+    run_lua_string(default_lua_vm, "io.open('engine.txt', 'w'):close()");
+  });
+  EXPECT_FALSE(fs::exists("engine.txt")) << out;
+  EXPECT_NE(out.find("secure mode: `lua' refused"), std::string::npos) << out;
+}
+
 }  // namespace
