@@ -91,7 +91,8 @@ void repeat_command_line(const std::string& line, bool typed) {
   repeat_continue = 1;
   for (long r = 0; r < count; ++r) {
     run_line(text, typed);
-    if (!program_running || !repeat_continue) break;
+    // Untrusted, a repeat stops with its source's budget.
+    if (!program_running || !repeat_continue || untrusted_budget_spent()) break;
   }
 }
 
@@ -418,6 +419,8 @@ int run_line(const std::string& input, bool typed) {
                       kMaxUntrustedLines);
     return 1;
   }
+  // Nor does their work take longer than their source's budget.
+  if (untrusted_budget_spent()) return 1;
   std::string line = input;
   strip_line_end(line);
   if (refused_for_its_bytes(line, typed)) return 1;

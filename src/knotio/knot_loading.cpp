@@ -256,7 +256,7 @@ int load_bytes(const std::string& bytes, const std::string& shown, const std::st
   after_load(shown, opened, reflect, knot, osum);
   // The file's own lines come last, as if typed right after the load: the load's automatic
   // colours, twist and fitting do not undo what they set.
-  for (const std::string& line : knot.commands) run_untrusted_command_line(line);
+  run_untrusted_command_lines(knot.commands);
   post_data_string('f', shown);
   return 1;
 }
@@ -345,13 +345,15 @@ void set_catalogue_label(int a, int b, int c, int count) {
   }
 }
 
-void run_untrusted_command_line(const std::string& line) {
+void run_untrusted_command_lines(const std::vector<std::string>& lines) {
+  if (lines.empty()) return;
   if (untrusted_command_depth >= kMaxNestedFileCommands) {
-    complain("!knot files load one another too deeply, command ignored");
+    complain("!knot files load one another too deeply, commands ignored");
     return;
   }
+  // One source: the file's lines, and those of the files they load, share one budget.
   UntrustedOrigin origin(UntrustedOrigin::kFileData);
-  execute_command_line(line);
+  for (const std::string& line : lines) execute_command_line(line);
 }
 
 int load_knot_bytes(const std::string& bytes, const std::string& name, bool combine, bool reflect) {

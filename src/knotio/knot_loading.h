@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <string>
+#include <vector>
 
 #include "core/clock.h"  // last_load_time, last_save_time
 #include "knotio/native_knot_file.h"
@@ -59,7 +60,9 @@ int load_knot_bytes(const std::string& bytes, const std::string& name, bool comb
 void reset_knot_file_state();
 void recolour_after_load();
 void set_catalogue_label(int a, int b, int c, int count);
-// Runs a command line taken from a file: secure mode on, no file written, no program run.
-void run_untrusted_command_line(const std::string& line);
+// Runs the command lines taken from a file, as one untrusted source: only the commands safe
+// from a file's data run, no file is written, no program started, and together they keep to
+// one budget of work.
+void run_untrusted_command_lines(const std::vector<std::string>& lines);
 
 void register_io_commands();

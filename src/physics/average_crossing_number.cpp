@@ -16,6 +16,7 @@
 #include "core/complain.h"
 #include "core/data_recording.h"
 #include "core/construction_protocol.h"
+#include "core/file_access.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -701,6 +702,7 @@ void post_acn_report(const char* format, double acn) {
 // ---- Commands ----
 // The crossings of the projection every crossing command reads (z unless chosen otherwise).
 void xing_command(CommandArgs&) {
+  if (untrusted_size_refused("xing", bead_count, kUntrustedDiagramBeads)) return;
   const int n = count_crossings();
   if (component_count > 0 && !projection_is_a_diagram(current_diagram)) return;
   print_formatted_int("%d\n", n);

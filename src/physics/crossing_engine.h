@@ -120,6 +120,11 @@ bool collect_overlapping_edge_pairs(const Vec3* flat, const std::int32_t* next, 
                                     int component_count, bool between_components,
                                     std::vector<std::pair<int, int>>& out);
 
+// The largest link whose diagram a line from a file's data or in secure mode may ask for: where
+// every pair of edges crosses (a star of long edges through the middle, seen along turned
+// directions too: crossings_bench) 500 beads take about 0.6 s, 1000 beads 2.5 s.
+constexpr long long kUntrustedDiagramBeads = 500;
+
 // ---- The engine of the current link ----
 extern CrossingDiagram current_diagram;
 // The projection: 1 x, 2 y, 4 z (default), 8 view, 16 test; its index into the names.

@@ -152,7 +152,10 @@ void write_record_line(const CrossingRecord& r, FILE* file, bool console) {
 void lnknum_command(CommandArgs& a) {
   compute_linking_numbers(1, 0, a.ints[0], a.ints[1], a.words[1], a.words[2], a.argc);
 }
-void writhe_command(CommandArgs& a) { compute_linking_numbers(1, 1, 0, 0, a.words[1], a.words[2], a.argc); }
+void writhe_command(CommandArgs& a) {
+  if (untrusted_size_refused("writhe", bead_count, kUntrustedDiagramBeads)) return;
+  compute_linking_numbers(1, 1, 0, 0, a.words[1], a.words[2], a.argc);
+}
 void crossing_command(CommandArgs& a) { write_crossing_info_file(a.words[1], a.argc); }
 void clwrithe_command(CommandArgs&) { print_message("clwrithe is being implemented...\n"); }
 }  // namespace

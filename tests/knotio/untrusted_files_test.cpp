@@ -348,4 +348,23 @@ TEST_F(UntrustedFiles, NoLineButWhatTheUserTypesReachesTheLuaPrompt) {
   EXPECT_NE(out.find("secure mode: `lua' refused"), std::string::npos) << out;
 }
 
+// The lines of one batch of messages share one budget: once it is spent the rest are refused,
+// said once, and the next batch has a budget of its own.
+TEST_F(UntrustedFiles, ABatchOfMessagesKeepsToItsBudget) {
+  allocate_beads(300000, 1);
+  OSCManager osc;
+  testing::internal::CaptureStdout();
+  osc.parseOSCMessage("torus 2 3 30000\n#3 duplicate all\n#9000 zero\necho never\necho nor this\n");
+  osc.parseOSCMessage("echo the next batch\n");
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string said = "the rest of these lines refused, lines from a file's data, a message or secure input may "
+                           "use at most 2 seconds of the processor at a time";
+  ASSERT_NE(out.find(said), std::string::npos) << out;
+  EXPECT_EQ(out.find(said), out.rfind(said)) << out;
+  EXPECT_EQ(out.find("\nnever\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("\nnor this\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nthe next batch\n"), std::string::npos) << out;
+  EXPECT_EQ(component_count, 8);
+  delete_component(0, "all", 1);
+}
 }  // namespace
