@@ -15,6 +15,8 @@
 //   --- link NAME TARGET (optional) a symbolic link NAME in the working folder (or, with a
 //                     folder part such as ../home/, beside it) pointing at TARGET
 //   --- fifo NAME     (optional) a FIFO (named pipe) NAME in the working folder, with no writer
+//   --- memory N      (optional) the program's resident memory may peak at N MiB at most: far
+//                     less than a large file it reads, so a reader that held it whole fails
 //   --- filesize N    (optional) files the program writes may grow to N bytes only, as on a
 //                     full disk: a write beyond fails (standard output and error are not held)
 //   --- ulimit N      (optional) the same limit as `ulimit -f' sets it: a write beyond it
@@ -64,6 +66,7 @@ struct Case {
   std::vector<std::string> fifos;
   long long file_size_limit = -1;
   bool file_size_signal = false;  // the limit's signal left at its default (ulimit)
+  long long memory_mib = -1;
   std::vector<std::pair<std::string, unsigned>> modes;  // name, permission bits
   std::string input;
   std::string out;
@@ -136,6 +139,9 @@ static std::vector<Case> parse_cases(const std::string& path) {
       } else if (block == "filesize" || block == "ulimit") {
         c.file_size_limit = std::atoll(block_arg.c_str());
         c.file_size_signal = block == "ulimit";
+        block.clear();
+      } else if (block == "memory") {
+        c.memory_mib = std::atoll(block_arg.c_str());
         block.clear();
       } else if (block == "mode") {
         std::istringstream mw(block_arg);
@@ -335,7 +341,8 @@ int main(int argc, char** argv) {
       close(err_pipe[1]);
     }
     int st = 0;
-    waitpid(pid, &st, 0);
+    rusage usage{};
+    wait4(pid, &st, 0, &usage);
     for (pid_t copier : copiers) waitpid(copier, nullptr, 0);
     int status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     std::string out = read_file(dir / "stdout"), err = read_file(dir / "stderr");
@@ -344,6 +351,10 @@ int main(int argc, char** argv) {
     std::string why;
     if (status != c.status)
       problems.push_back("exit status " + std::to_string(status) + ", expected " + std::to_string(c.status));
+    // ru_maxrss counts kibibytes.
+    if (c.memory_mib >= 0 && usage.ru_maxrss > c.memory_mib * 1024)
+      problems.push_back("resident memory peaked at " + std::to_string(usage.ru_maxrss / 1024) + " MiB, more than " +
+                         std::to_string(c.memory_mib));
     if (c.has_out && !lines_match(c.out, out, why)) problems.push_back("standard output, " + why);
     if (c.has_err && !lines_match(c.err, err, why)) problems.push_back("standard error, " + why);
     for (const auto& [name, content] : c.files) {

@@ -128,7 +128,8 @@ void repeat_command_line(const std::string& line, bool typed) {
   repeat_continue = 1;
   for (long r = 0; r < count; ++r) {
     run_line(text, typed);
-    if (!program_running || !repeat_continue) break;
+    // Untrusted, a repeat stops with its source's budget.
+    if (!program_running || !repeat_continue || untrusted_budget_spent()) break;
   }
 }
 
@@ -486,7 +487,10 @@ struct LineDepth {
 };
 
 int run_line(const std::string& input, bool typed) {
-  if (lua_prompt_mode && execute_lua_line) {
+  // The Lua prompt takes the lines the user types, and no other: a line from a knot file, a
+  // message, secure input, a menu, a button or a timed function runs as a command, with the
+  // rights of where it came from.
+  if (lua_prompt_mode && execute_lua_line && typed && !running_untrusted()) {
     execute_lua_line(input);
     return 1;
   }
@@ -498,6 +502,8 @@ int run_line(const std::string& input, bool typed) {
                       kMaxUntrustedLines);
     return 1;
   }
+  // Nor does their work take longer than their source's budget.
+  if (untrusted_budget_spent()) return 1;
   std::string line = input;
   strip_line_end(line);
   if (refused_for_its_bytes(line, typed)) return 1;

@@ -15,7 +15,8 @@ extern int bad_untrusted_lines;
 extern int repeat_continue;
 extern int echo_commands;
 extern int eof_gives_nop;
-// Set by the Lua binding: while lua_prompt_mode is set, lines go to the Lua line handler.
+// Set by the Lua binding: while lua_prompt_mode is set, the lines the user types go to the Lua
+// line handler (never a line from anywhere else, nor one typed in secure mode).
 extern int lua_prompt_mode;
 extern void (*execute_lua_line)(const std::string& line);
 // Called after every dispatched command; the view installs its redraw check here.

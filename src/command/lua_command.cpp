@@ -14,6 +14,7 @@
 #include "core/file_access.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/program_mode.h"
 #include "core/string_utilities.h"
 #include "core/version.h"
 #include "lauxlib.h"
@@ -344,6 +345,12 @@ void lua_command(CommandArgs& a) {
     }
     run_in_named_vm(a.words[2], join_words(a, 3));
   } else if (option == "begin") {
+    // In secure mode what is typed is untrusted and never reaches the prompt: the mode would
+    // only say "Lua> " over lines that run as commands.
+    if (secure_mode) {
+      complain("!secure mode: `lua begin' refused, lines typed in secure mode are never Lua");
+      return;
+    }
     lua_prompt_mode = 1;
     prompt_string = "Lua> ";
   } else if (option == "end") {

@@ -241,6 +241,9 @@ LuaCallGuard::~LuaCallGuard() {
 }
 
 void run_lua_string(LuaVM* vm, const std::string& code) {
+  // Lua can write, delete and start anything: no text runs while an untrusted line does, by
+  // whatever road it came.
+  if (file_writes_refused("lua")) return;
   if (!vm || !vm->L) {
     complain("!no Lua VM");
     return;
@@ -353,10 +356,7 @@ std::vector<std::string> capture_output_of(const std::function<void()>& work) {
 
 std::string capture_command_output(const std::string& command) {
   last_capture_text.clear();
-  int saved_mode = lua_prompt_mode;
-  lua_prompt_mode = 0;
   auto lines = capture_output_of([&] { execute_command_line(command); });
-  lua_prompt_mode = saved_mode;
   if (!lines.empty()) last_capture_text = trim_lua_blanks(lines.front());
   return last_capture_text;
 }

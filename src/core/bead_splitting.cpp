@@ -11,6 +11,7 @@
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/construction_protocol.h"
+#include "core/file_access.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -569,6 +570,11 @@ void bezier_move(int n, const std::vector<ComponentRecord>& old, std::vector<std
 }
 
 // ---- Refining ----
+// The check that the curves keep the knot type meets every pair of new edges that come near one
+// another: where all of them do (edges scattered at random), 4000 new beads take about a second,
+// 10,000 six. From untrusted lines a refinement makes at most so many.
+constexpr long long kUntrustedRefineBeads = 4000;
+
 void refine_bezier(int n, int explicit_count) {
   if (component_count == 0) return;
   if (explicit_count && n < 2) {
@@ -576,6 +582,7 @@ void refine_bezier(int n, int explicit_count) {
     return;
   }
   if (!explicit_count) n = 2;
+  if (untrusted_size_refused("refine", bead_count, kUntrustedRefineBeads / n)) return;
   if (static_cast<long long>(bead_count) * n >= bead_capacity) {
     complain("!not enough space to make refinement");
     return;

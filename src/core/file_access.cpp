@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <set>
 #include <vector>
 
 #include "core/atomic_output.h"
@@ -169,14 +171,75 @@ int secure_input_depth = 0;
 
 bool running_untrusted() { return untrusted_command_depth > 0 || secure_input_depth > 0; }
 
+namespace {
+// The budget of the outermost untrusted source now open: where its clock started, and whether
+// its refusal has been said.
+int work_depth = 0;
+double work_started = 0.0;
+bool work_refusal_said = false;
+// The refusals said in the source so far: a repeated line that is refused again is refused
+// quietly.
+std::set<std::string> refusals_said;
+
+// Seconds of the processor used by the whole process (every thread of it): the work a line
+// causes in helpers of ours counts too, the time it waits on nothing does not.
+double processor_seconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+void begin_untrusted_work() {
+  if (work_depth++ > 0) return;
+  work_started = processor_seconds();
+  work_refusal_said = false;
+  refusals_said.clear();
+}
+}  // namespace
+
+UntrustedWork::UntrustedWork(bool active) : active_(active) {
+  if (active_) begin_untrusted_work();
+}
+
+UntrustedWork::~UntrustedWork() {
+  if (active_) --work_depth;
+}
+
 UntrustedOrigin::UntrustedOrigin(Kind kind, bool active) {
   if (!active) return;
   depth_ = kind == kFileData ? &untrusted_command_depth : &secure_input_depth;
   ++*depth_;
+  begin_untrusted_work();
 }
 
 UntrustedOrigin::~UntrustedOrigin() {
-  if (depth_) --*depth_;
+  if (!depth_) return;
+  --*depth_;
+  --work_depth;
+}
+
+bool untrusted_budget_spent() {
+  if (!running_untrusted() || work_depth == 0) return false;
+  if (processor_seconds() - work_started <= kUntrustedCpuSeconds) return false;
+  if (!work_refusal_said)
+    complain_with_int("!secure mode: the rest of these lines refused, lines from a file's data, a message or secure "
+                      "input may use at most %d seconds of the processor at a time",
+                      kUntrustedCpuSeconds);
+  work_refusal_said = true;
+  return true;
+}
+
+bool untrusted_size_refused(const std::string& command, long long beads, long long limit) {
+  if (!running_untrusted() || beads <= limit) return false;
+  complain_once_in_source(format_text("!secure mode: `%s' refused, from a file's data or in secure mode it takes links "
+                                      "of at most %lld beads (this one has %lld)",
+                                      command.c_str(), limit, beads));
+  return true;
+}
+
+void complain_once_in_source(const std::string& message) {
+  if (work_depth > 0 && !refusals_said.insert(message).second) return;
+  complain(message);
 }
 
 std::string own_file(const std::string& name) { return "@" + name; }

@@ -151,5 +151,34 @@ class UntrustedOrigin {
  private:
   int* depth_ = nullptr;
 };
+
+// The work of one untrusted source: the lines of a loaded file (with the files they load), of
+// one batch of messages, of a constructor not ours, or one line typed in secure mode share this
+// many seconds of the processor, counted from the first of them; the rest are refused. One such
+// source keeps the program busy for a moment only, with graphics the window as well.
+constexpr int kUntrustedCpuSeconds = 2;
+// Opens the budget of a source (unless active is false): lines run while it lives share it,
+// and a source opened inside another (a file its lines load) shares the outer one's. Every
+// active UntrustedOrigin opens one too, so no untrusted line runs outside a budget.
+class UntrustedWork {
+ public:
+  explicit UntrustedWork(bool active = true);
+  ~UntrustedWork();
+  UntrustedWork(const UntrustedWork&) = delete;
+  UntrustedWork& operator=(const UntrustedWork&) = delete;
+
+ private:
+  bool active_ = false;
+};
+// True while untrusted lines run and their source has used its seconds; the first time for a
+// source after the complaint that names the budget, afterwards quietly.
+bool untrusted_budget_spent();
+// A command whose work grows with the square of the link (every pair of edges) or faster
+// refuses, while untrusted lines run, a link of more than limit beads: one call would take
+// longer than the budget. True (after the complaint) when it refused.
+bool untrusted_size_refused(const std::string& command, long long beads, long long limit);
+// Complains, unless the same complaint was said already in the untrusted source now running:
+// a refused line that a file's line repeats 9000 times is refused 9000 times, said once.
+void complain_once_in_source(const std::string& message);
 // True (after a complaint naming what) when files may not be written now.
 bool file_writes_refused(const std::string& what);

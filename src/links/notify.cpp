@@ -264,6 +264,8 @@ void NotificationManager::gumbytron(const Notification& n) {
     complain("!couldn't find object for key `Commands'\n");
     return;
   }
+  // In secure mode the lines of one notification are one source, with one budget of work.
+  UntrustedWork batch(secure_mode != 0);
   for (const auto& c : n.commands) {
     // The words of `notify R @CWD' arrive with the blank that follows every word.
     std::string bare = c;

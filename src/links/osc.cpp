@@ -87,6 +87,8 @@ bool OSCManager::startOSCTask() {
 }
 
 void OSCManager::parseOSCMessage(const std::string& text) {
+  // The lines of one batch are one source: together they keep to one budget of work.
+  UntrustedWork batch;
   for (char c : text) {
     if (c == '\n') {
       if (!skipping_) execute_osc_line(trimmed(pending_));

@@ -333,7 +333,9 @@ void poll_shared_memory() {
       commands[static_cast<std::size_t>(k)] = std::string(s + 1, ::strnlen(s + 1, 98));
     }
   }
-  // The partner relays what its user typed: in secure mode those lines are untrusted here too.
+  // The partner relays what its user typed: in secure mode those lines are untrusted here too,
+  // and the lines of one update are one source with one budget of work.
+  UntrustedWork batch(secure_mode != 0);
   for (const auto& c : commands) {
     if (c.empty()) continue;
     UntrustedOrigin origin(UntrustedOrigin::kSecureInput, secure_mode != 0);

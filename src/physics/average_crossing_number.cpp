@@ -17,6 +17,7 @@
 #include "core/complain.h"
 #include "core/data_recording.h"
 #include "core/construction_protocol.h"
+#include "core/file_access.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -703,6 +704,7 @@ void post_acn_report(const char* format, double acn) {
 // The crossings of the projection every crossing command reads (z unless chosen otherwise).
 void xing_command(CommandArgs& a) {
   if (!no_more_arguments(a, 0, "xing")) return;
+  if (untrusted_size_refused("xing", bead_count, kUntrustedDiagramBeads)) return;
   const int n = count_crossings();
   if (component_count > 0 && !projection_is_a_diagram(current_diagram)) return;
   print_formatted_int("%d\n", n);

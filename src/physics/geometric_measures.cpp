@@ -10,6 +10,7 @@
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/data_recording.h"
+#include "core/file_access.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -174,8 +175,14 @@ void length_command(CommandArgs& a) {
   post_data_double('l', sum);
 }
 
+// Every form of thickness measures every pair of edges: about 150 ns a pair where no pair can
+// be passed over (beads scattered at random), so 4000 beads take some 1.2 s, well within the
+// budget of untrusted lines, and 32,000 beads (12 s at the best) far beyond it.
+constexpr long long kUntrustedThicknessBeads = 4000;
+
 void thickness_command(CommandArgs& a) {
   if (!link_loaded_or_complain()) return;
+  if (untrusted_size_refused("thickness", bead_count, kUntrustedThicknessBeads)) return;
   const std::string& w = a.words[1];
   constexpr const char* kForms = "thickness, thickness alt, thickness setcyl or thickness full";
   if (a.argc >= 1 && w != "alt" && w != "setcyl" && w != "full") {

@@ -167,7 +167,9 @@ void lnknum_command(CommandArgs& a) {
   compute_linking_numbers(1, 0, ends[0], ends[1], a.words[1], a.words[2], a.argc);
 }
 void writhe_command(CommandArgs& a) {
-  if (no_more_arguments(a, 0, "writhe")) compute_linking_numbers(1, 1, 0, 0, a.words[1], a.words[2], a.argc);
+  if (!no_more_arguments(a, 0, "writhe")) return;
+  if (untrusted_size_refused("writhe", bead_count, kUntrustedDiagramBeads)) return;
+  compute_linking_numbers(1, 1, 0, 0, a.words[1], a.words[2], a.argc);
 }
 void crossing_command(CommandArgs& a) {
   if (no_more_arguments(a, 1, "crossing [FILE]")) write_crossing_info_file(a.words[1], a.argc);
