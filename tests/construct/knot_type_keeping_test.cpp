@@ -208,6 +208,24 @@ TEST_F(KnotTypeKeeping, AlternateGivesAnEmbeddedLinkWhoseDiagramAlternates) {
       EXPECT_EQ(count_crossings(), static_cast<int>(crossings)) << what;
       EXPECT_TRUE(alternates()) << what;
     }
+  // The program's own torus knots, whose shadows meet at beads by their symmetry: read turned a
+  // little, the standard picture's crossings alternate, and the knot is the torus knot of that
+  // picture, of one hand or the other.
+  const struct {
+    const char* command;
+    int q;
+  } torus_knots[] = {{"torus 2 3", 3}, {"torus 2 5", 5}, {"torus -2 3", 3}};
+  for (const auto& k : torus_knots) {
+    execute_command_line(k.command);
+    bool generic = true;
+    shadow_crossings(&generic);
+    ASSERT_FALSE(generic) << k.command;
+    ASSERT_TRUE(made("alternate", k.command));
+    EXPECT_GT(min_cylinder_distance(), 1e-9) << k.command;
+    EXPECT_EQ(count_crossings(), k.q) << k.command;
+    EXPECT_TRUE(alternates()) << k.command;
+    EXPECT_NE(laurent::torus_polynomial_hand(laurent::parse(homfly(), 'v', 'z'), 2, k.q), 0) << k.command;
+  }
 }
 
 // `torus P Q [N]` builds the torus knot it is named for, of the hand its signs give, or is
