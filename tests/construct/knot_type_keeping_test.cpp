@@ -228,6 +228,35 @@ TEST_F(KnotTypeKeeping, AlternateGivesAnEmbeddedLinkWhoseDiagramAlternates) {
   }
 }
 
+// `glue 0 2` on catalogue knots: bead 2 is brought onto bead 0 (or bead 0 onto bead 2) only
+// where no edge passes through another, or the glue is refused with the link as it was. The
+// glued knot is the knot with the spike at bead 1 drawn in (beads 0 and 2 in one place, so the
+// spike's triangle has no area): its polygon without beads 1 and 2 keeps the HOMFLY polynomial.
+// Unchecked, bead 2 passed a strand on 9_18, 10_2 (which became 5_1), 10_22, 10_27, 10_38, 10_66
+// and 10_112; on 10_27 bead 0 can go to bead 2 instead.
+TEST_F(KnotTypeKeeping, GlueKeepsTheKnotOrIsRefused) {
+  for (const char* name : {"3_1", "8_5", "9_18", "10_2", "10_27", "10_112"}) {
+    put(name, Polygon::kCatalogue);
+    const std::string before = homfly();
+    par::verbose = 1;  // glue refuses in silence otherwise
+    const bool glued = made("glue 0 2", name);
+    par::verbose = 0;
+    if (!glued) {
+      ++refused_;
+      continue;
+    }
+    ++kept_;
+    std::vector<Vec3> without_spike;
+    for (int b = 0; b < bead_count; ++b)
+      if (b != 1 && b != 2) without_spike.push_back(bead_positions[b]);
+    clear_store();
+    construct_component(without_spike);
+    EXPECT_EQ(homfly(), before) << name;
+  }
+  EXPECT_GE(refused_, 2);
+  EXPECT_GE(kept_, 3);
+}
+
 // `torus P Q [N]` builds the torus knot it is named for, of the hand its signs give, or is
 // refused with the link as it was: the polygon's HOMFLY polynomial against the closed form.
 // Without N, 80 beads cut across the torus for these and made T(2, 39), T(2, 19), T(3, 20) and
