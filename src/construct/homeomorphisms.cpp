@@ -14,6 +14,7 @@
 #include "core/bead_splitting.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/glue_clusters.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -1027,6 +1028,8 @@ void register_homeomorphism_commands() {
   add_reset_step(ResetPlace::kShapes, reset_homeomorphisms);
   // Refinements that move the beads are checked as the deformations are.
   polygon_move_check_hook = polygon_move_keeps_knot_type;
+  // So are the beads that a glue brings together.
+  glue_move_check_hook = bead_may_move_onto;
   register_command("centre,center,cent", centre_command);
   register_command("translate,trans,tran", translate_command);
   register_command("about", about_command);

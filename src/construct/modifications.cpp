@@ -406,17 +406,90 @@ std::vector<int> alternation_phases(const std::vector<CrossingVisit>& walk, std:
 }
 }  // namespace
 
+namespace {
+// The least distance, as a part of its edge, of a crossing of the shadow from a bead.
+double crossing_margin(const std::vector<ShadowCrossing>& crossings) {
+  double least = 0.5;
+  for (const ShadowCrossing& x : crossings)
+    least = std::min({least, x.along_a, 1.0 - x.along_a, x.along_b, 1.0 - x.along_b});
+  return least;
+}
+
+// Turns for a shadow that is no diagram: a thousandth of a radian (a sixteenth of a degree),
+// which no picture shows, about axes in the x-y plane through the middle of the link.
+constexpr double kShadowTurn = 1e-3;
+constexpr int kShadowTurnAxes = 16;
+
+// A shadow that meets itself at a bead is often an accident of a symmetric link seen exactly
+// along its axis (the program's own torus knots): the link is turned by kShadowTurn about the
+// axis, of those tried, whose shadow keeps its crossings farthest from the beads. True with the
+// beads turned and *crossings their shadow's; false, the beads as they were, when no such turn
+// gives a diagram (an edge of no length, two edges along one line).
+bool turn_to_a_diagram(std::vector<ShadowCrossing>* crossings, double* axis_degrees) {
+  const std::vector<Vec3> before(&bead_positions[0], &bead_positions[0] + bead_count);
+  Vec3 lo = before[0], hi = before[0];
+  for (const Vec3& p : before) {
+    min_vector(lo, lo, p);
+    max_vector(hi, hi, p);
+  }
+  const Vec3 middle{0.5 * (lo.x + hi.x), 0.5 * (lo.y + hi.y), 0.5 * (lo.z + hi.z)};
+  const double c = std::cos(kShadowTurn), s = std::sin(kShadowTurn);
+  auto turn = [&](double alpha) {
+    // Rodrigues' turn by kShadowTurn about the unit axis (ux, uy, 0).
+    const double ux = std::cos(alpha), uy = std::sin(alpha);
+    for (int b = 0; b < bead_count; ++b) {
+      const Vec3 d{before[b].x - middle.x, before[b].y - middle.y, before[b].z - middle.z};
+      const double along = ux * d.x + uy * d.y;
+      const Vec3 across{uy * d.z, -ux * d.z, ux * d.y - uy * d.x};  // axis x d
+      bead_positions[b] = Vec3{middle.x + d.x * c + across.x * s + ux * along * (1 - c),
+                               middle.y + d.y * c + across.y * s + uy * along * (1 - c),
+                               middle.z + d.z * c + across.z * s};
+    }
+  };
+  double best = -1.0, best_alpha = 0.0;
+  for (int k = 0; k < kShadowTurnAxes; ++k) {
+    // Axes off the link's own symmetry lines: not a simple fraction of a turn.
+    const double alpha = M_PI * (k + 0.3819660112501051) / kShadowTurnAxes;
+    turn(alpha);
+    bool generic = true;
+    const double margin = crossing_margin(shadow_crossings(&generic));
+    if (generic && margin > best) {
+      best = margin;
+      best_alpha = alpha;
+    }
+  }
+  if (best < 0.0) {
+    std::copy(before.begin(), before.end(), &bead_positions[0]);
+    return false;
+  }
+  turn(best_alpha);
+  bool generic = true;
+  *crossings = shadow_crossings(&generic);
+  *axis_degrees = best_alpha * 180.0 / M_PI;
+  return true;
+}
+}  // namespace
+
 void make_alternating(const std::string& sequence) {
   if (component_count == 0) {
     complain("!nothing to make alternating!");
     return;
   }
   bool generic = true;
-  const std::vector<ShadowCrossing> crossings = shadow_crossings(&generic);
+  std::vector<ShadowCrossing> crossings = shadow_crossings(&generic);
+  // The link as it is, kept when its shadow must be read turned: the undo snapshot is of it.
+  std::vector<Vec3> untouched;
   if (!generic) {
-    complain("!the link's shadow on the x-y plane is no diagram (strands meet at a bead or run along each other "
-             "there): turn the link a little first; the link is as it was");
-    return;
+    untouched.assign(&bead_positions[0], &bead_positions[0] + bead_count);
+    double axis = 0.0;
+    if (!turn_to_a_diagram(&crossings, &axis)) {
+      complain("!the link's shadow on the x-y plane is no diagram, nor is that of the link turned a little (an edge "
+               "of no length, or two edges along one line): the link is as it was");
+      return;
+    }
+    print_message(format_text("the shadow on the x-y plane meets itself at a bead: the link is read turned by "
+                              "%.3g degrees about the axis at %.3g degrees in that plane\n",
+                              kShadowTurn * 180.0 / M_PI, axis));
   }
   const std::vector<CrossingVisit> walk = walk_visits(crossings);
   const std::vector<int> phase = alternation_phases(walk, crossings.size());
@@ -462,6 +535,7 @@ void make_alternating(const std::string& sequence) {
       }
     }
   }
+  if (!untouched.empty()) std::copy(untouched.begin(), untouched.end(), &bead_positions[0]);
   make_undo_snapshot();
   replace_rings(rings);
   par::locdirty = 1;

@@ -1,5 +1,6 @@
 #include "core/glue_clusters.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -13,6 +14,8 @@
 #include "core/parameters.h"
 #include "core/random_numbers.h"
 #include "core/vectors.h"
+
+GlueMoveCheck glue_move_check_hook = nullptr;
 
 namespace {
 bool clusters_exist() { return cluster_count >= 1 && !bead_clusters.empty(); }
@@ -71,7 +74,8 @@ bool glue_beads(const std::string& word, int b1, int b2, int argc) {
     refuse(format_text("!invalid arguments (2): %d %d", b1, b2));
     return false;
   }
-  if (bead_next[b1] == b2 || bead_prev[b1] == b2) {
+  const bool adjacent = bead_next[b1] == b2 || bead_prev[b1] == b2;
+  if (adjacent) {
     const ComponentRecord& r = component_table[component_of_bead(b1)];
     const bool ends = !r.closed && ((b1 == r.first && b2 == r.last) || (b1 == r.last && b2 == r.first));
     if (!ends) {
@@ -94,13 +98,33 @@ bool glue_beads(const std::string& word, int b1, int b2, int argc) {
     refuse("!union of clusters not yet implemented");
     return false;
   }
+  // Beads apart along their chains are brought together only along a way on which no edge
+  // passes through another, so that the knot stays what it was: b2 onto b1, or else (when b1
+  // is in no cluster yet) b1 onto b2. The ends of one open component close it; their edge is
+  // the way.
+  int moving = b2, onto = b1;
+  if (!adjacent && glue_move_check_hook && !glue_move_check_hook(b2, b1)) {
+    if (c1 != 0 || !glue_move_check_hook(b1, b2)) {
+      refuse(format_text("!beads %d and %d cannot be brought together without the link passing through itself: "
+                         "they are not glued, the link is as it was",
+                         b1, b2));
+      return false;
+    }
+    moving = b1;
+    onto = b2;
+  }
   const int id = (c1 == 0 && c2 == 0) ? ++cluster_count : (c1 != 0 ? c1 : c2);
   bead_clusters[b1] = bead_clusters[b2] = static_cast<std::int8_t>(id);
   mark_cluster_neighbours(b1, -id);
   mark_cluster_neighbours(b2, -id);
-  bead_positions[b2] = bead_positions[b1];
+  bead_positions[moving] = bead_positions[onto];
   par::dirty = 1;
   return true;
+}
+
+void drop_clusters() {
+  cluster_count = 0;
+  std::fill(bead_clusters.begin(), bead_clusters.end(), static_cast<std::int8_t>(0));
 }
 
 void glue_auto(const std::string& text) {

@@ -12,6 +12,7 @@
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/construction_protocol.h"
+#include "core/glue_clusters.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -234,8 +235,12 @@ bool recall_knot(const std::string& name, int combine, int complain_if_missing, 
   // change the knot it installs.
   InternalKnot entry = it->second.expanded();
   if (save_redo) store_knot_entry("redo", 1);
+  // Glue names beads of the link it was made on: a link from memory comes without any, as a
+  // link from a file comes with only its own; added to the link, the link keeps its own.
+  const int present = bead_count;
   if (!combine || component_count < 1) {
     if (!install_knot(entry)) return false;
+    drop_clusters();
     par::hincr = entry.hincr;
   } else {
     Knot combined;
@@ -246,6 +251,7 @@ bool recall_knot(const std::string& name, int combine, int complain_if_missing, 
       print_message_string(entry.describe() + "\n");
     }
     if (!install_knot(combined)) return false;
+    for (int b = present; b < bead_count && !bead_clusters.empty(); ++b) bead_clusters[b] = 0;
   }
   if (component_count >= 1) set_hue_increment_from_components();
   return true;
