@@ -398,6 +398,17 @@ bool component_argument(const CommandArgs& a, int index, int* out) {
   return false;
 }
 
+bool index_argument(const CommandArgs& a, int index, int count, const char* what, const char* out_of_range, int* out) {
+  int n = 0;
+  if (!integer_argument(a, index, INT_MIN, INT_MAX, what, &n)) return false;
+  if (n < 0 || n >= count) {
+    complain(format_text(out_of_range, word_of(a, index).c_str()));
+    return false;
+  }
+  *out = n;
+  return true;
+}
+
 bool bead_argument(const CommandArgs& a, int index, int* out) {
   if (missing(a, index, "a bead")) return false;
   const std::string& w = word_of(a, index);

@@ -58,6 +58,10 @@ bool point_argument(const CommandArgs& a, int index, const char* what, Vec3* out
 bool integer_argument(const CommandArgs& a, int index, long long least, long long most, const char* what, int* out);
 // A component of the link: its number (0 to component_count - 1), or "last" and "ntlast".
 bool component_argument(const CommandArgs& a, int index, int* out);
+// An index from 0 to count - 1 for a command with a message of its own for a whole number out
+// of range: a word or a fraction is named as WHAT ("a bead"), a whole number outside gets
+// out_of_range, a format that holds the word as %s ("!bad value (%s) for bead number").
+bool index_argument(const CommandArgs& a, int index, int count, const char* what, const char* out_of_range, int* out);
 // A bead of the link by its global number (0 to bead_count - 1).
 bool bead_argument(const CommandArgs& a, int index, int* out);
 // One of the option words (prefix matching, the first that matches wins): its place in the

@@ -269,6 +269,16 @@ TEST(CheckedReaders, IndicesOfTheLinkAndOptionWords) {
     EXPECT_EQ(SaidBy::text(), c.said) << c.word;
   }
   {
+    SaidBy said;
+    int out = 77;
+    EXPECT_TRUE(index_argument(line_of({"79"}), 0, bead_count, "a bead", "!no bead %s here", &out));
+    EXPECT_EQ(out, 79);
+    EXPECT_FALSE(index_argument(line_of({"80"}), 0, bead_count, "a bead", "!no bead %s here", &out));
+    EXPECT_FALSE(index_argument(line_of({"2.5"}), 0, bead_count, "a bead", "!no bead %s here", &out));
+    EXPECT_EQ(out, 79);
+    EXPECT_EQ(SaidBy::text(), "no bead 80 here`2.5' is not a bead");
+  }
+  {
     component_count = 1;
     SaidBy said;
     int out = 77;
