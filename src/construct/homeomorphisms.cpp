@@ -48,20 +48,11 @@ struct Words {
   int component(int k) const { return resolve_last_component(word(k), integer(k)); }
 };
 
-// A bead or component number: a word or a fraction is named by the checked reader ("last" and
-// "ntlast" name components), a whole number out of range gets the command's own message (its
-// format holds the word as %s).
-bool index_argument(const CommandArgs& a, int index, int count, bool component, const char* out_of_range, int* out) {
-  const auto k = static_cast<std::size_t>(index);
-  if (component && !is_number_kind(a.kinds[k]) && index < a.argc) return component_argument(a, index, out);
-  int n = 0;
-  if (!integer_argument(a, index, INT_MIN, INT_MAX, component ? "a component" : "a bead", &n)) return false;
-  if (n < 0 || n >= count) {
-    complain(format_text(out_of_range, a.words[k + 1].c_str()));
-    return false;
-  }
-  *out = n;
-  return true;
+// A component number with the command's own message for a whole number out of range; a word
+// is "last", "ntlast" or named by the checked reader.
+bool component_index(const CommandArgs& a, int index, const char* out_of_range, int* out) {
+  if (index < a.argc && !is_number_kind(a.kinds[static_cast<std::size_t>(index)])) return component_argument(a, index, out);
+  return index_argument(a, index, component_count, "a component", out_of_range, out);
 }
 
 void snapshot() {
@@ -188,7 +179,7 @@ void translate_command(CommandArgs& a) {
   Vec3 p;
   if (a.argc >= 1 && !w.number(1) && (match_option(first, "bcomp") || match_option(first, "ecomp"))) {
     int c = 0;
-    if (!index_argument(a, 1, component_count, true, "!No component with index number `%s'", &c) ||
+    if (!component_index(a, 1, "!No component with index number `%s'", &c) ||
         !point_argument(a, 2, "a coordinate", &p) ||
         !no_more_arguments(a, 5, kTranslateForms))
       return;
@@ -215,7 +206,7 @@ void translate_command(CommandArgs& a) {
   }
   if (a.argc >= 1 && !w.number(1) && match_option(first, "bead")) {
     int b = 0;
-    if (!index_argument(a, 1, bead_count, false, "!No bead with index number `%s'", &b) ||
+    if (!index_argument(a, 1, bead_count, "a bead", "!No bead with index number `%s'", &b) ||
         !point_argument(a, 2, "a coordinate", &p) ||
         !no_more_arguments(a, 5, kTranslateForms))
       return;
@@ -294,7 +285,7 @@ void about_command(CommandArgs& a) {
   }
   // A component past the end is said whatever the verbosity: the line would do nothing.
   int c = -1;
-  if (!index_argument(a, 2, component_count, true, "!no component with that number", &c)) return;
+  if (!component_index(a, 2, "!no component with that number", &c)) return;
   rotate_component(c, letter, mode, degrees);
   knot_changed();
 }
@@ -649,7 +640,7 @@ void scale_command(CommandArgs& a) {
     return;
   }
   int c = -1;
-  if (!index_argument(a, 3, component_count, true, "value %s is out of range", &c)) return;
+  if (!component_index(a, 3, "value %s is out of range", &c)) return;
   scale_beads(c, c, w.real(1), w.real(2), w.real(3));
 }
 
