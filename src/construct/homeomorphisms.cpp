@@ -48,13 +48,6 @@ struct Words {
   int component(int k) const { return resolve_last_component(word(k), integer(k)); }
 };
 
-// A component number with the command's own message for a whole number out of range; a word
-// is "last", "ntlast" or named by the checked reader.
-bool component_index(const CommandArgs& a, int index, const char* out_of_range, int* out) {
-  if (index < a.argc && !is_number_kind(a.kinds[static_cast<std::size_t>(index)])) return component_argument(a, index, out);
-  return index_argument(a, index, component_count, "a component", out_of_range, out);
-}
-
 void snapshot() {
   if (make_undo_snapshot_hook) make_undo_snapshot_hook();
 }

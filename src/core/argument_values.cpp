@@ -409,6 +409,11 @@ bool index_argument(const CommandArgs& a, int index, int count, const char* what
   return true;
 }
 
+bool component_index(const CommandArgs& a, int index, const char* out_of_range, int* out) {
+  if (index < a.argc && !is_number_kind(a.kinds[static_cast<std::size_t>(index)])) return component_argument(a, index, out);
+  return index_argument(a, index, component_count, "a component", out_of_range, out);
+}
+
 bool bead_argument(const CommandArgs& a, int index, int* out) {
   if (missing(a, index, "a bead")) return false;
   const std::string& w = word_of(a, index);

@@ -62,6 +62,9 @@ bool component_argument(const CommandArgs& a, int index, int* out);
 // of range: a word or a fraction is named as WHAT ("a bead"), a whole number outside gets
 // out_of_range, a format that holds the word as %s ("!bad value (%s) for bead number").
 bool index_argument(const CommandArgs& a, int index, int count, const char* what, const char* out_of_range, int* out);
+// A component the same way: its number (with the command's own message out of range), or
+// "last" and "ntlast" (another word is named by component_argument).
+bool component_index(const CommandArgs& a, int index, const char* out_of_range, int* out);
 // A bead of the link by its global number (0 to bead_count - 1).
 bool bead_argument(const CommandArgs& a, int index, int* out);
 // One of the option words (prefix matching, the first that matches wins): its place in the

@@ -279,6 +279,15 @@ TEST(CheckedReaders, IndicesOfTheLinkAndOptionWords) {
     EXPECT_EQ(SaidBy::text(), "no bead 80 here`2.5' is not a bead");
   }
   {
+    SaidBy said;
+    int out = 77;
+    EXPECT_TRUE(component_index(line_of({"last"}), 0, "!no component %s", &out));
+    EXPECT_EQ(out, 2);
+    EXPECT_FALSE(component_index(line_of({"3"}), 0, "!no component %s", &out));
+    EXPECT_FALSE(component_index(line_of({"red"}), 0, "!no component %s", &out));
+    EXPECT_EQ(SaidBy::text(), "no component 3`red' is not a component of the link (0 to 2)");
+  }
+  {
     component_count = 1;
     SaidBy said;
     int out = 77;
