@@ -146,7 +146,7 @@ void push_plot_quantity() {
 int length_window_size() { return length_window.size; }
 
 void bfacf_plot_option(CommandArgs& a) {
-  if (!graphics_on) return;
+  if (!windows_needed("clk plot")) return;
   if (a.argc < 2) {
     plot_quantity_changed();
     return;
