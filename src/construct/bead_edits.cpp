@@ -1,6 +1,7 @@
 #include "construct/bead_edits.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <string>
@@ -202,7 +203,8 @@ void mangle_command(CommandArgs& a) {
   const int passes_at = minemd ? 1 : 0;
   int passes = 1, draw_every = 0, centre_every = 0, safe = 0;
   double degrees = minemd ? 0.0 : 180.0;
-  if ((a.argc > passes_at && !count_argument(a, passes_at, "passes", &passes)) ||
+  if ((a.argc > passes_at && (!count_argument(a, passes_at, "passes", &passes) ||
+                              !integer_argument(a, passes_at, 0, INT_MAX, "a number of passes", &passes))) ||
       (a.argc > passes_at + 1 && !real_argument(a, passes_at + 1, "an angle in degrees", &degrees)) ||
       !no_more_arguments(a, minemd ? 3 : 5, kMangleForms))
     return;
