@@ -108,7 +108,7 @@ void whereis_command(CommandArgs& a) {
     complain("!usage: whereis FILE");
     return;
   }
-  report_file_location(a.words[1]);
+  if (no_more_arguments(a, 1, "whereis FILE")) report_file_location(a.words[1]);
 }
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "construct/bead_edits.h"
 #include "construct/isotopy_steps.h"
 #include "construct/diagram_check_number.h"
+#include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/file_access.h"
@@ -28,7 +30,17 @@ namespace {
 // Below this many edges testing every pair costs less than building the grid.
 constexpr int kGridEdges = 100;
 
-void alternate_command(CommandArgs& a) { make_alternating(a.argc >= 1 ? a.words[1] : std::string()); }
+// The sequence is read whole first: a letter other than o and u used to be taken as under.
+void alternate_command(CommandArgs& a) {
+  if (!no_more_arguments(a, 1, "alternate [SEQUENCE of o (over) and u (under)]")) return;
+  const std::string sequence = a.argc >= 1 ? a.words[1] : std::string();
+  if (sequence.find_first_not_of("ou") != std::string::npos) {
+    complain(format_text("!`%s' is not a sequence of crossings: o (over) and u (under), one letter a crossing",
+                         sequence.c_str()));
+    return;
+  }
+  make_alternating(sequence);
+}
 
 #ifndef SKEINORA_ARCHITECTURE
 #define SKEINORA_ARCHITECTURE "unknown"
@@ -219,7 +231,9 @@ void run_current_knot_code() {
 }
 
 void diagram_setting(CommandArgs& a, const char* on, const char* off, int* flag) {
-  if (a.argc == 2) *flag = a.ints[1] != 0;
+  int value = 0;
+  if (a.argc == 2 && !integer_argument(a, 1, INT_MIN, INT_MAX, "a setting (0 off, 1 on)", &value)) return;
+  if (a.argc == 2) *flag = value != 0;
   print_message(*flag ? on : off);
 }
 
@@ -238,15 +252,17 @@ void diagram_command(CommandArgs& a) {
     run_letter_code(w);
   } else if (w == "refine" && a.argc >= 2) {
     if (a.argc == 2) {
-      if (a.ints[1] < 2) {
+      int level = 0;
+      if (!integer_argument(a, 1, INT_MIN, INT_MAX, "a refinement level", &level)) return;
+      if (level < 2) {
         complain("!Absurd value for refinement, ignoring request...");
         return;
       }
-      if (a.ints[1] > kDiagramMaxRefine) {
+      if (level > kDiagramMaxRefine) {
         complain_with_int("!refinement above %d refused", kDiagramMaxRefine);
         return;
       }
-      diagram_refine_level = a.ints[1];
+      diagram_refine_level = level;
     }
     print_message(format_text("refine level set to %d\n", diagram_refine_level));
   } else if (w == "relax" && a.argc >= 2) {

@@ -57,12 +57,21 @@ void torus_command(CommandArgs& a) {
   const bool keyword = a.argc >= 1 && (match_option(a.words[1], "function") || a.words[1] == "number");
   if (!number_arguments(a, keyword ? 1 : 0, "torus P Q [N [R d [phi [rot]]]], torus number N or torus function K"))
     return;
-  // P, Q and the bead count are whole numbers: one beyond an int is no torus knot.
+  // P, Q and the bead count are whole numbers: one beyond an int is no torus knot, and a
+  // fraction used to be rounded without a word.
   for (int k = 0; k < 3 && k < a.argc; ++k)
     if (is_number_kind(a.kinds[k]) && std::fabs(a.doubles[k]) > 2147483647.0) {
       complain("!bad value for parameter");
       return;
     }
+  const bool numbered = keyword && a.words[1] == "number";
+  const char* const second = !keyword ? "a whole number Q" : numbered ? "a torus type number" : "a wave pair from 0 to 3";
+  const char* const what[3] = {"a whole number P", second, "a number of beads"};
+  int whole = 0;
+  for (int k = keyword ? 1 : 0; k < 3 && k < a.argc; ++k)
+    if (!integer_argument(a, k, INT_MIN, INT_MAX, what[k], &whole)) return;
+  // The function and number forms need their number: without it a random type was built.
+  if (keyword && (!argument_given(a, 1, second) || (!numbered && !no_more_arguments(a, 2, "torus function K")))) return;
   construct_torus(a.words[1], a.ints[0], a.ints[1], a.ints[2], a.argc, a.doubles[3], a.doubles[4], a.doubles[5],
                   a.doubles[6]);
 }

@@ -356,6 +356,14 @@ bool positive_real(const CommandArgs& a, int index, const char* what, double* ou
   return true;
 }
 
+bool point_argument(const CommandArgs& a, int index, const char* what, Vec3* out) {
+  Vec3 p;
+  for (int k = 0; k < 3; ++k)
+    if (!real_argument(a, index + k, what, &p[k])) return false;
+  *out = p;
+  return true;
+}
+
 bool integer_argument(const CommandArgs& a, int index, long long least, long long most, const char* what, int* out) {
   if (missing(a, index, what)) return false;
   const auto k = static_cast<std::size_t>(index);
@@ -388,6 +396,22 @@ bool component_argument(const CommandArgs& a, int index, int* out) {
   else
     complain(format_text("!`%s' is not a component of the link (%s)", w.c_str(), index_range(component_count).c_str()));
   return false;
+}
+
+bool index_argument(const CommandArgs& a, int index, int count, const char* what, const char* out_of_range, int* out) {
+  int n = 0;
+  if (!integer_argument(a, index, INT_MIN, INT_MAX, what, &n)) return false;
+  if (n < 0 || n >= count) {
+    complain(format_text(out_of_range, word_of(a, index).c_str()));
+    return false;
+  }
+  *out = n;
+  return true;
+}
+
+bool component_index(const CommandArgs& a, int index, const char* out_of_range, int* out) {
+  if (index < a.argc && !is_number_kind(a.kinds[static_cast<std::size_t>(index)])) return component_argument(a, index, out);
+  return index_argument(a, index, component_count, "a component", out_of_range, out);
 }
 
 bool bead_argument(const CommandArgs& a, int index, int* out) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/command_args.h"
+#include "core/vectors.h"
 
 // The value and kind of a word. A word that looks like a number but is none a command can use
 // (a fraction over zero, a number beyond a double, a failed backslash form) is complained
@@ -49,11 +50,21 @@ bool real_argument(const CommandArgs& a, int index, const char* what, double* ou
 bool real_within(const CommandArgs& a, int index, double least, double most, const char* what, double* out);
 // A number above 0.
 bool positive_real(const CommandArgs& a, int index, const char* what, double* out);
+// Three numbers from argument index on, as a point or a vector: each any finite number; the
+// first wrong one is named ("!`WORD' is not WHAT", what: "a coordinate").
+bool point_argument(const CommandArgs& a, int index, const char* what, Vec3* out);
 // A whole number from least to most: a real with a fraction ("3.5") is no whole number, nor is a
 // word; "3.0" is 3. The message names the range ("of 3 or more" where most is INT_MAX).
 bool integer_argument(const CommandArgs& a, int index, long long least, long long most, const char* what, int* out);
 // A component of the link: its number (0 to component_count - 1), or "last" and "ntlast".
 bool component_argument(const CommandArgs& a, int index, int* out);
+// An index from 0 to count - 1 for a command with a message of its own for a whole number out
+// of range: a word or a fraction is named as WHAT ("a bead"), a whole number outside gets
+// out_of_range, a format that holds the word as %s ("!bad value (%s) for bead number").
+bool index_argument(const CommandArgs& a, int index, int count, const char* what, const char* out_of_range, int* out);
+// A component the same way: its number (with the command's own message out of range), or
+// "last" and "ntlast" (another word is named by component_argument).
+bool component_index(const CommandArgs& a, int index, const char* out_of_range, int* out);
 // A bead of the link by its global number (0 to bead_count - 1).
 bool bead_argument(const CommandArgs& a, int index, int* out);
 // One of the option words (prefix matching, the first that matches wins): its place in the

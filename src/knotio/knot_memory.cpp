@@ -200,7 +200,17 @@ void undo_snapshot_for_store() { make_undo_snapshot(); }
 int recall_for_load(const std::string& name, int combine) { return recall_knot(name, combine, 1, 0) ? 1 : 0; }
 int store_for_save(const std::string& name) { return store_knot(name); }
 
-void undo_command(CommandArgs& a) { perform_undo(a.argc >= 1 ? a.words[1] : std::string()); }
+// Only list and init are words of undo: another word (`undo 99') used to step back as if
+// it were not there.
+void undo_command(CommandArgs& a) {
+  constexpr const char* kForms = "undo, undo list, undo init";
+  if (!no_more_arguments(a, 1, kForms)) return;
+  if (a.argc >= 1 && !match_option(a.words[1], "list") && !match_option(a.words[1], "init")) {
+    unknown_option(a, 0, kForms);
+    return;
+  }
+  perform_undo(a.argc >= 1 ? a.words[1] : std::string());
+}
 }  // namespace
 
 int store_knot(const std::string& name) { return store_knot_entry(name, 0); }

@@ -373,6 +373,22 @@ void open_write_sequence(const std::string& name) {
 void sequence_command(CommandArgs& a) {
   const std::string& option = a.words[1];
   const std::string& file = a.words[2];
+  constexpr const char* kForms = "sequence open|2SAP [FILE], sequence next (or +), sequence close, "
+                                 "sequence write FILE, sequence numv [N]";
+  int whole = 0;
+  const bool named = match_option(option, "open") || match_option_nocase(option, "2SAP") || match_option(option, "write") ||
+                     match_option(option, "numv");
+  if (!no_more_arguments(a, named ? 2 : 1, kForms)) return;
+  if (match_option(option, "write") && !argument_given(a, 1, "a file name")) return;
+  if (match_option(option, "numv") && a.argc >= 2 &&
+      !integer_argument(a, 1, INT_MIN, INT_MAX, "a number of vertices", &whole))
+    return;
+  // Another knot is asked for: without an open sequence there is none (past its end the
+  // sequence has said so when it got there).
+  if ((match_option(option, "next") || option == "+") && !sequence_file) {
+    complain("!no sequence opened");
+    return;
+  }
   if (match_option(option, "open")) {
     pair_open = false;
     if (a.argc >= 2)

@@ -163,8 +163,14 @@ void install_file_colours(LoadedKnot& knot, bool given) {
   knot.install_steps.push_back([given] { file_colours_given = given ? 1 : 0; });
 }
 
-bool read_text_knot(std::FILE* f, const std::string&, LoadedKnot& knot) {
-  return read_coordinate_text(f, load_bead_offset, knot);
+// A file that gave no coordinates and no complaint of its own (a password file, a picture,
+// an empty file) is said to be no knot file, not only that the load was aborted.
+bool read_text_knot(std::FILE* f, const std::string& name, LoadedKnot& knot) {
+  const long long complaints = complaint_count;
+  if (read_coordinate_text(f, load_bead_offset, knot)) return true;
+  if (complaint_count == complaints)
+    complain_with_string("!`%s' is not a knot file: it holds no line of three coordinates", name.c_str());
+  return false;
 }
 
 // The four corners of the tetrahedron the walk steps toward, for a, c, g and t.

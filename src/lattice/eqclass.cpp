@@ -1,5 +1,7 @@
 #include "lattice/eqclass.h"
 
+#include <climits>
+
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -98,7 +100,26 @@ void settings_option(const CommandArgs& a) {
 
 void eqclass_command(CommandArgs& a) {
   const std::string& w = a.words[1];
-  if (a.argc < 1) return;
+  // The option and its numbers are read first: no option, an unknown one or a word for a number
+  // used to do nothing (or read as 0) without a word.
+  const char* const usage = "eqclass init|expand|locexp|total, eqclass settings [SAME STEPS ACHIRAL], "
+                            "eqclass load|save [FOLDER], eqclass locate|list [0|1]";
+  static const char* const kOptions[] = {"init", "settings", "load", "save", "expand", "locate", "locexp", "list", "total"};
+  static const int kMost[] = {0, 3, 1, 1, 0, 1, 0, 1, 0};
+  int whole = 0;
+  if (!argument_given(a, 0, "an option: init, settings, load, save, expand, locate, locexp, list or total")) return;
+  int which = -1;
+  for (int k = 0; k < 9 && which < 0; ++k)
+    if (match_option(w, kOptions[k])) which = k;
+  if (which < 0) {
+    unknown_option(a, 0, usage);
+    return;
+  }
+  if (!no_more_arguments(a, 1 + kMost[which], usage)) return;
+  const bool numbered = which == 1 || which == 5 || which == 7;
+  for (int k = 1; numbered && k < a.argc; ++k)
+    if (!integer_argument(a, k, INT_MIN, INT_MAX, "a whole number", &whole)) return;
+
   if (match_option(w, "init")) {
     eq_classes.clear();
   } else if (match_option(w, "settings")) {

@@ -269,6 +269,25 @@ TEST(CheckedReaders, IndicesOfTheLinkAndOptionWords) {
     EXPECT_EQ(SaidBy::text(), c.said) << c.word;
   }
   {
+    SaidBy said;
+    int out = 77;
+    EXPECT_TRUE(index_argument(line_of({"79"}), 0, bead_count, "a bead", "!no bead %s here", &out));
+    EXPECT_EQ(out, 79);
+    EXPECT_FALSE(index_argument(line_of({"80"}), 0, bead_count, "a bead", "!no bead %s here", &out));
+    EXPECT_FALSE(index_argument(line_of({"2.5"}), 0, bead_count, "a bead", "!no bead %s here", &out));
+    EXPECT_EQ(out, 79);
+    EXPECT_EQ(SaidBy::text(), "no bead 80 here`2.5' is not a bead");
+  }
+  {
+    SaidBy said;
+    int out = 77;
+    EXPECT_TRUE(component_index(line_of({"last"}), 0, "!no component %s", &out));
+    EXPECT_EQ(out, 2);
+    EXPECT_FALSE(component_index(line_of({"3"}), 0, "!no component %s", &out));
+    EXPECT_FALSE(component_index(line_of({"red"}), 0, "!no component %s", &out));
+    EXPECT_EQ(SaidBy::text(), "no component 3`red' is not a component of the link (0 to 2)");
+  }
+  {
     component_count = 1;
     SaidBy said;
     int out = 77;
@@ -289,6 +308,17 @@ TEST(CheckedReaders, IndicesOfTheLinkAndOptionWords) {
     EXPECT_TRUE(no_more_arguments(line_of({"1", "2"}), 2, "test A B"));
     EXPECT_FALSE(no_more_arguments(line_of({"1", "2", "abc"}), 2, "test A B"));
     EXPECT_EQ(SaidBy::text(), "`abc' is more than test takes: test A B");
+  }
+  {
+    SaidBy said;
+    Vec3 p{7, 7, 7};
+    EXPECT_TRUE(point_argument(line_of({"x", "1", "-2", "1/2"}), 1, "a coordinate", &p));
+    EXPECT_FALSE(point_argument(line_of({"1", "b", "3"}), 0, "a coordinate", &p));
+    EXPECT_FALSE(point_argument(line_of({"1", "2"}), 0, "a coordinate", &p));
+    EXPECT_DOUBLE_EQ(p.x, 1);  // the refused points leave it as it was
+    EXPECT_DOUBLE_EQ(p.y, -2);
+    EXPECT_DOUBLE_EQ(p.z, 0.5);
+    EXPECT_EQ(SaidBy::text(), "`b' is not a coordinatetest needs a coordinate");
   }
   {
     SaidBy said;
