@@ -475,6 +475,8 @@ bool is_form(const std::string& span) {
   std::istringstream words(span);
   for (std::string w; words >> w;) {
     if (w.find('|', 1) != std::string::npos) return true;
+    // `|NAME' is a name of the memory to fill in.
+    if (w[0] == '|') w.erase(0, 1);
     const std::string stem = w.substr(0, w.find('.'));
     if (!stem.empty() && std::all_of(stem.begin(), stem.end(), [](char c) {
           return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -499,6 +501,8 @@ const std::map<std::string, std::string> kInlineBefore = {
     {"clk load", "embed clk"},
     {"clk length average", "clk news NNEESSWW; clk length window 1000; clk step 1000"},
     {"revbeads 1", "hopf"},
+    {"swap 0 2", "chain 4"},
+    {"sequence next", "save s.k; unknot; save -a s.k; sequence open s.k"},
     {"join 0 9", "unknot 10; cut 0"},
     {"deform rgo", "deform store; unknot 80"},
     {"warp install", "unknot 20; duplicate 0; translate 0 0 1"},
@@ -554,6 +558,11 @@ const std::map<std::string, std::string> kInlineNotRun = {
     {"dowker projection", "with the windows only, as the README says"},
     {"test diagram codes.txt", "with the windows only, as the README says"},
     {"clk run", "with the windows only: the engine runs in the view's idle time"},
+    {"clk plot rog", "with the windows only: the strip chart is drawn over the view"},
+    {"plot numvalues", "with the windows only: the strip chart is drawn over the view"},
+    {"plot origin", "with the windows only: the strip chart is drawn over the view"},
+    {"plot scale", "with the windows only: the strip chart is drawn over the view"},
+    {"tfunction 100 \"entangling -p WORD\"", "with the windows only: timed functions fire in the view's main loop"},
     {"clk stop", "with the windows only: the engine runs in the view's idle time"},
     {"warp along", "needs a ribbon and a link in its annulus that the user lays out"},
     {"star 3", "reads the user's star catalogue BSC5.bin, which does not ship"},
