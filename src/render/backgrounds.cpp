@@ -278,7 +278,10 @@ void backdrop_command(CommandArgs& a) {
   static const char* const forms = "drop cA COLOUR | pA [X [Y [Z]]] | all, where A is a corner: a, b, c or d";
   const std::string& option = a.words[1];
   if (!argument_given(a, 0, format_text("a corner option: %s", forms).c_str())) return;
-  const bool all = match_option(option, "all"), colour = !all && option[0] == 'c', point = !all && option[0] == 'p';
+  // A wrong corner letter or option is refused by the setter itself.
+  const bool corner = option.size() >= 2 && option[1] >= 'a' && option[1] <= 'd';
+  const bool all = match_option(option, "all"), colour = !all && corner && option[0] == 'c',
+             point = !all && corner && option[0] == 'p';
   if (colour && !argument_given(a, 1, format_text("a colour: %s", forms).c_str())) return;
   if (point)
     for (int k = 1; k < a.argc && k <= 3; ++k) {

@@ -241,10 +241,6 @@ void clipplane_command(CommandArgs& a) {
       double v = 0;
       if (!real_argument(a, k, "a coordinate", &v)) return;
     }
-    if (match_option(option, "normal") && a.doubles[1] == 0 && a.doubles[2] == 0 && a.doubles[3] == 0) {
-      complain(format_text("!a normal of 0 0 0 has no direction: %s", forms));
-      return;
-    }
   }
   if (!no_more_arguments(a, numbers ? 4 : 1, forms)) return;
   set_clip_plane(a.words[1], a.argc, a.doubles[1], a.doubles[2], a.doubles[3]);

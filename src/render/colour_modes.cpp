@@ -68,7 +68,7 @@ void cmode_command(CommandArgs& a) {
     int n = 0;
     if (!integer_argument(a, 0, INT_MIN, INT_MAX, "a colour mode", &n)) return;
     if (n != -1 && n != 0 && n != 1 && n != 2 && n != 3 && n != 102) {
-      unknown_option(a, 0, kCmodeForms);
+      complain("!Unknown option.");
       return;
     }
     const bool takes_values = n >= 1 && n <= 3;

@@ -40,8 +40,15 @@ void install_glut_display() {
 void dfunc_command(CommandArgs& a) {
   static const char* const forms =
       "dfunc normal | reset | glowing [LAYERS] | symmetry [COUNT [MIRROR]] | flatten | new | affine [APPLY]";
-  int which = 0, whole = 0;
-  if (!option_argument(a, 0, {"normal", "reset", "glowing", "symmetry", "flatten", "new", "affine"}, &which)) return;
+  int which = -1, whole = 0, place = 0;
+  for (const char* option : {"normal", "reset", "glowing", "symmetry", "flatten", "new", "affine"}) {
+    if (which < 0 && match_option(a.words[1], option)) which = place;
+    ++place;
+  }
+  if (which < 0) {
+    complain_with_string("!unknown option `%s'", a.words[1].c_str());
+    return;
+  }
   const int most = which == 3 ? 3 : which == 2 || which == 6 ? 2 : 1;
   for (int k = 1; k < a.argc && k < most; ++k)
     if (!integer_argument(a, k, k == 2 ? 0 : INT_MIN, k == 2 ? 2 : INT_MAX, k == 2 ? "a mirror" : "a number", &whole))
