@@ -114,7 +114,7 @@ void mode_command(CommandArgs& a) {
                          a.words[1].c_str()));
     return;
   }
-  for (int k = 1; k < a.argc && k <= 2; ++k) {
+  for (int k = 1; k < a.argc && a.argc <= 3; ++k) {
     const auto i = static_cast<std::size_t>(k);
     const bool all = a.argc == 2 && match_option(a.words[2], "all");
     if (!all && (a.kinds[i] != kWordInteger || a.words[i + 1].find_first_not_of("+-0123456789") != std::string::npos)) {
