@@ -219,6 +219,14 @@ const char* const kOptions[] = {"pagesize", "name",      "clip", "eoclip",    "f
                                 "phantom",  "bbox",      "patchname", "specials", "tholders", "scenery"};
 
 void psoption_command(CommandArgs& a) {
+  // The options of one value (name has none) take no more words; the others read their own.
+  int which = -1;
+  for (int k = 0; k < static_cast<int>(std::size(kOptions)) && which < 0 && a.argc >= 1; ++k)
+    if (match_option(a.words[1], kOptions[k])) which = k;
+  if (which == 1 && !no_more_arguments(a, 1, "psoption name")) return;
+  if (((which >= 6 && which <= 11) || which == 13 || which == 14) &&
+      !no_more_arguments(a, 2, format_text("psoption %s VALUE", kOptions[which]).c_str()))
+    return;
   std::vector<std::string> words(static_cast<std::size_t>(a.argc) + 1);
   for (int k = 0; k <= a.argc; ++k) words[static_cast<std::size_t>(k)] = a.words[static_cast<std::size_t>(k)];
   psoption_body(words, {});
