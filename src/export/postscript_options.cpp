@@ -263,6 +263,12 @@ void psoption_command(CommandArgs& a) {
       !no_more_arguments(a, 2, format_text("psoption %s VALUE", kOptions[which]).c_str()))
     return;
   if (which >= 2 && which <= 5 && !psoption_shape_words_valid(a, which == 5)) return;
+  // The lists of numbers of the holder discs take numbers only.
+  if (which == 16 && a.argc >= 3 &&
+      (match_option(a.words[2], "linewidth") || match_option(a.words[2], "width") ||
+       match_option(a.words[2], "scale") || match_option(a.words[2], "linedash") || match_option(a.words[2], "dash")) &&
+      !number_arguments(a, 2, "psoption tholders linewidth|scale|linedash N1 N2 ..."))
+    return;
   if (which == 12 && a.argc >= 3 && !number_arguments(a, 1, "psoption phantom [none | TEXT | D | DX DY | X0 Y0 X1 Y1]"))
     return;
   std::vector<std::string> words(static_cast<std::size_t>(a.argc) + 1);
