@@ -102,8 +102,8 @@ void display_command(CommandArgs& a) {
   } else if (!no_more_arguments(a, 2, forms)) {
     return;
   }
-  // The limit is a setting, kept without the windows too; every other form draws.
-  if (!(a.argc == 2 && match_option(a.words[1], "limit")) && !windows_needed("disp")) return;
+  // Without the windows there is no frame to draw: scripts written for both ways of running
+  // draw their frames with disp, which then passes in silence, as the frame rate limit is kept.
   display_now(a.words[1], a.ints[1], a.doubles[1], a.argc);
 }
 
