@@ -81,16 +81,13 @@ void cmode_command(CommandArgs& a) {
   run_cmode_command(a.kinds[0], a.ints[0], a.argc, a.doubles[1], a.doubles[2], a.doubles[3]);
 }
 
-constexpr const char* kBlendFactors = "zero, one, dc, mdc, sa, msa, da, mda, min-sa-mda, sc, msc";
-
 void blend_command(CommandArgs& a) {
   if (a.argc >= 1 && match_option(a.words[1], "off")) {
     if (!no_more_arguments(a, 1, "blend off")) return;
   } else if (a.argc == 2) {
     for (int k = 0; k < 2; ++k)
       if (!find_blend_factor(a.words[static_cast<std::size_t>(k) + 1])) {
-        complain(format_text("!`%s' is not a blending factor: %s", a.words[static_cast<std::size_t>(k) + 1].c_str(),
-                             kBlendFactors));
+        complain("!unknown blending functions");
         return;
       }
   } else {
@@ -112,7 +109,7 @@ void zfunction_command(CommandArgs& a) {
     bool known = false;
     for (const auto& [name, func] : depth_functions) known = known || match_option(a.words[1], name);
     if (!known) {
-      unknown_option(a, 0, "less, lequal, equal, greater, notequal, gequal, never, always");
+      complain("!Unknown option.");
       return;
     }
   }

@@ -118,7 +118,7 @@ void clrfun_command(CommandArgs& a) {
         if (c == 'A') {
           break;
         } else if (!std::strchr("cfdznt", c)) {
-          complain(format_text("!`%c' in `%s' is not a buffer letter: %s", c, w.c_str(), forms));
+          complain("!Unknown option.");
           return;
         }
     } else {

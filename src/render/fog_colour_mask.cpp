@@ -107,13 +107,23 @@ constexpr const char* kFogForms =
 // The option and its words, read before the fog changes.
 bool fog_words_valid(const CommandArgs& a) {
   if (a.argc == 0) return true;
-  int which = 0;
-  if (!option_argument(a, 0, {"on", "off", "mode", "range", "density", "start", "end", "colour", "color"}, &which))
+  int which = -1, place = 0;
+  for (const char* option : {"on", "off", "mode", "range", "density", "start", "end", "colour", "color"}) {
+    if (which < 0 && match_option(a.words[1], option)) which = place;
+    ++place;
+  }
+  if (which < 0) {
+    complain_with_string("!unknown option `%s'", a.words[1].c_str());
     return false;
+  }
   if (which <= 1) return no_more_arguments(a, 1, kFogForms);
   if (which == 2) {
-    int mode = 0;
-    return option_argument(a, 1, {"linear", "exp", "exp2"}, &mode) && no_more_arguments(a, 2, kFogForms);
+    const std::string& mode = a.words[2];
+    if (!match_option(mode, "linear") && !match_option(mode, "exp") && !match_option(mode, "exp2")) {
+      complain_with_string("!unknown option `%s', choose from (linear, exp, exp2)", mode.c_str());
+      return false;
+    }
+    return no_more_arguments(a, 2, kFogForms);
   }
   const int numbers = which == 3 ? 2 : which <= 6 ? 1 : a.argc == 1 ? 0 : 4;
   double v = 0;

@@ -246,8 +246,15 @@ constexpr const char* kGlslForms =
 
 // The option and its words, read before the shaders change.
 bool glsl_words_valid(const CommandArgs& a) {
-  int which = 0, use = 0;
-  if (!option_argument(a, 0, {"shader", "colour", "moff", "off", "use", "brcl"}, &which)) return false;
+  int which = -1, use = 0, place = 0;
+  for (const char* option : {"shader", "colour", "moff", "off", "use", "brcl"}) {
+    if (which < 0 && match_option(a.words[1], option)) which = place;
+    ++place;
+  }
+  if (which < 0) {
+    complain_with_string("!unknown option `%s'", a.words[1].c_str());
+    return false;
+  }
   double v = 0;
   switch (which) {
     case 0:

@@ -99,14 +99,16 @@ bool light_words_valid(const CommandArgs& a) {
       return option_argument(a, 1, {"local", "infinite", "twosided", "onesided"}, &model) &&
              no_more_arguments(a, 2, kLightForms);
     }
+    // A light's number is a whole number; which lights there are the GL lights say.
     case 13:
-      return integer_argument(a, 1, 0, 7, "a light", &whole) && no_more_arguments(a, 2, kLightForms);
+      return integer_argument(a, 1, INT_MIN, INT_MAX, "a light", &whole) && no_more_arguments(a, 2, kLightForms);
     case 14: case 16: case 17:
-      if (a.argc >= 2 && !match_option(a.words[2], "all") && !integer_argument(a, 1, 0, 7, "a light", &whole))
+      if (a.argc >= 2 && !match_option(a.words[2], "all") &&
+          !integer_argument(a, 1, INT_MIN, INT_MAX, "a light", &whole))
         return false;
       return no_more_arguments(a, 2, kLightForms);
     case 15:
-      if (a.argc == 3 && !integer_argument(a, 2, 0, 7, "a light", &whole)) return false;
+      if (a.argc == 3 && !integer_argument(a, 2, INT_MIN, INT_MAX, "a light", &whole)) return false;
       return no_more_arguments(a, 3, kLightForms);
     case 19: return numbers(1, 1);
     default: return no_more_arguments(a, 1, kLightForms);
@@ -123,11 +125,16 @@ void glop_command(CommandArgs& a) {
   static const char* const forms =
       "glop polygonmode fill|line|point | shademodel [smooth|gouraud|flat] | backface on|off | silhouette on|off | "
       "tess RULE | swapbuffers | reset";
-  int which = 0, whole = 0;
+  int which = -1, whole = 0, place = 0;
   bool on = false;
-  if (!option_argument(a, 0, {"polygonmode", "shademodel", "reset", "backface", "swapbuffers", "silhouette", "tess"},
-                       &which))
+  for (const char* option : {"polygonmode", "shademodel", "reset", "backface", "swapbuffers", "silhouette", "tess"}) {
+    if (which < 0 && match_option(a.words[1], option)) which = place;
+    ++place;
+  }
+  if (which < 0) {
+    complain("!Unknown option, choose from: polygonmode  shademodel  backface\nsilhouette  tess  reset");
     return;
+  }
   bool read = true;
   switch (which) {
     case 0: read = option_argument(a, 1, {"fill", "line", "point"}, &whole); break;

@@ -236,15 +236,18 @@ void set_material_alpha(const std::string& which, double value) {
 namespace {
 bool material_component_valid(const std::string& word) {
   if (!word.empty() && std::strchr("dsae", word[0])) return true;
-  complain(format_text("!unknown material component `%s', choose from: d e s a", word.c_str()));
+  complain(format_text("!unknown material component `%c', choose from: d e s a\n", word.empty() ? ' ' : word[0]));
   return false;
 }
 
 // The material word, the numbers from argument 1 on (up to three) and the optional component
 // word of argument 4, checked before anything changes.
-bool material_words_valid(const CommandArgs& a, const char* usage) {
-  if (!argument_given(a, 1, format_text("a material and a colour: %s", usage).c_str())) return false;
-  if (!no_more_arguments(a, 5, usage) || !find_material(a.words[1], nullptr, nullptr)) return false;
+bool material_words_valid(const CommandArgs& a, const char* count_complaint) {
+  if (a.argc < 2 || a.argc > 5) {
+    complain(count_complaint);
+    return false;
+  }
+  if (!find_material(a.words[1], nullptr, nullptr)) return false;
   for (int k = 1; k < a.argc && k <= 3; ++k) {
     double v = 0;
     if (!real_argument(a, k, "a colour value", &v)) return false;
@@ -254,12 +257,12 @@ bool material_words_valid(const CommandArgs& a, const char* usage) {
 }  // namespace
 
 void matrgb_command(CommandArgs& a) {
-  if (!material_words_valid(a, "matrgb WHICH R [G [B [d|s|a|e]]]") || !windows_needed("matrgb")) return;
+  if (!material_words_valid(a, "!Incorrect number of arguments.") || !windows_needed("matrgb")) return;
   set_material_colour(a.words[1], a.words[5], a.argc, a.doubles[1], a.doubles[2], a.doubles[3]);
 }
 
 void mathsv_command(CommandArgs& a) {
-  if (!material_words_valid(a, "mathsv WHICH H [S [V [d|s|a|e]]]") || !windows_needed("mathsv")) return;
+  if (!material_words_valid(a, "!incorrect number of arguments") || !windows_needed("mathsv")) return;
   double h = a.doubles[1], s = a.doubles[2], v = a.doubles[3];
   if (a.argc == 3) {
     v = 1;
@@ -296,11 +299,14 @@ void smat_command(CommandArgs& a) {
 }
 
 void alpha_command(CommandArgs& a) {
+  // An opacity outside 0 to 1 is refused by the setter, after it has switched blending on.
   double value = 0;
   if (!argument_given(a, 0, "a material and an opacity: alpha WHICH VALUE")) return;
-  if (!find_material(a.words[1], nullptr, nullptr) || !real_within(a, 1, 0, 1, "an opacity", &value) ||
-      !no_more_arguments(a, 2, "alpha WHICH VALUE") || !windows_needed("alpha"))
+  if (!find_material(a.words[1], nullptr, nullptr) || !real_argument(a, 1, "an opacity from 0 to 1", &value) ||
+      !no_more_arguments(a, 2, "alpha WHICH VALUE"))
     return;
+  if (!graphics_on && !real_within(a, 1, 0, 1, "an opacity", &value)) return;
+  if (!windows_needed("alpha")) return;
   set_material_alpha(a.words[1], value);
 }
 

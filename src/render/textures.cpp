@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <initializer_list>
 
 #include "command/reset.h"
 #include "core/argument_values.h"
@@ -302,10 +303,22 @@ constexpr const char* kTextureForms =
     "texture checker [W [H]] | view | on | off | reset | write | appmode decal|modulate|blend|replace | "
     "mode environment|normal|eye|object | repeat U V | alpha A | FILE | MODE FILE";
 
+// A mode word of the texture, refused as the setters refuse it.
+bool texture_mode_known(const std::string& word, std::initializer_list<const char*> names, const char* kind) {
+  std::string choices = "choose from:";
+  for (const char* name : names) {
+    if (match_option(word, name)) return true;
+    choices += std::string(" ") + name;
+  }
+  complain(format_text("!unknown texture %s `%s'", kind, word.c_str()));
+  print_message(choices + "\n");
+  return false;
+}
+
 // The option and its words, read before the texture changes.
 bool texture_words_valid(const CommandArgs& a) {
   const std::string& w1 = a.words[1];
-  int whole = 0, mode = 0;
+  int whole = 0;
   double v = 0;
   if (!argument_given(a, 0, format_text("an option or a file: %s", kTextureForms).c_str())) return false;
   if (match_option(w1, "checker")) {
@@ -316,17 +329,17 @@ bool texture_words_valid(const CommandArgs& a) {
   for (const char* alone : {"view", "off", "on", "reset", "write"})
     if (match_option(w1, alone)) return no_more_arguments(a, 1, kTextureForms);
   if (match_option(w1, "appmode"))
-    return option_argument(a, 1, {"decal", "modulate", "blend", "replace"}, &mode) &&
+    return texture_mode_known(a.words[2], {"decal", "modulate", "blend", "replace"}, "application mode") &&
            no_more_arguments(a, 2, kTextureForms);
   if (match_option(w1, "mode"))
-    return option_argument(a, 1, {"environment", "normal", "eye", "object"}, &mode) &&
+    return texture_mode_known(a.words[2], {"environment", "normal", "eye", "object"}, "mode") &&
            no_more_arguments(a, 2, kTextureForms);
   if (match_option(w1, "repeat"))
     return integer_argument(a, 1, -1, INT_MAX, "a number of repeats (or -1)", &whole) &&
            integer_argument(a, 2, -1, INT_MAX, "a number of repeats (or -1)", &whole) &&
            no_more_arguments(a, 3, kTextureForms);
   if (match_option(w1, "alpha")) return real_argument(a, 1, "an opacity", &v) && no_more_arguments(a, 2, kTextureForms);
-  if (a.argc == 2) return option_argument(a, 0, {"environment", "normal", "eye", "object"}, &mode);
+  if (a.argc == 2) return texture_mode_known(w1, {"environment", "normal", "eye", "object"}, "mode");
   if (a.argc > 2) {
     complain("!inappropriate use of `texture' command!");
     return false;
