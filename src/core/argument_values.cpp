@@ -356,6 +356,14 @@ bool positive_real(const CommandArgs& a, int index, const char* what, double* ou
   return true;
 }
 
+bool point_argument(const CommandArgs& a, int index, const char* what, Vec3* out) {
+  Vec3 p;
+  for (int k = 0; k < 3; ++k)
+    if (!real_argument(a, index + k, what, &p[k])) return false;
+  *out = p;
+  return true;
+}
+
 bool integer_argument(const CommandArgs& a, int index, long long least, long long most, const char* what, int* out) {
   if (missing(a, index, what)) return false;
   const auto k = static_cast<std::size_t>(index);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/command_args.h"
+#include "core/vectors.h"
 
 // The value and kind of a word. A word that looks like a number but is none a command can use
 // (a fraction over zero, a number beyond a double, a failed backslash form) is complained
@@ -49,6 +50,9 @@ bool real_argument(const CommandArgs& a, int index, const char* what, double* ou
 bool real_within(const CommandArgs& a, int index, double least, double most, const char* what, double* out);
 // A number above 0.
 bool positive_real(const CommandArgs& a, int index, const char* what, double* out);
+// Three numbers from argument index on, as a point or a vector: each any finite number; the
+// first wrong one is named ("!`WORD' is not WHAT", what: "a coordinate").
+bool point_argument(const CommandArgs& a, int index, const char* what, Vec3* out);
 // A whole number from least to most: a real with a fraction ("3.5") is no whole number, nor is a
 // word; "3.0" is 3. The message names the range ("of 3 or more" where most is INT_MAX).
 bool integer_argument(const CommandArgs& a, int index, long long least, long long most, const char* what, int* out);

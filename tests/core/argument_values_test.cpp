@@ -292,6 +292,17 @@ TEST(CheckedReaders, IndicesOfTheLinkAndOptionWords) {
   }
   {
     SaidBy said;
+    Vec3 p{7, 7, 7};
+    EXPECT_TRUE(point_argument(line_of({"x", "1", "-2", "1/2"}), 1, "a coordinate", &p));
+    EXPECT_FALSE(point_argument(line_of({"1", "b", "3"}), 0, "a coordinate", &p));
+    EXPECT_FALSE(point_argument(line_of({"1", "2"}), 0, "a coordinate", &p));
+    EXPECT_DOUBLE_EQ(p.x, 1);  // the refused points leave it as it was
+    EXPECT_DOUBLE_EQ(p.y, -2);
+    EXPECT_DOUBLE_EQ(p.z, 0.5);
+    EXPECT_EQ(SaidBy::text(), "`b' is not a coordinatetest needs a coordinate");
+  }
+  {
+    SaidBy said;
     EXPECT_FALSE(argument_given(line_of({}), 0, "a number of steps"));
     EXPECT_FALSE(unknown_option(line_of({"x"}), 0, "to X Y Z | X Y Z"));
     EXPECT_EQ(SaidBy::text(), "test needs a number of steps`x' is not an option of test: to X Y Z | X Y Z");
