@@ -193,8 +193,8 @@ int execute_assignment(std::string s, std::size_t eq) {
 // outermost has finished.
 int command_nesting = 0;
 struct NestedCommand {
-  NestedCommand() { ++command_nesting, ++running_command_depth; }
-  ~NestedCommand() { --command_nesting, --running_command_depth; }
+  NestedCommand() { ++command_nesting; }
+  ~NestedCommand() { --command_nesting; }
   NestedCommand(const NestedCommand&) = delete;
   NestedCommand& operator=(const NestedCommand&) = delete;
 };

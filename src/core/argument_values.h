@@ -77,7 +77,7 @@ bool argument_given(const CommandArgs& a, int index, const char* what);
 // (a solver's "panel set", a statistic's "txt pop") is refused quietly: the line the user gave
 // was that other command, which goes on without the windows.
 bool windows_needed(const char* what);
-// How many commands are running inside each other now; the executor counts them.
+// How many commands are running inside each other now; the dispatch counts them.
 extern int running_command_depth;
 
 // True when every kind from first to last (argument indices from 0) shares a bit with mask.
