@@ -82,7 +82,9 @@ bool anaglyph_values_read(const CommandArgs& a) {
     return true;
   };
   if (!argument_given(a, 0, "an option: on, off, z, eye, left, right, new, old, sat or a mask such as r.gb")) return false;
-  if (m("init") || m("on")) return (a.argc != 3 || reals(1, 2, "a grey level")) && no_more_arguments(a, 3, "anaglyph on [LEFT RIGHT]");
+  if (m("init") || m("on"))
+    return (a.argc < 2 || (argument_given(a, 2, "a right grey level") && reals(1, 2, "a grey level"))) &&
+           no_more_arguments(a, 3, "anaglyph on [LEFT RIGHT]");
   if (m("z")) return reals(1, 3, "a distance") && no_more_arguments(a, 4, "anaglyph z [ZNEAR [ZSCREEN [ZFAR]]]");
   if (m("eye")) return reals(1, 1, "an eye spacing") && no_more_arguments(a, 2, "anaglyph eye [SPACING]");
   if (m("sat")) return reals(1, 1, "a saturation") && no_more_arguments(a, 2, "anaglyph sat [VALUE]");

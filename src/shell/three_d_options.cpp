@@ -138,7 +138,9 @@ bool option_numbers_read(const CommandArgs& a) {
   if (option == "font") return argument_given(a, 1, "a font number") && whole(1, "a font number") && ends(2, "3dop font N");
   if (option == "ascale" || option == "ochmax")
     return argument_given(a, 1, "a number") && reals(1, 1, "a number") && ends(2, ("3dop " + option + " X").c_str());
-  if (colour_slot(option)) return count == 2 || (reals(1, 3, "a hue, saturation or value") && ends(4, ("3dop " + option + " COLOUR | H S V").c_str()));
+  if (colour_slot(option))
+    return count == 2 || (argument_given(a, 3, "a hue, a saturation and a value") &&
+                          reals(1, 3, "a hue, saturation or value") && ends(4, ("3dop " + option + " COLOUR | H S V").c_str()));
   if (option == "oscale" || option == "ooffset") return reals(1, 1, "a number") && ends(2, ("3dop " + option + " [X]").c_str());
   if (option == "ostep" || option == "ostart") return whole(1, "a whole number") && ends(2, ("3dop " + option + " [N]").c_str());
   if (option == "gravity" || option == "grav") return (count != 4 || reals(1, 3, "a coordinate")) && ends(4, "3dop gravity [X Y Z]");
