@@ -2,6 +2,8 @@
 
 #include <GL/freeglut.h>
 
+#include <climits>
+
 #include "core/argument_values.h"
 #include "core/complain.h"
 #include "core/command_registry.h"
@@ -194,11 +196,8 @@ void font_command(CommandArgs& a) {
   }
   int number = 0;
   double size = 0;
-  if (!integer_argument(a, 0, 0, kStrokeFontNumber, "a font (0 to 6, or 21 for the stroke font)", &number)) return;
-  if (number > 6 && number != kStrokeFontNumber) {
-    complain(format_text("!`%s' is not a font (0 to 6, or 21 for the stroke font)", a.words[1].c_str()));
-    return;
-  }
+  // A number without a font is remembered and changes nothing; a word or a fraction is no number.
+  if (!integer_argument(a, 0, INT_MIN, INT_MAX, "a font number (0 to 6, or 21 for the stroke font)", &number)) return;
   if ((a.argc >= 2 && !positive_real(a, 1, "a font size", &size)) || !no_more_arguments(a, 2, "font N [SIZE]")) return;
   set_view_font(number, a.argc >= 2, size);
 }

@@ -404,7 +404,8 @@ bool txt_numbers_read(const CommandArgs& a) {
   if (opt(w, "font") || opt(w, "clobber") || opt(w, "silent")) return whole(1, "a number");
   if (opt(w, "xing") && !(c >= 2 && match_option(a.words[2], "toggle"))) return whole(1, "an on or off switch (1 or 0)");
   if ((opt(w, "bcomp") || opt(w, "ecomp")) && c >= 3) return component_argument(a, 1, &n);
-  if (opt(w, "bead") && c >= 3) return bead_argument(a, 1, &n);
+  // A bead's place along the link, which may lie between two beads.
+  if (opt(w, "bead") && c >= 3) return real(1, "a place along the link (a bead number)");
   return true;
 }
 
