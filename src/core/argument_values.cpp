@@ -471,8 +471,11 @@ bool no_more_arguments(const CommandArgs& a, int count, const char* usage) {
 
 bool argument_given(const CommandArgs& a, int index, const char* what) { return !missing(a, index, what); }
 
+int running_command_depth = 0;
+
 bool windows_needed(const char* what) {
   if (graphics_on) return true;
+  if (running_command_depth > 1) return false;
   complain(format_text("!%s needs the windows: this run has no graphics", what));
   return false;
 }

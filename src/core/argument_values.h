@@ -83,8 +83,12 @@ bool no_more_arguments(const CommandArgs& a, int count, const char* usage);
 bool argument_given(const CommandArgs& a, int index, const char* what);
 
 // True with graphics on; otherwise "!WHAT needs the windows: this run has no graphics" (what: the
-// command and its option as typed, "panel click").
+// command and its option as typed, "panel click"). A window-only line that another command runs
+// (a solver's "panel set", a statistic's "txt pop") is refused quietly: the line the user gave
+// was that other command, which goes on without the windows.
 bool windows_needed(const char* what);
+// How many commands are running inside each other now; the dispatch counts them.
+extern int running_command_depth;
 
 // True when every kind from first to last (argument indices from 0) shares a bit with mask.
 bool check_argument_kinds(const WordKind* kinds, int first, int last, int argc, int mask);
