@@ -558,11 +558,7 @@ const std::map<std::string, std::string> kInlineNotRun = {
     {"dowker projection", "with the windows only, as the README says"},
     {"test diagram codes.txt", "with the windows only, as the README says"},
     {"clk run", "with the windows only: the engine runs in the view's idle time"},
-    {"clk plot rog", "with the windows only: the strip chart is drawn over the view"},
-    {"plot numvalues", "with the windows only: the strip chart is drawn over the view"},
-    {"plot origin", "with the windows only: the strip chart is drawn over the view"},
-    {"plot scale", "with the windows only: the strip chart is drawn over the view"},
-    {"tfunction 100 \"entangling -p WORD\"", "with the windows only: timed functions fire in the view's main loop"},
+    {"colour set", "the command named, whose colour file the sentence speaks of"},
     {"clk stop", "with the windows only: the engine runs in the view's idle time"},
     {"warp along", "needs a ribbon and a link in its annulus that the user lays out"},
     {"star 3", "reads the user's star catalogue BSC5.bin, which does not ship"},
@@ -613,8 +609,9 @@ std::vector<std::optional<std::string>> run_side_by_side(const std::vector<std::
 
 // Every example in the README's text that begins with a command is run as written, on the
 // trefoil after what it needs, and ends in good time without a complaint (or with the one the
-// README gives), saying what it is to say; the rest, forms of a command and lines that need the
-// windows or a file of the user's, are named with why. The tables follow the README: an entry
+// README gives), saying what it is to say, or (a line of the windows') with the one complaint that
+// it needs the windows; the rest, forms of a command and lines that need a file of the user's or
+// the windows' time, are named with why. The tables follow the README: an entry
 // for a span that is no longer there fails.
 TEST(ReadmeExamples, EveryInlineExampleRunsAsWritten) {
   const std::vector<std::string> spans = readme_inline_spans();
@@ -636,6 +633,7 @@ TEST(ReadmeExamples, EveryInlineExampleRunsAsWritten) {
   }
   EXPECT_GT(examples.size(), 200u);
   const std::vector<std::optional<std::string>> outputs = run_side_by_side(inputs, 90);
+  std::size_t window_lines = 0;
   for (std::size_t k = 0; k < examples.size(); ++k) {
     const std::string& span = examples[k];
     if (!outputs[k]) {
@@ -651,13 +649,20 @@ TEST(ReadmeExamples, EveryInlineExampleRunsAsWritten) {
     if (refused != kInlineRefused.end()) {
       const std::vector<std::string> c = complaints(said);
       EXPECT_TRUE(c.size() == 1 && has(c[0], refused->second)) << "`" << span << "'\n" << said;
+    } else if (const std::vector<std::string> c = complaints(said);
+               c.size() == 1 && has(c[0], " needs the windows: this run has no graphics")) {
+      // A line of the windows' (the panel, the view's buffers, timed functions): headless the
+      // program says so, and that is all it may say.
+      ++window_lines;
     } else {
-      EXPECT_EQ(complaints(said), std::vector<std::string>{}) << "`" << span << "'\n" << said;
+      EXPECT_EQ(c, std::vector<std::string>{}) << "`" << span << "'\n" << said;
     }
     const auto says = kInlineSays.find(span);
     if (says != kInlineSays.end()) {
       EXPECT_TRUE(has(said, says->second)) << "`" << span << "'\n" << said;
     }
   }
+  // Most of the examples run headless as written.
+  EXPECT_LT(window_lines, examples.size() / 4);
 }
 }  // namespace
