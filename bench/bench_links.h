@@ -39,7 +39,8 @@ inline std::vector<Vec3> bench_torus_knot_points(int p, int q, int n) {
   return points;
 }
 
-// The points as the only component of the store (room for 25,000 beads, made once).
+// The points as the only component of the store (room for 25,000 beads made once, more when
+// the points need it).
 inline void place_bench_component(const std::vector<Vec3>& points) {
   static bool ready = false;
   if (!ready) {
@@ -49,6 +50,7 @@ inline void place_bench_component(const std::vector<Vec3>& points) {
     ready = true;
   }
   if (component_count > 0) delete_component(0, "all", 1);
+  if (bead_capacity < static_cast<int>(points.size())) allocate_beads(static_cast<int>(points.size()), 1);
   make_room_for_construction(static_cast<int>(points.size()), 1, 0);
   append_new_component(points.data(), static_cast<int>(points.size()), 1);
 }

@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <vector>
 
 #include "core/knot_store.h"
 #include "physics/average_crossing_number.h"
@@ -25,6 +26,27 @@ void BM_FindCrossings(benchmark::State& state) {
   state.counters["crossings"] = n;
 }
 BENCHMARK(BM_FindCrossings)->Args({20000, 0})->Args({20000, 1})->Unit(benchmark::kMillisecond);
+
+// A star of n long edges through the middle, every pair of edges crossing, each bead at its
+// own depth: n - 3 crossings on every edge. The first bead moves a little further before each
+// build, so that the diagram is made afresh (a kept one would be handed back).
+void BM_FindCrossingsEveryPairCrossing(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  std::vector<Vec3> points;
+  for (int i = 0; i < n; ++i) {
+    const double a = M_PI * i * (1.0 + 1.0 / n), r = 1.0 + 0.01 * std::sin(0.7 * i);
+    points.push_back({r * std::cos(a), r * std::sin(a), 0.05 * std::sin(1.3 * i)});
+  }
+  place_bench_component(points);
+  unsigned crossings = 0;
+  for (auto _ : state) {
+    bead_positions[0].z += 1e-9;
+    crossings = find_crossings();
+    free_crossing_list();
+  }
+  state.counters["crossings"] = crossings;
+}
+BENCHMARK(BM_FindCrossingsEveryPairCrossing)->Arg(300)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // The guard every diagram command runs first (with the crossing estimate along z).
 void BM_CheckPreconditions(benchmark::State& state) {

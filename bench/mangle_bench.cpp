@@ -16,5 +16,6 @@ void BM_MangleSafePass(benchmark::State& state) {
   state.counters["kept"] = benchmark::Counter(static_cast<double>(kept), benchmark::Counter::kAvgIterations);
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_MangleSafePass)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+// A pass should cost in proportion to the beads: the sizes show how it grows.
+BENCHMARK(BM_MangleSafePass)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/parameters.h"
 #include "core/program_mode.h"
 #include "physics/dynamics_settings.h"
+#include "physics/energies.h"
 #include "physics/force_terms.h"
 #include "physics/pair_sums.h"
 #include "physics/relaxation_step.h"
@@ -157,6 +158,25 @@ void BM_SafeMoveGridBuild(benchmark::State& state) {
 BENCHMARK(BM_SafeMoveGridBuild)->ArgNames({"beads"})->Arg(3000)->Arg(20000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // A figure of /proc/self/status in bytes ("VmRSS", "VmHWM"); -1 when it cannot be read.
+// A run whose first steps moved no bead says how near the nearest two edges that share no bead
+// are. Here on the torus knot (2, 3) of N beads, whose edges lie nearer than `close', so that no
+// bead can move, measured as the notice measures it (SKEINORA_BENCH_OLD_PATH=1: the former
+// measure, over every pair of edges).
+void BM_StillLinkNotice(benchmark::State& state) {
+  place_bench_component(bench_torus_knot_points(2, 3, static_cast<int>(state.range(0))));
+  const bool old_path = bench_old_path();
+  double nearest = 0.0;
+  for (auto _ : state) nearest = old_path ? min_cylinder_distance() : nearest_edge_distance_below(par::close);
+  state.counters["nearest"] = nearest;
+}
+BENCHMARK(BM_StillLinkNotice)
+    ->ArgNames({"beads"})
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 long long status_bytes(const std::string& key) {
   std::ifstream in("/proc/self/status");
   std::string line;

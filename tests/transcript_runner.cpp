@@ -7,14 +7,20 @@
 //   --- env           (optional) NAME=VALUE lines for the environment; @CASE@ in a value
 //                     stands for the case's folder (the one that holds the working folder)
 //   --- home          (optional) a folder (relative to the case file) to use as SKEINORA_HOME
+//   --- folder DIR    (optional) the program runs in DIR (an absolute path: a folder no one
+//                     may write, say) instead of the case's working folder
 //   --- given FILE    (optional) a file written into the working folder before the run
 //   --- program FILE  (optional) the same, made executable (a small script standing in for an
 //                     outside program)
 //   --- link NAME TARGET (optional) a symbolic link NAME in the working folder (or, with a
 //                     folder part such as ../home/, beside it) pointing at TARGET
 //   --- fifo NAME     (optional) a FIFO (named pipe) NAME in the working folder, with no writer
+//   --- memory N      (optional) the program's resident memory may peak at N MiB at most: far
+//                     less than a large file it reads, so a reader that held it whole fails
 //   --- filesize N    (optional) files the program writes may grow to N bytes only, as on a
 //                     full disk: a write beyond fails (standard output and error are not held)
+//   --- ulimit N      (optional) the same limit as `ulimit -f' sets it: a write beyond it
+//                     raises SIGXFSZ, whose default ends the program
 //   --- in            the lines typed
 //   --- out           the lines expected on standard output ("Skeinora> " prompts and the
 //                     closing "Exiting Skeinora" banner dropped; trailing empty lines ignored)
@@ -53,11 +59,14 @@ struct Case {
   std::vector<std::string> args;
   std::vector<std::string> env;
   std::string home;
+  std::string folder;  // where the program runs, when not the working folder
   std::vector<std::pair<std::string, std::string>> given;
   std::vector<std::string> programs;  // the given files to make executable
   std::vector<std::pair<std::string, std::string>> links;  // name, target
   std::vector<std::string> fifos;
   long long file_size_limit = -1;
+  bool file_size_signal = false;  // the limit's signal left at its default (ulimit)
+  long long memory_mib = -1;
   std::vector<std::pair<std::string, unsigned>> modes;  // name, permission bits
   std::string input;
   std::string out;
@@ -111,6 +120,9 @@ static std::vector<Case> parse_cases(const std::string& path) {
         c.status = std::atoi(block_arg.c_str());
       } else if (block == "home") {
         c.home = block_arg;
+      } else if (block == "folder") {
+        c.folder = block_arg;
+        block.clear();
       } else if (block == "given" || block == "program") {
         c.given.emplace_back(block_arg, "");
         if (block == "program") c.programs.push_back(block_arg);
@@ -124,8 +136,12 @@ static std::vector<Case> parse_cases(const std::string& path) {
       } else if (block == "fifo") {
         c.fifos.push_back(block_arg);
         block.clear();
-      } else if (block == "filesize") {
+      } else if (block == "filesize" || block == "ulimit") {
         c.file_size_limit = std::atoll(block_arg.c_str());
+        c.file_size_signal = block == "ulimit";
+        block.clear();
+      } else if (block == "memory") {
+        c.memory_mib = std::atoll(block_arg.c_str());
         block.clear();
       } else if (block == "mode") {
         std::istringstream mw(block_arg);
@@ -280,7 +296,7 @@ int main(int argc, char** argv) {
     }
     pid_t pid = fork();
     if (pid == 0) {
-      if (chdir(work.c_str()) != 0) _exit(127);
+      if (chdir(c.folder.empty() ? work.c_str() : c.folder.c_str()) != 0) _exit(127);
       setenv("SKEINORA_HOME", skhome.c_str(), 1);
       setenv("HOME", home.c_str(), 1);
       unsetenv("DISPLAY");
@@ -304,8 +320,9 @@ int main(int argc, char** argv) {
         close(err_pipe[1]);
       }
       if (c.file_size_limit >= 0) {
-        // A write beyond the limit fails with EFBIG instead of ending the program.
-        std::signal(SIGXFSZ, SIG_IGN);
+        // A write beyond the limit fails with EFBIG instead of ending the program, unless the
+        // program is to meet the limit as a shell's ulimit sets it.
+        std::signal(SIGXFSZ, c.file_size_signal ? SIG_DFL : SIG_IGN);
         rlimit limit{};
         getrlimit(RLIMIT_FSIZE, &limit);
         limit.rlim_cur = static_cast<rlim_t>(c.file_size_limit);
@@ -324,7 +341,8 @@ int main(int argc, char** argv) {
       close(err_pipe[1]);
     }
     int st = 0;
-    waitpid(pid, &st, 0);
+    rusage usage{};
+    wait4(pid, &st, 0, &usage);
     for (pid_t copier : copiers) waitpid(copier, nullptr, 0);
     int status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     std::string out = read_file(dir / "stdout"), err = read_file(dir / "stderr");
@@ -333,6 +351,10 @@ int main(int argc, char** argv) {
     std::string why;
     if (status != c.status)
       problems.push_back("exit status " + std::to_string(status) + ", expected " + std::to_string(c.status));
+    // ru_maxrss counts kibibytes.
+    if (c.memory_mib >= 0 && usage.ru_maxrss > c.memory_mib * 1024)
+      problems.push_back("resident memory peaked at " + std::to_string(usage.ru_maxrss / 1024) + " MiB, more than " +
+                         std::to_string(c.memory_mib));
     if (c.has_out && !lines_match(c.out, out, why)) problems.push_back("standard output, " + why);
     if (c.has_err && !lines_match(c.err, err, why)) problems.push_back("standard error, " + why);
     for (const auto& [name, content] : c.files) {

@@ -1,9 +1,11 @@
 #include "command/aliases.h"
 
+#include <climits>
 #include <cstdio>
 
 #include "command/knot_metadata.h"
 #include "command/line_executor.h"
+#include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/messages.h"
@@ -30,9 +32,21 @@ void define_alias(const std::string& name, std::string text, int ephemeral) {
 
 void alias_command(CommandArgs& a) { apply_alias(0, a); }
 
-// The alias command's forms by argument count; unknown forms do nothing.
+// The alias command's forms by argument count; a form it does not have is refused.
 void run_alias_command(CommandArgs& a) {
+  constexpr const char* kForms =
+      "alias [PREFIX], alias NAME TEXT, alias -e NAME TEXT, alias -d PREFIX, alias -debug [on|off] or alias -init";
   const std::string& w1 = a.words[1];
+  int on = 0;
+  if (a.argc == 2 && w1 == "-debug" && !integer_argument(a, 1, INT_MIN, INT_MAX, "on, off or a number", &on)) return;
+  if (a.argc >= 3 && w1 != "-e") {
+    if (!w1.empty() && w1[0] == '-')
+      unknown_option(a, 0, kForms);
+    else
+      no_more_arguments(a, 2, kForms);
+    return;
+  }
+  if (!no_more_arguments(a, 3, kForms)) return;
   switch (a.argc) {
     case 0:
       print_message_string(alias_table.list(""));
@@ -89,7 +103,7 @@ std::string AliasTable::list(const std::string& prefix) const {
   int count = 0;
   for (const auto& [name, entry] : entries_) {
     if (!prefix.empty() && !starts_with(name, prefix)) continue;
-    text += name + " \"" + entry.text + "\"" + (entry.ephemeral ? " (e)" : "") + "\n";
+    text += name + " \"" + masked_command_line(entry.text) + "\"" + (entry.ephemeral ? " (e)" : "") + "\n";
     ++count;
   }
   text += format_text("%d %s\n", count, count == 1 ? "alias" : "aliases");
@@ -115,7 +129,7 @@ bool apply_alias(int mode, CommandArgs& args) {
 
 void expand_and_run_alias(const std::string& text, const CommandArgs& args) {
   if (aliasDebug) {
-    std::printf("%s\n npar is %d\n>>>>\n", text.c_str(), args.argc);
+    std::printf("%s\n npar is %d\n>>>>\n", masked_command_line(text).c_str(), args.argc);
     std::fflush(stdout);
   }
   std::string filled = text;
@@ -123,7 +137,7 @@ void expand_and_run_alias(const std::string& text, const CommandArgs& args) {
   for (int i = args.argc; i >= 1; --i)
     replace_all(filled, format_text("$%d", i - 1), args.words[static_cast<std::size_t>(i)]);
   if (aliasDebug) {
-    std::printf("%s\n", filled.c_str());
+    std::printf("%s\n", masked_command_line(filled).c_str());
     std::fflush(stdout);
   }
   if (alias_runaway) return;

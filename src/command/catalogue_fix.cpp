@@ -1,8 +1,11 @@
 #include "command/catalogue_fix.h"
 
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "command/line_executor.h"
 #include "core/argument_values.h"
@@ -18,6 +21,8 @@ int fix_knot_number = 0;
 std::string last_fix_command;
 
 namespace {
+constexpr const char* kFixFolder = "op";
+
 struct FixOperation {
   char letter;
   int bit;
@@ -51,7 +56,10 @@ void cat_command(CommandArgs& a) {
     return;
   }
   const std::string word = a.words[2];
-  const int number = a.ints[2];
+  int number = 0;
+  // Only n takes a number (the knot to show); every other letter stands alone.
+  if (word == "n" && !integer_argument(a, 2, 1, INT_MAX, "a knot number", &number)) return;
+  if (!no_more_arguments(a, word == "n" ? 3 : 2, "cat fix LETTER, or cat fix n NUMBER")) return;
   catalogue_fix(word, number);
 }
 }  // namespace
@@ -91,11 +99,17 @@ void catalogue_fix(const std::string& word, int number) {
 
 void write_fix_file() {
   if (fix_knot_number == 0) {
-    print_message("nothing to do\n");
+    complain("!no catalogue entry chosen to write: `cat fix n NUMBER' chooses one");
     return;
   }
-  const std::string name = format_text("op/%03d.txt", fix_knot_number);
+  const std::string name = format_text("%s/%03d.txt", kFixFolder, fix_knot_number);
   if (file_writes_refused(name)) return;
+  // The fix files have a folder of their own, made at the first write.
+  std::error_code ec;
+  if (!std::filesystem::is_directory(kFixFolder, ec) && !std::filesystem::create_directory(kFixFolder, ec)) {
+    complain_with_string("!can't make the folder `%s' for the fix files", kFixFolder);
+    return;
+  }
   // Put in place whole, so an old fix survives a failed write.
   AtomicOutput out;
   if (!out.open(name, AtomicOutput::Mode::kReplace, false, true)) {

@@ -102,6 +102,8 @@ void run_file_lines(FILE* f, const std::string& name, bool search_path_file) {
                            kMaxCommandFileLine));
       continue;
     }
+    // Each line of the file is one the user wrote: its warnings are said again.
+    begin_complaint_line();
     if (execute_command_line(line) == 0) break;
     if (search_path_file && bad_input_lines >= kMaxBadLinesPerFile) {
       complain("File seems to contain non-ascii characters, ignoring remainder of file.");
@@ -187,6 +189,7 @@ int read_command_file(const std::string& name) {
   if (!open_on_path(name, "r", &f)) return 0;
   last_script_name = name;
   if (par::Debug) print_message_string("Reading input from file `" + name + "'.\n");
+  const OwnScriptLines own(opened_own_file(name));
   run_file_lines(f, name, true);
   std::fclose(f);
   return 1;
@@ -219,6 +222,8 @@ int execute_file_in_directory(const std::string& dir, const std::string& name) {
   }
   if (!f) return 0;
   NestingGuard guard(path);
+  // The home's scripts (its resource file, a page's examples) are our own.
+  const OwnScriptLines own(dir == resource_directory || dir == home_directory);
   if (guard.entered()) run_file_lines(f, path, false);
   std::fclose(f);
   return 1;
@@ -276,6 +281,7 @@ void read_script_with_parameters(const CommandArgs& args) {
   if (!guard.entered()) return;
   FILE* f = nullptr;
   if (!open_on_path(name, "r", &f)) return;
+  const bool own = opened_own_file(name);
   std::vector<std::string> values;
   for (int k = 2; k <= args.argc; ++k) values.push_back(args.words[static_cast<std::size_t>(k)]);
   std::vector<std::string> parameters, lines;
@@ -314,6 +320,7 @@ void read_script_with_parameters(const CommandArgs& args) {
     lines.push_back(line);
   }
   std::fclose(f);
+  const OwnScriptLines own_lines(own);
   for (const auto& l : lines) {
     if (l == "exit") break;
     execute_command_line(l);

@@ -1,5 +1,7 @@
 #include "command/exhibit.h"
 
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -75,9 +77,51 @@ void create_table(int count, bool has_lag, int lag) {
   write_exhibit_log(true);
 }
 
+constexpr const char* kDemoForms =
+    "demo, demo K, demo NAME K, demo Ndemos COUNT [LAG], demo prob K PROB [NAME], demo TestP K, demo probs, "
+    "demo closewin or demo iconifywin";
+
+// Argument k as a whole number an int holds; otherwise false after the complaint naming what.
+bool whole_number(const CommandArgs& a, int k, const char* what) {
+  int ignored = 0;
+  return integer_argument(a, k, INT_MIN, INT_MAX, what, &ignored);
+}
+
+// Every word of a form is read before the form runs: a word where a number belongs, a form
+// demo does not have and a sequence that is not there are refused.
+bool demo_words_read(const CommandArgs& a) {
+  const int c = a.argc;
+  const std::string& w = a.words[1];
+  if (c == 0 || c > 4) return true;
+  if (c >= 2 && match_option(w, "Ndemos"))
+    return whole_number(a, 1, "a number of demos") && (c < 3 || whole_number(a, 2, "a demo lag")) &&
+           no_more_arguments(a, 3, kDemoForms);
+  if (w == "TestP" && c == 2) return whole_number(a, 1, "a number of picks");
+  if ((w == "probs" || w == "closewin" || w == "iconifywin") && c == 1) return true;
+  if (c == 1) {
+    if (!is_number_kind(a.kinds[0])) return unknown_option(a, 0, kDemoForms);
+    if (!whole_number(a, 0, "a demo sequence")) return false;
+    if (a.ints[0] >= 0 && a.ints[0] < demo_count) return true;
+    if (demo_count < 1)
+      complain(format_text("!no demo sequence %d: no demos are set up (demo Ndemos COUNT)", a.ints[0]));
+    else
+      complain(format_text("!no demo sequence %d: the demos are 0 to %d", a.ints[0], demo_count - 1));
+    return false;
+  }
+  if (c == 2) return whole_number(a, 1, "a demo number");
+  if (match_option(w, "prob")) {
+    double p = 0.0;
+    return whole_number(a, 1, "a demo sequence") && real_within(a, 2, 0.0, 1.0, "a probability", &p);
+  }
+  return unknown_option(a, 0, kDemoForms);
+}
+
 void demo_command(CommandArgs& a) {
   const int c = a.argc;
   const std::string& w = a.words[1];
+  if (!demo_words_read(a)) return;
+  if ((w == "closewin" || w == "iconifywin") && c == 1 && !windows_needed(format_text("demo %s", w.c_str()).c_str()))
+    return;
   if (c > 4) {
     complain("!Wrong number of arguments.");
   } else if (c == 0) {
@@ -126,11 +170,33 @@ void demo_command(CommandArgs& a) {
 }
 
 void minterrupt_command(CommandArgs& a) {
+  constexpr const char* kForms = "minterrupt [NAME [NUMBER]]";
+  // The number is read in 64 bits (only |number| modulo 100 is kept): any whole number will do.
+  if (a.argc >= 2 && (!is_number_kind(a.kinds[1]) || a.doubles[1] != std::floor(a.doubles[1]))) {
+    complain(format_text("!`%s' is not a whole number: %s", a.words[2].c_str(), kForms));
+    return;
+  }
+  if (!no_more_arguments(a, 2, kForms)) return;
   set_interrupt_file(true, a.words[1], std::strtoll(a.words[2].c_str(), nullptr, 10), a.argc);
 }
 
 void exhibit_command(CommandArgs& a) {
+  constexpr const char* kForms = "exhibit interrupt [ACTION], exhibit restart ACTION [DELAY1 [DELAY2]], exhibit test "
+                                 "or exhibit fullscreen [go|N]";
   const std::string& w = a.words[1];
+  double delay = 0.0;
+  if (a.argc >= 1 && match_option(w, "restart"))
+    for (int k = 2; k < a.argc && k < 4; ++k)
+      if (!real_within(a, k, 0.0, INFINITY, "a delay in seconds", &delay)) return;
+  int hold = 0;
+  if (a.argc >= 2 && match_option(w, "fullscreen") && a.words[2] != "go" &&
+      !integer_argument(a, 1, INT_MIN, INT_MAX, "go or a number", &hold))
+    return;
+  const int takes = a.argc >= 1 && match_option(w, "restart") ? 4 : a.argc >= 1 && match_option(w, "test") ? 1 : 2;
+  if (a.argc >= 1 && (match_option(w, "interrupt") || match_option(w, "restart") || match_option(w, "test") ||
+                      match_option(w, "fullscreen")) &&
+      !no_more_arguments(a, takes, kForms))
+    return;
   if (a.argc >= 1 && match_option(w, "interrupt")) {
     set_exhibit_interrupt_action(a.words[2], a.argc - 1);
   } else if (a.argc >= 1 && match_option(w, "restart")) {
@@ -278,7 +344,9 @@ void print_abcd_values() {
 void register_exhibit_commands() {
   register_command("demo", demo_command);
   register_command("minterrupt", minterrupt_command);
-  register_command("abcd", [](CommandArgs&) { print_abcd_values(); });
+  register_command("abcd", [](CommandArgs& a) {
+    if (no_more_arguments(a, 0, "abcd")) print_abcd_values();
+  });
   register_command("exhibit", exhibit_command);
   set_interrupt_file(false, "", 0, 0);
   add_exit_routine(exit_routine);

@@ -1,7 +1,9 @@
 #include "command/frame_loops.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 #include "command/line_executor.h"
 #include "core/argument_values.h"
@@ -244,7 +246,50 @@ void frame_options(int i1, int i2, int i3, int i5, const std::string& w1, const 
   }
 }
 
+constexpr long long kMostFrames = 1000000;
+constexpr const char* kFrameForms =
+    "frame N, frame +N, frame -N, frame A to B [step S], frame A number K [step S], frame command|begin|end|abort "
+    "TEXT, frame verbose on|off, frame push|pop|list|reset";
+
+// The numbers of the running forms: whole, within an int, and a last frame an int holds.
+bool frame_numbers_read(const CommandArgs& a) {
+  const std::string& w1 = a.words[1];
+  int n = 0;
+  auto whole = [&](int k, const char* what) { return integer_argument(a, k, INT_MIN, INT_MAX, what, &n); };
+  if (a.argc == 1 && w1.size() > 1 && (w1[0] == '+' || w1[0] == '-')) return whole(0, "a frame number");
+  if (a.argc == 2 && w1 == "verbose") return whole(1, "on, off or a number");
+  if (a.argc == 3 || a.argc == 5) {
+    const bool to = a.words[2] == "to", number = match_option(a.words[2], "number");
+    if (!to && !number) return true;  // the form's own complaint
+    if (!whole(0, "a frame number") || !whole(2, to ? "a frame number" : "a number of frames")) return false;
+    long long step = 1;
+    if (a.argc == 5) {
+      if (a.words[4] != "step") return true;
+      if (!whole(4, "a frame step")) return false;
+      step = a.ints[4];
+    }
+    const long long last = to ? a.ints[2] : a.ints[0] + (static_cast<long long>(a.ints[2]) - 1) * step;
+    if (last < INT_MIN || last > INT_MAX) {
+      complain(format_text("!frames from %d to %lld are more than a run can count", a.ints[0], last));
+      return false;
+    }
+    // Every frame looks for the abort file: a run of billions would not end in a working day.
+    const long long frames = step == 0 ? 0 : std::llabs(last - a.ints[0]) / std::llabs(step) + 1;
+    if (frames > kMostFrames) {
+      complain(format_text("!frames from %d to %lld are %lld frames: a run takes at most %lld", a.ints[0], last,
+                           frames, kMostFrames));
+      return false;
+    }
+  }
+  if (a.argc == 4) {
+    complain("!wrong use of this function");
+    return false;
+  }
+  return no_more_arguments(a, 5, kFrameForms);
+}
+
 void frame_command(CommandArgs& a) {
+  if (!(a.argc >= 1 && a.words[1] == "reset") && !frame_numbers_read(a)) return;
   std::string w1 = a.words[1], w2 = a.words[2], w4 = a.words[4];
   frame_options(a.ints[0], a.ints[1], a.ints[2], a.ints[4], w1, w2, w4, a.kinds[0], a.argc);
 }

@@ -35,12 +35,17 @@ void show_key(int index) {
   if (!f.command) return;
   static const char* const kFormats[] = {"Function key F%d: ", "Function key shift-F%d: ", "Function key control-F%d: ",
                                          "Function key control-shift-F%d: "};
-  std::string line = format_text(kFormats[index / 12], f.key) + *f.command;
+  std::string line = format_text(kFormats[index / 12], f.key) + masked_command_line(*f.command);
   if (f.frozen) line += " (frozen)";
   print_message_string(line + "\n");
 }
 
-void func_command(CommandArgs& a) { run_func_command(a.ints[0], a.ints[1], a.ints[2], a); }
+void func_command(CommandArgs& a) {
+  // The keys belong to the windows: a run without them has none to bind.
+  const std::string typed = a.argc >= 1 ? a.words[0] + " " + a.words[1] : a.words[0];
+  if (!windows_needed(typed.c_str())) return;
+  run_func_command(a.ints[0], a.ints[1], a.ints[2], a);
+}
 }  // namespace
 
 void run_function_key_command(const std::string& command) {
@@ -48,7 +53,7 @@ void run_function_key_command(const std::string& command) {
   fps_frame_count = 0;
   for (char& c : copy)
     if (c == ':') c = ';';
-  if (!function_keys_silent) print_message_string("\n" + copy + "\n");
+  if (!function_keys_silent) print_message_string("\n" + masked_command_line(copy) + "\n");
   execute_command_line(copy);
   if (!function_keys_silent) print_message(prompt_string);
 }

@@ -1,5 +1,7 @@
 #include "command/if_until.h"
 
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -9,6 +11,7 @@
 #include "core/clock.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/display_requests.h"
 #include "core/file_access.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
@@ -249,9 +252,11 @@ void if_command(CommandArgs& c) {
 namespace {
 constexpr int kNoLimit = 1000000000;
 constexpr double kGraphicsTimeLimit = 10.22;
+constexpr double kHeadlessTimeLimit = 60.0;
 
 struct UntilSettings {
   double time_limit = 0;
+  bool time_limit_given = false;  // set by `until timelimit', not the default
   int trials_limit = kNoLimit;
   int complaints_limit = kNoLimit;
   bool once = false;
@@ -268,8 +273,35 @@ struct UntilRun {
   double deadline = 0;
   int trials = 0;
   bool failed = false;
+  bool in_trial = false;         // the repeated command is running
+  bool stop_requested = false;   // the user's go 0 between trials
 };
 UntilRun until_run;
+
+// An interrupt (Ctrl-C) while a run is under way ends the run, not the program.
+volatile std::sig_atomic_t until_interrupted = 0;
+extern "C" void note_until_interrupt(int) { until_interrupted = 1; }
+
+// The interrupt's own handling while the run lasts; the one before it afterwards.
+class InterruptEndsRun {
+ public:
+  InterruptEndsRun() {
+    until_interrupted = 0;
+    struct sigaction mine{};
+    mine.sa_handler = note_until_interrupt;
+    sigemptyset(&mine.sa_mask);
+    installed_ = sigaction(SIGINT, &mine, &before_) == 0;
+  }
+  ~InterruptEndsRun() {
+    if (installed_) sigaction(SIGINT, &before_, nullptr);
+  }
+  InterruptEndsRun(const InterruptEndsRun&) = delete;
+  InterruptEndsRun& operator=(const InterruptEndsRun&) = delete;
+
+ private:
+  struct sigaction before_{};
+  bool installed_ = false;
+};
 
 const char* yes_no(bool b) { return b ? "yes\n" : "no\n"; }
 
@@ -380,8 +412,15 @@ void until_run_condition(const CommandArgs& c) {
     complain("!needs more parameters");
     return;
   }
+  // The condition's value is a number (a whole one for counts); a word would be read as 0.
+  int whole = 0;
+  double real = 0.0;
+  const std::string what = format_text("a %snumber for %s", cond->kind == ValueKind::Integer ? "whole " : "", cond->name);
+  if ((cond->kind == ValueKind::Integer && !integer_argument(c, 1, INT_MIN, INT_MAX, what.c_str(), &whole)) ||
+      (cond->kind == ValueKind::Real && !real_argument(c, 1, what.c_str(), &real)))
+    return;
   const std::string command = command_from_words(c, command_at);
-  const double value = cond->kind == ValueKind::Integer ? c.ints[1] : c.doubles[1];
+  const double value = cond->kind == ValueKind::Integer ? whole : real;
   if ((std::string(cond->name) == "ltdiameter" || std::string(cond->name) == "gtdiameter") && value <= 0) {
     complain_with_double("diameter (%f) must be positive", value);
     return;
@@ -392,16 +431,26 @@ void until_run_condition(const CommandArgs& c) {
   until_run.deadline = until_run.start + until_settings.time_limit;
   until_run.trials = 0;
   until_run.failed = false;
+  until_run.stop_requested = false;
   complaint_count = 0;
+  const InterruptEndsRun interrupt_ends_run;
   // The run's texts are our own copies: the repeated command may change anything else.
   const std::string cmd = *until_run.command;
-  if (until_settings.once) {
+  const auto trial = [&cmd] {
+    until_run.in_trial = true;
     execute_command_line(cmd);
+    until_run.in_trial = false;
+    // Between trials the windows answer: what the user types or clicks meanwhile runs, and
+    // `go 0' ends the run.
+    if (display_hooks.answer_window_events) display_hooks.answer_window_events();
+  };
+  if (until_settings.once) {
+    trial();
     ++until_run.trials;
   }
   while (cond->repeat(value) && program_running) {
     if (!until_step()) break;
-    execute_command_line(cmd);
+    trial();
   }
   if (!until_run.failed && program_running) {
     run_if_set(until_settings.success);
@@ -414,20 +463,38 @@ void until_run_condition(const CommandArgs& c) {
 }
 }  // namespace
 
+double default_run_seconds() { return graphics_on ? kGraphicsTimeLimit : kHeadlessTimeLimit; }
+
 bool until_running() { return until_run.command.has_value(); }
+
+bool request_until_stop() {
+  if (!until_running() || until_run.in_trial) return false;
+  until_run.stop_requested = true;
+  return true;
+}
 
 void until_reset() {
   until_settings = UntilSettings{};
-  until_settings.time_limit = graphics_on ? kGraphicsTimeLimit : 100000000.0;
+  until_settings.time_limit = default_run_seconds();
   until_initialised = true;
 }
 
 bool until_step() {
   const std::string& cmd = *until_run.command;
   double elapsed = seconds_since_start() - until_run.start;
+  if (until_interrupted || until_run.stop_requested) {
+    print_message(format_text("Until operation `%s' %s after %.1f seconds (%d trials), condition not achieved.\n",
+                              cmd.c_str(), until_interrupted ? "interrupted" : "stopped", elapsed, until_run.trials));
+    until_run.failed = true;
+    return false;
+  }
   if (seconds_since_start() > until_run.deadline) {
     print_message(format_text("Until operation `%s' aborted after %.1f seconds (%d trials), condition not achieved.\n",
                               cmd.c_str(), until_settings.time_limit, until_run.trials));
+    if (!until_settings.time_limit_given)
+      print_message(format_text("(%.2f seconds is the time limit when none is given: `until timelimit SECONDS' "
+                                "or `until timelimit none' sets another)\n",
+                                until_settings.time_limit));
     until_run.failed = true;
     run_if_set(until_settings.timeout);
     return false;
@@ -461,6 +528,21 @@ void execute_until(const CommandArgs& c) {
     print_until_settings();
     return;
   }
+  // The settings' values are numbers (timelimit also takes none), and each takes one.
+  constexpr const char* kSettingForms =
+      "until timelimit [SECONDS|none], until trialslimit [N], until complaintslimit [N], until verbose [yes|no], "
+      "until once [yes|no]";
+  const bool setting = match_option(a1, "timelimit") || match_option(a1, "trialslimit") ||
+                       match_option(a1, "complaintslimit") || match_option(a1, "verbose") || match_option(a1, "once");
+  if (setting && !no_more_arguments(c, 2, kSettingForms)) return;
+  if (setting && argc >= 2 && kind2 == kWordText && !match_option(a1, "timelimit")) {
+    complain(format_text("!`%s' is not a number: %s", a2.c_str(), kSettingForms));
+    return;
+  }
+  int whole = 0;
+  if (setting && argc >= 2 && !match_option(a1, "timelimit") &&
+      !integer_argument(c, 1, INT_MIN, INT_MAX, "a whole number", &whole))
+    return;
   if (match_option(a1, "timelimit")) {
     if (argc >= 2) {
       if (a2 == "no") {
@@ -470,6 +552,7 @@ void execute_until(const CommandArgs& c) {
       if (kind2 == kWordText) {
         if (a2 == "none") {
           until_settings.time_limit = 8830080.0;
+          until_settings.time_limit_given = true;
           print_message("until time is unlimited\n");
         } else {
           complain_with_string("!unknown option `%s'", a2.c_str());
@@ -477,6 +560,7 @@ void execute_until(const CommandArgs& c) {
         return;
       }
       until_settings.time_limit = real2 > 0 ? real2 : kGraphicsTimeLimit;
+      until_settings.time_limit_given = true;
     }
     print_time_limit();
     return;

@@ -35,11 +35,20 @@ void provide_bounding_box(void (*box)(Vec3& max, Vec3& min));
 // "bounding box"): none once start-up has installed every owner.
 std::vector<std::string> untested_if_until_rows();
 
+// How long a run inside one command line goes on when nothing else limits it: 10.22 seconds
+// with the windows (which wait meanwhile), a minute without (a script's or a pipe's run may
+// take longer, but a goal never reached still gets an answer).
+double default_run_seconds();
+
 // Back to the default limits and no follow-up commands.
 void until_reset();
 // The limit test before every trial of a run; false ends the run.
 bool until_step();
 // True while an until run is under way.
 bool until_running();
+// Asks the run under way to end before its next trial, as the user's `go 0' typed between its
+// trials does; a request made by the repeated command itself is not one (`until ... go 0'
+// runs on). False when there is no run to stop.
+bool request_until_stop();
 
 void register_if_until_commands();

@@ -1,7 +1,9 @@
 #include "command/line_executor.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <vector>
@@ -61,12 +63,47 @@ std::string take_word(const std::string& s, std::size_t& p) {
   return w;
 }
 
+// The count of a "#" line: a whole number of 0 or more, the word after the "#" and any blanks
+// (a quoted word runs to its closing quote). A line whose "#" is followed by a blank and a word
+// that is no number is a remark and runs nothing; a count word that is no count is refused.
+bool read_repeat_count(const std::string& line, long* count) {
+  std::size_t p = 1;
+  while (p < line.size() && line[p] == ' ') ++p;
+  const bool remark = p > 1 || p >= line.size();
+  std::string word;
+  if (p < line.size() && line[p] == '"') {
+    const std::size_t end = line.find('"', p + 1);
+    word = line.substr(p + 1, end == std::string::npos ? std::string::npos : end - p - 1);
+  } else {
+    word = line.substr(p, line.find_first_of(" \n", p) - p);
+  }
+  const std::size_t digits = !word.empty() && (word[0] == '-' || word[0] == '+') ? 1 : 0;
+  const bool number = word.size() > digits && word.find_first_not_of("0123456789", digits) == std::string::npos;
+  if (!number) {
+    if (!remark)
+      complain(format_text("!`%s' is not a repeat count: #N LINE runs LINE N times (N a whole number, 0 or more)",
+                           word.c_str()));
+    return false;
+  }
+  errno = 0;
+  *count = std::strtol(word.c_str(), nullptr, 10);
+  if (errno == ERANGE) {
+    complain(format_text("!`%s' repeats are more than a run can count", word.c_str()));
+    return false;
+  }
+  if (*count < 0) {
+    complain(format_text("!`%s' is not a repeat count: #N LINE runs LINE N times (N a whole number, 0 or more)",
+                         word.c_str()));
+    return false;
+  }
+  return true;
+}
+
 void repeat_command_line(const std::string& line, bool typed) {
   std::size_t p = 1;
   while (p < line.size() && line[p] == ' ') ++p;
   long count = 0;
-  bool got = std::sscanf(line.c_str() + 1, "%ld", &count) == 1;
-  if (!got) return;
+  if (!read_repeat_count(line, &count)) return;
   if (running_untrusted() && count > kMaxUntrustedLines - untrusted_lines_run) {
     complain(format_text("!Repeat count too large (%ld), ignoring.", count));
     // Repeats around this one end too: they would only ask again.
@@ -91,7 +128,8 @@ void repeat_command_line(const std::string& line, bool typed) {
   repeat_continue = 1;
   for (long r = 0; r < count; ++r) {
     run_line(text, typed);
-    if (!program_running || !repeat_continue) break;
+    // Untrusted, a repeat stops with its source's budget.
+    if (!program_running || !repeat_continue || untrusted_budget_spent()) break;
   }
 }
 
@@ -331,43 +369,87 @@ void add_secret_option(const char* command, const char* option, std::size_t min_
   secret_options.push_back({command, option, min_length});
 }
 
+namespace {
+bool names_secret_command(const std::string& word) {
+  for (const SecretOption& s : secret_options)
+    if (abbreviates(word, s.command, 5)) return true;
+  return false;
+}
+}  // namespace
+
 std::string masked_command_line(const std::string& line) {
   if (secret_options.empty()) return line;
   std::string out = line;
-  // The words as the executor cuts them: a quoted word runs to its closing quote, a ';' outside
-  // quotes starts a new command, and a leading "#N" (a repeat) comes before the command word.
-  std::string command;
-  bool count_pending = false, secret_next = false;
+  // The words as the executor cuts them: a ';' starts a new command, and a leading "#N" (a
+  // repeat) comes before the command word. A quoted text (or one in braces, which aliases and
+  // function keys turn into quotes) is a command line of its own, kept to run later by an alias,
+  // a timed function, a key or a button, or handed to Lua: it is masked as one, and the command
+  // around it goes on after it. A word that names the command of a secret starts that command
+  // wherever it stands, so that a command line given as the last words of another (`func 3
+  // entangling -p WORD`) is masked too.
+  struct Context {
+    std::string command;
+    bool count_pending = false, secret_next = false;
+    char closer = 0;  // what ends the nested line ('"' or '}'), 0 at the top
+  };
+  std::vector<Context> stack(1);
   std::size_t i = 0;
   while (i < line.size()) {
-    while (i < line.size() && is_space(line[i])) ++i;
-    if (i >= line.size()) break;
-    if (line[i] == ';') {
-      command.clear();
-      secret_next = false;
+    Context& here = stack.back();
+    const char c = line[i];
+    if (is_space(c)) {
+      ++i;
+      continue;
+    }
+    if (c == ';') {
+      const char closer = here.closer;
+      here = Context{};
+      here.closer = closer;
+      ++i;
+      continue;
+    }
+    if (here.secret_next && (c == '"' || c == '{') && here.closer != c) {
+      // A quoted secret: every character to its closing quote (or the nest's end) is hidden.
+      const char close = c == '"' ? '"' : '}';
+      std::size_t end = i + 1;
+      while (end < line.size() && line[end] != close) ++end;
+      for (std::size_t k = i + 1; k < end; ++k) out[k] = '*';
+      i = end < line.size() ? end + 1 : end;
+      here.secret_next = false;
+      continue;
+    }
+    if (c == here.closer && stack.size() > 1) {
+      stack.pop_back();
+      ++i;
+      continue;
+    }
+    if (c == '"' || c == '{') {
+      Context nested;
+      nested.closer = c == '"' ? '"' : '}';
+      stack.push_back(nested);
+      ++i;
+      continue;
+    }
+    if (c == '}') {
       ++i;
       continue;
     }
     const std::size_t b = i;
-    if (line[i] == '"') {
-      i = line.find('"', i + 1);
-      i = i == std::string::npos ? line.size() : i + 1;
-    } else {
-      while (i < line.size() && !is_space(line[i]) && line[i] != ';') ++i;
-    }
+    while (i < line.size() && !is_space(line[i]) && line[i] != ';' && line[i] != '"' && line[i] != '{' &&
+           line[i] != '}')
+      ++i;
     const std::string w = line.substr(b, i - b);
-    if (secret_next) {
-      for (std::size_t c = b; c < i; ++c)
-        if (line[c] != '"') out[c] = '*';
-      secret_next = false;
-    } else if (command.empty() && w[0] == '#') {
-      count_pending = w == "#";
-    } else if (command.empty() && count_pending) {
-      count_pending = false;
-    } else if (command.empty()) {
-      command = w;
+    if (here.secret_next) {
+      for (std::size_t k = b; k < i; ++k) out[k] = '*';
+      here.secret_next = false;
+    } else if (here.command.empty() && w[0] == '#') {
+      here.count_pending = w == "#";
+    } else if (here.command.empty() && here.count_pending) {
+      here.count_pending = false;
+    } else if (here.command.empty() || names_secret_command(w)) {
+      here.command = w;
     } else {
-      secret_next = secret_follows(command, w);
+      here.secret_next = secret_follows(here.command, w);
     }
   }
   return out;
@@ -405,16 +487,23 @@ struct LineDepth {
 };
 
 int run_line(const std::string& input, bool typed) {
-  if (lua_prompt_mode && execute_lua_line) {
+  // The Lua prompt takes the lines the user types, and no other: a line from a knot file, a
+  // message, secure input, a menu, a button or a timed function runs as a command, with the
+  // rights of where it came from.
+  if (lua_prompt_mode && execute_lua_line && typed && !running_untrusted()) {
     execute_lua_line(input);
     return 1;
   }
   const LineDepth depth;
+  // A line the user typed or piped is a new answer to give: its warnings are said again.
+  if (typed && line_depth == 1) begin_complaint_line();
   if (running_untrusted() && ++untrusted_lines_run > kMaxUntrustedLines) {
     complain_with_int("!secure mode: line refused, lines from a file's data or in secure mode run at most %d at a time",
                       kMaxUntrustedLines);
     return 1;
   }
+  // Nor does their work take longer than their source's budget.
+  if (untrusted_budget_spent()) return 1;
   std::string line = input;
   strip_line_end(line);
   if (refused_for_its_bytes(line, typed)) return 1;

@@ -15,7 +15,8 @@ extern int bad_untrusted_lines;
 extern int repeat_continue;
 extern int echo_commands;
 extern int eof_gives_nop;
-// Set by the Lua binding: while lua_prompt_mode is set, lines go to the Lua line handler.
+// Set by the Lua binding: while lua_prompt_mode is set, the lines the user types go to the Lua
+// line handler (never a line from anywhere else, nor one typed in secure mode).
 extern int lua_prompt_mode;
 extern void (*execute_lua_line)(const std::string& line);
 // Called after every dispatched command; the view installs its redraw check here.
@@ -27,6 +28,10 @@ constexpr std::size_t kMaxInputLine = 547;
 // min_length characters) on a line whose command abbreviates command, the next word is echoed
 // (and so recorded and logged) as stars. Registered by the command that keeps the secret.
 void add_secret_option(const char* command, const char* option, std::size_t min_length);
+// The line with every secret word as stars, also in the command lines it holds (quoted, in
+// braces, or as its last words: the body of an alias, a timed function, a function key or a
+// key binding). Every place that shows a command line (the echo, the log, a listing of what
+// aliases, timed functions and keys will run) shows it through this.
 std::string masked_command_line(const std::string& line);
 
 // Returns 1 to go on, 0 when a single command asked to stop the current input loop.

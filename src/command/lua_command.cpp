@@ -1,5 +1,6 @@
 #include "command/lua_command.h"
 
+#include <climits>
 #include <cstdio>
 #include <vector>
 
@@ -7,11 +8,13 @@
 #include "command/lua_engine.h"
 #include "command/lua_host_functions.h"
 #include "command/reset.h"
+#include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/file_access.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/program_mode.h"
 #include "core/string_utilities.h"
 #include "core/version.h"
 #include "lauxlib.h"
@@ -285,6 +288,16 @@ void lua_command(CommandArgs& a) {
   // A Lua chunk can write and delete files: none runs from an untrusted command line.
   if (file_writes_refused("lua")) return;
   const std::string option = a.argc >= 1 ? a.words[1] : std::string();
+  // The numbers of debug and tm are numbers, and the options that stand alone take no words.
+  constexpr const char* kAlone = "lua close|test|rerun|begin|end|check|version|list";
+  int value = 0;
+  if (option == "debug" && a.argc == 2 && !integer_argument(a, 1, INT_MIN, INT_MAX, "on, off or a number", &value))
+    return;
+  if (option == "tm" && (!number_arguments(a, 1, "lua tm X Y BUTTON STATE") ||
+                         !no_more_arguments(a, 5, "lua tm X Y BUTTON STATE")))
+    return;
+  for (const char* alone : {"close", "test", "rerun", "begin", "end", "check", "version", "list"})
+    if (option == alone && !no_more_arguments(a, 1, kAlone)) return;
   if (option == "close") {
     close_default_vm();
     last_run_file = "not set";
@@ -332,6 +345,12 @@ void lua_command(CommandArgs& a) {
     }
     run_in_named_vm(a.words[2], join_words(a, 3));
   } else if (option == "begin") {
+    // In secure mode what is typed is untrusted and never reaches the prompt: the mode would
+    // only say "Lua> " over lines that run as commands.
+    if (secure_mode) {
+      complain("!secure mode: `lua begin' refused, lines typed in secure mode are never Lua");
+      return;
+    }
     lua_prompt_mode = 1;
     prompt_string = "Lua> ";
   } else if (option == "end") {

@@ -1,5 +1,6 @@
 #include "command/lua_engine.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "command/line_executor.h"
@@ -64,6 +65,82 @@ void remove_system_access(lua_State* L) {
   lua_pop(L, 1);
 }
 
+// The text of the open Lua file, which it closes. A first line "#!..." is skipped, as Lua's own
+// file loader does (its line end is kept, so that messages give the right line numbers).
+std::string lua_file_text(FILE* f) {
+  std::string code;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;) code.append(buffer, got);
+  std::fclose(f);
+  if (!code.empty() && code[0] == '#') code.erase(0, std::min(code.find('\n'), code.size()));
+  return code;
+}
+
+// Loads the Lua file NAME (or "@NAME") as one of our own files (text only); true with the chunk
+// on the stack, else false with nil and a message.
+bool load_own_lua_file(lua_State* L, const char* name) {
+  FILE* f = nullptr;
+  if (!open_on_path_quietly(name[0] == '@' ? std::string(name) : own_file(name), "r", &f)) {
+    lua_pushnil(L);
+    lua_pushfstring(L, "cannot open %s (not one of the program's own files)", name);
+    return false;
+  }
+  const std::string chunk_name = "@" + last_opened_path();
+  const std::string code = lua_file_text(f);
+  if (luaL_loadbufferx(L, code.data(), code.size(), chunk_name.c_str(), "t") != LUA_OK) {
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return false;
+  }
+  return true;
+}
+
+// "@NAME", or a relative name while one of our own Lua files runs.
+bool names_own_lua_file(lua_State* L) {
+  const char* name = lua_type(L, 1) == LUA_TSTRING ? lua_tostring(L, 1) : nullptr;
+  return name && (name[0] == '@' || (name[0] != '/' && running_own_script()));
+}
+
+// Hands the call to Lua's own function (the upvalue) with the same arguments.
+int call_lua_original(lua_State* L) {
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+// Lua's loadfile and dofile (each keeps Lua's own as its upvalue): "@NAME", and a relative name
+// given while one of our own scripts or Lua files runs, is one of our own files, never one of
+// the working folder; every other name goes to Lua's own function, as before.
+
+int own_loadfile(lua_State* L) {
+  if (!names_own_lua_file(L)) return call_lua_original(L);
+  if (!load_own_lua_file(L, lua_tostring(L, 1))) return 2;
+  if (lua_gettop(L) >= 4 && !lua_isnil(L, 3)) {
+    // The environment argument becomes the chunk's first upvalue, as Lua's loadfile does it.
+    lua_pushvalue(L, 3);
+    if (!lua_setupvalue(L, -2, 1)) lua_pop(L, 1);
+  }
+  return 1;
+}
+
+int own_dofile(lua_State* L) {
+  if (!names_own_lua_file(L)) return call_lua_original(L);
+  const int base = lua_gettop(L);
+  if (!load_own_lua_file(L, lua_tostring(L, 1))) return lua_error(L);
+  lua_call(L, 0, LUA_MULTRET);
+  return lua_gettop(L) - base;
+}
+
+void wrap_file_loaders(lua_State* L) {
+  const std::pair<const char*, lua_CFunction> loaders[] = {{"loadfile", own_loadfile}, {"dofile", own_dofile}};
+  for (const auto& [name, function] : loaders) {
+    lua_getglobal(L, name);
+    lua_pushcclosure(L, function, 1);
+    lua_setglobal(L, name);
+  }
+}
+
 // Steps before the init script: state, libraries, host functions, module path, home.
 // Paths reach Lua as values, so no folder name can change what the Lua text does.
 LuaVM* new_vm_record(const std::string& name) {
@@ -72,6 +149,7 @@ LuaVM* new_vm_record(const std::string& name) {
   vm->L = luaL_newstate();
   if (!vm->L) panic_exit("can't create a Lua state");
   luaL_openlibs(vm->L);
+  wrap_file_loaders(vm->L);
   if (secure_mode || running_untrusted()) remove_system_access(vm->L);
   register_lua_host_functions(vm->L);
   lua_State* L = vm->L;
@@ -163,6 +241,9 @@ LuaCallGuard::~LuaCallGuard() {
 }
 
 void run_lua_string(LuaVM* vm, const std::string& code) {
+  // Lua can write, delete and start anything: no text runs while an untrusted line does, by
+  // whatever road it came.
+  if (file_writes_refused("lua")) return;
   if (!vm || !vm->L) {
     complain("!no Lua VM");
     return;
@@ -194,14 +275,10 @@ void run_lua_file(LuaVM* vm, const std::string& given_name) {
   FILE* f = nullptr;
   if (!open_on_path(name, "r", &f)) return;
   std::string path = last_opened_path();
+  // The lines of our own Lua files name our own files, as those of our scripts do.
+  const OwnScriptLines own(opened_own_file(name));
   // The text that runs is the text of the file just opened, never a file put in its place.
-  std::string code;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;) code.append(buffer, got);
-  std::fclose(f);
-  // A first line "#!..." is skipped, as Lua's own file loader does (its line end is kept, so
-  // that messages give the right line numbers).
-  if (!code.empty() && code[0] == '#') code.erase(0, code.find('\n') == std::string::npos ? code.size() : code.find('\n'));
+  const std::string code = lua_file_text(f);
   LuaCallGuard guard(vm);
   lua_State* L = vm->L;
   if (current_run_file.empty() || path.find(current_run_file) != std::string::npos) {
@@ -279,10 +356,7 @@ std::vector<std::string> capture_output_of(const std::function<void()>& work) {
 
 std::string capture_command_output(const std::string& command) {
   last_capture_text.clear();
-  int saved_mode = lua_prompt_mode;
-  lua_prompt_mode = 0;
   auto lines = capture_output_of([&] { execute_command_line(command); });
-  lua_prompt_mode = saved_mode;
   if (!lines.empty()) last_capture_text = trim_lua_blanks(lines.front());
   return last_capture_text;
 }

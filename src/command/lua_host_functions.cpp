@@ -60,15 +60,7 @@ bool count_ok(lua_State* L, const char* lua_name, int least, int most) {
 
 void push_text(lua_State* L, const std::string& s) { lua_pushlstring(L, s.data(), s.size()); }
 
-// Command lines run by a script are commands, also when the user typed the call in Lua prompt mode.
-struct PromptModeOff {
-  int saved = lua_prompt_mode;
-  PromptModeOff() { lua_prompt_mode = 0; }
-  ~PromptModeOff() { lua_prompt_mode = saved; }
-};
-
 void run_command_text(const std::string& text) {
-  PromptModeOff off;
   if (text.find('\n') == std::string::npos) {
     execute_command_line(text);
     return;
@@ -120,7 +112,6 @@ int executeSK(lua_State* L) {
 std::vector<std::string> capture_command_argument(lua_State* L) {
   std::string command = arg_text(L, 1);
   lua_settop(L, 0);
-  PromptModeOff off;
   return capture_output_of([&] { execute_command_line(command); });
 }
 
@@ -174,7 +165,6 @@ int echoSK(lua_State* L) {
   std::string text = arg_text(L, 1);
   lua_settop(L, 0);
   while (!text.empty() && text.back() == '\n') text.pop_back();
-  PromptModeOff off;
   for (const auto& piece : split_string("\n", text)) {
     print_message_string(piece);
     print_message("\n");
@@ -190,12 +180,8 @@ int paramSK(lua_State* L) {
     lua_pushstring(L, "missing argument");
     return 1;
   }
-  std::vector<std::string> lines;
-  {
-    PromptModeOff off;
-    // The name is handed over as the one argument word, never re-read as a command line.
-    lines = capture_output_of([&] { run_command_with_words("param", {name}); });
-  }
+  // The name is handed over as the one argument word, never re-read as a command line.
+  const std::vector<std::string> lines = capture_output_of([&] { run_command_with_words("param", {name}); });
   if (lines.empty()) {
     lua_pushstring(L, "unknown");
     return 1;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <optional>
 #include <vector>
 
@@ -316,9 +317,28 @@ void plugin_command(CommandArgs& a) {
     complain("!secure mode: `plugin' refused, plug-ins may not be loaded");
     return;
   }
-  ensure_slots();
   const std::string& option = a.words[1];
   const std::string& name = a.words[2];
+  constexpr const char* kForms =
+      "plugin load|unload|call NAME ... | alloc N | tinit | tcopy | tpaste | tupdate | tclose | genHH WORD N";
+  // The counts are whole numbers, and each form takes its own words and no more.
+  int n = 0;
+  if (a.argc >= 1 && match_option(option, "alloc") &&
+      (!integer_argument(a, 1, 0, INT_MAX, "a number of plug-ins", &n) || !no_more_arguments(a, 2, kForms)))
+    return;
+  const bool loading = match_option(name, "load") && !name.empty();
+  if (a.argc >= 1 && match_option_nocase(option, "genHH") &&
+      ((!loading && !integer_argument(a, 2, INT_MIN, INT_MAX, "a number of edges", &n)) ||
+       !no_more_arguments(a, loading ? 2 : 3, kForms)))
+    return;
+  if (a.argc >= 1 && (match_option(option, "load") || match_option(option, "unload") || match_option(option, "close")) &&
+      !no_more_arguments(a, 2, kForms))
+    return;
+  if (a.argc >= 1 && match_option(option, "call") && !no_more_arguments(a, 3, kForms)) return;
+  bool update_form = false;
+  for (const char* form : {"tinit", "tcopy", "tpaste", "tupdate", "tclose"}) update_form |= match_option(option, form);
+  if (update_form && !no_more_arguments(a, 1, kForms)) return;
+  ensure_slots();
   if (a.argc < 1) {
     complain("!usage: plugin load|unload|call NAME ... | alloc N | tinit | tcopy | tpaste | tupdate | tclose | genHH WORD N");
   } else if (match_option(option, "load")) {

@@ -179,7 +179,12 @@ void perform_reset(const std::string& word) {
 }
 
 namespace {
-void reset_command(CommandArgs& a) { perform_reset(a.argc >= 1 ? a.words[1] : std::string()); }
+void reset_command(CommandArgs& a) {
+  int which = 0;
+  if (a.argc >= 1 && !option_argument(a, 0, {"keepview", "sliders", "all", "dclean", "clean"}, &which)) return;
+  if (no_more_arguments(a, 1, "reset [keepview|sliders|all|dclean|clean]"))
+    perform_reset(a.argc >= 1 ? a.words[1] : std::string());
+}
 }  // namespace
 
 void register_reset_commands() { register_command("reset", reset_command); }

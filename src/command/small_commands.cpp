@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "command/line_executor.h"
+#include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/messages.h"
@@ -20,26 +21,35 @@ void register_python_commands();
 void register_template_commands();
 
 namespace {
-void cheapo_command(CommandArgs&) {
+// The presets and placeholders take no words: one given is refused, not passed over.
+void cheapo_command(CommandArgs& a) {
+  if (!no_more_arguments(a, 0, "cheapo")) return;
   par::nsegments = par::chnseg;
   par::ncurve = par::chncur;
 }
 
-void luxo_command(CommandArgs&) {
+void luxo_command(CommandArgs& a) {
+  if (!no_more_arguments(a, 0, "luxo")) return;
   par::nsegments = par::lxnseg;
   par::ncurve = par::lxncurve;
 }
 
-void SKpid_command(CommandArgs&) { print_message(format_text("%d\n", static_cast<int>(::getpid()))); }
-void wand_command(CommandArgs&) {}
-void joy_command(CommandArgs&) { print_message("no joy found\n"); }
+void SKpid_command(CommandArgs& a) {
+  if (no_more_arguments(a, 0, "SKpid")) print_message(format_text("%d\n", static_cast<int>(::getpid())));
+}
+void wand_command(CommandArgs& a) { no_more_arguments(a, 0, "wand"); }
+void joy_command(CommandArgs& a) {
+  if (no_more_arguments(a, 0, "joy")) print_message("no joy found\n");
+}
 void while_command(CommandArgs&) { complain("!not implemented yet!"); }
 void python_command(CommandArgs&) { complain("!Python support not available (yet)"); }
 
 // Flattens the knot and turns it into a tangle-holder template. The lines' results are not
-// examined: a failing line leaves panic at 1 for the calling script to test.
+// examined: a failing line leaves panic at 1 for the calling script to test. Only "auto" runs
+// it; without it nothing happens and panic stays as it was.
 void template_command(CommandArgs& a) {
   if (a.argc < 1 || a.words[1] != "auto") return;
+  if (!no_more_arguments(a, 1, "template auto")) return;
   par::panic = 0;
   execute_command_line("scale 1 1 0.01");
   execute_command_line(format_text("refine %d", 8));

@@ -226,7 +226,7 @@ void cancel_tfunctions_below(int threshold) {
     TimerEvent& e = tfunction_events[static_cast<std::size_t>(k)];
     if (!(e.flags & TIMER_ACTIVE) || e.priority >= threshold) continue;
     if ((e.flags & TIMER_STICKY) && now < e.sticky_until) {
-      print_message_string(format_text("event %s stuck\n", e.command.c_str()));
+      print_message_string(format_text("event %s stuck\n", masked_command_line(e.command).c_str()));
       continue;
     }
     free_slot(k);
@@ -242,7 +242,7 @@ void ignore_tfunctions_matching(const std::string& prefix) {
   for (int k = 0; k < TFUNCTION_SLOTS; ++k) {
     TimerEvent& e = tfunction_events[static_cast<std::size_t>(k)];
     if (!(e.flags & TIMER_ACTIVE) || !command_starts_with(e, prefix)) continue;
-    print_message_string(format_text("ignoring tfunction `%s'\n", e.command.c_str()));
+    print_message_string(format_text("ignoring tfunction `%s'\n", masked_command_line(e.command).c_str()));
     free_slot(k);
   }
 }
@@ -254,8 +254,8 @@ void list_pending_tfunctions(const std::string& prefix) {
   for (const TimerEvent& e : tfunction_events) {
     if (!(e.flags & TIMER_ACTIVE) || !command_starts_with(e, prefix)) continue;
     std::string line = format_text("`%s' in %.2f seconds, offset was %.2f, expected at %.2f, priority = %d",
-                                   e.command.c_str(), e.due_time - now, static_cast<double>(e.delay),
-                                   static_cast<double>(e.due_time), e.priority);
+                                   masked_command_line(e.command).c_str(), e.due_time - now,
+                                   static_cast<double>(e.delay), static_cast<double>(e.due_time), e.priority);
     if (e.flags & TIMER_CANCELLED) line += ", ignore";
     if (e.flags & TIMER_STICKY) line += format_text(", sticky %f", static_cast<double>(e.sticky_until));
     line += e.flags & TIMER_REPEAT ? format_text(", repeat %f %f\n", static_cast<double>(e.repeat_min),
@@ -276,6 +276,9 @@ bool pending_tfunction_time(double* seconds) {
 
 namespace {
 void tfunction_command(CommandArgs& a) {
+  // Timed functions run from the windows' timers: a run without them schedules nothing.
+  const std::string typed = a.argc >= 1 ? a.words[0] + " " + a.words[1] : a.words[0];
+  if (!windows_needed(typed.c_str())) return;
   std::string w1 = a.words[1], w5 = a.words[5], w6 = a.words[6];
   double seconds = 0, repeat1 = 0, repeat2 = 0;
   if (!parse_time_spec(w1, &seconds) || !parse_time_spec(w5, &repeat1) || !parse_time_spec(w6, &repeat2)) return;

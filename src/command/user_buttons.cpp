@@ -95,6 +95,16 @@ void short_form(const std::string& w1, const std::string& w2, const std::string&
 }
 
 void button_command(CommandArgs& a) {
+  constexpr const char* kForms =
+      "button PAGE LABEL COMMAND X Y W H [FLAGS [SUBPANEL]], button LABEL COMMAND [Nx], button panel PAGE, "
+      "button section TITLE, button vspace|hspace|Nbuttons|height|pos N, button blank C, button push|pop";
+  const std::string& w1 = a.words[1];
+  const bool layout = w1 == "vspace" || w1 == "hspace" || w1 == "Nbuttons" || w1 == "height" || w1 == "pos";
+  if (a.argc >= 2 && layout && !number_arguments(a, 1, kForms)) return;
+  if ((layout || w1 == "blank") && !no_more_arguments(a, 2, kForms)) return;
+  // The geometry, flags and subpanel of the full form are numbers.
+  if (a.argc >= 4 && !number_arguments(a, 3, kForms)) return;
+  if (!no_more_arguments(a, 9, kForms)) return;
   double values[9] = {};
   for (int k = 0; k < 9; ++k) values[k] = a.doubles[static_cast<std::size_t>(k)];
   run_button_command(a.words[1], a.words[2], a.words[3], values, a.argc);

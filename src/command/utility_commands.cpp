@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <cmath>
 #include <ctime>
 #include <vector>
@@ -41,13 +42,17 @@ std::string current_directory() {
   return buf.data();
 }
 
-void pwd_command(CommandArgs&) { print_message_string(current_directory() + "\n"); }
+void pwd_command(CommandArgs& a) {
+  if (no_more_arguments(a, 0, "pwd")) print_message_string(current_directory() + "\n");
+}
 
 void cd_command(CommandArgs& a) {
+  if (!no_more_arguments(a, 1, "cd FOLDER (a FOLDER with blanks in double quotes)")) return;
   if (::chdir(a.words[1].c_str()) != 0) complain_with_string("!directory `%s' doesn't exists", a.words[1].c_str());
 }
 
 void pushd_command(CommandArgs& a) {
+  if (!no_more_arguments(a, 1, "pushd FOLDER (a FOLDER with blanks in double quotes)")) return;
   directory_stack.push_back(current_directory());
   if (::chdir(a.words[1].c_str()) != 0) {
     complain_with_string("!directory `%s' doesn't exist", a.words[1].c_str());
@@ -57,7 +62,8 @@ void pushd_command(CommandArgs& a) {
   if (par::Debug) print_directory_stack_top();
 }
 
-void popd_command(CommandArgs&) {
+void popd_command(CommandArgs& a) {
+  if (!no_more_arguments(a, 0, "popd")) return;
   if (directory_stack.empty()) {
     complain("!directory stack empty");
     return;
@@ -68,18 +74,36 @@ void popd_command(CommandArgs&) {
     print_directory_stack_top();
 }
 
-void rmsd_command(CommandArgs&) { print_component_rmsd(); }
+void rmsd_command(CommandArgs& a) {
+  if (no_more_arguments(a, 0, "rmsd")) print_component_rmsd();
+}
 
+// noop takes any words and does nothing with them: it stands where a line must be and nothing
+// should run.
 void noop_command(CommandArgs&) {}
 
+// A nap holds the one thread: nothing is drawn and no key is read until it ends, so it lasts at
+// most a day.
+constexpr double kLongestNap = 86400.0;
+
 void nap_command(CommandArgs& a) {
-  if (a.argc == 1 && a.kinds[0] != kWordText) busy_wait_seconds(a.doubles[0]);
+  double seconds = 0.0;
+  if (!real_within(a, 0, 0.0, kLongestNap, "a number of seconds", &seconds) ||
+      !no_more_arguments(a, 1, format_text("%s SECONDS", a.words[0].c_str()).c_str()))
+    return;
+  busy_wait_seconds(seconds);
 }
 
 // A reference of the strftime conversions that `date` accepts.
 constexpr const char* kStrftimeReference = "https://man7.org/linux/man-pages/man3/strftime.3.html";
 
 void date_command(CommandArgs& a) {
+  constexpr const char* kForms = "date [-u] [FORMAT], date -info";
+  if (a.argc == 2 && a.words[1] != "-u") {
+    unknown_option(a, 0, kForms);
+    return;
+  }
+  if (!no_more_arguments(a, 2, kForms)) return;
   if (a.argc == 1 && a.words[1] == "-info") {
     execute_command_line(format_text("www %s", kStrftimeReference));
     return;
@@ -95,14 +119,21 @@ void date_command(CommandArgs& a) {
 }
 
 void util_command(CommandArgs& a) {
+  constexpr const char* kForms = "util UTC, util sbd DATE1 DATE2 [FLAG], util ftime SECONDS or util last";
   const std::string& option = a.words[1];
+  double seconds = 0.0;
+  if (option == "sbd" && !(argument_given(a, 1, "two dates") && argument_given(a, 2, "two dates"))) return;
+  if (option == "ftime" && !real_argument(a, 1, "a number of seconds", &seconds)) return;
+  if ((option == "UTC" || option == "last") && !no_more_arguments(a, 1, kForms)) return;
+  if (option == "ftime" && !no_more_arguments(a, 2, kForms)) return;
+  if (option == "sbd" && !no_more_arguments(a, 4, kForms)) return;
   if (option == "UTC") {
     print_message(format_utc_timestamp() + "\n");
   } else if (option == "sbd") {
     const bool as_duration = is_number_kind(a.kinds[3]) && a.doubles[3] != 0.0;
     print_message_string(seconds_between_dates(a.words[2], a.words[3], as_duration) + "\n");
   } else if (option == "ftime") {
-    print_message_string(format_duration(a.doubles[1]) + "\n");
+    print_message_string(format_duration(seconds) + "\n");
   } else if (option == "last") {
     if (!last_loaded_file_name || last_loaded_file_name->empty())
       print_message("no last file loaded\n");
@@ -118,11 +149,15 @@ void explode_command(CommandArgs& a) {
     print_message("Usage: explode DELIMITER STRING [MAXLENGTH]\n");
     return;
   }
-  int limit = a.argc == 3 ? a.ints[2] : 0;
+  int limit = 0;
+  if ((a.argc >= 3 && !integer_argument(a, 2, 0, INT_MAX, "a line length", &limit)) ||
+      !no_more_arguments(a, 3, "explode DELIMITER STRING [MAXLENGTH]"))
+    return;
   for (const auto& line : wrap_at_delimiters(a.words[1], a.words[2], limit)) print_message_string(line + "\n");
 }
 
 void tempfile_command(CommandArgs& a) {
+  if (!no_more_arguments(a, 1, "tempfile [PREFIX]")) return;
   if (a.argc == 1)
     remove_temporary_files(a.words[1].c_str());
   else
@@ -136,6 +171,7 @@ void which_command(CommandArgs& a) {
     print_message("  finds where FILENAME is located\n");
     return;
   }
+  if (!no_more_arguments(a, 1, "which FILENAME")) return;
   FILE* f = nullptr;
   if (open_on_path_quietly(a.words[1], "r", &f)) {
     std::fclose(f);

@@ -1,6 +1,7 @@
 #include "construct/bead_edits.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <string>
@@ -169,10 +170,19 @@ void reset_mangle() {
   mangle_limits.outside = 0;
 }
 
+constexpr const char* kMangleForms =
+    "mangle [PASSES [ANGLE [DRAW_EVERY [CENTRE_EVERY [SAFE]]]]], mangle minemd [N [ANGLE]], mangle inside|outside R";
+
+// Every number is read before the snapshot and the first pass: a word used to read as 0 (no
+// passes, or a limit cleared), a negative count ran nothing, and words past the forms were
+// dropped.
 void mangle_command(CommandArgs& a) {
   const std::string w = a.argc >= 1 ? a.words[1] : std::string();
-  if (!w.empty() && (match_option(w, "inside") || match_option(w, "outside"))) {
-    const double r = a.argc >= 2 ? a.doubles[1] : 0.0;
+  const bool text = a.argc >= 1 && !is_number_kind(a.kinds[0]);
+  if (text && (match_option(w, "inside") || match_option(w, "outside"))) {
+    // A radius of 0 or less clears the limit.
+    double r = 0.0;
+    if (!real_argument(a, 1, "a radius", &r) || !no_more_arguments(a, 2, kMangleForms)) return;
     int& flag = w[0] == 'i' ? mangle_limits.inside : mangle_limits.outside;
     double& radius = w[0] == 'i' ? mangle_limits.inside_radius : mangle_limits.outside_radius;
     if (r > 0) {
@@ -184,40 +194,56 @@ void mangle_command(CommandArgs& a) {
     report_mangle_limits();
     return;
   }
+  // The count of passes is the first word, or the one after minemd.
+  const bool minemd = text && match_option(w, "minemd");
+  if (text && !minemd) {
+    unknown_option(a, 0, kMangleForms);
+    return;
+  }
+  const int passes_at = minemd ? 1 : 0;
+  int passes = 1, draw_every = 0, centre_every = 0, safe = 0;
+  double degrees = minemd ? 0.0 : 180.0;
+  if ((a.argc > passes_at && (!count_argument(a, passes_at, "passes", &passes) ||
+                              !integer_argument(a, passes_at, 0, INT_MAX, "a number of passes", &passes))) ||
+      (a.argc > passes_at + 1 && !real_argument(a, passes_at + 1, "an angle in degrees", &degrees)) ||
+      !no_more_arguments(a, minemd ? 3 : 5, kMangleForms))
+    return;
+  if (!minemd && ((a.argc >= 3 && !integer_argument(a, 2, INT_MIN, INT_MAX, "a number of passes between drawings", &draw_every)) ||
+                  (a.argc >= 4 && !integer_argument(a, 3, INT_MIN, INT_MAX, "a number of passes between centrings", &centre_every)) ||
+                  (a.argc >= 5 && !integer_argument(a, 4, INT_MIN, INT_MAX, "a safe flag", &safe))))
+    return;
   if (component_count == 0) {
     complain("!nothing to mangle");
     return;
   }
-  // The count of passes is the first word, or the one after minemd.
-  const bool minemd = !w.empty() && match_option(w, "minemd");
-  const int passes_at = minemd ? 1 : 0;
-  if (a.argc > passes_at && !count_within_int(a, passes_at, "passes")) return;
   make_undo_snapshot();
   if (minemd) {
-    mangle_minimise_energy(a.argc >= 2 ? a.ints[1] : 0, a.argc - 1, a.argc >= 3 ? a.doubles[2] : 0.0);
+    mangle_minimise_energy(a.argc >= 2 ? passes : 0, a.argc - 1, degrees);
     return;
   }
-  const int passes = a.argc >= 1 ? a.ints[0] : 1;
-  const double degrees = a.argc >= 2 ? a.doubles[1] : 180.0;
-  mangle_passes(passes, degrees, a.argc >= 3 ? a.ints[2] : 0, a.argc >= 4 ? a.ints[3] : 0, a.argc >= 5 ? a.ints[4] : 0);
+  mangle_passes(passes, degrees, draw_every, centre_every, safe);
 }
 
 void jitter_command(CommandArgs& a) {
+  // An amount below 0 only turns the random direction about.
+  double amount = 0.0;
+  int b = -1;
   if (a.argc == 2) {
-    const int b = a.ints[0];
-    if (b < 0 || b >= bead_count) {
-      complain_with_int("!bad bead number %d", b);
+    if (!index_argument(a, 0, bead_count, "a bead", "!bad bead number %s", &b) ||
+        !real_within(a, 1, 0.0, INFINITY, "an amount", &amount))
       return;
-    }
     make_undo_snapshot();
     Vec3 u;
     random_unit_vector(u);
-    const double s = rand_uniform() * a.doubles[1];
+    const double s = rand_uniform() * amount;
     Vec3& p = bead_positions[b];
     p = Vec3{p.x + u.x * s, p.y + u.y * s, p.z + u.z * s};
   } else {
+    if (!no_more_arguments(a, 2, "jitter [AMOUNT], jitter BEAD AMOUNT") ||
+        (a.argc >= 1 && !real_within(a, 0, 0.0, INFINITY, "an amount", &amount)))
+      return;
     make_undo_snapshot();
-    jitter_beads_default(a.argc >= 1, a.argc >= 1 ? a.doubles[0] : 0.0);
+    jitter_beads_default(a.argc >= 1, amount);
   }
   mark_moved();
 }
@@ -255,14 +281,15 @@ void addbead_command(CommandArgs& a) {
     return;
   }
   if (a.argc < 3) {
-    if (a.argc >= 1 && match_option(a.words[1], "newcomp")) {
-      addbead_new_component = 1;
+    if (a.argc >= 1 && !is_number_kind(a.kinds[0]) && match_option(a.words[1], "newcomp")) {
+      if (no_more_arguments(a, 1, "addbead newcomp | x y z")) addbead_new_component = 1;
     } else {
       complain("!Unknown option, try: newcomp | x y z");
     }
     return;
   }
-  add_bead_at(Vec3{a.doubles[0], a.doubles[1], a.doubles[2]});
+  Vec3 p;
+  if (point_argument(a, 0, "a coordinate", &p)) add_bead_at(p);
 }
 
 void mbead_command(CommandArgs& a) {
@@ -273,11 +300,8 @@ void mbead_command(CommandArgs& a) {
     print_message("  mbead BEAD DX DY DZ  -- relative move\n");
   };
   if (a.argc == 0) return usage();
-  const int b = a.ints[0];
-  if (b < 0 || b >= bead_count) {
-    complain_with_int("!bad value (%d) for bead number", b);
-    return;
-  }
+  int b = 0;
+  if (!index_argument(a, 0, bead_count, "a bead", "!bad value (%s) for bead number", &b)) return;
   Vec3& p = bead_positions[b];
   if (a.argc == 1) {
     print_message(format_text("bead %d at %f %f %f\n", b, p.x, p.y, p.z));
@@ -285,9 +309,11 @@ void mbead_command(CommandArgs& a) {
   }
   Vec3 to;
   if (a.argc == 5 && a.words[2] == "to") {
-    to = Vec3{a.doubles[2], a.doubles[3], a.doubles[4]};
+    if (!point_argument(a, 2, "a coordinate", &to)) return;
   } else if (a.argc == 4) {
-    to = Vec3{p.x + a.doubles[1], p.y + a.doubles[2], p.z + a.doubles[3]};
+    Vec3 d;
+    if (!point_argument(a, 1, "a coordinate", &d)) return;
+    to = Vec3{p.x + d.x, p.y + d.y, p.z + d.z};
   } else {
     return usage();
   }
@@ -302,11 +328,13 @@ void flex_command(CommandArgs& a) {
     complain("!needs an argument (bead number or command)");
     return;
   }
-  flex_bead(a.ints[0]);
+  int b = 0;
+  if (integer_argument(a, 0, INT_MIN, INT_MAX, "a bead", &b) && no_more_arguments(a, 1, "flex BEAD")) flex_bead(b);
 }
 
 void snap_command(CommandArgs& a) {
-  const double s = a.argc >= 1 ? a.doubles[0] : 1.0;
+  double s = 1.0;
+  if ((a.argc >= 1 && !real_argument(a, 0, "a spacing", &s)) || !no_more_arguments(a, 1, "snap [SPACING]")) return;
   // Every coordinate over the spacing must be a whole number the rounding can hold.
   bool fits = s > 0 && std::isfinite(s);
   for (int i = 0; fits && i < bead_count; ++i)
@@ -323,6 +351,10 @@ void snap_command(CommandArgs& a) {
 }
 
 void bend_command(CommandArgs& a) {
+  // A factor of 0 or less would fold every bead onto the axis or through it.
+  double factor = 1.1;
+  if ((a.argc >= 1 && !positive_real(a, 0, "a bending factor", &factor)) || !no_more_arguments(a, 1, "bend [FACTOR]"))
+    return;
   Vec3& c = utility_sphere_centre;
   if (std::fabs(c.x) < 1e-5 && std::fabs(c.y) < 1e-5 && std::fabs(c.z) < 1e-5) {
     print_message("Utility sphere moved away from origin to 0,0,15\n");
@@ -334,7 +366,6 @@ void bend_command(CommandArgs& a) {
   normalize_vector(e1, e1);
   compute_cross_product(e2, ax, e1);
   make_undo_snapshot();
-  const double factor = a.argc >= 1 ? a.doubles[0] : 1.1;
   for (int i = 0; i < bead_count; ++i) {
     Vec3 d;
     subtract_vector(d, bead_positions[i], c);
@@ -354,8 +385,8 @@ void bend_command(CommandArgs& a) {
   mark_moved();
 }
 
-void moebius_command(CommandArgs&) {
-  if (component_count == 0) return;
+void moebius_command(CommandArgs& a) {
+  if (!no_more_arguments(a, 0, "moebius (no arguments: the inversion in the utility sphere)") || component_count == 0) return;
   const Vec3& c = utility_sphere_centre;
   const double r2 = utility_sphere_radius * utility_sphere_radius;
   // A bead at the centre has no image in the finite space: refuse before anything moves.
@@ -585,13 +616,15 @@ void embed_command(CommandArgs& a) {
   if (bead_count == 0) return;
   const std::string w = a.argc >= 1 ? a.words[1] : std::string();
   if (w == "circle") {
-    const double r = a.argc >= 2 ? a.doubles[1] : 10.0;
+    double r = 10.0;
+    if ((a.argc >= 2 && !positive_real(a, 1, "a radius", &r)) || !no_more_arguments(a, 2, "embed circle [RADIUS]"))
+      return;
     for (int i = 0; i < bead_count; ++i) {
       const double t = 2 * kPi * i / bead_count;
       bead_positions[i] = Vec3{r * std::cos(t), r * std::sin(t), 0.0};
     }
   } else if (w == "clk") {
-    embed_on_lattice();
+    if (no_more_arguments(a, 1, "embed clk")) embed_on_lattice();
     return;
   } else {
     complain("!unknown option, choose from: circle [radius]    clk");

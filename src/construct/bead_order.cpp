@@ -1,5 +1,6 @@
 #include "construct/bead_order.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -64,7 +65,37 @@ void recolour_components() {
   if (!par::auto_colour && recolour_components_hook) recolour_components_hook();
 }
 
+constexpr const char* kSwapForms = "swap [A [B]], swap up|down [N], swap rand|size|nedges|znew|zold|rev|length, "
+                                   "swap dir X Y Z, swap dir +x|-x|+y|-y|+z|-z";
+
+// The words are read before the count of components is looked at, so that `swap 0 9' on a
+// knot names the component that is not there instead of saying there is nothing to swap.
+bool swap_arguments_valid(const CommandArgs& a) {
+  if (a.argc == 0) return true;
+  const std::string& w = a.words[1];
+  int n = 0;
+  if (a.kinds[0] == kWordInteger) {
+    if (!no_more_arguments(a, 2, kSwapForms) || (a.argc >= 2 && !integer_argument(a, 1, INT_MIN, INT_MAX, "a component", &n)))
+      return false;
+    if (a.argc >= 2 && (a.ints[0] < 0 || a.ints[1] < 0 || a.ints[0] >= component_count || a.ints[1] >= component_count)) {
+      complain_with_two("!no components %d and %d", a.ints[0], a.ints[1]);
+      return false;
+    }
+    return a.argc >= 2 || component_count < 1 || component_argument(a, 0, &n);
+  }
+  if (w == "up" || w == "down")
+    return no_more_arguments(a, 2, kSwapForms) &&
+           (a.argc < 2 || integer_argument(a, 1, INT_MIN, INT_MAX, "a number of places", &n));
+  if (w == "dir") return no_more_arguments(a, 4, kSwapForms);
+  for (const char* word : {"size", "nedges", "znew", "zold", "rev", "length"})
+    if (w == word) return no_more_arguments(a, 1, kSwapForms);
+  if (w.rfind("rand", 0) == 0) return no_more_arguments(a, 1, kSwapForms);
+  complain_with_string("!unknown option `%s'", w.c_str());
+  return false;
+}
+
 void swap_command(CommandArgs& a) {
+  if (!swap_arguments_valid(a)) return;
   if (component_count < 2) {
     print_message("nothing to swap\n");
     return;
@@ -89,7 +120,7 @@ void swap_command(CommandArgs& a) {
     if (par::verbose >= 2) print_message(format_text("%d and %d\n", i, j));
     k.swapFilaments(i, j);
   } else if (w == "up" || w == "down") {
-    const int n = a.argc >= 2 ? a.ints[1] : 1;
+    const int n = a.argc >= 2 ? a.ints[1] : 1;  // read whole above
     k.rotateOrder(w == "up" ? n : -n);
   } else if (w.rfind("rand", 0) == 0) {
     k.sortFilaments(3);
@@ -266,11 +297,37 @@ bool resample_knot(const std::string& word, int n) {
 namespace {
 int nbeads_notes = 0;
 
+// A number of places (a whole number), a fraction of a ring (any other number), random, or an
+// extreme (minx ... maxz), then a component: a word that is none of these used to shift nothing
+// without a word, and a component past the end was said only when verbose.
 void shift_command(CommandArgs& a) {
-  shift_beads(a.ints[0], a.argc >= 1 ? a.kinds[0] : 0, a.ints[1], a.words[1], a.argc, a.doubles[0]);
+  constexpr const char* kForms = "shift N|FRACTION|minx|maxx|miny|maxy|minz|maxz [COMP|last], shift random";
+  const std::string& w = a.words[1];
+  int c = 0;
+  double fraction = 0.0;
+  if (!no_more_arguments(a, 2, kForms)) return;
+  if (a.argc >= 1 && !is_number_kind(a.kinds[0])) {
+    const bool known = match_option(w, "random") || w.rfind("min", 0) == 0 || w.rfind("max", 0) == 0;
+    if (!known) {
+      unknown_option(a, 0, kForms);
+      return;
+    }
+    if (match_option(w, "random") && !no_more_arguments(a, 1, kForms)) return;
+  } else if (a.argc >= 1 && a.kinds[0] == kWordReal &&
+             !real_within(a, 0, -1e6, 1e6, "a fraction of a ring", &fraction)) {
+    return;
+  }
+  if (a.argc >= 2 && !component_index(a, 1, "!no component with that number", &c)) return;
+  shift_beads(a.ints[0], a.argc >= 1 ? a.kinds[0] : 0, c, w, a.argc, a.doubles[0]);
 }
 
-void revbeads_command(CommandArgs& a) { reverse_beads(a.words[1], a.ints[0], a.argc); }
+void revbeads_command(CommandArgs& a) {
+  int c = 0;
+  if (!no_more_arguments(a, 1, "revbeads [COMP|last|random]")) return;
+  const bool random = a.argc >= 1 && !is_number_kind(a.kinds[0]) && match_option(a.words[1], "random");
+  if (a.argc >= 1 && !random && !component_index(a, 0, "!no component with that number", &c)) return;
+  reverse_beads(a.words[1], c, a.argc);
+}
 
 void nbeads_command(CommandArgs& a) {
   if (nbeads_notes < 4) {
@@ -309,11 +366,13 @@ void nbeads_command(CommandArgs& a) {
     complain("!bad usage of command");
     return;
   }
+  if (!no_more_arguments(a, match_option(a.words[1], "mult") ? 2 : 1, "nbeads N|+D|-D|K:B:R:D, nbeads mult F")) return;
   if (!word.empty() && word[0] != '+' && word[0] != '-') word.clear();
   resample_knot(word, n);
 }
 
-void tsp_command(CommandArgs&) {
+void tsp_command(CommandArgs& a) {
+  if (!no_more_arguments(a, 0, "tsp (no arguments)")) return;
   if (bead_count <= 5) {
     print_message("need more beads\n");
     return;

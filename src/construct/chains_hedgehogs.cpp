@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/construction_protocol.h"
@@ -90,11 +91,29 @@ int polygon_linking_number(const std::vector<Vec3>& a, const std::vector<Vec3>& 
   return static_cast<int>(std::lround(sum / (4.0 * M_PI)));
 }
 
+// The counts are whole numbers and the twists and the tilt numbers, read before anything is
+// built: a word used to read as 0 and be reported as "0 components".
 void chain_command(CommandArgs& a) {
-  construct_chain(a.ints[0], a.ints[1], a.argc, a.doubles[2], a.doubles[3]);
+  int m = 0, b = 0;
+  double twists = 0.0, tilt = 0.0;
+  if (!no_more_arguments(a, 4, "chain [RINGS [BEADS [HALF_TWISTS [TILT]]]]") ||
+      (a.argc >= 1 && !integer_argument(a, 0, INT_MIN, INT_MAX, "a number of rings", &m)) ||
+      (a.argc >= 2 && !integer_argument(a, 1, INT_MIN, INT_MAX, "a number of beads", &b)) ||
+      (a.argc >= 3 && !real_argument(a, 2, "a number of half-twists", &twists)) ||
+      (a.argc >= 4 && !real_argument(a, 3, "a tilt in degrees", &tilt)))
+    return;
+  construct_chain(m, b, a.argc, twists, tilt);
 }
 
-void hedgehog_command(CommandArgs& a) { construct_hedgehog(a.ints[0], a.argc, a.doubles[1]); }
+void hedgehog_command(CommandArgs& a) {
+  int v = 0;
+  double step = 1.0;
+  if (!no_more_arguments(a, 2, "hedgehog [VERTICES [STEP]]") ||
+      (a.argc >= 1 && !integer_argument(a, 0, INT_MIN, INT_MAX, "a number of vertices", &v)) ||
+      (a.argc >= 2 && !positive_real(a, 1, "a step length", &step)))
+    return;
+  construct_hedgehog(v, a.argc, step);
+}
 }  // namespace
 
 void construct_ring(Vec3 centre, Vec3 axis, int B, double radius) {

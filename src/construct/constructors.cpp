@@ -108,7 +108,7 @@ void whereis_command(CommandArgs& a) {
     complain("!usage: whereis FILE");
     return;
   }
-  report_file_location(a.words[1]);
+  if (no_more_arguments(a, 1, "whereis FILE")) report_file_location(a.words[1]);
 }
 }  // namespace
 
@@ -175,6 +175,8 @@ void run_constructor_words(const std::string& name, const std::vector<std::strin
   r.words = words;
   ++construct_depth;
   int pass = 0;
+  // The lines of a constructor not ours are one untrusted source over all its runs.
+  UntrustedWork work(!r.ours);
   for (int reruns = 0;; ++reruns) {
     if (run_once(r, pass) != RunEnd::kAgain) break;
     if (reruns >= kMaxConstructorReruns) {

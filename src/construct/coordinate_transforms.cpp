@@ -1,5 +1,7 @@
 #include "construct/coordinate_transforms.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "construct/conformal_map.h"
@@ -9,6 +11,7 @@
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/knot_store.h"
+#include "core/messages.h"
 #include "core/parameters.h"
 #include "knotio/knot_memory.h"
 #include "knotio/knot_objects.h"
@@ -137,7 +140,65 @@ void stellate() {
   if (Knot::installAsCurrentKnot(k)) knot_changed();
 }
 
+// A radial map that carries the link more than this many times as far out as it lies now is
+// refused at once: following it takes the isotopy walk far past what a link can hold, and it
+// used to take a quarter of a minute to say so.
+constexpr double kLargestRadialGrowth = 1000.0;
+
+bool radial_growth_allowed(double c0, double c1, double c2) {
+  double far = 1.0, image = 0.0;
+  for (int b = 0; b < bead_count; ++b) {
+    double rho, theta, z;
+    cartesian_to_cylindrical(bead_positions[b], rho, theta, z);
+    far = std::max(far, rho);
+    image = std::max(image, std::fabs(c0 + c1 * rho + c2 * rho * rho));
+  }
+  if (image <= kLargestRadialGrowth * far) return true;
+  complain(format_text("!radcyl would carry the link to radius %g, more than %g times as far out as it lies (%g)",
+                       image, kLargestRadialGrowth, far));
+  return false;
+}
+
+constexpr const char* kTrformForms =
+    "trform radcyl A [B [C]], toroidal [S], legendre [S], icosahedron FACE [SCALE], thetastretch F, conformal [S], "
+    "stellate";
+
+// Every number of an option is read before the link is touched: a word used to read as 0, which
+// put every bead on one point (toroidal) or one half-plane (thetastretch), or chose face 0.
+bool trform_arguments_valid(const CommandArgs& a) {
+  const std::string& o = a.words[1];
+  double v[3] = {0.0, 0.0, 0.0};
+  auto reals = [&](int most, const char* what) {
+    if (!no_more_arguments(a, most + 1, kTrformForms)) return false;
+    for (int k = 1; k < a.argc; ++k)
+      if (!real_argument(a, k, what, &v[k - 1])) return false;
+    return true;
+  };
+  auto nonzero = [&](const char* what) {
+    if (a.argc < 2 || v[0] != 0.0) return true;
+    complain(format_text("!`%s' is not %s other than 0", a.words[2].c_str(), what));
+    return false;
+  };
+  if (a.argc == 0) return true;
+  if (match_option(o, "radcyl"))
+    return a.argc < 2 || (reals(3, "a coefficient") && radial_growth_allowed(v[0], v[1], v[2]));
+  if (match_option(o, "toroidal")) return reals(1, "a scale") && nonzero("a scale");
+  if (match_option(o, "legendre")) return reals(1, "a scale") && nonzero("a scale");
+  if (match_option(o, "icosahedron")) {
+    int face = 0;
+    double scale = 0.0;
+    return no_more_arguments(a, 3, kTrformForms) && integer_argument(a, 1, INT_MIN, INT_MAX, "a face", &face) &&
+           (a.argc < 3 || positive_real(a, 2, "a scale", &scale));
+  }
+  if (match_option(o, "thetastretch"))
+    return argument_given(a, 1, "a factor for the angle") && reals(1, "a factor") && nonzero("a factor");
+  if (match_option(o, "conformal")) return reals(1, "a size");
+  if (match_option(o, "stellate")) return no_more_arguments(a, 1, kTrformForms);
+  return true;  // the unknown option is answered by the transform
+}
+
 void trform_command(CommandArgs& a) {
+  if (!trform_arguments_valid(a)) return;
   transform_knot(a.words[1], a.ints[1], a.argc, a.doubles[1], a.doubles[2], a.doubles[3]);
 }
 }  // namespace

@@ -1,11 +1,13 @@
 #include "construct/cutting.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "command/reset.h"
 #include "construct/bead_order.h"
 #include "construct/joining.h"
+#include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/construction_protocol.h"
@@ -85,6 +87,15 @@ void cut_command(CommandArgs& a) {
   auto real = [&a](int i) { return a.doubles[static_cast<std::size_t>(i - 1)]; };
   auto integer = [&a](int i) { return a.ints[static_cast<std::size_t>(i - 1)]; };
   auto incorrect = [] { complain("!incorrect use of command"); };
+  // A refused line leaves the cut mode as it was, though mode words before the wrong one set it.
+  struct KeptMode {
+    int before = cut_mode;
+    bool kept = true;
+    ~KeptMode() {
+      if (kept) cut_mode = before;
+    }
+  } mode;
+  int whole = 0;
   for (int i = 1; i <= a.argc; ++i) {
     const std::string& w = a.words[static_cast<std::size_t>(i)];
     if (w == "longer") {
@@ -94,6 +105,7 @@ void cut_command(CommandArgs& a) {
       k.markEdgesWhere([len](Edge e) { return e.length() > len ? 1 : 0; }, 1);
     } else if (w == "pieces") {
       if (!number(i + 1)) return incorrect();
+      if (!integer_argument(a, i, INT_MIN, INT_MAX, "a number of pieces", &whole)) return;
       const int n = integer(++i);
       if (n <= 1) return complain_with_int("!unreasonable value of %d for number of pieces", n);
       const int step = bead_count / n;
@@ -102,6 +114,9 @@ void cut_command(CommandArgs& a) {
       k.markEdgesWhere([step](Edge e) { return e.a.index % static_cast<std::uint32_t>(step) == 0 ? 1 : 0; }, 1);
     } else if (w == "zone") {
       if (!number(i + 1) || !number(i + 2)) return incorrect();
+      if (!integer_argument(a, i, INT_MIN, INT_MAX, "an edge", &whole) ||
+          !integer_argument(a, i + 1, INT_MIN, INT_MAX, "a number of edges", &whole))
+        return;
       const int from = integer(i + 1), count = integer(i + 2);
       i += 2;
       if (count != 0) k.markEdgeRun(from, count, 1);
@@ -142,11 +157,17 @@ void cut_command(CommandArgs& a) {
       if (!number(i + 1)) return incorrect();
       const double r = real(++i);
       int only = -1;
-      if (i + 1 <= a.argc && a.kinds[static_cast<std::size_t>(i)] == kWordInteger) only = integer(++i);
+      if (i + 1 <= a.argc && a.kinds[static_cast<std::size_t>(i)] == kWordInteger) {
+        if (!integer_argument(a, i, 0, INT_MAX, "a crossing", &only)) return;
+        ++i;
+      }
       std::vector<CrossingPoint> crossings;
       bool ok = false;
       list_z_crossings(crossings, ok);
       if (!ok) return complain("!operation failed for reasons unknown (but time will tell)");
+      if (only >= static_cast<int>(crossings.size()))
+        return complain(format_text("!`%d' is not a crossing of the shadow (it has %d)", only,
+                                    static_cast<int>(crossings.size())));
       last_cut_crossing_points.clear();
       for (const CrossingPoint& c : crossings) last_cut_crossing_points.push_back({c.position, c.angle, c.sign});
       if (cut_crossing_points_hook) cut_crossing_points_hook(last_cut_crossing_points);
@@ -210,7 +231,11 @@ void cut_command(CommandArgs& a) {
         mark_plane(k, point, normal);
       }
     } else if (a.kinds[static_cast<std::size_t>(i - 1)] == kWordInteger) {
-      const int n = integer(i);
+      // An edge past the end used to cut nothing without a word.
+      int n = 0;
+      if (!index_argument(a, i - 1, bead_count, "an edge",
+                          format_text("!`%%s' is not an edge of the link (0 to %d)", bead_count - 1).c_str(), &n))
+        return;
       if (par::verbose >= 2) print_message(format_text("cutting at edge %d\n", n));
       k.markEdgesWhere([n](Edge e) { return static_cast<int>(e.a.index) == n ? 1 : 0; }, 1);
     } else if (w == "plane") {
@@ -239,6 +264,7 @@ void cut_command(CommandArgs& a) {
       return complain_with_string("!unknown option `%s'", w.c_str());
     }
   }
+  mode.kept = false;
   if (k.cutAtMarkedEdges(1) <= 0) return;
   if (!Knot::installAsCurrentKnot(k)) return;
   recolour_link_components();

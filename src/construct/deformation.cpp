@@ -1,5 +1,7 @@
 #include "construct/deformation.h"
 
+#include <climits>
+
 #include <utility>
 
 #include "construct/bead_order.h"
@@ -90,7 +92,36 @@ bool load_then_store(const std::string& name) {
   return true;
 }
 
+// A morph draws a frame for each of its steps: more than this many would keep the view busy
+// for a very long time.
+constexpr int kMaxMorphSteps = 100000;
+
+constexpr const char* kDeformForms =
+    "deform store, deform go|rgo [STEPS], deform interp [X P], deform to NAME [STEPS], deform by NAME [P], "
+    "deform twfix [0|1]";
+
+// The numbers of each form are read before anything is stored or loaded: a word used to read as
+// 0 steps or a weight of 0, and words past a form were dropped.
+bool deform_arguments_valid(const CommandArgs& a) {
+  const std::string& o = a.words[1];
+  int whole = 0;
+  double real = 0.0;
+  auto steps_at = [&](int index) {
+    return index >= a.argc || integer_argument(a, index, INT_MIN, kMaxMorphSteps, "a number of steps", &whole);
+  };
+  if (match_option(o, "twfix"))
+    return no_more_arguments(a, 2, kDeformForms) &&
+           (a.argc < 2 || integer_argument(a, 1, INT_MIN, INT_MAX, "a twist fixing flag (0 or 1)", &whole));
+  if (match_option(o, "store")) return no_more_arguments(a, 1, kDeformForms);
+  if (match_option(o, "to")) return no_more_arguments(a, 3, kDeformForms) && steps_at(2);
+  if (match_option(o, "by") || match_option(o, "interp"))
+    return no_more_arguments(a, 3, kDeformForms) && (a.argc < 3 || real_argument(a, 2, "a weight", &real));
+  if (match_option(o, "go") || match_option(o, "rgo")) return no_more_arguments(a, 2, kDeformForms) && steps_at(1);
+  return true;  // the unknown option is answered by the deformation
+}
+
 void deform_command(CommandArgs& a) {
+  if (!deform_arguments_valid(a)) return;
   deform_worker(a.words[1], a.words[2], a.ints[1], a.ints[2], a.argc, a.doubles[2]);
 }
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -277,7 +278,53 @@ void set_fancy_base_pairs(const std::string& word) {
   request_view_redisplay();
 }
 
+constexpr const char* kDnaForms =
+    "dna dimensions [X Y Z], atom N | atom shape [S] | atom LABEL RADIUS X Y Z, base N | base LABEL FILE, randomize, "
+    "world [X Y Z], set INDEX [UX UY UZ VX VY VZ], scale [S], standard|twist [ANGLE], txt, sing [COMP [VOICE]], "
+    "voice N, draw [WORD], sequence [TEXT]";
+
+// The numbers of an option are read before anything is set: a word used to read as 0 (voice 0, a
+// scale of 0, triads from zero vectors), and words past a form were dropped.
+bool dna_arguments_valid(const CommandArgs& a) {
+  const std::string& w = a.words[1];
+  int whole = 0;
+  double real = 0.0;
+  // Words from index `first' to the end are numbers; at most `most' words follow the option.
+  auto numbers = [&](int first, int most) {
+    if (!no_more_arguments(a, most + 1, kDnaForms)) return false;
+    for (int k = first; k < a.argc; ++k)
+      if (!real_argument(a, k, "a number", &real)) return false;
+    return true;
+  };
+  auto whole_at = [&](int k, const char* what) { return k >= a.argc || integer_argument(a, k, INT_MIN, INT_MAX, what, &whole); };
+  if (a.argc == 0) return true;
+  if (match_option(w, "dimensions")) {
+    if (a.argc != 1 && a.argc != 4) {
+      complain("!dna dimensions needs three numbers: X Y Z");
+      return false;
+    }
+    return numbers(1, 3);
+  }
+  if (match_option(w, "atom")) {
+    if (a.argc >= 2 && match_option(a.words[2], "shape")) return numbers(2, 2);
+    return whole_at(1, a.argc == 2 ? "a number of atoms" : "a label") && numbers(2, 5);
+  }
+  if (match_option(w, "base")) return whole_at(1, a.argc == 2 ? "a number of bases" : "a label");
+  if (match_option(w, "world")) return numbers(1, 3);
+  if (match_option(w, "set")) return whole_at(1, "an index") && numbers(2, 7);
+  if (match_option(w, "scale"))
+    return no_more_arguments(a, 2, kDnaForms) && (a.argc < 2 || positive_real(a, 1, "a scale", &real));
+  if (match_option(w, "standard") || match_option(w, "twist")) return numbers(1, 1);
+  if (match_option(w, "sing")) return no_more_arguments(a, 3, kDnaForms) && whole_at(1, "a component");
+  if (match_option(w, "voice"))
+    return no_more_arguments(a, 2, kDnaForms) && integer_argument(a, 1, INT_MIN, INT_MAX, "a voice", &whole);
+  if (match_option(w, "randomize") || match_option(w, "txt")) return no_more_arguments(a, 1, kDnaForms);
+  if (match_option(w, "draw") || match_option(w, "sequence")) return no_more_arguments(a, 2, kDnaForms);
+  return true;  // the unknown option is answered below
+}
+
 void dna_command(CommandArgs& a) {
+  if (!dna_arguments_valid(a)) return;
   dna_tables_follow_store();
   const int argc = a.argc;
   const std::string w = argc >= 1 ? a.words[1] : std::string();

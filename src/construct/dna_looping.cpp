@@ -1,6 +1,7 @@
 #include "construct/dna_looping.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -363,7 +364,60 @@ void print_interior_range() {
 void stop_dna_search_retry() { ignore_tfunctions_matching("ldna try"); }
 
 namespace {
+// The options of ldna in the order they are matched (by prefix, without regard to case), with
+// what each takes after it: one letter an argument, i a whole number, r a number, w a word; a
+// trailing * takes any number of numbers more.
+struct LdnaOption {
+  const char* name;
+  const char* takes;
+};
+constexpr LdnaOption kLdnaOptions[] = {
+    {"Nedges", "i"},  {"acnI", "rr"},   {"minmaxA", "rr"}, {"acnA", "rr"},    {"acnD", "rr"},    {"minmaxB", "rr"},
+    {"acnB", "rr"},   {"length", "rr"}, {"parallel", "i"}, {"arc", "rr"},     {"cone", "rrii"},  {"fangle", "rri"},
+    {"intangle", "rr"}, {"close", "r"}, {"write", "w"},    {"browse", ""},    {"svlevel", "i"},  {"mass", "*"},
+    {"acnsplit", "i"}, {"pre", ""},     {"post", ""},      {"read", "w"},     {"load", "w"},     {"draw", "i"},
+    {"remake", ""},   {"join", "w"},    {"figure", "iirr"}, {"fopen", "wi"},  {"fclose", ""},    {"exclude", "i"},
+    {"method", "w"}};
+
+// A search that would run longer than this many seconds is no search a session can wait for.
+constexpr double kLongestDnaSearch = 1e6;
+
+// The words after an option are read before anything is set: a word used to read as 0, and words
+// past what an option takes were dropped.
+bool ldna_arguments_valid(const CommandArgs& a) {
+  const char* const usage = "ldna NUMBER, ldna try NUMBER, or ldna OPTION [VALUES] (see help ldna)";
+  int whole = 0;
+  double real = 0.0;
+  if (a.argc == 0) return true;
+  const bool retry = a.argc == 2 && a.words[1] == "try";
+  if ((a.argc == 1 && is_number_kind(a.kinds[0])) || retry) {
+    const int k = a.argc - 1;
+    if (!real_argument(a, k, "a limit", &real)) return false;
+    if (a.kinds[static_cast<std::size_t>(k)] == kWordInteger) return count_within_int(a, k, "trials");
+    if (real > kLongestDnaSearch) {
+      complain(format_text("!`%s' is not a time limit of %g seconds or less",
+                           a.words[static_cast<std::size_t>(k) + 1].c_str(), kLongestDnaSearch));
+      return false;
+    }
+    return true;
+  }
+  for (const LdnaOption& o : kLdnaOptions) {
+    if (!match_option_nocase(a.words[1], o.name)) continue;
+    const std::string takes = o.takes;
+    const bool rest = takes == "*";
+    if (!rest && !no_more_arguments(a, 1 + static_cast<int>(takes.size()), usage)) return false;
+    for (int k = 1; k < a.argc; ++k) {
+      const char kind = rest ? 'r' : takes[static_cast<std::size_t>(k - 1)];
+      if (kind == 'i' && !integer_argument(a, k, INT_MIN, INT_MAX, "a whole number", &whole)) return false;
+      if (kind == 'r' && !real_argument(a, k, "a number", &real)) return false;
+    }
+    return true;
+  }
+  return true;  // the unknown option is answered below
+}
+
 void ldna_command(CommandArgs& a) {
+  if (!ldna_arguments_valid(a)) return;
   DnaLoopModel& m = dna_loop;
   const int argc = a.argc;
   const std::string w = argc >= 1 ? a.words[1] : std::string();

@@ -375,7 +375,7 @@ int read_afm_data(std::string name, int nx, int ny, int words) {
   ensure_extension(".afm", name);
   if (words < 2) nx = 256;
   if (words < 3) ny = nx;
-  if (nx < 1 || ny < 1 || static_cast<long long>(nx) * ny > kMaxLoadedBeads) {
+  if (nx < 1 || ny < 1 || static_cast<long long>(nx) * ny > loaded_bead_limit()) {
     complain(format_text("!absurd size %d x %d for AFM data", nx, ny));
     return 0;
   }
@@ -383,14 +383,21 @@ int read_afm_data(std::string name, int nx, int ny, int words) {
   if (!open_on_path(name, "r", &f)) return 0;
   print_message(format_text("Reading AFM data %d x %d points (%d points total).\n", nx, ny, nx * ny));
   // A row is one line of the file: a short row ends at its line, and the next row starts on
-  // the next line.
+  // the next line. A line longer than a row of heights can be is no row: the file is read no
+  // further (one endless line is never held whole).
+  const std::size_t longest = static_cast<std::size_t>(nx) * 64 + 4096;
   std::vector<Vec3> points;
   std::string line;
   bool ended = false;
   for (int j = 0; j < ny && !ended; ++j) {
     line.clear();
     int ch = 0;
-    while ((ch = std::fgetc(f)) != EOF && ch != '\n') line += static_cast<char>(ch);
+    while ((ch = std::fgetc(f)) != EOF && ch != '\n' && line.size() <= longest) line += static_cast<char>(ch);
+    if (line.size() > longest) {
+      complain(format_text("!line %d of `%s' is longer than a row of %d heights, reading stopped", j + 1,
+                           name.c_str(), nx));
+      break;
+    }
     if (ch == EOF && line.empty()) {
       complain_with_int("!End of data unexpected, only read %d points.", static_cast<long long>(points.size()));
       ended = true;

@@ -1,5 +1,7 @@
 #include "construct/edit_page.h"
 
+#include <climits>
+
 #include <string>
 
 #include "command/reset.h"
@@ -21,7 +23,23 @@ int reports_made = 0;
 int saved_interaction_mode = 0;
 constexpr int kEditMode = 3;
 
+// Every pair is read before any is applied: an unknown option, a missing value or a word for a
+// value (which read as 0) changes nothing.
+bool edit_pairs_valid(const CommandArgs& a) {
+  int value = 0;
+  for (int k = 0; k < a.argc; k += 2) {
+    const std::string& w = a.words[static_cast<std::size_t>(k) + 1];
+    if (!match_option_nocase(w, "prohibit") && !match_option_nocase(w, "join")) {
+      complain_with_string("!unknown option `%s'", w.c_str());
+      return false;
+    }
+    if (!integer_argument(a, k + 1, INT_MIN, INT_MAX, "a setting (0 off, 1 on)", &value)) return false;
+  }
+  return true;
+}
+
 void edit_command(CommandArgs& a) {
+  if (!edit_pairs_valid(a)) return;
   for (int k = 1; k <= a.argc; k += 2) {
     const std::string& w = a.words[k];
     const int value = k < a.argc ? a.ints[k] : 0;
@@ -37,7 +55,12 @@ void edit_command(CommandArgs& a) {
 }
 
 void mouse_command(CommandArgs& a) {
-  if (a.argc >= 1 && a.words[1] == "bead") print_message(format_text("%d\n", hover_bead));
+  if (!no_more_arguments(a, 1, "mouse bead")) return;
+  if (a.argc >= 1 && a.words[1] != "bead") {
+    unknown_option(a, 0, "bead");
+    return;
+  }
+  if (a.argc >= 1) print_message(format_text("%d\n", hover_bead));
 }
 }  // namespace
 

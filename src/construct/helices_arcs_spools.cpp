@@ -1,6 +1,7 @@
 #include "construct/helices_arcs_spools.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -96,6 +97,20 @@ void helix_command(CommandArgs& a) {
     print_message("       to recreate with the previous parameters except with NBEADS\n");
     return;
   }
+  // The words are read first: a word for the bead count used to be reported as 0 beads, and
+  // one for a number of the shape was taken as 0. A radius is a number, INNER/OUTER, or "...".
+  if (!no_more_arguments(a, 6, "helix [NBEADS [RADIUS|INNER/OUTER|... [RISE [NTURNS [WX [WY]]]]]]")) return;
+  const bool repeat = a.argc >= 2 && a.words[2] == "...";
+  int whole = 0;
+  double real = 0.0;
+  if (a.argc >= 1 && !integer_argument(a, 0, INT_MIN, INT_MAX, "a number of beads", &whole)) return;
+  if (a.argc >= 2 && !repeat && a.words[2].find('/') == std::string::npos &&
+      !real_argument(a, 1, "a radius (or INNER/OUTER, or ...)", &real))
+    return;
+  static const char* const kShapeWords[6] = {"", "", "a rise per turn", "a number of turns", "an x frequency",
+                                              "a y frequency"};
+  for (int k = 2; k < a.argc && !repeat; ++k)
+    if (!real_argument(a, k, kShapeWords[k], &real)) return;
   int n = par::N_torus;
   HelixShape h;
   if (a.argc >= 1 && a.argc <= 6) {
@@ -187,6 +202,11 @@ void arc_command(CommandArgs& a) {
     arc_used = true;
   }
   if (a.argc == 13) {
+    int n = 0;
+    Vec3 p;
+    if (!integer_argument(a, 0, INT_MIN, INT_MAX, "a number of beads", &n)) return;
+    for (int k = 0; k < 4; ++k)
+      if (!point_argument(a, 3 * k + 1, "a coordinate", &p)) return;
     for (int k = 0; k < 4; ++k)
       arc_state.p[k] = Vec3{a.doubles[3 * k + 1], a.doubles[3 * k + 2], a.doubles[3 * k + 3]};
     build_bezier_arc(a.ints[0]);
@@ -270,14 +290,26 @@ bool spool_walk(int N, Vec3* out, double R, double r, double h) {
 }
 
 void spool_command(CommandArgs& a) {
+  constexpr const char* kSpoolForms = "spool [N [R [r [h]]]], spool closed [0|1|toggle]";
   if (a.argc >= 1 && !is_number_kind(a.kinds[0]) && match_option(a.words[1], "closed")) {
-    if (a.argc >= 2) spool_closed = match_option(a.words[2], "toggle") ? !spool_closed : a.ints[1];
+    const bool toggle = a.argc >= 2 && !is_number_kind(a.kinds[1]) && match_option(a.words[2], "toggle");
+    int closed = 0;
+    if (!no_more_arguments(a, 2, kSpoolForms) ||
+        (a.argc >= 2 && !toggle && !integer_argument(a, 1, INT_MIN, INT_MAX, "a closed flag (0, 1 or toggle)", &closed)))
+      return;
+    if (a.argc >= 2) spool_closed = toggle ? !spool_closed : closed;
     print_message(format_text("generating %s spools\n", spool_closed ? "closed" : "open"));
     return;
   }
-  const int n = a.argc >= 1 ? a.ints[0] : par::N_torus;
-  const double R = a.argc >= 2 ? a.doubles[1] : 10.0, r = a.argc >= 3 ? a.doubles[2] : 1.0,
-               h = a.argc >= 4 ? a.doubles[3] : 0.1;
+  // A step of 0 would wind every turn onto the one before it.
+  int n = par::N_torus;
+  double R = 10.0, r = 1.0, h = 0.1;
+  if (!no_more_arguments(a, 4, kSpoolForms) ||
+      (a.argc >= 1 && !integer_argument(a, 0, INT_MIN, INT_MAX, "a number of vertices", &n)) ||
+      (a.argc >= 2 && !real_argument(a, 1, "an outer radius", &R)) ||
+      (a.argc >= 3 && !real_argument(a, 2, "an inner radius", &r)) ||
+      (a.argc >= 4 && !positive_real(a, 3, "a radial step", &h)))
+    return;
   if (n < 4) {
     complain_with_int("!absurd number (%d) of vertices requested", n);
     return;

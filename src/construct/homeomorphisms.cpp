@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -14,6 +15,7 @@
 #include "core/bead_splitting.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/glue_clusters.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -74,6 +76,8 @@ void translate_component(int c, const Vec3& d) {
 // ---- centre ----
 
 void centre_command(CommandArgs& a) {
+  const bool offset = a.argc >= 1 && a.words[1] == "-offset";
+  if (!no_more_arguments(a, offset ? 2 : 1, "centre [-offset] [mass|ends|x|y|z|xy|yz|zx]")) return;
   std::string option = a.argc >= 1 ? a.words[1] : std::string();
   if (a.argc >= 1 && a.words[1] == "-offset") {
     print_centre_offset = true;
@@ -85,14 +89,33 @@ void centre_command(CommandArgs& a) {
 
 // ---- translate ----
 
+constexpr const char* kTranslateForms =
+    "translate X Y Z [COMP|last], to X Y Z [COMP|last], bcomp|ecomp COMP X Y Z, bead N X Y Z, to lattice, "
+    "to plane [Z], to cplane [Z], radially D, minx|maxx|miny|maxy|minz|maxz to V";
+
 // The general form: X Y Z [COMP|last] moves by the vector; "to" X Y Z [COMP|last] moves the
-// first bead of component 0 (or of COMP alone) to the point.
-void translate_components(const Words& w, int argc) {
-  const bool to = match_option(w.word(1), "to");
+// first bead of component 0 (or of COMP alone) to the point. A component number past the end
+// is taken as the last one in the "to" form, where the point still says where to go; in the
+// other it is refused.
+void translate_components(const CommandArgs& a) {
+  const bool to = match_option(a.words[1], "to");
   const int base = to ? 1 : 0;
-  const Vec3 v{w.real(base + 1), w.real(base + 2), w.real(base + 3)};
-  const bool one = argc >= base + 4;
-  int c = one ? w.component(base + 4) : -1;
+  Vec3 v;
+  if (!point_argument(a, base, "a coordinate", &v) || !no_more_arguments(a, base + 4, kTranslateForms)) return;
+  const bool one = a.argc >= base + 4;
+  int c = -1;
+  if (one && to) {
+    const int k = base + 3;
+    const std::string& w = a.words[static_cast<std::size_t>(k) + 1];
+    if (is_number_kind(a.kinds[static_cast<std::size_t>(k)])) {
+      if (!integer_argument(a, k, INT_MIN, INT_MAX, "a component", &c)) return;
+    } else if ((c = resolve_last_component(w, -1)) < 0) {
+      complain(format_text("!`%s' is not a component of the link", w.c_str()));
+      return;
+    }
+  } else if (one && !component_argument(a, base + 3, &c)) {
+    return;
+  }
   snapshot();
   if (to) {
     if (component_count < 1) return;
@@ -105,7 +128,6 @@ void translate_components(const Words& w, int argc) {
     else
       translate_knot_by(d);
   } else if (one) {
-    if (c < 0 || c >= component_count) return;
     translate_component(c, v);
   } else {
     translate_knot_by(v);
@@ -148,49 +170,69 @@ void translate_extreme_to(const std::string& word, double value) {
 void translate_command(CommandArgs& a) {
   const Words w{a};
   const std::string& first = w.word(1);
-  if (a.argc >= 3 && (match_option(first, "bcomp") || match_option(first, "ecomp"))) {
-    const int c = w.integer(2);
-    if (c < 0 || c >= component_count) {
-      complain_with_int("!No component with index number `%d'", c);
+  Vec3 p;
+  if (a.argc >= 1 && !w.number(1) && (match_option(first, "bcomp") || match_option(first, "ecomp"))) {
+    int c = 0;
+    if (!component_index(a, 1, "!No component with index number `%s'", &c) ||
+        !point_argument(a, 2, "a coordinate", &p) ||
+        !no_more_arguments(a, 5, kTranslateForms))
       return;
-    }
     const int b = first[0] == 'b' ? component_table[c].first : component_table[c].last;
     Vec3 d;
-    subtract_vector(d, Vec3{w.real(3), w.real(4), w.real(5)}, bead_positions[b]);
+    subtract_vector(d, p, bead_positions[b]);
     translate_knot_by(d);
     return;
   }
   if (a.argc >= 2 && match_option(first, "to") && !w.number(2)) {
-    if (a.argc == 2 && match_option(w.word(2), "lattice")) {
-      translate_to_cubic_lattice();
+    if (match_option(w.word(2), "lattice")) {
+      if (no_more_arguments(a, 2, kTranslateForms)) translate_to_cubic_lattice();
       return;
     }
     const bool plane = match_option(w.word(2), "plane"), cplane = match_option(w.word(2), "cplane");
-    if (plane || cplane) {
-      place_on_plane(a.argc >= 3 ? w.real(3) : 0.0, cplane);
+    if (!plane && !cplane) {
+      unknown_option(a, 1, kTranslateForms);
       return;
     }
+    double z = 0.0;
+    if ((a.argc >= 3 && !real_argument(a, 2, "a height", &z)) || !no_more_arguments(a, 3, kTranslateForms)) return;
+    place_on_plane(z, cplane);
+    return;
   }
-  if (a.argc >= 3 && match_option(first, "bead")) {
-    const int b = w.integer(2);
-    if (b < 0 || b >= bead_count) {
-      complain_with_int("!No bead with index number `%d'", b);
+  if (a.argc >= 1 && !w.number(1) && match_option(first, "bead")) {
+    int b = 0;
+    if (!index_argument(a, 1, bead_count, "a bead", "!No bead with index number `%s'", &b) ||
+        !point_argument(a, 2, "a coordinate", &p) ||
+        !no_more_arguments(a, 5, kTranslateForms))
       return;
-    }
     Vec3 d;
-    subtract_vector(d, Vec3{w.real(3), w.real(4), w.real(5)}, bead_positions[b]);
+    subtract_vector(d, p, bead_positions[b]);
     translate_knot_by(d);
     return;
   }
-  if (a.argc >= 1 && match_option(first, "radially")) {
-    push_beads_radially(w.real(2));
+  if (a.argc >= 1 && !w.number(1) && match_option(first, "radially")) {
+    double d = 0.0;
+    if (real_argument(a, 1, "a distance", &d) && no_more_arguments(a, 2, kTranslateForms)) push_beads_radially(d);
     return;
   }
-  if (a.argc == 3 && (first.compare(0, 3, "min") == 0 || first.compare(0, 3, "max") == 0) && w.word(2) == "to") {
-    translate_extreme_to(first, w.real(3));
+  if (a.argc >= 1 && !w.number(1) && (first.compare(0, 3, "min") == 0 || first.compare(0, 3, "max") == 0)) {
+    double v = 0.0;
+    if (first.size() != 4 || axis_index(first[3]) < 0 || std::isdigit(static_cast<unsigned char>(first[3]))) {
+      unknown_option(a, 0, kTranslateForms);
+      return;
+    }
+    if (a.argc < 2 || w.word(2) != "to") {
+      complain(format_text("!%s needs `to' and a value: %s to V", first.c_str(), first.c_str()));
+      return;
+    }
+    if (real_argument(a, 2, "a coordinate", &v) && no_more_arguments(a, 3, kTranslateForms))
+      translate_extreme_to(first, v);
     return;
   }
-  translate_components(w, a.argc);
+  if (a.argc >= 1 && !w.number(1) && !match_option(first, "to")) {
+    unknown_option(a, 0, kTranslateForms);
+    return;
+  }
+  translate_components(a);
 }
 
 // ---- about ----
@@ -208,14 +250,16 @@ bool rotate_all_components(char axis, int mode, double degrees) {
 void about_command(CommandArgs& a) {
   const Words w{a};
   if (a.argc >= 1 && match_option(w.word(1), "inunits")) {
-    set_angle_unit(a.argc >= 2 ? w.word(2) : std::string());
+    if (no_more_arguments(a, 2, "about inunits [ANGLE-WITH-UNIT]")) set_angle_unit(a.argc >= 2 ? w.word(2) : std::string());
     return;
   }
   if (a.argc < 2) {
     complain("needs more arguments");
     return;
   }
-  double degrees = angle_unit * w.real(2);
+  double angle = 0.0;
+  if (!real_argument(a, 1, "an angle", &angle) || !no_more_arguments(a, 3, "about AXIS ANGLE [COMP|last]")) return;
+  double degrees = angle_unit * angle;
   const std::string& angle_word = w.word(2);
   // A fraction is of a whole turn whatever the unit.
   if (angle_word.size() >= 3 && angle_word.find('/') != std::string::npos &&
@@ -225,19 +269,18 @@ void about_command(CommandArgs& a) {
   int mode = 0;
   if (axis.size() >= 2) mode = axis[1] == 'b' ? 3 : axis[1] == 'c' ? 2 : axis[1] == 'f' ? 1 : 0;
   const char letter = axis.empty() ? ' ' : axis[0];
+  if (axis_index(letter) < 0) {
+    complain("!unknown axis of rotation");
+    return;
+  }
   if (a.argc == 2) {
     rotate_all_components(letter, mode, degrees);
     return;
   }
-  const int c = w.component(3);
-  if (c < 0 || c >= component_count) {
-    if (par::verbose) complain("!no component with that number");
-    return;
-  }
-  if (!rotate_component(c, letter, mode, degrees)) {
-    complain("!unknown axis of rotation");
-    return;
-  }
+  // A component past the end is said whatever the verbosity: the line would do nothing.
+  int c = -1;
+  if (!component_index(a, 2, "!no component with that number", &c)) return;
+  rotate_component(c, letter, mode, degrees);
   knot_changed();
 }
 
@@ -301,7 +344,11 @@ void align_principal_axes(const std::string& option) {
 }
 
 void align_triangle(const Words& w) {
-  const int i = w.integer(2), j = w.integer(3), k = w.integer(4);
+  int i = 0, j = 0, k = 0;
+  if (!integer_argument(w.a, 1, INT_MIN, INT_MAX, "a bead", &i) ||
+      !integer_argument(w.a, 2, INT_MIN, INT_MAX, "a bead", &j) ||
+      !integer_argument(w.a, 3, INT_MIN, INT_MAX, "a bead", &k) || !no_more_arguments(w.a, 4, "align triangle I J K"))
+    return;
   if (i < 0 || j < 0 || k < 0 || i >= bead_count || j >= bead_count || k >= bead_count || i == j || j == k ||
       i == k) {
     complain("!bad values for parameters");
@@ -330,7 +377,12 @@ void align_triangle(const Words& w) {
 }
 
 void align_cylinder(const Words& w, int argc, bool about_bead) {
-  const int n = w.integer(2);
+  int n = 0;
+  Vec3 target;
+  if (!integer_argument(w.a, 1, INT_MIN, INT_MAX, "a cylinder", &n) ||
+      (argc >= 3 && !point_argument(w.a, 2, "a coordinate", &target)) ||
+      !no_more_arguments(w.a, 5, "align stick|cyl N [DX DY DZ]"))
+    return;
   if (n < 0 || n >= bead_count) {
     complain("!Bad value for cylinder number.");
     return;
@@ -348,7 +400,6 @@ void align_cylinder(const Words& w, int argc, bool about_bead) {
   normalize_vector(dw, d);
   make_frame_from_direction(u, v, dw);
   transform_to_frame(u, v, dw);
-  const Vec3 target{w.real(3), w.real(4), w.real(5)};
   if (argc >= 5 && compute_length(target) > 0) {
     Vec3 tu, tv, tw;
     normalize_vector(tw, target);
@@ -371,24 +422,35 @@ void align_command(CommandArgs& a) {
     if (par::verbose) print_message("nothing to align\n");
     return;
   }
+  // The options of the principal axes, compared whole.
+  auto axes_option = [&a]() {
+    if (!no_more_arguments(a, 2, "align axes|ncaxes [ratio|save|view|legacy|keep|wkeep|tosaved]")) return false;
+    const std::string& o = a.words[2];
+    for (const char* known : {"", "ratio", "save", "view", "legacy", "keep", "wkeep", "tosaved"})
+      if (o == known) return true;
+    return unknown_option(a, 1, "ratio, save, view, legacy, keep, wkeep, tosaved");
+  };
   if (match_option(first, "triangle")) {
     align_triangle(w);
   } else if (match_option(first, "axes") || match_option(first, "axis")) {
-    if (centre_knot_by("mass")) align_principal_axes(w.word(2));
+    if (axes_option() && centre_knot_by("mass")) align_principal_axes(w.word(2));
   } else if (match_option(first, "ncaxes") || match_option(first, "ncaxis")) {
-    align_principal_axes(w.word(2));
+    if (axes_option()) align_principal_axes(w.word(2));
   } else if (first == "save" || first == "tosaved") {
-    align_principal_axes(first);
+    if (no_more_arguments(a, 1, "align save, align tosaved")) align_principal_axes(first);
   } else if (match_option(first, "stick") || match_option(first, "cyl")) {
     align_cylinder(w, a.argc, first[0] == 's');
   } else if (match_option(first, "crossing") || match_option(first, "xing")) {
     double x = 0, y = 0;
-    if (write_crossing_info(0, w.integer(2), &x, &y, nullptr)) {
+    int id = 0;
+    if (!integer_argument(a, 1, 0, INT_MAX, "a crossing", &id) || !no_more_arguments(a, 2, "align xing N")) return;
+    if (write_crossing_info(0, id, &x, &y, nullptr)) {
       snapshot();
       turn_point_to_y_axis(x, y);
     }
   } else if (match_option(first, "bead")) {
-    const int b = w.integer(2);
+    int b = 0;
+    if (!integer_argument(a, 1, INT_MIN, INT_MAX, "a bead", &b) || !no_more_arguments(a, 2, "align bead N")) return;
     if (b < 0 || b >= bead_count) {
       complain_with_int("!bad value (%d) for bead number", b);
       return;
@@ -416,10 +478,7 @@ void reflect_knot(const std::string& letters, int component, int argc) {
       return;
     }
   int from = 0, to = component_count - 1;
-  if (argc >= 2) {
-    if (component < 0 || component >= component_count) return;
-    from = to = component;
-  }
+  if (argc >= 2) from = to = component;
   const int first = component_table[from].first, last = component_table[to].last;
   auto each = [&](auto&& f) {
     for (int i = first; i <= last; ++i) f(bead_positions[i]);
@@ -475,8 +534,11 @@ void reflect_knot(const std::string& letters, int component, int argc) {
 }
 
 void reflect_command(CommandArgs& a) {
-  const Words w{a};
-  reflect_knot(w.word(1), a.argc >= 2 ? w.component(2) : 0, a.argc);
+  int c = 0;
+  if (!no_more_arguments(a, 2, "reflect LETTERS [COMP|last]")) return;
+  // A component past the end is refused before the letters are looked at: it would reflect nothing.
+  if (a.argc >= 2 && component_count >= 1 && !component_argument(a, 1, &c)) return;
+  reflect_knot(a.words[1], c, a.argc);
 }
 
 // ---- scale ----
@@ -485,6 +547,12 @@ bool finite_factors(std::initializer_list<double> factors) {
   for (double f : factors)
     if (!std::isfinite(f)) {
       complain_with_double("!bad scale factor %f", f);
+      return false;
+    }
+  // A factor of 0 puts every bead on a plane, a line or a point: no link is left to scale back.
+  for (double f : factors)
+    if (f == 0) {
+      complain("!a scale factor of 0 flattens the link (a factor below 0 reflects it)");
       return false;
     }
   return true;
@@ -525,7 +593,11 @@ void scale_command(CommandArgs& a) {
     complain("!Wrong number of arguments.");
     return;
   }
-  if (a.argc == 2 && match_option(w.word(1), "keep")) {
+  if (a.argc == 2 && !w.number(1) && match_option(w.word(1), "keep")) {
+    if (!w.number(2)) {
+      complain_with_string("!`%s' is not a scale factor", w.word(2).c_str());
+      return;
+    }
     const double s = w.real(2);
     if (!(s > 0)) {
       complain("!scale factor must be positive");
@@ -546,7 +618,13 @@ void scale_command(CommandArgs& a) {
     }
     return;
   }
-  if (a.argc <= 2) {
+  if (a.argc == 2) {
+    // Only keep takes two words: a second word after one factor would be dropped.
+    complain(format_text("!`%s' is more than scale takes: scale S, scale keep S, scale S1 S2 S3 [COMP|last]",
+                         w.word(2).c_str()));
+    return;
+  }
+  if (a.argc == 1) {
     if (factor_words(w, 1) && finite_factors({w.real(1)})) scale_components(w.real(1), w.real(1), w.real(1));
     return;
   }
@@ -555,11 +633,8 @@ void scale_command(CommandArgs& a) {
     scale_components(w.real(1), w.real(2), w.real(3));
     return;
   }
-  const int c = w.component(4);
-  if (c < 0 || c >= component_count) {
-    complain_with_int("value %d is out of range", c);
-    return;
-  }
+  int c = -1;
+  if (!component_index(a, 3, "value %s is out of range", &c)) return;
   scale_beads(c, c, w.real(1), w.real(2), w.real(3));
 }
 
@@ -633,8 +708,12 @@ double min_cylinder_distance() {
 
 void find_natural_size(const Words& w, int argc) {
   const bool keep_picture = w.word(1)[0] == 's';
-  const double from = argc >= 2 ? w.real(2) : 0.5, to = argc >= 3 ? w.real(3) : 2.0;
-  const int steps = argc >= 4 ? w.integer(4) : 10;
+  double from = 0.5, to = 2.0;
+  int steps = 10;
+  if ((argc >= 2 && !real_argument(w.a, 1, "a scale", &from)) || (argc >= 3 && !real_argument(w.a, 2, "a scale", &to)) ||
+      (argc >= 4 && !integer_argument(w.a, 3, INT_MIN, INT_MAX, "a number of steps", &steps)) ||
+      !no_more_arguments(w.a, 4, "fitto natsize|snatsize [FROM [TO [STEPS]]]"))
+    return;
   if (!(from > 0) || !(to > 0) || !std::isfinite(from) || !std::isfinite(to)) {
     complain("!Scales must be positive numbers");
     return;
@@ -722,17 +801,40 @@ void fitto_command(CommandArgs& a) {
     find_natural_size(w, a.argc);
     return;
   }
+  // A size below 0 would mirror the link as it scales it; 0 is answered by the fitting itself.
+  double value = 0.0;
   if (a.argc == 0 || (a.argc == 1 && w.number(1))) {
-    fit_knot_to_size(a.argc == 1, w.real(1));
+    if (a.argc == 1 && !real_within(a, 0, 0.0, INFINITY, "a size", &value)) return;
+    fit_knot_to_size(a.argc == 1, value);
     return;
   }
   if (a.argc == 1) {
     fitto_unknown_option();
     return;
   }
-  if (a.argc > 2) return;
-  const double value = w.real(2);
   const int axis = option.size() == 1 ? axis_index(option[0]) : -1;
+  constexpr const char* kFittoForms = "fitto [SIZE], fitto OPTION VALUE, fitto natsize [FROM [TO [STEPS]]]";
+  if (!no_more_arguments(a, 2, kFittoForms)) return;
+  const bool radius = match_option(option, "radius");
+  const bool extent = (axis >= 0 && std::isalpha(static_cast<unsigned char>(option[0]))) || option == "npx" ||
+                      option == "npy" || option == "npz";
+  const bool measure = match_option(option, "sphere") || match_option(option, "mindist") ||
+                       match_option(option, "length") || match_option(option, "avlength") ||
+                       match_option(option, "thickness");
+  if (!radius && !extent && !measure) {
+    fitto_unknown_option();
+    return;
+  }
+  // The measures answer a value of 0 or less themselves; a size below 0 would mirror the link.
+  const bool read = radius ? positive_real(a, 1, "a radius", &value)
+                    : extent ? real_within(a, 1, 0.0, INFINITY, "a size", &value)
+                             : real_argument(a, 1, "a value", &value);
+  if (!read) return;
+  if (match_option(option, "mindist") && value < 0) {
+    complain(format_text("!`%s' is not a distance of 0 or more (0: a little above the closest approach allowed)",
+                         w.word(2).c_str()));
+    return;
+  }
   if (axis >= 0 && std::isalpha(static_cast<unsigned char>(option[0]))) {
     fit_to_extent(true, axis, axis, axis, value);
   } else if (option == "npx" || option == "npy" || option == "npz") {
@@ -782,46 +884,73 @@ void swirl_ends(double angle) {
   swirl_about_axis('y', angle / y);
 }
 
+// The axis word of swirl: one letter (x, y, z, r a random axis, a the last one) or the number 0, 1
+// or 2; any other word is named. A letter that is no axis is answered by the swirl itself.
+bool swirl_axis_word(const CommandArgs& a, int index, char* letter) {
+  const std::string& word = a.words[static_cast<std::size_t>(index) + 1];
+  if (is_number_kind(a.kinds[static_cast<std::size_t>(index)])) {
+    int k = 0;
+    if (!integer_argument(a, index, 0, 2, "an axis number", &k)) return false;
+    *letter = static_cast<char>('x' + k);
+    return true;
+  }
+  if (word.size() != 1) {
+    complain(format_text("!`%s' is not an axis of swirl: x, y, z, r (random), a (the last), 0, 1, 2, or ends",
+                         word.c_str()));
+    return false;
+  }
+  *letter = word[0];
+  return true;
+}
+
 void swirl_command(CommandArgs& a) {
   const Words w{a};
-  if (a.argc == 0) {
-    swirl_about_axis('y', 1);
-  } else if (a.argc == 1) {
-    if (w.number(1))
-      swirl_about_axis('y', w.real(1));
-    else if (match_option(w.word(1), "ends"))
-      swirl_ends(45);
-    else
-      swirl_about_axis(w.word(1)[0], 1);
-  } else if (a.argc == 2) {
-    const std::string& first = w.word(1);
-    if (match_option(first, "ends")) {
-      swirl_ends(w.real(2));
-      return;
-    }
-    char letter = first[0];
-    if (std::isdigit(static_cast<unsigned char>(letter)) || letter == '\\') {
-      const int k = w.integer(1);
-      letter = k == 0 ? 'x' : k == 1 ? 'y' : k == 2 ? 'z' : static_cast<char>('0' + std::clamp(k, 0, 9));
-    }
-    swirl_about_axis(letter, w.real(2));
+  if (!no_more_arguments(a, 2, "swirl [ANGLE], swirl AXIS [ANGLE], swirl ends [ANGLE]")) return;
+  double angle = 1.0;
+  char letter = 'y';
+  if (a.argc == 1 && w.number(1)) {
+    if (real_argument(a, 0, "an angle", &angle)) swirl_about_axis('y', angle);
+    return;
   }
+  if (a.argc >= 1 && match_option(w.word(1), "ends")) {
+    angle = 45.0;
+    if (a.argc < 2 || real_argument(a, 1, "an angle", &angle)) swirl_ends(angle);
+    return;
+  }
+  if (a.argc >= 1 && !swirl_axis_word(a, 0, &letter)) return;
+  if (a.argc >= 2 && !real_argument(a, 1, "an angle", &angle)) return;
+  swirl_about_axis(letter, angle);
 }
+
+// The factors of skew and stretch: above 1000 the polygon would need more refining than a line
+// can wait for, and a link so widened is no longer the one that was there.
+constexpr double kLargestDeformationFactor = 1000.0;
 
 void skew_command(CommandArgs& a) {
   const Words w{a};
   if (component_count < 1) return;
-  const char letter = a.argc >= 1 && !w.word(1).empty() ? w.word(1)[0] : 'z';
-  const bool named = letter == 'x' || letter == 'y' || letter == 'z';
-  const int d = named ? letter - 'x' : 2;
+  if (!no_more_arguments(a, 2, "skew [x|y|z] [FACTOR]")) return;
+  const std::string& first = w.word(1);
+  const bool named = first == "x" || first == "y" || first == "z";
+  const int d = named ? first[0] - 'x' : 2;
   double f = 2;
-  if (a.argc == 1 && !named) f = w.real(1);
+  if (a.argc == 1 && !named) {
+    if (!w.number(1)) {
+      complain(format_text("!`%s' is not an axis of skew: x, y or z (or a factor)", first.c_str()));
+      return;
+    }
+    f = w.real(1);
+  }
   if (a.argc == 2) {
     if (!named) {
       complain("!bad value for parameter");
       return;
     }
-    f = w.real(2);
+    if (!real_argument(a, 1, "a skew factor", &f)) return;
+  }
+  if (f > kLargestDeformationFactor) {
+    complain(format_text("!`%s' is not a skew factor of %g or less", w.word(a.argc).c_str(), kLargestDeformationFactor));
+    return;
   }
   if (par::Debug) print_message(format_text("skewing by %f in %d direction\n", f, d));
   Vec3 hi, lo;
@@ -863,7 +992,11 @@ void stretch_command(CommandArgs& a) {
     complain("!Usage: stretch [x|y|z] v1 v2 factor");
     return;
   }
-  const double v1 = w.real(2), v2 = w.real(3), factor = w.real(4);
+  double v1 = 0, v2 = 0, factor = 0;
+  if (!real_argument(a, 1, "a coordinate", &v1) || !real_argument(a, 2, "a coordinate", &v2) ||
+      !real_within(a, 3, -INFINITY, kLargestDeformationFactor, "a stretch factor", &factor) ||
+      !no_more_arguments(a, 4, "stretch x|y|z V1 V2 FACTOR"))
+    return;
   const double sigma = v1 > v2 ? -1 : 1, lo = sigma * v1, hi = sigma * v2;
   if (!(factor > 0) && hi > lo) {
     complain_with_double("!a stretch factor of %g folds the link through itself (use a factor above 0)", factor);
@@ -894,7 +1027,7 @@ void print_rotation_senses() {
 }
 
 void set_rotation_senses(const std::string& axis, const std::string& sense, int argc) {
-  if (argc >= 1 && axis == "reset") {
+  if (argc == 1 && axis == "reset") {
     for (const char* letter : {"x", "y", "z"}) set_rotation_senses(letter, "R", 2);
   } else if (argc == 2) {
     const int k = axis.empty() ? -1 : axis_index(axis[0]);
@@ -907,7 +1040,20 @@ void set_rotation_senses(const std::string& axis, const std::string& sense, int 
   print_rotation_senses();
 }
 
-void rotsense_command(CommandArgs& a) { set_rotation_senses(a.words[1], a.words[2], a.argc); }
+void rotsense_command(CommandArgs& a) {
+  constexpr const char* kForms = "rotsense, rotsense reset, rotsense x|y|z L|R";
+  if (!no_more_arguments(a, 2, kForms)) return;
+  if (a.argc == 1 && a.words[1] != "reset") {
+    unknown_option(a, 0, kForms);
+    return;
+  }
+  const char sense = a.argc == 2 && !a.words[2].empty() ? static_cast<char>(std::tolower(a.words[2][0])) : 'r';
+  if (sense != 'l' && sense != 'r') {
+    complain(format_text("!`%s' is not a sense of rotation: L (left-handed) or R (right-handed)", a.words[2].c_str()));
+    return;
+  }
+  set_rotation_senses(a.words[1], a.words[2], a.argc);
+}
 
 void reset_homeomorphisms() {
   swirl_axis = Vec3{0, 1, 0};
@@ -1027,6 +1173,8 @@ void register_homeomorphism_commands() {
   add_reset_step(ResetPlace::kShapes, reset_homeomorphisms);
   // Refinements that move the beads are checked as the deformations are.
   polygon_move_check_hook = polygon_move_keeps_knot_type;
+  // So are the beads that a glue brings together.
+  glue_move_check_hook = bead_may_move_onto;
   register_command("centre,center,cent", centre_command);
   register_command("translate,trans,tran", translate_command);
   register_command("about", about_command);

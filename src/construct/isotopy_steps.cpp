@@ -255,10 +255,37 @@ void edge_neighbours(int v, int c, int& before, int& after) {
 
 bool is_edge(int e, int c) { return e >= component_table[c].first && e <= last_edge_of_component(c); }
 
+bool same_place(const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+// Whether the segment from the triangle's corner c to y meets the triangle only at c. The
+// triangle is convex, so the segment meets it along a piece from c or not past c at all: it
+// leaves c off the triangle's plane, or in the plane outside the angle at c. A thin triangle,
+// whose plane is not known to the bit, asks instead that the segment past a short first piece
+// keeps off it.
+bool leaves_corner(const Triangle& t, const Vec3& y, double shortest, double eps) {
+  const Vec3 d = sub(y, t.c);
+  const double length = std::sqrt(dot(d, d));
+  if (!(length > 0.0)) return false;
+  if (!t.thin) {
+    const Vec3 u = sub(t.a, t.c), v = sub(t.b, t.c);
+    const double nn = t.area2 * t.area2;
+    if (std::fabs(dot(d, t.n)) > 1e-9 * length * t.area2) return true;  // off the plane at once
+    // In the plane: d = alpha u + beta v, inside the angle when both are positive.
+    const double alpha = dot(cross(d, v), t.n) / nn, beta = dot(cross(u, d), t.n) / nn;
+    const double slack = 1e-9 * length / std::min(std::sqrt(dot(u, u)), std::sqrt(dot(v, v)));
+    return alpha < -slack || beta < -slack;
+  }
+  const double f = 1e-6 * std::min(length, shortest) / length;
+  return t.segment_clear(Vec3{t.c.x + f * d.x, t.c.y + f * d.y, t.c.z + f * d.z}, y, eps);
+}
+
 // Whether bead v of component c may move straight to `to`: the triangles its two edges sweep
 // meet no other edge of the link (the edges that share a corner with a triangle may touch it
-// only there). The edge in the way goes to *blocking.
-bool move_is_clear(int v, int c, const Vec3& to, EdgeGrid& grid, double eps, int* blocking) {
+// only there). The edge in the way goes to *blocking. With `onto` set, `to` is where another
+// bead stands (a glue brings v there): the edges ending there, at that bead or at one glued to
+// it, touch the triangles at that corner, and those are told by place, so that an edge from a
+// bead glued to a neighbour of v counts as one at that neighbour.
+bool move_is_clear(int v, int c, const Vec3& to, EdgeGrid& grid, double eps, int* blocking, bool onto = false) {
   const Vec3 from = bead_positions[v];
   int before = -1, after = -1;
   edge_neighbours(v, c, before, after);
@@ -266,6 +293,8 @@ bool move_is_clear(int v, int c, const Vec3& to, EdgeGrid& grid, double eps, int
     if (x < 0) continue;
     const int other = x == before ? after : before;
     const Triangle t(bead_positions[x], from, to);
+    const double shortest =
+        std::min({compute_point_distance(t.a, t.b), compute_point_distance(t.b, t.c), compute_point_distance(t.c, t.a)});
     Vec3 lo = t.a, hi = t.a;
     for (const Vec3* p : {&t.b, &t.c}) {
       min_vector(lo, lo, *p);
@@ -277,11 +306,21 @@ bool move_is_clear(int v, int c, const Vec3& to, EdgeGrid& grid, double eps, int
       const Vec3 &p0 = bead_positions[e0], &p1 = bead_positions[e1];
       for (int k = 0; k < 3; ++k)
         if (std::min(p0[k], p1[k]) > hi[k] + eps || std::max(p0[k], p1[k]) < lo[k] - eps) return true;
-      const bool at_x = e0 == x || e1 == x;
-      if (at_x && (e0 == other || e1 == other)) return true;  // a ring of three
-      const bool apart = at_x ? t.point_clear(bead_positions[e0 == x ? e1 : e0], eps) &&
-                                    segment_gap(p0, p1, from, to) > eps
-                              : t.segment_clear(p0, p1, eps);
+      const bool at_x = onto ? same_place(p0, t.a) || same_place(p1, t.a) : e0 == x || e1 == x;
+      const bool at_to = onto && (same_place(p0, to) || same_place(p1, to));
+      bool apart;
+      if (at_x && at_to) {
+        apart = true;  // the side from x to the bead there: v's edge folds onto it at the end
+      } else if (at_x && (e0 == other || e1 == other)) {
+        apart = true;  // a ring of three
+      } else if (at_x) {
+        const bool first_at_x = onto ? same_place(p0, t.a) : e0 == x;
+        apart = t.point_clear(first_at_x ? p1 : p0, eps) && segment_gap(p0, p1, from, to) > eps;
+      } else if (at_to) {
+        apart = leaves_corner(t, same_place(p0, to) ? p1 : p0, shortest, eps);
+      } else {
+        apart = t.segment_clear(p0, p1, eps);
+      }
       if (!apart) *blocking = e;
       return apart;
     });
@@ -464,6 +503,19 @@ void clear_marks(const std::vector<Ring>& rings, std::vector<std::vector<char>>&
   for (std::size_t c = 0; c < rings.size(); ++c) marks[c].assign(rings[c].points.size(), 0);
 }
 }  // namespace
+
+bool bead_may_move_onto(int v, int w) {
+  if (v == w || v < 0 || w < 0 || v >= bead_count || w >= bead_count) return false;
+  const int c = component_of_bead(v);
+  int before = -1, after = -1;
+  edge_neighbours(v, c, before, after);
+  if (w == before || w == after) return false;
+  if (same_place(bead_positions[v], bead_positions[w])) return true;  // already there: nothing moves
+  EdgeGrid grid;
+  grid.build(0.0);
+  int blocking = -1;
+  return move_is_clear(v, c, bead_positions[w], grid, 1e-10 * link_size(), &blocking, true);
+}
 
 bool move_beads_keeping_knot_type(const std::vector<Vec3>& targets) {
   if (static_cast<int>(targets.size()) != bead_count) return false;

@@ -24,6 +24,12 @@ bool deform_keeping_knot_type(const DeformationMap& map, const char* what);
 // bead arrived; false with every bead where it started.
 bool move_beads_keeping_knot_type(const std::vector<Vec3>& targets);
 
+// Whether bead v may move straight onto bead w (not its neighbour) without passing the link
+// through itself: the triangles its two edges sweep meet no other edge, but for the edges at
+// v's neighbours, which touch them at those, and the edges at w, which touch them at w (an edge
+// from a neighbour of v to w is one of their sides, which v's edge folds onto).
+bool bead_may_move_onto(int v, int w);
+
 // Moves apart the strands of the link that come nearer than `gap` (edges of one ring nearer
 // than that along it are a bend, not two strands), in at most `rounds` rounds of pushes each
 // made without any edge sweeping through another; edges too long to bend where they are

@@ -1,10 +1,14 @@
 #include "construct/joining.h"
 
+#include <cctype>
+#include <climits>
+
 #include <algorithm>
 #include <cmath>
 
 #include "command/line_executor.h"
 #include "construct/bead_order.h"
+#include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/construction_protocol.h"
@@ -254,18 +258,62 @@ bool join_worker(const std::string& wa, const std::string& wb, int ia, int ib, i
   return join_open_ends(a, b);
 }
 
+// A bead of join: a whole number, first, last or closest, or F, L or M with a component number
+// (F0, L2): another word used to read as bead 0.
+bool join_bead_word(const CommandArgs& a, int index) {
+  const std::string& w = a.words[static_cast<std::size_t>(index) + 1];
+  int whole = 0;
+  if (is_number_kind(a.kinds[static_cast<std::size_t>(index)]))
+    return integer_argument(a, index, INT_MIN, INT_MAX, "a bead", &whole);
+  if (w == "first" || w == "last" || w == "closest") return true;
+  const char letter = w.empty() ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(w[0])));
+  if ((letter == 'f' || letter == 'l' || letter == 'm') && w.size() >= 2 &&
+      w.find_first_not_of("0123456789", 1) == std::string::npos)
+    return true;
+  complain(format_text("!`%s' is not a bead: a number, first, last, closest, or F, L or M and a component (F0)",
+                       w.c_str()));
+  return false;
+}
+
 void join_command(CommandArgs& a) {
-  if (a.argc < 1 || (a.argc < 2 && a.words[1] != "all" && a.words[1] != "fcall" && a.words[1] != "lcall" &&
-                     a.words[1] != "clall" && a.words[1] != "cfall" && a.words[1] != "grid" && a.words[1] != "test")) {
+  constexpr const char* kForms = "join A B | first|last|closest ... | all | fcall | lcall | clall | cfall | grid | test";
+  const std::string& w = a.words[1];
+  const bool whole_link = w == "all" || w == "fcall" || w == "lcall" || w == "clall" || w == "cfall" || w == "grid" ||
+                          w == "test";
+  if (a.argc < 1 || (a.argc < 2 && !whole_link)) {
     complain("!usage: join A B | first|last|closest ... | all | grid | test");
     return;
   }
+  if (!no_more_arguments(a, whole_link ? 1 : 2, kForms) || (!whole_link && (!join_bead_word(a, 0) || !join_bead_word(a, 1))))
+    return;
   if (join_worker(a.words[1], a.words[2], a.ints[0], a.ints[1], a.argc)) recolour_link_components();
 }
 
-void reap_command(CommandArgs& a) { reap_components(a.words[1], a.ints[0], a.ints[1], a.kinds[0], a.argc); }
+// A size is a whole number of 0 or more: a word used to read as 0 (`reap large abc' removed every
+// component) and a negative size reaped nothing without a word.
+void reap_command(CommandArgs& a) {
+  int size = 0;
+  const std::string& w = a.words[1];
+  const bool sized = a.argc == 2 && (w == "large" || w == "long" || w == "small" || w == "short");
+  if (!no_more_arguments(a, 2, "reap all|open|closed, reap large|long|small|short N, reap N")) return;
+  if (sized && !integer_argument(a, 1, 0, INT_MAX, "a number of beads", &size)) return;
+  if (a.argc == 1 && a.kinds[0] == kWordInteger && !integer_argument(a, 0, 0, INT_MAX, "a number of beads", &size))
+    return;
+  reap_components(a.words[1], a.ints[0], a.ints[1], a.kinds[0], a.argc);
+}
+
+// The pots' words are known before anything is collected: another word used to do nothing
+// without a word.
+bool pot_words_valid(const CommandArgs& a) {
+  constexpr const char* kForms = "pot init|copy|finish, pot add A B";
+  const std::string& w = a.words[1];
+  if (w == "add") return no_more_arguments(a, 3, kForms);
+  if (w == "init" || w == "copy" || w == "finish") return no_more_arguments(a, 1, kForms);
+  return unknown_option(a, 0, kForms);
+}
 
 void pot_command(CommandArgs& a) {
+  if (!pot_words_valid(a)) return;
   const std::string& w = a.words[1];
   if (w == "init") {
     potInit();

@@ -101,7 +101,22 @@ void hopf_fibres_of_beads() {
   par::new_ = saved_new;
 }
 
-void hopf_command(CommandArgs& a) { hopf_fibre(a.argc, a.doubles[0], a.doubles[1], a.doubles[2]); }
+constexpr const char* kHopfForms = "hopf (a fibre for every bead), hopf THETA PHI (degrees) or hopf X Y Z";
+
+// One word alone names no point (it used to fall through to the fibre for every bead), and a
+// word past the point was dropped: both are refused before the link is touched.
+void hopf_command(CommandArgs& a) {
+  if (a.argc == 1) {
+    complain(format_text("!`%s' is not a form of hopf: %s", a.words[1].c_str(), kHopfForms));
+    return;
+  }
+  if (!no_more_arguments(a, 3, kHopfForms)) return;
+  double v[3] = {0.0, 0.0, 0.0};
+  const char* what = a.argc == 3 ? "a coordinate" : "an angle in degrees";
+  for (int k = 0; k < a.argc; ++k)
+    if (!real_argument(a, k, what, &v[k])) return;
+  hopf_fibre(a.argc, v[0], v[1], v[2]);
+}
 }  // namespace
 
 // ---- line ----
@@ -172,7 +187,9 @@ void line_command(CommandArgs& a) {
     build_line(point(1), point(4), n, 0.0);
     return;
   }
-  bool from = false, to = false, incr = false, malformed = false;
+  // The options are read into a copy, so that a refused line leaves the stored options as they were.
+  LineOptions t = o;
+  bool from = false, to = false, incr = false, malformed = false, ranged = false;
   for (int i = 1; i <= argc && !malformed;) {
     const std::string& w = a.words[i];
     auto take_point = [&](Vec3& out, bool& given) {
@@ -187,42 +204,48 @@ void line_command(CommandArgs& a) {
     if (number(i)) {
       malformed = true;
     } else if (match_option(w, "from")) {
-      take_point(o.from, from);
+      take_point(t.from, from);
     } else if (match_option(w, "to")) {
-      take_point(o.to, to);
+      take_point(t.to, to);
     } else if (match_option(w, "incr")) {
-      take_point(o.direction, incr);
+      take_point(t.direction, incr);
     } else if (match_option(w, "beads") || match_option(w, "edges")) {
       if (!number(i + 1)) {
         malformed = true;
         continue;
       }
-      long long lo = a.ints[i], hi = lo;  // the integer of argument i + 1
+      int lo = 0, hi = 0;
+      if (!integer_argument(a, i, INT_MIN, INT_MAX, "a number of beads", &lo)) return;
+      hi = lo;
       i += 2;
       if (number(i)) {
-        hi = a.ints[i - 1];
+        if (!integer_argument(a, i - 1, INT_MIN, INT_MAX, "a number of beads", &hi)) return;
         ++i;
       }
       if (lo > hi) std::swap(lo, hi);
-      if (match_option(w, "edges")) ++lo, ++hi;
-      o.min_beads = clamp_bead_bound(lo);
-      o.max_beads = clamp_bead_bound(hi);
-      print_message(format_text("beads from %d to %d\n", o.min_beads, o.max_beads));
+      const long long raise = match_option(w, "edges") ? 1 : 0;
+      t.min_beads = clamp_bead_bound(lo + raise);
+      t.max_beads = clamp_bead_bound(hi + raise);
+      ranged = true;
     } else if (match_option(w, "trim")) {
       if (!number(i + 1)) {
         malformed = true;
         continue;
       }
-      o.trim = a.doubles[i];
+      t.trim = a.doubles[i];
       i += 2;
     } else {
-      ++i;
+      unknown_option(a, i - 1, "line [X Y Z [X2 Y2 Z2]], line number N, line direction X Y Z, "
+                               "or options from X Y Z, to X Y Z, incr X Y Z, beads A [B], edges A [B], trim T");
+      return;
     }
   }
   if (from && to && incr) {
     complain("!can't set from, to and incr at once");
     return;
   }
+  o = t;
+  if (ranged) print_message(format_text("beads from %d to %d\n", o.min_beads, o.max_beads));
   const int n = draw_line_bead_count();
   if (malformed) complain("!incorrect use of command");
   if (from && to) build_line(o.from, o.to, n, o.trim);
@@ -299,7 +322,32 @@ void place_circle(int N, const std::string& word3, int G, int K, const std::stri
   build_circle(static_cast<int>(n), u, v, centre, radius);
 }
 
+constexpr const char* kUnknotForms =
+    "unknot [N [R [NX NY NZ | CX CY CZ random | CX CY CZ NX NY NZ]]], with grid G K in place of CX CY CZ";
+
+// Every word is read before the circle is placed: a word where a number belongs used to read as
+// 0 (`unknot many' built the default circle, `unknot 8 0' eight beads on one point).
+bool unknot_arguments_valid(const CommandArgs& a) {
+  if (!no_more_arguments(a, 8, kUnknotForms)) return false;
+  int n = 0, g = 0, k = 0;
+  double r = 0.0, x = 0.0;
+  if (a.argc >= 1 && !integer_argument(a, 0, INT_MIN, INT_MAX, "a number of beads", &n)) return false;
+  if (a.argc >= 2 && !positive_real(a, 1, "a radius", &r)) return false;
+  const bool placed = a.argc == 8 || (a.argc == 6 && !is_number_kind(a.kinds[5]));
+  if (a.argc == 6 && !is_number_kind(a.kinds[5]) && !match_option(a.words[6], "random"))
+    return unknown_option(a, 5, kUnknotForms);
+  const bool grid = placed && !is_number_kind(a.kinds[2]) && match_option(a.words[3], "grid");
+  if (grid && (!integer_argument(a, 3, INT_MIN, INT_MAX, "a grid size", &g) ||
+               !integer_argument(a, 4, INT_MIN, INT_MAX, "a place on the grid", &k)))
+    return false;
+  const int last = a.argc == 6 && placed ? 5 : a.argc;  // the sixth word is then "random"
+  for (int i = grid ? 5 : 2; i < last; ++i)
+    if (!real_argument(a, i, "a coordinate", &x)) return false;
+  return true;
+}
+
 void unknot_command(CommandArgs& a) {
+  if (!unknot_arguments_valid(a)) return;
   std::array<double, 7> reals{};
   for (int k = 0; k < 7; ++k) reals[k] = a.doubles[k + 1];
   place_circle(a.ints[0], a.words[3], a.ints[3], a.ints[4], a.words[6], a.argc, reals);

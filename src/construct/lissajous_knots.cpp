@@ -1,10 +1,12 @@
 #include "construct/lissajous_knots.h"
 
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "construct/torus_knots.h"
+#include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/construction_protocol.h"
@@ -32,11 +34,30 @@ void build_closed_curve(int n, const std::string& text, Position position) {
   append_new_component(beads.data(), n, 1);
 }
 
+// The frequencies (the first `frequencies' words) and the bead count (the word after the
+// phases) are whole numbers and the phases numbers: a word used to read as 0, so that `lissa a b
+// c' put every bead on one point.
+bool lissajous_arguments(const CommandArgs& a, int frequencies, const char* usage) {
+  const int count_at = 2 * frequencies - 1;
+  if (!no_more_arguments(a, count_at + 1, usage)) return false;
+  int whole = 0;
+  double real = 0.0;
+  for (int k = 0; k < a.argc; ++k) {
+    const bool ok = k < frequencies   ? integer_argument(a, k, INT_MIN, INT_MAX, "a frequency", &whole)
+                    : k == count_at ? integer_argument(a, k, INT_MIN, INT_MAX, "a number of beads", &whole)
+                                    : real_argument(a, k, "a phase in radians", &real);
+    if (!ok) return false;
+  }
+  return true;
+}
+
 void lissajous_command(CommandArgs& a) {
+  if (a.argc >= 3 && !lissajous_arguments(a, 3, "lissa NX NY NZ [PHI_X [PHI_Y [N]]]")) return;
   construct_lissajous(a.ints[0], a.ints[1], a.ints[2], a.ints[5], a.argc, a.doubles[3], a.doubles[4]);
 }
 
 void lissajous2_command(CommandArgs& a) {
+  if (a.argc >= 4 && !lissajous_arguments(a, 4, "2lissa A B C D [PHI_X [PHI_Y [PHI_Z [N]]]]")) return;
   construct_2lissajous(a.ints[0], a.ints[1], a.ints[2], a.ints[3], a.ints[7], a.argc, a.doubles[4], a.doubles[5],
                        a.doubles[6]);
 }

@@ -1,5 +1,7 @@
 #include "construct/lorenz_orbits.h"
 
+#include <climits>
+#include <cmath>
 #include <vector>
 
 #include "core/argument_values.h"
@@ -13,6 +15,9 @@
 namespace {
 // A buffer this large is refused: it would hold more points than any orbit a user can look at.
 constexpr int kMaxTracePoints = 10000000;
+// A search tries at most this many pieces of the orbit: each costs its beads times the skip in
+// steps, and a count of trials near the largest int would never end.
+constexpr int kMaxLorenzTrials = 1000000;
 
 struct LorenzState {
   double x = 1.0, y = 0.0, z = 0.0;
@@ -208,10 +213,53 @@ void lorenz_command_worker(const std::string& word, int i1, int i2, int i3, int 
   }
 }
 
-void nlorenz_command(CommandArgs& a) {
+constexpr const char* kLorenzForms =
+    "nlorenz [N], nlorenz par SIGMA B R, nlorenz initial|offset X Y Z, nlorenz iter SKIP DT, "
+    "nlorenz search TRIALS BEADS TOLERANCE, nlorenz buffer N, nlorenz setback K, nlorenz count [N]";
+
+// Every form's words are read before anything is set or built: a word used to read as 0 (so
+// that `nlorenz abc' built nothing without a word), a count below 5 built nothing silently, and
+// words past a form were dropped.
+bool lorenz_arguments(const CommandArgs& a) {
   const std::string& w = a.words[1];
-  if (w == "search" && (!count_within_int(a, 1, "trials") || !count_within_int(a, 2, "beads"))) return;
-  if (w == "iter" && !count_within_int(a, 1, "steps")) return;
+  int whole = 0;
+  double real = 0.0;
+  auto numbers = [&](int count) {
+    for (int k = 1; k <= count && k < a.argc; ++k)
+      if (!real_argument(a, k, "a number", &real)) return false;
+    return no_more_arguments(a, count + 1, kLorenzForms);
+  };
+  if (a.argc == 0) return true;
+  if (is_number_kind(a.kinds[0]))
+    return integer_argument(a, 0, 5, INT_MAX, "a number of beads", &whole) && no_more_arguments(a, 1, kLorenzForms);
+  if (w == "par") {
+    if (a.argc > 1 && a.argc < 4) {
+      complain("!nlorenz par needs three numbers: sigma, b and r");
+      return false;
+    }
+    return numbers(3);
+  }
+  if (w == "initial" || w == "offset") return numbers(3);
+  if (w == "iter")
+    return count_within_int(a, 1, "steps") && integer_argument(a, 1, INT_MIN, INT_MAX, "a number of steps", &whole) &&
+           real_argument(a, 2, "a time step", &real) && no_more_arguments(a, 3, kLorenzForms);
+  if (w == "search")
+    return count_within_int(a, 1, "trials") && count_within_int(a, 2, "beads") &&
+           integer_argument(a, 1, 1, kMaxLorenzTrials, "a number of trials", &whole) &&
+           integer_argument(a, 2, INT_MIN, INT_MAX, "a number of beads", &whole) &&
+           real_within(a, 3, 0.0, INFINITY, "a tolerance", &real) && no_more_arguments(a, 4, kLorenzForms);
+  if (w == "buffer" || w == "setback")
+    return integer_argument(a, 1, INT_MIN, INT_MAX, w == "buffer" ? "a number of points" : "a number of points back",
+                            &whole) &&
+           no_more_arguments(a, 2, kLorenzForms);
+  if (w == "count")
+    return (a.argc < 2 || integer_argument(a, 1, INT_MIN, INT_MAX, "a number of trials", &whole)) &&
+           no_more_arguments(a, 2, kLorenzForms);
+  return unknown_option(a, 0, kLorenzForms);
+}
+
+void nlorenz_command(CommandArgs& a) {
+  if (!lorenz_arguments(a)) return;
   lorenz_command_worker(a.words[1], a.ints[0], a.ints[1], a.ints[2], a.argc, a.doubles[1], a.doubles[2],
                         a.doubles[3]);
 }

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <new>
 #include <vector>
 
 #include "command/line_executor.h"
 #include "construct/legacy_lsystem.h"
+#include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/file_access.h"
@@ -76,6 +78,22 @@ void lsystem_command(CommandArgs& a) {
     return;
   }
   LSystem& s = current_lsystem;
+  // A value is read before it is set: a word used to read as 0, and a missing one did nothing
+  // without a word.
+  const char* const usage = "lsystem [show|init|produce|state|new|old], lsystem axiom TEXT, lsystem delta|alpha "
+                            "DEGREES, lsystem limit N, lsystem LETTER TEXT..., lsystem GENERATIONS";
+  double real = 0.0;
+  int whole = 0;
+  if ((w == "show" || w == "init" || w == "produce" || w == "state" || w == "axiom") &&
+      !no_more_arguments(a, w == "axiom" ? 2 : 1, usage))
+    return;
+  if ((w == "delta" || w == "alpha") &&
+      (!real_argument(a, 1, "an angle in degrees", &real) || !no_more_arguments(a, 2, usage)))
+    return;
+  if (w == "limit" && a.argc >= 2 &&
+      (!count_within_int(a, 1, "characters") || !integer_argument(a, 1, INT_MIN, INT_MAX, "a size limit", &whole) ||
+       !no_more_arguments(a, 2, usage)))
+    return;
   if (a.argc == 0 || w == "show") {
     show_lsystem();
   } else if (w == "init") {
@@ -134,6 +152,7 @@ void news_command(CommandArgs& a) {
     complain("!usage: news FILE");
     return;
   }
+  if (!no_more_arguments(a, 1, "news FILE")) return;
   load_news_walk(a.words[1]);
 }
 }  // namespace

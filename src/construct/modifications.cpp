@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "construct/bead_edits.h"
 #include "construct/isotopy_steps.h"
 #include "construct/diagram_check_number.h"
+#include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/file_access.h"
@@ -28,7 +30,17 @@ namespace {
 // Below this many edges testing every pair costs less than building the grid.
 constexpr int kGridEdges = 100;
 
-void alternate_command(CommandArgs& a) { make_alternating(a.argc >= 1 ? a.words[1] : std::string()); }
+// The sequence is read whole first: a letter other than o and u used to be taken as under.
+void alternate_command(CommandArgs& a) {
+  if (!no_more_arguments(a, 1, "alternate [SEQUENCE of o (over) and u (under)]")) return;
+  const std::string sequence = a.argc >= 1 ? a.words[1] : std::string();
+  if (sequence.find_first_not_of("ou") != std::string::npos) {
+    complain(format_text("!`%s' is not a sequence of crossings: o (over) and u (under), one letter a crossing",
+                         sequence.c_str()));
+    return;
+  }
+  make_alternating(sequence);
+}
 
 #ifndef SKEINORA_ARCHITECTURE
 #define SKEINORA_ARCHITECTURE "unknown"
@@ -219,7 +231,9 @@ void run_current_knot_code() {
 }
 
 void diagram_setting(CommandArgs& a, const char* on, const char* off, int* flag) {
-  if (a.argc == 2) *flag = a.ints[1] != 0;
+  int value = 0;
+  if (a.argc == 2 && !integer_argument(a, 1, INT_MIN, INT_MAX, "a setting (0 off, 1 on)", &value)) return;
+  if (a.argc == 2) *flag = value != 0;
   print_message(*flag ? on : off);
 }
 
@@ -238,15 +252,17 @@ void diagram_command(CommandArgs& a) {
     run_letter_code(w);
   } else if (w == "refine" && a.argc >= 2) {
     if (a.argc == 2) {
-      if (a.ints[1] < 2) {
+      int level = 0;
+      if (!integer_argument(a, 1, INT_MIN, INT_MAX, "a refinement level", &level)) return;
+      if (level < 2) {
         complain("!Absurd value for refinement, ignoring request...");
         return;
       }
-      if (a.ints[1] > kDiagramMaxRefine) {
+      if (level > kDiagramMaxRefine) {
         complain_with_int("!refinement above %d refused", kDiagramMaxRefine);
         return;
       }
-      diagram_refine_level = a.ints[1];
+      diagram_refine_level = level;
     }
     print_message(format_text("refine level set to %d\n", diagram_refine_level));
   } else if (w == "relax" && a.argc >= 2) {
@@ -406,17 +422,90 @@ std::vector<int> alternation_phases(const std::vector<CrossingVisit>& walk, std:
 }
 }  // namespace
 
+namespace {
+// The least distance, as a part of its edge, of a crossing of the shadow from a bead.
+double crossing_margin(const std::vector<ShadowCrossing>& crossings) {
+  double least = 0.5;
+  for (const ShadowCrossing& x : crossings)
+    least = std::min({least, x.along_a, 1.0 - x.along_a, x.along_b, 1.0 - x.along_b});
+  return least;
+}
+
+// Turns for a shadow that is no diagram: a thousandth of a radian (a sixteenth of a degree),
+// which no picture shows, about axes in the x-y plane through the middle of the link.
+constexpr double kShadowTurn = 1e-3;
+constexpr int kShadowTurnAxes = 16;
+
+// A shadow that meets itself at a bead is often an accident of a symmetric link seen exactly
+// along its axis (the program's own torus knots): the link is turned by kShadowTurn about the
+// axis, of those tried, whose shadow keeps its crossings farthest from the beads. True with the
+// beads turned and *crossings their shadow's; false, the beads as they were, when no such turn
+// gives a diagram (an edge of no length, two edges along one line).
+bool turn_to_a_diagram(std::vector<ShadowCrossing>* crossings, double* axis_degrees) {
+  const std::vector<Vec3> before(&bead_positions[0], &bead_positions[0] + bead_count);
+  Vec3 lo = before[0], hi = before[0];
+  for (const Vec3& p : before) {
+    min_vector(lo, lo, p);
+    max_vector(hi, hi, p);
+  }
+  const Vec3 middle{0.5 * (lo.x + hi.x), 0.5 * (lo.y + hi.y), 0.5 * (lo.z + hi.z)};
+  const double c = std::cos(kShadowTurn), s = std::sin(kShadowTurn);
+  auto turn = [&](double alpha) {
+    // Rodrigues' turn by kShadowTurn about the unit axis (ux, uy, 0).
+    const double ux = std::cos(alpha), uy = std::sin(alpha);
+    for (int b = 0; b < bead_count; ++b) {
+      const Vec3 d{before[b].x - middle.x, before[b].y - middle.y, before[b].z - middle.z};
+      const double along = ux * d.x + uy * d.y;
+      const Vec3 across{uy * d.z, -ux * d.z, ux * d.y - uy * d.x};  // axis x d
+      bead_positions[b] = Vec3{middle.x + d.x * c + across.x * s + ux * along * (1 - c),
+                               middle.y + d.y * c + across.y * s + uy * along * (1 - c),
+                               middle.z + d.z * c + across.z * s};
+    }
+  };
+  double best = -1.0, best_alpha = 0.0;
+  for (int k = 0; k < kShadowTurnAxes; ++k) {
+    // Axes off the link's own symmetry lines: not a simple fraction of a turn.
+    const double alpha = M_PI * (k + 0.3819660112501051) / kShadowTurnAxes;
+    turn(alpha);
+    bool generic = true;
+    const double margin = crossing_margin(shadow_crossings(&generic));
+    if (generic && margin > best) {
+      best = margin;
+      best_alpha = alpha;
+    }
+  }
+  if (best < 0.0) {
+    std::copy(before.begin(), before.end(), &bead_positions[0]);
+    return false;
+  }
+  turn(best_alpha);
+  bool generic = true;
+  *crossings = shadow_crossings(&generic);
+  *axis_degrees = best_alpha * 180.0 / M_PI;
+  return true;
+}
+}  // namespace
+
 void make_alternating(const std::string& sequence) {
   if (component_count == 0) {
     complain("!nothing to make alternating!");
     return;
   }
   bool generic = true;
-  const std::vector<ShadowCrossing> crossings = shadow_crossings(&generic);
+  std::vector<ShadowCrossing> crossings = shadow_crossings(&generic);
+  // The link as it is, kept when its shadow must be read turned: the undo snapshot is of it.
+  std::vector<Vec3> untouched;
   if (!generic) {
-    complain("!the link's shadow on the x-y plane is no diagram (strands meet at a bead or run along each other "
-             "there): turn the link a little first; the link is as it was");
-    return;
+    untouched.assign(&bead_positions[0], &bead_positions[0] + bead_count);
+    double axis = 0.0;
+    if (!turn_to_a_diagram(&crossings, &axis)) {
+      complain("!the link's shadow on the x-y plane is no diagram, nor is that of the link turned a little (an edge "
+               "of no length, or two edges along one line): the link is as it was");
+      return;
+    }
+    print_message(format_text("the shadow on the x-y plane meets itself at a bead: the link is read turned by "
+                              "%.3g degrees about the axis at %.3g degrees in that plane\n",
+                              kShadowTurn * 180.0 / M_PI, axis));
   }
   const std::vector<CrossingVisit> walk = walk_visits(crossings);
   const std::vector<int> phase = alternation_phases(walk, crossings.size());
@@ -462,6 +551,7 @@ void make_alternating(const std::string& sequence) {
       }
     }
   }
+  if (!untouched.empty()) std::copy(untouched.begin(), untouched.end(), &bead_positions[0]);
   make_undo_snapshot();
   replace_rings(rings);
   par::locdirty = 1;

@@ -13,7 +13,8 @@
 // along the walk ("o": the strand met there goes over, any other letter under); the
 // alternation goes on from the last of them. Without a sequence every component alternates,
 // and the passes of every crossing go one over and one under wherever the shadow allows it.
-// Refused, with the link as it was, when the shadow is no diagram.
+// A shadow that is no diagram is read with the link turned a sixteenth of a degree about an
+// axis in the x-y plane (said); refused, with the link as it was, when no such turn mends it.
 void make_alternating(const std::string& sequence);
 // Two edges whose x-y shadows cross, and where along each (0 to 1).
 struct ShadowCrossing {

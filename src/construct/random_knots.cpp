@@ -1,6 +1,7 @@
 #include "construct/random_knots.h"
 
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -211,7 +212,44 @@ char tangle_digit() {
   return kDigits[static_cast<int>(8 * rand_uniform()) & 7];
 }
 
+// The numbers after the method word are read before anything is drawn: a word used to read as 0
+// (the default count), a fraction was rounded, and words past a method were dropped.
+bool random_arguments_valid(const CommandArgs& a) {
+  const std::string& w = a.words[1];
+  const char* const usage = "random tangle | braid [S [G]] | gaussian [N [MEAN [SIGMA [ATTEMPTS]]]] | "
+                            "uniform|euniform [N] [BOX...] | chain [N [L]] | test N";
+  int whole = 0;
+  if (!number_arguments(a, 1, usage)) return false;
+  if (match_option(w, "braid") && a.argc >= 2 &&
+      (!count_within_int(a, 1, "strings") || (a.argc >= 3 && !count_within_int(a, 2, "generators"))))
+    return false;
+  if (match_option(w, "test") && a.argc >= 2 && !count_within_int(a, 1, "directions")) return false;
+  const bool counted = match_option(w, "braid") || match_option(w, "gaussian") || match_option(w, "test") ||
+                       match_option(w, "chain") ||
+                       ((match_option(w, "uniform") || match_option(w, "euniform")) && a.argc != 7);
+  const char* const count = match_option(w, "braid")  ? "a number of strings"
+                            : match_option(w, "test") ? "a number of directions"
+                                                      : "a number of beads";
+  if (counted && a.argc >= 2 && !integer_argument(a, 1, INT_MIN, INT_MAX, count, &whole)) return false;
+  if (match_option(w, "tangle")) return no_more_arguments(a, 1, usage);
+  if (match_option(w, "braid")) {
+    if (!no_more_arguments(a, 3, usage) || (a.argc >= 3 && !integer_argument(a, 2, INT_MIN, INT_MAX, "a number of generators", &whole)))
+      return false;
+    if ((a.argc >= 2 && a.ints[1] < 2) || (a.argc >= 3 && a.ints[2] < 1)) {
+      complain("!a random braid needs 2 strings or more and 1 generator or more");
+      return false;
+    }
+    return true;
+  }
+  if (match_option(w, "gaussian"))
+    return no_more_arguments(a, 5, usage) &&
+           (a.argc < 5 || integer_argument(a, 4, INT_MIN, INT_MAX, "a number of attempts", &whole));
+  if (match_option(w, "test")) return no_more_arguments(a, 2, usage);
+  return true;  // the box forms and the method word are answered by the method
+}
+
 void random_command(CommandArgs& a) {
+  if (a.argc >= 1 && !random_arguments_valid(a)) return;
   make_undo_snapshot();
   const std::string& w = a.words[1];
   const Args args{a};

@@ -7,6 +7,7 @@
 
 #include "construct/isotopy_steps.h"
 #include "construct/kept_link.h"
+#include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/component_commands.h"
@@ -341,9 +342,15 @@ void build_faithful_satellite(int kind, bool radius_given, int silent) {
                             kind_word(kind), wanted, thickness, radius));
 }
 
+// The radius is read before anything is built: a word used to read as a radius of 0, and a
+// radius of 0 or less puts the satellite on the core or through it.
 template <int Kind>
 void satellite_command(CommandArgs& a) {
-  build_satellites(Kind, a.argc >= 1, a.doubles[0]);
+  double radius = 0.0;
+  if (!no_more_arguments(a, 1, format_text("%s [RADIUS]", a.words[0].c_str()).c_str()) ||
+      (a.argc >= 1 && !positive_real(a, 0, "a radius", &radius)))
+    return;
+  build_satellites(Kind, a.argc >= 1, radius);
 }
 }  // namespace
 

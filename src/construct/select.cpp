@@ -1,6 +1,7 @@
 #include "construct/select.h"
 
 #include "construct/edit.h"
+#include <climits>
 #include <cmath>
 #include <new>
 
@@ -278,8 +279,25 @@ void leave_selection_mode() {
   hide_hover_label();
 }
 
+constexpr const char* kSelectForms = "select on|off|init|z|bfacf, select action COMP TEXT COMMAND, select scale [S], "
+                                     "select callback CMD";
+
+// The words of a form are read before anything is set: a word for a component or a scale used to
+// read as 0, and words past a form were dropped.
+bool select_arguments_valid(const CommandArgs& a) {
+  const std::string& w = a.words[1];
+  int whole = 0;
+  double real = 0.0;
+  if (a.argc >= 1 && match_option(w, "action"))
+    return no_more_arguments(a, 4, kSelectForms) && integer_argument(a, 1, INT_MIN, INT_MAX, "a component", &whole);
+  if (w == "scale") return no_more_arguments(a, 2, kSelectForms) && (a.argc < 2 || positive_real(a, 1, "a scale", &real));
+  if (w == "callback") return no_more_arguments(a, 2, kSelectForms);
+  return no_more_arguments(a, 1, kSelectForms);
+}
+
 void select_command(CommandArgs& a) {
   const std::string& w = a.words[1];
+  if (!select_arguments_valid(a)) return;
   make_view_window_current();
   if (match_option(w, "off")) {
     leave_selection_mode();

@@ -9,6 +9,7 @@
 #include "construct/bead_edits.h"
 #include "construct/edit_services.h"
 #include "construct/sketch_mouse.h"
+#include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/construction_protocol.h"
@@ -107,8 +108,11 @@ bool put_bead(int b, const Vec3& p) {
 
 Vec3 ray_point_at_height(int x, int y, double z) { return unproject_to_sketch_depth(x, y, z); }
 
-void sketch_command(CommandArgs&) { start_sketch_mode(); }
-void qq_command(CommandArgs&) {}
+void sketch_command(CommandArgs& a) {
+  if (no_more_arguments(a, 0, "sketch (no arguments)")) start_sketch_mode();
+}
+// qq does nothing at all, but a word after it is said to be too much.
+void qq_command(CommandArgs& a) { no_more_arguments(a, 0, "qq (no arguments: it does nothing)"); }
 }  // namespace
 
 void start_sketch_mode() {

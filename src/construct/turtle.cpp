@@ -1,9 +1,12 @@
 #include "construct/turtle.h"
 
+#include <climits>
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 
+#include "core/argument_values.h"
 #include "core/command_args.h"
 #include "core/messages.h"
 
@@ -192,12 +195,23 @@ Knot run_turtle(Turtle& t, double delta, double alpha, const std::string& comman
   return knot;
 }
 
+// The one form is turtle centre [0|1|toggle]: another word used to do nothing without a word,
+// and a word for the value read as 0.
 void turtle_command(CommandArgs& a) {
+  const char* const usage = "turtle centre [0|1|toggle]";
   const std::string& w = a.words[1];
-  if (w != "centre" && w != "center") return;
+  if (!argument_given(a, 0, "centre [0|1|toggle]")) return;
+  if (w != "centre" && w != "center") {
+    unknown_option(a, 0, usage);
+    return;
+  }
+  int value = 0;
+  if (!no_more_arguments(a, 2, usage) ||
+      (a.argc >= 2 && a.words[2] != "toggle" && !integer_argument(a, 1, INT_MIN, INT_MAX, "0, 1 or toggle", &value)))
+    return;
   if (a.argc >= 2) {
     if (a.words[2] == "toggle") turtle_auto_centre = !turtle_auto_centre;
-    else turtle_auto_centre = a.ints[1] != 0;
+    else turtle_auto_centre = value != 0;
   }
   print_message_string(std::string("turtle auto-centring is ") + (turtle_auto_centre ? "on\n" : "off\n"));
 }

@@ -197,9 +197,23 @@ void lorenz_lobe(bool first) {
   }
 }
 
+// The numbers an option takes (at most this many after it); words past them, or a word for a
+// number, are refused before the link is touched (a word used to read as 0).
+int warp_numbers_taken(const std::string& w) {
+  if (w == "x" || w == "y" || w == "z") return 1;
+  if (w.empty()) return 0;
+  if (match_option(w, "rec2ann")) return 6;
+  if (match_option(w, "ann2ann")) return 4;
+  if (match_option(w, "sannulus")) return 1;
+  return 0;
+}
+
 void warp_command(CommandArgs& a) {
   const std::string& w = a.words[1];
   const bool any = !w.empty();
+  const char* const usage = "warp x|y|z [GAP], install, along, rec2ann [MARGIN | X0 Y0 X1 Y1 [R0 [WIDTH]]], "
+                            "ann2ann R1 R2 S1 [S2], sannulus FACTOR, xlorenz, ylorenz, conformal, bbconformal, boundary";
+  if (a.argc >= 1 && (!no_more_arguments(a, 1 + warp_numbers_taken(w), usage) || !number_arguments(a, 1, usage))) return;
   if (w == "x" || w == "y" || w == "z") {
     wrap_around_y_axis(w, a.argc, a.doubles[1]);
   } else if (any && match_option(w, "install")) {

@@ -1,6 +1,7 @@
 #include "construct/worm.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -145,7 +146,39 @@ void set_worm_segment_angles(const CommandArgs& a) {
   request_window_redisplay(0);
 }
 
+constexpr const char* kWormForms = "worm [X Y Z], worm edge|length|number|theta|phi|tau [MEAN [SIGMA]], worm squish, "
+                                   "worm current, worm set ID [THETA PHI TAU], worm set FIRST LAST THETA PHI TAU";
+
+// The numbers of a form are read before anything is set or built: a word used to read as 0.
+bool worm_arguments_valid(const CommandArgs& a) {
+  const std::string& w = a.words[1];
+  double real = 0.0;
+  int whole = 0;
+  if (a.argc == 0 || is_number_kind(a.kinds[0])) return true;  // the point form says what it needs
+  for (const char* setting : {"edge", "length", "number", "theta", "phi", "tau"})
+    if (match_option(w, setting)) {
+      if (!no_more_arguments(a, 3, kWormForms)) return false;
+      for (int k = 1; k < a.argc; ++k)
+        if (!real_argument(a, k, k == 1 ? "a mean" : "a spread", &real)) return false;
+      return true;
+    }
+  if (match_option(w, "squish") || match_option(w, "delete") || match_option(w, "current"))
+    return no_more_arguments(a, 1, kWormForms);
+  if (match_option(w, "set")) {
+    const bool all = a.argc == 5 && match_option(a.words[2], "all");
+    const int ids = a.argc == 6 ? 2 : 1;  // FIRST LAST, or one ID
+    for (int k = 1; k < a.argc; ++k) {
+      if (k == 1 && all) continue;
+      if (!(k <= ids ? integer_argument(a, k, INT_MIN, INT_MAX, "a segment ID", &whole)
+                     : real_argument(a, k, "an angle in degrees", &real)))
+        return false;
+    }
+  }
+  return true;
+}
+
 void worm_command(CommandArgs& a) {
+  if (!worm_arguments_valid(a)) return;
   const int argc = a.argc;
   const std::string w = argc >= 1 ? a.words[1] : std::string();
   const double mean = argc >= 2 ? a.doubles[1] : 0.0, sigma = argc >= 3 ? a.doubles[2] : 0.0;

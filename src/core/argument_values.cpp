@@ -11,8 +11,10 @@
 
 #include "core/clock.h"
 #include "core/complain.h"
+#include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/program_mode.h"
 #include "core/utility_helpers.h"
 
 namespace {
@@ -285,4 +287,195 @@ bool check_argument_kinds(const WordKind* kinds, int first, int last, int argc, 
   for (int k = first; k <= last; ++k)
     if ((kinds[k] & mask) == 0) return false;
   return true;
+}
+
+// ---- Checked readers ----
+namespace {
+const std::string& word_of(const CommandArgs& a, int index) { return a.words[static_cast<std::size_t>(index) + 1]; }
+
+bool missing(const CommandArgs& a, int index, const char* what) {
+  if (index < a.argc) return false;
+  complain(format_text("!%s needs %s", a.words[0].c_str(), what));
+  return true;
+}
+
+std::string whole_range(long long least, long long most) {
+  const bool open_below = least <= INT_MIN, open_above = most >= INT_MAX;
+  if (open_below && open_above) return "";
+  if (open_above) return format_text(" of %lld or more", least);
+  if (open_below) return format_text(" of %lld or less", most);
+  return format_text(" from %lld to %lld", least, most);
+}
+
+std::string real_range(double least, double most) {
+  const bool open_below = std::isinf(least), open_above = std::isinf(most);
+  if (open_below && open_above) return "";
+  if (open_above) return format_text(" of %g or more", least);
+  if (open_below) return format_text(" of %g or less", most);
+  return format_text(" from %g to %g", least, most);
+}
+
+// "0 to N - 1", or the one index there is.
+std::string index_range(int count) { return count == 1 ? "only 0" : format_text("0 to %d", count - 1); }
+
+std::string joined(std::initializer_list<const char*> words) {
+  std::string s;
+  for (const char* w : words) {
+    if (!s.empty()) s += ", ";
+    s += w;
+  }
+  return s;
+}
+}  // namespace
+
+bool real_argument(const CommandArgs& a, int index, const char* what, double* out) {
+  return real_within(a, index, -INFINITY, INFINITY, what, out);
+}
+
+bool real_within(const CommandArgs& a, int index, double least, double most, const char* what, double* out) {
+  if (missing(a, index, what)) return false;
+  const auto k = static_cast<std::size_t>(index);
+  const double v = a.doubles[k];
+  if (!is_number_kind(a.kinds[k]) || !std::isfinite(v) || v < least || v > most) {
+    complain(format_text("!`%s' is not %s%s", word_of(a, index).c_str(), what, real_range(least, most).c_str()));
+    return false;
+  }
+  *out = v;
+  return true;
+}
+
+bool positive_real(const CommandArgs& a, int index, const char* what, double* out) {
+  if (missing(a, index, what)) return false;
+  const auto k = static_cast<std::size_t>(index);
+  const double v = a.doubles[k];
+  if (!is_number_kind(a.kinds[k]) || !std::isfinite(v) || !(v > 0.0)) {
+    complain(format_text("!`%s' is not %s above 0", word_of(a, index).c_str(), what));
+    return false;
+  }
+  *out = v;
+  return true;
+}
+
+bool point_argument(const CommandArgs& a, int index, const char* what, Vec3* out) {
+  Vec3 p;
+  for (int k = 0; k < 3; ++k)
+    if (!real_argument(a, index + k, what, &p[k])) return false;
+  *out = p;
+  return true;
+}
+
+bool switch_argument(const CommandArgs& a, int index, const char* forms, bool* on) {
+  if (missing(a, index, format_text("on or off: %s %s", a.words[0].c_str(), forms).c_str())) return false;
+  const auto k = static_cast<std::size_t>(index);
+  // The boolean words read as the integers 1 and 0 (parse_word_value), and so do the digits.
+  if (a.kinds[k] != kWordInteger || (a.ints[k] != 0 && a.ints[k] != 1)) {
+    complain(format_text("!`%s' is not on or off: %s %s", word_of(a, index).c_str(), a.words[0].c_str(), forms));
+    return false;
+  }
+  *on = a.ints[k] != 0;
+  return true;
+}
+
+bool integer_argument(const CommandArgs& a, int index, long long least, long long most, const char* what, int* out) {
+  if (missing(a, index, what)) return false;
+  const auto k = static_cast<std::size_t>(index);
+  const double v = a.doubles[k];
+  const bool whole = is_number_kind(a.kinds[k]) && std::isfinite(v) && v == std::floor(v);
+  if (!whole || v < static_cast<double>(least) || v > static_cast<double>(most) || v < INT_MIN || v > INT_MAX) {
+    complain(format_text("!`%s' is not %s%s", word_of(a, index).c_str(), what, whole_range(least, most).c_str()));
+    return false;
+  }
+  *out = static_cast<int>(v);
+  return true;
+}
+
+bool component_argument(const CommandArgs& a, int index, int* out) {
+  if (missing(a, index, "a component")) return false;
+  const std::string& w = word_of(a, index);
+  const auto k = static_cast<std::size_t>(index);
+  int c = -1;
+  if (!is_number_kind(a.kinds[k]) && !w.empty())
+    c = resolve_last_component(w, -1);
+  else if (is_number_kind(a.kinds[k]) && a.doubles[k] == std::floor(a.doubles[k]) && a.doubles[k] >= 0.0 &&
+           a.doubles[k] < component_count)
+    c = static_cast<int>(a.doubles[k]);
+  if (c >= 0 && c < component_count) {
+    *out = c;
+    return true;
+  }
+  if (component_count == 0)
+    complain(format_text("!`%s' is not a component: the link is empty", w.c_str()));
+  else
+    complain(format_text("!`%s' is not a component of the link (%s)", w.c_str(), index_range(component_count).c_str()));
+  return false;
+}
+
+bool index_argument(const CommandArgs& a, int index, int count, const char* what, const char* out_of_range, int* out) {
+  int n = 0;
+  if (!integer_argument(a, index, INT_MIN, INT_MAX, what, &n)) return false;
+  if (n < 0 || n >= count) {
+    complain(format_text(out_of_range, word_of(a, index).c_str()));
+    return false;
+  }
+  *out = n;
+  return true;
+}
+
+bool component_index(const CommandArgs& a, int index, const char* out_of_range, int* out) {
+  if (index < a.argc && !is_number_kind(a.kinds[static_cast<std::size_t>(index)])) return component_argument(a, index, out);
+  return index_argument(a, index, component_count, "a component", out_of_range, out);
+}
+
+bool bead_argument(const CommandArgs& a, int index, int* out) {
+  if (missing(a, index, "a bead")) return false;
+  const std::string& w = word_of(a, index);
+  const auto k = static_cast<std::size_t>(index);
+  const double v = a.doubles[k];
+  if (is_number_kind(a.kinds[k]) && v == std::floor(v) && v >= 0.0 && v < bead_count) {
+    *out = static_cast<int>(v);
+    return true;
+  }
+  if (bead_count == 0)
+    complain(format_text("!`%s' is not a bead: the link is empty", w.c_str()));
+  else
+    complain(format_text("!`%s' is not a bead of the link (%s)", w.c_str(), index_range(bead_count).c_str()));
+  return false;
+}
+
+bool option_argument(const CommandArgs& a, int index, std::initializer_list<const char*> options, int* which) {
+  const std::string forms = joined(options);
+  if (missing(a, index, format_text("one of %s", forms.c_str()).c_str())) return false;
+  const std::string& w = word_of(a, index);
+  int place = 0;
+  for (const char* option : options) {
+    if (match_option(w, option)) {
+      *which = place;
+      return true;
+    }
+    ++place;
+  }
+  return unknown_option(a, index, forms.c_str());
+}
+
+bool unknown_option(const CommandArgs& a, int index, const char* forms) {
+  complain(format_text("!`%s' is not an option of %s: %s", index < a.argc ? word_of(a, index).c_str() : "",
+                       a.words[0].c_str(), forms));
+  return false;
+}
+
+bool no_more_arguments(const CommandArgs& a, int count, const char* usage) {
+  if (a.argc <= count) return true;
+  complain(format_text("!`%s' is more than %s takes: %s", word_of(a, count).c_str(), a.words[0].c_str(), usage));
+  return false;
+}
+
+bool argument_given(const CommandArgs& a, int index, const char* what) { return !missing(a, index, what); }
+
+int running_command_depth = 0;
+
+bool windows_needed(const char* what) {
+  if (graphics_on) return true;
+  if (running_command_depth > 1) return false;
+  complain(format_text("!%s needs the windows: this run has no graphics", what));
+  return false;
 }

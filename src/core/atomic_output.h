@@ -5,8 +5,9 @@
 //   by a rename only once everything was written, so that a failed write never leaves a
 //   half-written (or emptied) file behind, and a symbolic link planted in the target's place is
 //   replaced, never followed;
-// - appended to: the target itself is opened without following a symbolic link, and a failed
-//   write cuts it back to the length it had, so that it is never left with a torn tail;
+// - appended to: the target itself is opened without following a symbolic link and locked
+//   (flock) against another program's append, and a failed write cuts it back to the length it
+//   had, so that it is never left with a torn tail;
 // - published: a fresh file renamed into place at once, for a file that is kept open while
 //   the run goes on (a log, a data file filled row by row);
 // - created: like a replacement, but it takes the name only where nothing stands yet (and
@@ -20,6 +21,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 class AtomicOutput {
  public:
@@ -58,12 +60,21 @@ class AtomicOutput {
   Outcome open_append(const std::string& path, bool private_file, bool fresh);
   bool put_in_place();
   void undo_append();
+  // Waits (a while) for the lock on the file an append goes to; false after a complaint.
+  bool lock_for_append(int fd, const std::string& path);
+  // The fresh file is put in place or removed: no exit or signal needs to remove it.
+  void forget_temporary();
+  // The appended file is closed: its record and its lock go.
+  void finish_append();
 
   std::FILE* file_ = nullptr;
   Mode mode_ = Mode::kReplace;
   bool failed_ = false;
   bool created_ = false;
   off_t appended_from_ = 0;
+  int signal_slot_ = -1;  // the record a signal that ends the program reads (see the .cpp)
+  bool holds_append_lock_ = false;
+  std::pair<dev_t, ino_t> locked_file_{};
   std::string temporary_;
   std::string target_;
 };
@@ -72,6 +83,12 @@ class AtomicOutput {
 // Removes the fresh files of replacements still being written (the program is ending before
 // they were put in place), so that none is left beside its target.
 void remove_unfinished_outputs();
+// Called once at start-up. A signal that ends the program (SIGTERM, SIGINT, SIGHUP) first takes
+// away what is being written: the fresh file of a replacement is removed and an append is cut
+// back to what the file held, so that every old file stays whole; the signal then ends the
+// program as it would have. A write beyond a file-size limit (ulimit -f) fails as a write to a
+// full disk does, instead of ending the program (SIGXFSZ is ignored).
+void install_output_signal_handlers();
 
 // Copies the regular file at the path from into name along the write path with the one writer
 // (replacing it). False after a complaint; full_path (when given) gets the path written.

@@ -1,5 +1,7 @@
 #include "core/bead_splitting.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/construction_protocol.h"
+#include "core/file_access.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -567,6 +570,11 @@ void bezier_move(int n, const std::vector<ComponentRecord>& old, std::vector<std
 }
 
 // ---- Refining ----
+// The check that the curves keep the knot type meets every pair of new edges that come near one
+// another: where all of them do (edges scattered at random), 4000 new beads take about a second,
+// 10,000 six. From untrusted lines a refinement makes at most so many.
+constexpr long long kUntrustedRefineBeads = 4000;
+
 void refine_bezier(int n, int explicit_count) {
   if (component_count == 0) return;
   if (explicit_count && n < 2) {
@@ -574,6 +582,7 @@ void refine_bezier(int n, int explicit_count) {
     return;
   }
   if (!explicit_count) n = 2;
+  if (untrusted_size_refused("refine", bead_count, kUntrustedRefineBeads / n)) return;
   if (static_cast<long long>(bead_count) * n >= bead_capacity) {
     complain("!not enough space to make refinement");
     return;
@@ -706,6 +715,38 @@ void refine_command(CommandArgs& a) {
   }
 }
 
-void split_command(CommandArgs& a) { split_edges(a.words[1], a.ints[1], a.ints[2], a.argc, a.doubles[0]); }
+void split_command(CommandArgs& a) {
+  constexpr const char* kForms =
+      "split [LENGTH], split redux N, split stuck, split cyl EDGE [BEADS], split maxaccel [N] or split smaxaccel [N]";
+  const std::string& w = a.words[1];
+  int n = 0, k = 0, taken = 2;
+  if (a.argc >= 1 && a.kinds[0] == kWordText) {
+    if (match_option(w, "redux")) {
+      if (!integer_argument(a, 1, INT_MIN, INT_MAX, "a number of pieces per edge", &n)) return;
+    } else if (match_option(w, "stuck")) {
+      taken = 1;
+    } else if (match_option(w, "cylinder")) {
+      // A word or a fraction names no edge; a whole number past the link gets the usage.
+      if (a.argc >= 2 && (!is_number_kind(a.kinds[1]) || a.doubles[1] != std::floor(a.doubles[1]) ||
+                          std::fabs(a.doubles[1]) > INT_MAX)) {
+        complain(format_text("!`%s' is not an edge of the link: split cyl EDGE [BEADS]", a.words[2].c_str()));
+        return;
+      }
+      n = a.ints[1];
+      if (a.argc >= 3 && !integer_argument(a, 2, 1, INT_MAX, "a number of new beads", &k)) return;
+      taken = 3;
+    } else if (match_option(w, "maxaccel") || match_option(w, "smaxaccel")) {
+      // Each pass marks the edges at one more bead: more passes than beads mark nothing new.
+      if (a.argc >= 2 && !integer_argument(a, 1, 1, std::max(bead_count, 1), "a number of passes", &n)) return;
+    } else {
+      unknown_option(a, 0, kForms);
+      return;
+    }
+    if (!no_more_arguments(a, taken, kForms)) return;
+  } else if (!no_more_arguments(a, 1, kForms)) {
+    return;
+  }
+  split_edges(w, n, k, a.argc, a.doubles[0]);
+}
 
 void rsplit_command(CommandArgs&) {}

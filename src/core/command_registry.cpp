@@ -33,6 +33,11 @@ std::vector<std::string> split_names(const std::string& list) { return split_str
 constexpr const char* kHelpTrimSet = " \n\r\t\f\v";
 
 void cdinfo_command(CommandArgs& a) {
+  if (a.argc >= 1 && a.words[1] != "all") {
+    unknown_option(a, 0, "cdinfo [all]");
+    return;
+  }
+  if (!no_more_arguments(a, 1, "cdinfo [all]")) return;
   bool all = a.argc >= 1 && a.words[1] == "all";
   // List in name order so the listing is stable from run to run.
   std::map<std::string, const CommandRecord*> sorted;
@@ -51,7 +56,8 @@ void cdinfo_command(CommandArgs& a) {
   }
 }
 
-void cdclear_command(CommandArgs&) {
+void cdclear_command(CommandArgs& a) {
+  if (!no_more_arguments(a, 0, "cdclear")) return;
   for (auto& [name, rec] : command_table) rec.use_count = 0;
   unknown_commands.clear();
 }
@@ -137,7 +143,10 @@ bool dispatch_command(const std::string& name, CommandArgs& args) {
     return true;
   }
   ++it->second.use_count;
+  // Counted however the command was reached, from a line or from another command's words.
+  ++running_command_depth;
   it->second.handler(args);
+  --running_command_depth;
   return true;
 }
 
@@ -254,5 +263,7 @@ void show_help_overview() {
 void register_builtin_registry_commands() {
   register_command("cdinfo", cdinfo_command);
   register_command("cdclear", cdclear_command);
-  register_command("?", [](CommandArgs&) { show_help_overview(); });
+  register_command("?", [](CommandArgs& a) {
+    if (no_more_arguments(a, 0, "? (help NAME tells about one command)")) show_help_overview();
+  });
 }

@@ -95,6 +95,8 @@ void complain(const char* message) {
   if (n >= 2) std::memcpy(last_complaint_prefix, message, static_cast<std::size_t>(k));
 }
 
+void begin_complaint_line() { std::memset(last_complaint_prefix, 0, sizeof last_complaint_prefix); }
+
 void complain_with_int(const char* format, long long value) {
   complain(format_text(widen_int_format(format).c_str(), value));
 }

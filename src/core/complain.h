@@ -13,4 +13,8 @@ void complain_with_string(const char* format, const char* value);
 void complain_with_double(const char* format, double value);
 void complain_at_source_line(const char* message, int line, const char* module);
 void complain_about_view_typing();
+// A warning (a text without "!") is not repeated while the same command line goes on saying
+// it (a relaxation step by step, a loop of trials): a new line of the user's own starts afresh,
+// so that every wrong line typed or read from a command file gets its answer.
+void begin_complaint_line();
 [[noreturn]] void panic_exit(const char* reason);

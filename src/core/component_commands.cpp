@@ -1,6 +1,8 @@
 #include "core/component_commands.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -52,17 +54,48 @@ bool named_component(const CommandArgs& a, int* index, bool* reserved = nullptr)
   return find_component_by_name(a.words[1], index);
 }
 
+// A number given where a component belongs that is no whole number an int holds ("3.5",
+// "1e12"): true after the complaint that it is no component. A whole one is left to the
+// command's own range check and message.
+bool not_whole_component(const CommandArgs& a, int k) {
+  const double v = a.doubles[k];
+  if (v == std::floor(v) && v >= INT_MIN && v <= INT_MAX) return false;
+  int ignored = 0;
+  component_argument(a, k, &ignored);
+  return true;
+}
+
 // ---- delete ----
+constexpr const char* kDeleteForms =
+    "delete N, NAME, all, last, open, random, bead N, downto N, rrobin, minaccel or collapse";
 // reserved: the first argument is a word that no component may be called.
 void delete_components_or_beads(const CommandArgs& a, bool reserved) {
   const std::string& word = a.words[1];
   const int which = a.ints[0], which2 = a.ints[1], argc = a.argc;
   if (par::Debug) std::fprintf(stderr, "which = %d, which2 = %d, what = %s\n", which, which2, word.c_str());
+  // Every word and number is read before anything is deleted.
+  int bead = 0, target = 0;
+  double angle = 0.0;
+  const bool single = match_option(word, "minaccel") || match_option(word, "rrobin") || match_option(word, "open") ||
+                      match_option(word, "random") || match_option(word, "all") || match_option(word, "last");
+  if (single && !no_more_arguments(a, 1, kDeleteForms)) return;
   if (match_option(word, "bead") || word == "us-bead") {
-    if (argc == 2)
-      try_delete_bead(which2, word == "us-bead");
-    else
+    if (argc < 2) {
       complain("!missing bead number");
+      return;
+    }
+    if (!bead_argument(a, 1, &bead) || !no_more_arguments(a, 2, kDeleteForms)) return;
+  } else if (match_option(word, "downto")) {
+    if (!integer_argument(a, 1, INT_MIN, INT_MAX, "a number of beads to keep", &target) ||
+        !no_more_arguments(a, 2, kDeleteForms))
+      return;
+  } else if (match_option(word, "collapse")) {
+    if ((argc >= 2 && !real_argument(a, 1, "an angle", &angle)) || !no_more_arguments(a, 2, kDeleteForms)) return;
+  } else if (!is_text(a, 0) && !no_more_arguments(a, 1, kDeleteForms)) {
+    return;
+  }
+  if (match_option(word, "bead") || word == "us-bead") {
+    try_delete_bead(bead, word == "us-bead");
   } else if (match_option(word, "minaccel")) {
     int best = 0;
     double smallest = bead_count > 0 ? compute_length(bead_forces[0]) : 0.0;
@@ -75,7 +108,7 @@ void delete_components_or_beads(const CommandArgs& a, bool reserved) {
     }
     delete_bead(best);
   } else if (match_option(word, "downto")) {
-    const int target = which2 >= 0 ? which2 : std::max(bead_count + which2, 5);
+    target = target >= 0 ? target : std::max(bead_count + target, 5);
     int failures = 0;
     while (par::dbfail >= 1 && bead_count > target && failures < par::dbfail)
       if (!delete_bead(rand_integer(0, bead_count))) ++failures;
@@ -87,16 +120,14 @@ void delete_components_or_beads(const CommandArgs& a, bool reserved) {
   } else if (match_option(word, "random")) {
     delete_component(rand_integer(0, component_count), " ", argc);
   } else if (match_option(word, "collapse")) {
-    collapse_edges(argc, a.doubles[1]);
+    collapse_edges(argc, angle);
   } else if (!is_text(a, 0) || match_option(word, "all") || match_option(word, "last")) {
     delete_component(which, word, argc);
   } else {
     // A word that names no component and abbreviates no option changes nothing (the lookup has
     // said that no component has the name).
     if (reserved)
-      complain(format_text("!unknown option `%s': delete N, NAME, all, last, open, random, bead N, downto N, "
-                           "rrobin, minaccel or collapse",
-                           word.c_str()));
+      complain(format_text("!unknown option `%s': %s", word.c_str(), kDeleteForms));
     return;
   }
   refresh_counts();
@@ -106,11 +137,13 @@ void delete_command(CommandArgs& a) {
   int index = -1;
   bool reserved = false;
   if (named_component(a, &index, &reserved)) {
+    if (!no_more_arguments(a, 1, kDeleteForms)) return;
     delete_component(index, "", 1);
     refresh_counts();
     return;
   }
   // A component number names one of the link's components.
+  if (a.argc >= 1 && is_number_kind(a.kinds[0]) && not_whole_component(a, 0)) return;
   if (a.argc >= 1 && is_number_kind(a.kinds[0]) && (a.ints[0] < 0 || a.ints[0] >= component_count)) {
     if (component_count == 0)
       complain(format_text("!no component %d: nothing is loaded", a.ints[0]));
@@ -123,14 +156,20 @@ void delete_command(CommandArgs& a) {
 }
 
 // ---- duplicate ----
+constexpr const char* kDuplicateForms = "duplicate N, NAME, all or last";
+
 void duplicate_command(CommandArgs& a) {
   int index = -1;
-  if (named_component(a, &index)) {
-    duplicate_components("", index);
+  bool reserved = false;
+  if (named_component(a, &index, &reserved)) {
+    if (no_more_arguments(a, 1, kDuplicateForms)) duplicate_components("", index);
   } else if (a.argc == 0) {
     complain("needs an argument");
   } else if (!is_text(a, 0) || match_option(a.words[1], "all") || match_option(a.words[1], "last")) {
-    duplicate_components(a.words[1], a.ints[0]);
+    if (!is_text(a, 0) && not_whole_component(a, 0)) return;
+    if (no_more_arguments(a, 1, kDuplicateForms)) duplicate_components(a.words[1], a.ints[0]);
+  } else if (reserved) {
+    unknown_option(a, 0, kDuplicateForms);
   }
 }
 
@@ -143,9 +182,30 @@ void set_closed_range(int value, int from, int to) {
   par::dirty = 1;
 }
 
+constexpr const char* kClosedForms = "all, info, toggle, N, A B, A to B or NAME";
+
+// The ends of a range of components: whole numbers, of which the range holds at least one
+// component of the link (a range reaching past the link is cut to it).
+bool component_range(const CommandArgs& a, int first, int second, int* from, int* to) {
+  for (int k : {first, second})
+    if (not_whole_component(a, k)) return false;
+  *from = std::min(a.ints[first], a.ints[second]);
+  *to = std::max(a.ints[first], a.ints[second]);
+  if (*to >= 0 && *from < component_count) return true;
+  if (component_count == 0)
+    complain(format_text("!no component from %d to %d: the link is empty", *from, *to));
+  else
+    complain(format_text("!no component from %d to %d: the link's components are 0 to %d", *from, *to,
+                         component_count - 1));
+  return false;
+}
+
 void set_components_closed(int value, const CommandArgs& a) {
   const std::string& word = a.words[1];
   const int argc = a.argc;
+  int from = 0, to = 0;
+  const bool keyword = argc >= 1 && (match_option(word, "all") || match_option(word, "info") || match_option(word, "toggle"));
+  if (keyword && !no_more_arguments(a, 1, kClosedForms)) return;
   if (argc >= 1 && match_option(word, "all")) {
     set_closed_range(value, 0, component_count - 1);
   } else if (argc >= 1 && match_option(word, "info")) {
@@ -157,7 +217,7 @@ void set_components_closed(int value, const CommandArgs& a) {
     par::dirty = 1;
   } else if (argc == 3 && match_option(a.words[2], "to") && is_number_kind(a.kinds[0]) &&
              is_number_kind(a.kinds[2])) {
-    set_closed_range(value, a.ints[0], a.ints[2]);
+    if (component_range(a, 0, 2, &from, &to)) set_closed_range(value, from, to);
   } else if (argc == 0) {
     for (int c = 0; c < component_count; ++c) {
       print_message(format_text("Component #%d is %s", c, component_table[c].closed ? "closed.  " : "opened.  "));
@@ -165,15 +225,23 @@ void set_components_closed(int value, const CommandArgs& a) {
     }
     print_message("\n");
   } else if (argc == 2 && is_number_kind(a.kinds[0]) && is_number_kind(a.kinds[1])) {
-    set_closed_range(value, a.ints[0], a.ints[1]);
+    if (component_range(a, 0, 1, &from, &to)) set_closed_range(value, from, to);
   } else if (argc == 1 && is_number_kind(a.kinds[0])) {
-    set_closed_range(value, a.ints[0], a.ints[0]);
+    if (component_argument(a, 0, &from)) set_closed_range(value, from, from);
+  } else if (is_number_kind(a.kinds[0])) {
+    // A number and words that make no range: the first word out of place is named.
+    const int second = argc >= 3 && match_option(a.words[2], "to") ? 2 : 1;
+    if (!is_number_kind(a.kinds[second]))
+      complain(format_text("!`%s' is not a component: %s %s", a.words[second + 1].c_str(), a.words[0].c_str(),
+                           kClosedForms));
+    else
+      no_more_arguments(a, second + 1, kClosedForms);
   } else {
     int index = -1;
     bool reserved = false;
-    if (argc == 1 && named_component(a, &index, &reserved)) {
-      set_closed_range(value, index, index);
-    } else if (reserved || !is_text(a, 0)) {
+    if (named_component(a, &index, &reserved)) {
+      if (no_more_arguments(a, 1, kClosedForms)) set_closed_range(value, index, index);
+    } else if (reserved) {
       complain_with_string("!unknown option `%s'", word.c_str());
     }
   }
@@ -195,17 +263,41 @@ void set_field(int c, Field f, const CommandArgs& a, int k) {
   }
 }
 
+// Argument k as the field's value: a radius (0 or more), a twist, or a whole number of rings or
+// segments that an int holds (any of which the tube brings into its limits).
+bool field_value(Field f, const CommandArgs& a, int k) {
+  const std::string usage = format_text("%s COMPONENT_NAME VALUE, or VALUE ... for the components in turn",
+                                        a.words[0].c_str());
+  if (!is_number_kind(a.kinds[k])) {
+    complain(format_text("!`%s' is not a number: %s", a.words[k + 1].c_str(), usage.c_str()));
+    return false;
+  }
+  int ignored = 0;
+  switch (f) {
+    case Field::Radius:
+      if (a.doubles[k] < 0) {
+        complain(format_text("!bad radius (%g): a radius is 0 or more", a.doubles[k]));
+        return false;
+      }
+      return true;
+    case Field::Twist: return true;
+    case Field::Ncur:
+      return integer_argument(a, k, INT_MIN, INT_MAX,
+                              format_text("a whole number of rings (the tube takes 1 to %d)", maxncur).c_str(),
+                              &ignored);
+    case Field::Nseg:
+      return integer_argument(a, k, INT_MIN, INT_MAX,
+                              format_text("a whole number of segments (the tube takes 2 to %d)", maxnseg).c_str(),
+                              &ignored);
+  }
+  return true;
+}
+
 void set_component_field(Field f, CommandArgs& a) {
   if (a.argc == 0) {
     complain("!needs at least one parameter");
     return;
   }
-  if (f == Field::Radius)
-    for (int k = 0; k < a.argc; ++k)
-      if (is_number_kind(a.kinds[k]) && a.doubles[k] < 0) {
-        complain(format_text("!bad radius (%g): a radius is 0 or more", a.doubles[k]));
-        return;
-      }
   int index = -1;
   bool reserved = false;
   if (named_component(a, &index, &reserved)) {
@@ -213,11 +305,16 @@ void set_component_field(Field f, CommandArgs& a) {
       complain("!missing parameter");
       return;
     }
+    if (!field_value(f, a, 1) ||
+        !no_more_arguments(a, 2, format_text("%s COMPONENT_NAME VALUE", a.words[0].c_str()).c_str()))
+      return;
     set_field(index, f, a, 1);
   } else if (is_text(a, 0)) {
     if (reserved) complain_with_string("!unknown option `%s'", a.words[1].c_str());
     return;
   } else {
+    for (int k = 0; k < a.argc; ++k)
+      if (!field_value(f, a, k)) return;
     for (int c = 0; c < component_count; ++c) set_field(c, f, a, c % a.argc);
   }
   switch (f) {
@@ -242,7 +339,24 @@ void ncur_command(CommandArgs& a) { set_component_field(Field::Ncur, a); }
 void nseg_command(CommandArgs& a) { set_component_field(Field::Nseg, a); }
 
 // ---- allocate, keep ----
-void allocate_command(CommandArgs& a) { allocate_storage(a.words[1], a.ints[0], a.ints[1], a.argc); }
+void allocate_command(CommandArgs& a) {
+  constexpr const char* kForms = "allocate N, allocate beads N or allocate components N";
+  const bool named = a.argc >= 1 && is_text(a, 0);
+  if (named && !match_option(a.words[1], "components") && !match_option(a.words[1], "comps") &&
+      !match_option(a.words[1], "beads")) {
+    unknown_option(a, 0, kForms);
+    return;
+  }
+  // The number of beads or components: whole, 0 (which reports the room there is) or more.
+  const int number_at = named ? 1 : 0;
+  int n = 0;
+  const bool components = named && !match_option(a.words[1], "beads");
+  if (a.argc > number_at &&
+      !integer_argument(a, number_at, 0, INT_MAX, components ? "a number of components" : "a number of beads", &n))
+    return;
+  if (!no_more_arguments(a, number_at + 1, kForms)) return;
+  allocate_storage(a.words[1], a.ints[0], a.ints[1], a.argc);
+}
 
 int component_size(int c) { return component_table[c].last - component_table[c].first + 1; }
 
@@ -257,6 +371,7 @@ void keep_command(CommandArgs& a) {
     return;
   }
   const std::string& w = a.words[1];
+  if (!no_more_arguments(a, 1, "keep N, NAME, last, longest or shortest")) return;
   if (a.kinds[0] == kWordText) {
     if (w == "last") {
       keep_component(component_count - 1, 1);
@@ -273,7 +388,7 @@ void keep_command(CommandArgs& a) {
       int index = -1;
       if (find_component_by_name(w, &index)) keep_component(index, 1);
     }
-  } else if (a.kinds[0] == kWordInteger) {
+  } else if (!not_whole_component(a, 0)) {
     keep_component(a.ints[0], a.argc);
   }
 }
@@ -329,6 +444,7 @@ void hide_command(CommandArgs& a) {
     } else if (w == "toggle") {
       for (int c = 0; c < component_count; ++c) set_hidden(c, !(component_table[c].flags & kComponentHidden));
     } else if (is_number_kind(a.kinds[0])) {
+      if (not_whole_component(a, 0)) return;
       if (a.ints[0] >= 0 && a.ints[0] < component_count)
         set_hidden(a.ints[0], hide);
       else
@@ -340,6 +456,11 @@ void hide_command(CommandArgs& a) {
     }
     return;
   }
+  int lo = 0, hi = 0;
+  if (w == "nbeads" && a.argc <= 3 &&
+      (!integer_argument(a, 1, 0, INT_MAX, "a number of beads", &lo) ||
+       (a.argc == 3 && !integer_argument(a, 2, 0, INT_MAX, "a number of beads", &hi))))
+    return;
   if (w == "nbeads" && a.argc == 2) {
     hide_components_by_size(hide, a.ints[1], a.ints[1]);
   } else if (w == "nbeads" && a.argc == 3) {
@@ -389,14 +510,46 @@ void report_cylinder_pairs(const std::string& word, int n, int argc, double size
   }
 }
 
-void pairs_command(CommandArgs& a) { report_cylinder_pairs(a.words[1], a.ints[1], a.argc, a.doubles[2]); }
+void pairs_command(CommandArgs& a) {
+  constexpr const char* kForms = "pairs list, pairs nonadj EDGE or pairs dhist [BINS [SIZE]]";
+  const std::string& w = a.words[1];
+  int n = 0;
+  double size = 0.0;
+  if (match_option(w, "list")) {
+    if (!no_more_arguments(a, 1, kForms)) return;
+  } else if (match_option(w, "nonadj")) {
+    if (bead_count == 0) {
+      complain("!nothing loaded");
+      return;
+    }
+    if (!integer_argument(a, 1, 0, bead_count - 1, "an edge of the link", &n) || !no_more_arguments(a, 2, kForms))
+      return;
+  } else if (match_option(w, "dhist")) {
+    if ((a.argc >= 2 && !integer_argument(a, 1, INT_MIN, INT_MAX, "a number of bins", &n)) ||
+        (a.argc >= 3 && !real_argument(a, 2, "a bin size", &size)) || !no_more_arguments(a, 3, kForms))
+      return;
+  }
+  report_cylinder_pairs(w, n, a.argc, size);
+}
 
 // ---- small ones ----
-void new_command(CommandArgs&) { knot_changed(); }
-void zero_command(CommandArgs&) { zero_velocities_and_forces(); }
+void new_command(CommandArgs& a) {
+  if (no_more_arguments(a, 0, "new")) knot_changed();
+}
+void zero_command(CommandArgs& a) {
+  if (no_more_arguments(a, 0, "zero")) zero_velocities_and_forces();
+}
 
 void bead_command(CommandArgs& a) {
   const int n = a.ints[0];
+  // A word or a fraction names no bead; a whole number past the link gets the bead message.
+  int ignored = 0;
+  if (a.argc >= 1 && (!is_number_kind(a.kinds[0]) || a.doubles[0] != std::floor(a.doubles[0]) ||
+                      std::fabs(a.doubles[0]) > INT_MAX)) {
+    bead_argument(a, 0, &ignored);
+    return;
+  }
+  if (!no_more_arguments(a, 1, "bead N")) return;
   if (a.argc >= 1 && n >= 0 && n < bead_count) {
     const Vec3& p = bead_positions[n];
     print_message(format_text("%f %f %f\n", p.x, p.y, p.z));
@@ -410,6 +563,7 @@ void liz_command(CommandArgs& a) {
     complain("!Gauss codes are not available in this build");
     return;
   }
+  if (!no_more_arguments(a, 1, "liz [FILE]")) return;
   std::vector<std::vector<Vec3>> polylines;
   for (int c = 0; c < component_count; ++c) {
     const ComponentRecord& r = component_table[c];

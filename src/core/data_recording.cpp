@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cctype>
+#include <climits>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -435,7 +436,36 @@ void run_data_command(const std::string& word1, const std::string& word2, int in
 }
 
 namespace {
-void data_command(CommandArgs& a) { run_data_command(a.words[1], a.words[2], a.ints[1], a.argc); }
+constexpr const char* kDataForms =
+    "data, data -n, data open [FILE], data close, data format [FORMAT], data header [FORMAT], data trial [N], "
+    "data +, data average [yes|no] or data /0 TEXT";
+
+// Every form's words are read before the form runs: an unknown word, a value that is no number
+// and words past the form are refused with the forms named.
+void data_command(CommandArgs& a) {
+  const std::string& w = a.words[1];
+  int value = 0;
+  int takes = 1;
+  if (a.argc == 0 || w == "-n" || (!w.empty() && w[0] == '+') || match_option(w, "close")) {
+    takes = 1;
+  } else if (match_option(w, "open") || match_option(w, "format") || match_option(w, "header")) {
+    takes = 2;
+  } else if (match_option(w, "trial") || match_option(w, "average")) {
+    if (a.argc >= 2 &&
+        !integer_argument(a, 1, INT_MIN, INT_MAX, match_option(w, "trial") ? "a trial number" : "yes, no or a number",
+                          &value))
+      return;
+    takes = 2;
+  } else if (w.size() >= 2 && w[0] == '/' && std::isdigit(static_cast<unsigned char>(w[1]))) {
+    if (!argument_given(a, 1, "a text for field 0")) return;
+    takes = 2;
+  } else {
+    unknown_option(a, 0, kDataForms);
+    return;
+  }
+  if (!no_more_arguments(a, takes, kDataForms)) return;
+  run_data_command(w, a.words[2], a.ints[1], a.argc);
+}
 }  // namespace
 
 void register_data_commands() { register_command("data", data_command); }

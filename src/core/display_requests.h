@@ -18,6 +18,9 @@ struct DisplayHooks {
   // GLUT's idle callback at once; and the current interaction mode's own idle work put back.
   void (*set_idle_callback)(void (*fn)()) = nullptr;
   void (*restore_mode_idle)() = nullptr;
+  // Handles what the windows have waiting (keys, clicks, redraws, timers) and returns at once:
+  // a loop that runs long inside one command lets the user in between its rounds.
+  void (*answer_window_events)() = nullptr;
 };
 extern DisplayHooks display_hooks;
 // Frames of the view shown since start-up (swapped in or flushed); the display callback counts them.

@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <set>
 #include <vector>
 
 #include "core/atomic_output.h"
@@ -30,7 +32,7 @@ namespace {
 std::string last_path;
 SearchPlace last_place = SearchPlace::kAdded;
 
-enum class Attempt { opened, missing, not_regular };
+enum class Attempt { opened, missing, not_regular, refused };
 
 // A folder met on the way is remembered, for the complaint.
 bool folder_seen = false;
@@ -60,6 +62,7 @@ Attempt try_path(const std::string& path, FILE** out) {
   }
   if (why == ReadOpen::kFolder) folder_seen = true;
   if (why == ReadOpen::kNotRegular) return Attempt::not_regular;
+  if (why == ReadOpen::kOffReadPath) return Attempt::refused;
   if (!f) return Attempt::missing;
   *out = f;
   last_path = path;
@@ -92,10 +95,14 @@ bool entry_serves(const SearchPathEntry& entry, Lookup lookup) {
   return false;
 }
 
+int own_script_depth = 0;
+
 Attempt open_along_paths(const std::string& given, const char* mode_text, FILE** out) {
   const char letter = mode_text ? mode_text[0] : 0;
   std::string name;
-  const Lookup lookup = lookup_of(given, name);
+  Lookup lookup = lookup_of(given, name);
+  // A name that a line of our own script gives is one of our own files.
+  if (lookup == Lookup::kAny && own_script_depth > 0) lookup = Lookup::kOwnFile;
   last_place = SearchPlace::kAdded;
   // The temporary location was chosen by the user (`path -temp`): it serves all but the home's.
   if (temporary_search_location && letter != 'x' && !name.empty() && lookup != Lookup::kHomeOnly) {
@@ -105,7 +112,7 @@ Attempt open_along_paths(const std::string& given, const char* mode_text, FILE**
       if (par::Debug) std::fprintf(stderr, "opened from temporary location `%s'\n", last_path.c_str());
       return a;
     }
-    if (a == Attempt::not_regular) return a;
+    if (a == Attempt::not_regular || a == Attempt::refused) return a;
   }
   SearchPathList* list = search_path_list_for(letter == 'x' ? 'x' : 'r');
   if (list && !name.empty()) {
@@ -164,17 +171,99 @@ int secure_input_depth = 0;
 
 bool running_untrusted() { return untrusted_command_depth > 0 || secure_input_depth > 0; }
 
+namespace {
+// The budget of the outermost untrusted source now open: where its clock started, and whether
+// its refusal has been said.
+int work_depth = 0;
+double work_started = 0.0;
+bool work_refusal_said = false;
+// The refusals said in the source so far: a repeated line that is refused again is refused
+// quietly.
+std::set<std::string> refusals_said;
+
+// Seconds of the processor used by the whole process (every thread of it): the work a line
+// causes in helpers of ours counts too, the time it waits on nothing does not.
+double processor_seconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+void begin_untrusted_work() {
+  if (work_depth++ > 0) return;
+  work_started = processor_seconds();
+  work_refusal_said = false;
+  refusals_said.clear();
+}
+}  // namespace
+
+UntrustedWork::UntrustedWork(bool active) : active_(active) {
+  if (active_) begin_untrusted_work();
+}
+
+UntrustedWork::~UntrustedWork() {
+  if (active_) --work_depth;
+}
+
 UntrustedOrigin::UntrustedOrigin(Kind kind, bool active) {
   if (!active) return;
   depth_ = kind == kFileData ? &untrusted_command_depth : &secure_input_depth;
   ++*depth_;
+  begin_untrusted_work();
 }
 
 UntrustedOrigin::~UntrustedOrigin() {
-  if (depth_) --*depth_;
+  if (!depth_) return;
+  --*depth_;
+  --work_depth;
+}
+
+bool untrusted_budget_spent() {
+  if (!running_untrusted() || work_depth == 0) return false;
+  if (processor_seconds() - work_started <= kUntrustedCpuSeconds) return false;
+  if (!work_refusal_said)
+    complain_with_int("!secure mode: the rest of these lines refused, lines from a file's data, a message or secure "
+                      "input may use at most %d seconds of the processor at a time",
+                      kUntrustedCpuSeconds);
+  work_refusal_said = true;
+  return true;
+}
+
+bool untrusted_size_refused(const std::string& command, long long beads, long long limit) {
+  if (!running_untrusted() || beads <= limit) return false;
+  complain_once_in_source(format_text("!secure mode: `%s' refused, from a file's data or in secure mode it takes links "
+                                      "of at most %lld beads (this one has %lld)",
+                                      command.c_str(), limit, beads));
+  return true;
+}
+
+void complain_once_in_source(const std::string& message) {
+  if (work_depth > 0 && !refusals_said.insert(message).second) return;
+  complain(message);
 }
 
 std::string own_file(const std::string& name) { return "@" + name; }
+
+OwnScriptLines::OwnScriptLines(bool active) : active_(active) {
+  if (active_) ++own_script_depth;
+}
+
+OwnScriptLines::~OwnScriptLines() {
+  if (active_) --own_script_depth;
+}
+
+bool running_own_script() { return own_script_depth > 0; }
+
+bool opened_own_file(const std::string& given) {
+  if ((!given.empty() && given[0] == '@') || own_script_depth > 0 || last_place == SearchPlace::kHome) return true;
+  // A path named whole (such as one in the resource folder) is ours when it lies in the home.
+  if (home_directory.empty()) return false;
+  std::error_code ec;
+  const std::string path = std::filesystem::absolute(last_path, ec).lexically_normal().string();
+  std::string home = std::filesystem::absolute(home_directory, ec).lexically_normal().string();
+  while (home.size() > 1 && home.back() == '/') home.pop_back();
+  return !ec && home.size() > 1 && path.compare(0, home.size() + 1, home + "/") == 0;
+}
 
 bool is_plain_file_name(const std::string& name) {
   if (name.empty() || name[0] == '.') return false;
@@ -235,6 +324,41 @@ bool open_on_path_quietly(const std::string& name, const char* mode, FILE** out)
   return open_impl(name, mode, out, true);
 }
 
+namespace {
+// The folder's real path (links resolved), "/"-terminated; empty when it cannot be had.
+std::string real_folder(const std::string& folder) {
+  if (folder.empty()) return {};
+  char* real = ::realpath(folder.c_str(), nullptr);
+  if (!real) return {};
+  std::string text = real;
+  std::free(real);
+  return text.back() == '/' ? text : text + "/";
+}
+
+// Whether the open file lies in a folder that untrusted lines may read, by the path its
+// descriptor names (after every link): a file of the working folder that is a link to another
+// user's files, or a folder link on the way there, is found out here whatever its name says.
+// Refused (after a complaint naming the path) otherwise, and when the path cannot be told.
+bool opened_where_untrusted_lines_read(int fd, const std::string& path) {
+  char buffer[4096];
+  const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buffer, sizeof buffer - 1);
+  const std::string real = n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+  std::vector<std::string> folders;
+  for (const SearchPathEntry& entry : read_path_list) folders.push_back(entry.directory);
+  if (temporary_search_location) folders.push_back(*temporary_search_location);
+  folders.push_back(home_directory);
+  folders.push_back(scratch_directory);
+  if (!real.empty() && real[0] == '/')
+    for (const std::string& folder : folders) {
+      const std::string f = real_folder(folder);
+      // The root folder is no folder of ours, whatever a list holds.
+      if (f.size() > 1 && real.compare(0, f.size(), f) == 0) return true;
+    }
+  complain_with_string("!secure mode: `%s' refused, it leads off the read path", path.c_str());
+  return false;
+}
+}  // namespace
+
 FILE* open_regular_file(const std::string& path, ReadOpen* why) {
   ReadOpen local = ReadOpen::kMissing;
   ReadOpen& result = why ? *why : local;
@@ -250,6 +374,11 @@ FILE* open_regular_file(const std::string& path, ReadOpen* why) {
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     if (S_ISDIR(st.st_mode)) result = ReadOpen::kFolder;
     else result = ReadOpen::kNotRegular;
+    ::close(fd);
+    return nullptr;
+  }
+  if (running_untrusted() && !opened_where_untrusted_lines_read(fd, path)) {
+    result = ReadOpen::kOffReadPath;
     ::close(fd);
     return nullptr;
   }

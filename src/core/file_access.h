@@ -25,16 +25,39 @@ bool open_on_path_quietly(const std::string& name, const char* mode, FILE** out)
 bool write_whole_file_on_path(const std::string& name, const std::string& text, bool append,
                               std::string* full_path = nullptr);
 // What open_regular_file found at a path.
-enum class ReadOpen { kOpened, kMissing, kFolder, kNotRegular };
+enum class ReadOpen { kOpened, kMissing, kFolder, kNotRegular, kOffReadPath };
 // Opens the file at path for reading when it is a regular file: opened without blocking and
 // looked at on the open file, so that a FIFO, a device or a folder is refused at once and never
-// read. Every reader of the program opens its files through this (or open_on_path). Null
-// otherwise, with why (when given) saying what was there.
+// read. Every reader of the program opens its files through this (or open_on_path). Untrusted
+// (below), the file opened must also lie in a folder such a line may read (the folders of the
+// read list, the temporary location, the home and the scratch folder): where it really is
+// counts, as the open descriptor names it, so that a symbolic link (of the file or of a folder
+// on its way) planted to lead elsewhere is refused with "!secure mode: `PATH' refused, it
+// leads off the read path". Null otherwise, with why (when given) saying what was there.
 FILE* open_regular_file(const std::string& path, ReadOpen* why = nullptr);
 // A path inside the run's scratch folder (our own temporary files, which noclobber lets be).
 bool in_scratch_directory(const std::string& path);
 // "@" + name: the name of one of the program's own files (see open_on_path).
 std::string own_file(const std::string& name);
+// The lines of one of the program's own scripts run while this lives (a script opened as an
+// own file, "@NAME", or found in the home; a Lua file of ours alike): every relative name
+// looked up meanwhile (a script it reads or runs, a file it loads or reads, a Lua file it
+// runs) is taken as one of the program's own files, so that a file left in the working
+// folder never stands in for one our script names, however the script names it.
+class OwnScriptLines {
+ public:
+  explicit OwnScriptLines(bool active = true);
+  ~OwnScriptLines();
+  OwnScriptLines(const OwnScriptLines&) = delete;
+  OwnScriptLines& operator=(const OwnScriptLines&) = delete;
+
+ private:
+  bool active_ = false;
+};
+bool running_own_script();
+// Whether the file just opened for `given` (open_on_path) is one of the program's own:
+// asked for as "@NAME" (or while an own script runs), or found in a folder of the home.
+bool opened_own_file(const std::string& given);
 // Untrusted (below), a name to read must lie on the read path: no ".." and nothing absolute
 // outside the folders of the read list and the scratch folder. True (after a complaint
 // naming what) when the name is refused.
@@ -128,5 +151,34 @@ class UntrustedOrigin {
  private:
   int* depth_ = nullptr;
 };
+
+// The work of one untrusted source: the lines of a loaded file (with the files they load), of
+// one batch of messages, of a constructor not ours, or one line typed in secure mode share this
+// many seconds of the processor, counted from the first of them; the rest are refused. One such
+// source keeps the program busy for a moment only, with graphics the window as well.
+constexpr int kUntrustedCpuSeconds = 2;
+// Opens the budget of a source (unless active is false): lines run while it lives share it,
+// and a source opened inside another (a file its lines load) shares the outer one's. Every
+// active UntrustedOrigin opens one too, so no untrusted line runs outside a budget.
+class UntrustedWork {
+ public:
+  explicit UntrustedWork(bool active = true);
+  ~UntrustedWork();
+  UntrustedWork(const UntrustedWork&) = delete;
+  UntrustedWork& operator=(const UntrustedWork&) = delete;
+
+ private:
+  bool active_ = false;
+};
+// True while untrusted lines run and their source has used its seconds; the first time for a
+// source after the complaint that names the budget, afterwards quietly.
+bool untrusted_budget_spent();
+// A command whose work grows with the square of the link (every pair of edges) or faster
+// refuses, while untrusted lines run, a link of more than limit beads: one call would take
+// longer than the budget. True (after the complaint) when it refused.
+bool untrusted_size_refused(const std::string& command, long long beads, long long limit);
+// Complains, unless the same complaint was said already in the untrusted source now running:
+// a refused line that a file's line repeats 9000 times is refused 9000 times, said once.
+void complain_once_in_source(const std::string& message);
 // True (after a complaint naming what) when files may not be written now.
 bool file_writes_refused(const std::string& what);

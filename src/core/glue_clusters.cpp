@@ -1,6 +1,11 @@
 #include "core/glue_clusters.h"
 
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "core/argument_values.h"
 #include "core/complain.h"
@@ -9,6 +14,8 @@
 #include "core/parameters.h"
 #include "core/random_numbers.h"
 #include "core/vectors.h"
+
+GlueMoveCheck glue_move_check_hook = nullptr;
 
 namespace {
 bool clusters_exist() { return cluster_count >= 1 && !bead_clusters.empty(); }
@@ -67,7 +74,8 @@ bool glue_beads(const std::string& word, int b1, int b2, int argc) {
     refuse(format_text("!invalid arguments (2): %d %d", b1, b2));
     return false;
   }
-  if (bead_next[b1] == b2 || bead_prev[b1] == b2) {
+  const bool adjacent = bead_next[b1] == b2 || bead_prev[b1] == b2;
+  if (adjacent) {
     const ComponentRecord& r = component_table[component_of_bead(b1)];
     const bool ends = !r.closed && ((b1 == r.first && b2 == r.last) || (b1 == r.last && b2 == r.first));
     if (!ends) {
@@ -90,13 +98,33 @@ bool glue_beads(const std::string& word, int b1, int b2, int argc) {
     refuse("!union of clusters not yet implemented");
     return false;
   }
+  // Beads apart along their chains are brought together only along a way on which no edge
+  // passes through another, so that the knot stays what it was: b2 onto b1, or else (when b1
+  // is in no cluster yet) b1 onto b2. The ends of one open component close it; their edge is
+  // the way.
+  int moving = b2, onto = b1;
+  if (!adjacent && glue_move_check_hook && !glue_move_check_hook(b2, b1)) {
+    if (c1 != 0 || !glue_move_check_hook(b1, b2)) {
+      refuse(format_text("!beads %d and %d cannot be brought together without the link passing through itself: "
+                         "they are not glued, the link is as it was",
+                         b1, b2));
+      return false;
+    }
+    moving = b1;
+    onto = b2;
+  }
   const int id = (c1 == 0 && c2 == 0) ? ++cluster_count : (c1 != 0 ? c1 : c2);
   bead_clusters[b1] = bead_clusters[b2] = static_cast<std::int8_t>(id);
   mark_cluster_neighbours(b1, -id);
   mark_cluster_neighbours(b2, -id);
-  bead_positions[b2] = bead_positions[b1];
+  bead_positions[moving] = bead_positions[onto];
   par::dirty = 1;
   return true;
+}
+
+void drop_clusters() {
+  cluster_count = 0;
+  std::fill(bead_clusters.begin(), bead_clusters.end(), static_cast<std::int8_t>(0));
 }
 
 void glue_auto(const std::string& text) {
@@ -163,4 +191,40 @@ void run_glue_command(const std::string& word1, const std::string& word2, int i1
   glue_beads(word1, b1, b2, argc);
 }
 
-void glue_command(CommandArgs& a) { run_glue_command(a.words[1], a.words[2], a.ints[0], a.ints[1], a.argc); }
+namespace {
+constexpr const char* kGlueForms =
+    "glue BEAD BEAD (a number, -1 for a random bead, or F, L or M and a component), glue auto DISTANCE, "
+    "glue list, glue show, glue initialize or glue fixclusters";
+
+// A bead word of glue: a whole number (a negative one picks a bead at random) or a designator
+// F<n>, L<n>, M<n> (which the gluing reads itself).
+bool glue_bead_word(const CommandArgs& a, int k) {
+  const std::string& w = a.words[static_cast<std::size_t>(k) + 1];
+  const bool designator = w.size() >= 2 && std::isdigit(static_cast<unsigned char>(w[1])) &&
+                          std::strchr("fFlLmM", w[0]) != nullptr;
+  const double v = a.doubles[static_cast<std::size_t>(k)];
+  if (designator || (is_number_kind(a.kinds[static_cast<std::size_t>(k)]) && v == std::floor(v) &&
+                     std::fabs(v) <= INT_MAX))
+    return true;
+  complain(format_text("!`%s' is not a bead: %s", w.c_str(), kGlueForms));
+  return false;
+}
+}  // namespace
+
+void glue_command(CommandArgs& a) {
+  const std::string& w = a.words[1];
+  const bool option = (w.size() >= 3 && match_option(w, "fixclusters")) || w == "list" ||
+                      match_option(w, "initialize") || match_option(w, "show");
+  if (option) {
+    if (!no_more_arguments(a, 1, kGlueForms)) return;
+  } else if (w == "auto") {
+    double distance = 0.0;
+    if (a.argc == 2 && !real_within(a, 1, 0.0, INFINITY, "a distance", &distance)) return;
+    if (!no_more_arguments(a, 2, kGlueForms)) return;
+  } else if (a.argc >= 1) {
+    for (int k = 0; k < a.argc && k < 2; ++k)
+      if (!glue_bead_word(a, k)) return;
+    if (!no_more_arguments(a, 2, kGlueForms)) return;
+  }
+  run_glue_command(a.words[1], a.words[2], a.ints[0], a.ints[1], a.argc);
+}

@@ -16,3 +16,10 @@ void show_clusters();
 // Writes value into the cluster entries of b's chain neighbours.
 void mark_cluster_neighbours(int b, int value);
 void glue_command(CommandArgs& args);
+// Whether bead v may move straight onto bead w without passing the link through itself. The
+// deformations fill it at start-up; while it is missing (this floor on its own) beads are
+// glued unchecked.
+using GlueMoveCheck = bool (*)(int v, int w);
+extern GlueMoveCheck glue_move_check_hook;
+// Forgets every cluster: every bead free and no cluster counted.
+void drop_clusters();

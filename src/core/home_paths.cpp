@@ -75,11 +75,17 @@ void print_list_entries(const SearchPathList& list, const char* indent) {
   for (const auto& e : list) print_message_string(std::string(indent) + e.directory + "\n");
 }
 
-void path_command(CommandArgs& a) { run_path_command(a.words[1], a.words[2], a.argc); }
+void path_command(CommandArgs& a) {
+  if (no_more_arguments(a, 2, "path, path read, path -r|-w|-x, path -temp DIRECTORY, path DIRECTORY [r|w|x]"))
+    run_path_command(a.words[1], a.words[2], a.argc);
+}
 
-void home_command(CommandArgs&) { print_message_string(home_directory + "\n"); }
+void home_command(CommandArgs& a) {
+  if (no_more_arguments(a, 0, "home")) print_message_string(home_directory + "\n");
+}
 
 void workfolder_command(CommandArgs& a) {
+  if (!no_more_arguments(a, 1, "workfolder [on|off]")) return;
   if (a.argc >= 1) {
     if (!is_number_kind(a.kinds[0])) {
       complain_with_string("!usage: workfolder [on|off], not `%s'", a.words[1].c_str());

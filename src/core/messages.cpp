@@ -63,19 +63,59 @@ void put_console_text(const std::string& shown) {
 }
 }  // namespace
 
+namespace {
+// The length of the well-formed UTF-8 character that begins at text[k] (2 to 4 bytes: no
+// overlong form, no surrogate, nothing beyond U+10FFFF), or 0 when none begins there.
+std::size_t utf8_length_at(const std::string& text, std::size_t k) {
+  const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+  const unsigned c = byte(k);
+  std::size_t n = 0;
+  unsigned low = 0x80, high = 0xbf;  // the range of the second byte
+  if (c >= 0xc2 && c <= 0xdf) {
+    n = 2;
+  } else if (c >= 0xe0 && c <= 0xef) {
+    n = 3;
+    if (c == 0xe0) low = 0xa0;
+    if (c == 0xed) high = 0x9f;
+  } else if (c >= 0xf0 && c <= 0xf4) {
+    n = 4;
+    if (c == 0xf0) low = 0x90;
+    if (c == 0xf4) high = 0x8f;
+  } else {
+    return 0;
+  }
+  if (byte(k + 1) < low || byte(k + 1) > high) return 0;
+  for (std::size_t i = 2; i < n; ++i)
+    if ((byte(k + i) & 0xc0) != 0x80) return 0;
+  return n;
+}
+}  // namespace
+
 std::string shown_text(const std::string& text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t k = 0; k < text.size(); ++k) {
     const auto c = static_cast<unsigned char>(text[k]);
-    const bool utf8_c1 = c == 0xc2 && k + 1 < text.size() && (static_cast<unsigned char>(text[k + 1]) & 0xe0) == 0x80;
-    if (utf8_c1) {
-      // A C1 control in its UTF-8 form (other bytes from 0x80 belong to longer characters).
-      const auto control = static_cast<unsigned char>(text[++k]);
+    if (c < 0x80) {
+      if (is_shown_as_it_is(c))
+        out += text[k];
+      else
+        append_caret_form(out, c);
+      continue;
+    }
+    const std::size_t n = utf8_length_at(text, k);
+    if (n == 2 && c == 0xc2 && static_cast<unsigned char>(text[k + 1]) < 0xa0) {
+      // A C1 control in its UTF-8 form.
       out += "M-";
-      append_caret_form(out, static_cast<unsigned char>(control - 0x80));
-    } else if (c < 0x80 && !is_shown_as_it_is(c)) {
-      append_caret_form(out, c);
+      append_caret_form(out, static_cast<unsigned char>(static_cast<unsigned char>(text[++k]) - 0x80));
+    } else if (n > 0) {
+      out.append(text, k, n);
+      k += n - 1;
+    } else if (c < 0xa0) {
+      // A byte of 0x80 to 0x9F outside a character is a C1 control to a terminal that reads
+      // eight-bit bytes (0x9B starts a control sequence as ESC [ does): it is escaped alike.
+      out += "M-";
+      append_caret_form(out, static_cast<unsigned char>(c - 0x80));
     } else {
       out += text[k];
     }

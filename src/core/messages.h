@@ -25,8 +25,10 @@ extern int supersilent;
 
 // The text as a terminal or the Command Window may show it: a control character (other than a
 // line end or a tab) becomes its caret form, ESC as "^[", DEL as "^?", and a C1 control (in its
-// two-byte UTF-8 form) as "M-^[" and the like, so that no text from a file, a
-// message or a line can retitle the terminal, set its clipboard or move its cursor.
+// two-byte UTF-8 form, or as a raw byte 0x80 to 0x9F that is no part of a well-formed UTF-8
+// character) as "M-^[" and the like, so that no text from a file, a message or a line can
+// retitle the terminal, set its clipboard or move its cursor. Well-formed UTF-8 text, and
+// other bytes from 0xA0 (Latin-1 letters), stay as they are.
 std::string shown_text(const std::string& text);
 
 // Longest text print_message accepts; longer texts go through print_message_string.

@@ -282,12 +282,27 @@ extern double HVC;
 
 enum class ParamKind { Integer, Real, FlagTrueFalse, FlagOnOff, Colour };
 
+// The values a parameter can use: from least to most (an end at infinity is open). With
+// above_least, least itself is refused too (a scale is above 0). An assignment outside leaves
+// the parameter as it was.
+struct ParameterRange {
+  double least;
+  double most;
+  bool above_least;
+};
+
 struct ParameterEntry {
   const char* name;
   ParamKind kind;
   void* variable;
   double default_value;
+  ParameterRange range;
 };
+
+// True when the value lies in the parameter's range (an integer parameter's value as rounded).
+bool parameter_value_allowed(const ParameterEntry& e, double value);
+// The range as words: " from 2 to 40", " of 0 or more", " above 0", or "" for every value.
+std::string parameter_range_text(const ParameterRange& r);
 
 // 1 while `par' lists every parameter (the Command Window lays the listing out in columns).
 extern int parameter_listing;

@@ -4,11 +4,13 @@
 #include <signal.h>
 #include <spawn.h>
 #include <unistd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "core/atomic_output.h"
 #include "core/complain.h"
@@ -38,43 +40,110 @@ void exit_program(int) {
   std::exit(0);
 }
 
-int run_program(const std::vector<std::string>& args) {
-  if (secure_mode || running_untrusted() || args.empty()) {
-    complain("!system() returned error code");
-    return -1;
+std::string absolute_path_entries(const std::string& path) {
+  std::string kept;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t colon = path.find(':', start);
+    const std::string entry = path.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    if (!entry.empty() && entry[0] == '/') kept += (kept.empty() ? "" : ":") + entry;
+    if (colon == std::string::npos) break;
+    start = colon + 1;
   }
-  if (par::Debug) {
-    std::string joined;
-    for (const auto& w : args) joined += (joined.empty() ? "" : " ") + w;
-    print_message_string("-->" + joined + "<--\n");
-  }
-  std::vector<char*> argv;
-  for (const auto& w : args) argv.push_back(const_cast<char*>(w.c_str()));
-  argv.push_back(nullptr);
-  std::fflush(stdout);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-    complain("!system() returned error code");
-    return -1;
-  }
-  int status = 0;
-  if (waitpid(pid, &status, 0) < 0) {
-    complain("!system() returned error code");
-    return -1;
-  }
-  int result = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (par::Debug) print_message(format_text("system() returned %d\n", result));
-  return result;
+  return kept;
 }
 
 namespace {
-// Starts the program (found along PATH when its name has no "/") with its standard input and
-// output on the two open descriptors, each /dev/null when -1; the child's id, or -1 when it did
-// not start.
-pid_t spawn_with_descriptors(const std::vector<std::string>& args, int input, int output) {
+// PATH as the lookup reads it: the environment's, else the system's default list.
+std::string path_setting() {
+  if (const char* path = std::getenv("PATH")) return path;
+  const std::size_t n = ::confstr(_CS_PATH, nullptr, 0);
+  if (n == 0) return "/bin:/usr/bin";
+  std::string text(n, '\0');
+  ::confstr(_CS_PATH, text.data(), n);
+  return text.c_str();
+}
+
+bool is_executable_file(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+}  // namespace
+
+std::string find_program(const std::string& name) {
+  if (name.empty()) return {};
+  if (name.find('/') != std::string::npos) {
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::absolute(name, ec);
+    return ec ? name : p.lexically_normal().string();
+  }
+  const std::string folders = absolute_path_entries(path_setting());
+  std::size_t start = 0;
+  while (start < folders.size()) {
+    std::size_t colon = folders.find(':', start);
+    if (colon == std::string::npos) colon = folders.size();
+    const std::string candidate = folders.substr(start, colon - start) + "/" + name;
+    if (is_executable_file(candidate)) return candidate;
+    start = colon + 1;
+  }
+  return {};
+}
+
+void drop_relative_path_entries() {
+  const char* path = std::getenv("PATH");
+  if (!path) return;
+  const std::string kept = absolute_path_entries(path);
+  if (kept != path) ::setenv("PATH", kept.c_str(), 1);
+}
+
+namespace {
+// The environment a started program gets: ours with PATH down to its absolute entries (so that
+// the programs it starts by a bare name pass the working folder by too), and each setting of
+// extra in place of ours.
+std::vector<std::string> child_environment(const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; ++e) {
+    std::string setting = *e;
+    const std::string name = setting.substr(0, setting.find('='));
+    bool replaced = false;
+    for (const std::string& x : extra)
+      if (x.substr(0, x.find('=')) == name) replaced = true;
+    if (replaced) continue;
+    if (name == "PATH") setting = "PATH=" + absolute_path_entries(setting.substr(5));
+    env.push_back(setting);
+  }
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
+// Starts the program found for args[0] (find_program) with the file actions (none when null),
+// which it then destroys; the child's id, or -1 when it could not start. *missing is set when no
+// program of that name was found.
+pid_t spawn_program(const std::vector<std::string>& args, posix_spawn_file_actions_t* actions,
+                    const std::vector<std::string>& extra_environment = {}, bool* missing = nullptr) {
+  const std::string program = find_program(args[0]);
+  if (missing) *missing = program.empty();
+  if (program.empty()) {
+    if (actions) posix_spawn_file_actions_destroy(actions);
+    return -1;
+  }
   std::vector<char*> argv;
   for (const auto& w : args) argv.push_back(const_cast<char*>(w.c_str()));
   argv.push_back(nullptr);
+  std::vector<std::string> env_text = child_environment(extra_environment);
+  std::vector<char*> env;
+  for (auto& e : env_text) env.push_back(e.data());
+  env.push_back(nullptr);
+  std::fflush(stdout);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), actions, nullptr, argv.data(), env.data());
+  if (actions) posix_spawn_file_actions_destroy(actions);
+  return spawned == 0 ? pid : -1;
+}
+
+// Starts the program with its standard input and output on the two open descriptors, each
+// /dev/null when -1; the child's id, or -1 when it did not start.
+pid_t spawn_with_descriptors(const std::vector<std::string>& args, int input, int output) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (input >= 0)
@@ -85,26 +154,39 @@ pid_t spawn_with_descriptors(const std::vector<std::string>& args, int input, in
     posix_spawn_file_actions_adddup2(&actions, output, 1);
   else
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  std::fflush(stdout);
-  pid_t pid = 0;
-  const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return started == 0 ? pid : -1;
-}
-
-// Starts the program from its path as given (no lookup) with the file actions, which it then
-// destroys; the child's id, or -1.
-pid_t spawn_path(const std::vector<std::string>& args, posix_spawn_file_actions_t* actions) {
-  std::vector<char*> argv;
-  for (const auto& w : args) argv.push_back(const_cast<char*>(w.c_str()));
-  argv.push_back(nullptr);
-  std::fflush(stdout);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(actions);
-  return spawned == 0 ? pid : -1;
+  return spawn_program(args, &actions);
 }
 }  // namespace
+
+int run_program(const std::vector<std::string>& args, const std::vector<std::string>& environment) {
+  if (secure_mode || running_untrusted() || args.empty()) {
+    complain("!system() returned error code");
+    return -1;
+  }
+  if (par::Debug) {
+    std::string joined;
+    for (const auto& w : args) joined += (joined.empty() ? "" : " ") + w;
+    print_message_string("-->" + joined + "<--\n");
+  }
+  bool missing = false;
+  const pid_t pid = spawn_program(args, nullptr, environment, &missing);
+  if (pid < 0) {
+    if (missing)
+      complain_with_string("!can't find the program `%s' in the absolute folders of PATH", args[0].c_str());
+    else
+      complain("!system() returned error code");
+    return -1;
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) {
+      complain("!system() returned error code");
+      return -1;
+    }
+  int result = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (par::Debug) print_message(format_text("system() returned %d\n", result));
+  return result;
+}
 
 int start_program_in_background(const std::vector<std::string>& args) {
   if (secure_mode || running_untrusted() || args.empty()) {
@@ -132,7 +214,7 @@ int start_program_with_pipes(const std::vector<std::string>& args, int* to_child
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  const pid_t pid = spawn_path(args, &actions);
+  const pid_t pid = spawn_program(args, &actions);
   ::close(in[0]);
   ::close(out[1]);
   if (pid < 0) {
@@ -181,7 +263,7 @@ ProgramOutcome run_program_reading_lines(const std::vector<std::string>& args, s
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  const pid_t pid = spawn_path(args, &actions);
+  const pid_t pid = spawn_program(args, &actions);
   ::close(fds[1]);
   if (pid < 0) {
     ::close(fds[0]);

@@ -28,8 +28,11 @@ void append_component(const std::vector<Vec3>& points, bool closed) {
 
 // testlink ring N R [CX CY CZ] | line N [STEP] | torus P Q N [R r] | closed|open X Y Z ...
 void testlink_command(CommandArgs& a) {
+  constexpr const char* kUsage =
+      "testlink ring N R [CX CY CZ] | line N [STEP] | torus P Q N [R r] | closed|open X Y Z ... | report";
   const std::string& form = a.words[1];
   std::vector<Vec3> points;
+  if (form != "report" && !number_arguments(a, 1, kUsage)) return;
   if (form == "ring" && a.argc >= 3) {
     const int n = a.ints[1];
     const double r = a.doubles[2];
@@ -81,7 +84,7 @@ void testlink_command(CommandArgs& a) {
                                 std::string(record_text(r.name)).c_str()));
     }
   } else {
-    complain("!usage: testlink ring N R [CX CY CZ] | line N [STEP] | torus P Q N [R r] | closed|open X Y Z ... | report");
+    complain(format_text("!usage: %s", kUsage));
   }
 }
 
@@ -89,6 +92,11 @@ void testlink_command(CommandArgs& a) {
 // count redraws through the real main loop.
 void testframes_command(CommandArgs& a) {
   static long long mark = 0;
+  if (a.argc >= 1 && a.words[1] != "mark" && a.words[1] != "since") {
+    unknown_option(a, 0, "testframes mark or testframes since");
+    return;
+  }
+  if (!no_more_arguments(a, 1, "testframes mark or testframes since")) return;
   if (a.words[1] == "mark") mark = view_frames_shown;
   else print_message(format_text("frames shown since mark: %lld\n", view_frames_shown - mark));
 }

@@ -77,11 +77,23 @@ void print_since(double when, const char* nothing, const char* since_format) {
 }
 
 void timer_command(CommandArgs& a) {
+  constexpr const char* kForms =
+      "timer, timer start [NAME], timer check [NAME], timer stop, timer print, timer list, timer reset, timer saved, "
+      "timer loaded, timer run or timer die SECONDS";
+  const std::string& w = a.words[1];
+  const bool named = w == "start" || w == "check" || w == "write";
+  double seconds = 0.0;
+  if (w == "die" && a.argc >= 2 && !real_argument(a, 1, "a number of seconds", &seconds)) return;
+  if (!no_more_arguments(a, named || w == "die" ? 2 : 1, kForms)) return;
   std::string second = a.argc >= 2 ? a.words[2] : std::string();
   run_timer_option(a.argc >= 1 ? a.words[1] : std::string(), &second, a.argc);
 }
 
-void tmax_command(CommandArgs& a) { tmax_deadline = seconds_since_start() + (a.argc >= 1 ? a.doubles[0] : 0.0); }
+void tmax_command(CommandArgs& a) {
+  double seconds = 0.0;
+  if (a.argc >= 1 && !real_argument(a, 0, "a number of seconds", &seconds)) return;
+  if (no_more_arguments(a, 1, "tmax SECONDS")) tmax_deadline = seconds_since_start() + seconds;
+}
 
 // "\E": the time since the timer was started, as a duration text.
 WordKind elapsed_time_form(std::string& word, int*, double*) {

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/home_paths.h"
 #include "core/messages.h"
@@ -29,6 +30,7 @@ const std::map<std::string, std::string>& build_computer_table() {
 }
 
 void version_command(CommandArgs& a) {
+  if (!no_more_arguments(a, 1, "version [s|where]")) return;
   if (a.argc == 1) {
     const std::string& w = a.words[1];
     if (w == "s")
@@ -49,9 +51,13 @@ void version_command(CommandArgs& a) {
   print_message_string(format_text("%s Resource Directory: %s  \n", "Skeinora", resource_directory.c_str()));
 }
 
-void prompt_command(CommandArgs& a) { prompt_string = a.argc >= 1 ? a.words[1] : std::string(); }
+void prompt_command(CommandArgs& a) {
+  if (no_more_arguments(a, 1, "prompt [TEXT] (a TEXT with blanks in double quotes)"))
+    prompt_string = a.argc >= 1 ? a.words[1] : std::string();
+}
 
-void arch_command(CommandArgs&) {
+void arch_command(CommandArgs& a) {
+  if (!no_more_arguments(a, 0, "arch")) return;
   print_message(get_system_name());
   print_message(format_text(" %s\n", get_arch_string().c_str()));
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/argument_values.h"
 #include "core/command_registry.h"
@@ -377,18 +378,19 @@ bool is_texture_mode(int m) { return m == 30; }
 bool is_idea_mode(int m) { return m == 100; }
 
 // The triangle and texture modes give every patch images of psM by psN pixels (two triangles
-// of them, or one texture tile): a side below 1 is no image PostScript can draw, and the file
-// grows with the pixels times the patches, so images past this many bytes of hex are refused.
+// of them, or one texture tile): a negative side is no image at all (a side of 0 is an empty
+// image, which PostScript draws as nothing), and the file grows with the pixels times the
+// patches, so images past this many bytes of hex are refused.
 constexpr double kMostImageBytes = 256.0 * 1024 * 1024;
 
 bool uses_image_patches(int mode) { return is_triangle_mode(mode) || is_texture_mode(mode); }
 
-// False after a complaint when the images would be no images, or too large a file.
+// False after a complaint when the images would be of negative size, or too large a file.
 bool image_patches_sensible(long patches) {
   const int mode = par::psmode;
   if (!uses_image_patches(mode)) return true;
-  if (par::psM < 1 || par::psN < 1) {
-    complain(format_text("!psM and psN (%d, %d) must be 1 or more: psmode %d draws every patch as images of psM by "
+  if (par::psM < 0 || par::psN < 0) {
+    complain(format_text("!psM and psN (%d, %d) must be 0 or more: psmode %d draws every patch as images of psM by "
                          "psN pixels; nothing written",
                          par::psM, par::psN, mode));
     return false;
@@ -468,7 +470,8 @@ bool read_pgm_texture() {
   return true;
 }
 
-void set_patch_pattern(const std::string& word, int argc) {
+// values: the pattern's cells row by row, repeated until every cell has one; none, zeros.
+void set_patch_pattern(const std::string& word, int argc, const std::vector<int>& values = {}) {
   if (argc == 0) {
     complain("!Needs an argument.");
     return;
@@ -479,7 +482,10 @@ void set_patch_pattern(const std::string& word, int argc) {
     patch_pattern.n = n;
     patch_pattern.cells.assign(static_cast<std::size_t>(std::max(m, 0)) * static_cast<std::size_t>(std::max(n, 0)), 0);
     print_message_string(format_text("Input pattern %d by %d:\n", n, m));
-    complain("!Not implemented yet, filling with zeros.");
+    if (values.empty())
+      print_message("zeros (`pspattern set V ...' gives its cells, 0 to 100 each, row by row)\n");
+    for (std::size_t k = 0; !values.empty() && k < patch_pattern.cells.size(); ++k)
+      patch_pattern.cells[k] = values[k % values.size()];
   }
   if (match_option(word, "pass")) return;
   print_message("\nPatch Pattern:  \n");
@@ -491,7 +497,26 @@ void set_patch_pattern(const std::string& word, int argc) {
   }
 }
 
-void pspattern_command(CommandArgs& a) { set_patch_pattern(a.words[1], a.argc); }
+// pspattern set [V ...]: the pattern's cells, each a share of white from 0 to 100 laid over
+// the patch's shade (psmode 5), row by row; fewer values than cells repeat. A bad value or
+// more values than cells set nothing.
+void pspattern_command(CommandArgs& a) {
+  std::vector<int> values;
+  if (a.argc >= 2 && match_option(a.words[1], "set")) {
+    const long long cells = static_cast<long long>(std::max(par::psM, 0)) * std::max(par::psN, 0);
+    if (a.argc - 1 > cells) {
+      complain(format_text("!%d values for a pattern of %lld cells (psM %d by psN %d)", a.argc - 1, cells, par::psM,
+                           par::psN));
+      return;
+    }
+    for (int k = 1; k < a.argc; ++k) {
+      int v = 0;
+      if (!whole_argument(a, k, 0, 100, "a pattern value", &v)) return;
+      values.push_back(v);
+    }
+  }
+  set_patch_pattern(a.words[1], a.argc, values);
+}
 
 void write_convenience_lines(std::FILE* f, const char* format_kind) {
   const std::string& name = ps_options.patch_name;
@@ -958,6 +983,10 @@ void write_postscript_file_old(std::string& name, const std::string& method, con
   w.s = 1;
   build_view_axes();
   const bool broken = (!method.empty() && match_option(method, "broken")) || broken_surface;
+  if (broken && string_road)
+    print_message(format_text("(psmode %d draws the string, which has no surface to break: psmode 1 to 39 draw the "
+                              "tube)\n",
+                              par::psmode));
   if (!string_road) {
     fix_twist_for_export(0);
     saved_method = SavedMethod{surface_primitives, draw_method_name, broken_surface};
@@ -1029,10 +1058,13 @@ void write_postscript_file_old(std::string& name, const std::string& method, con
   }
   if (!raw_out.commit()) return;
 
-  std::vector<std::string> command;
+  std::vector<std::string> command, environment;
   if (par::pssort) {
     print_message("Sorting -- ");
-    command = {"env", "LC_ALL=C", "sort", "-n", "-o", sorted_name, scratch.prefix};
+    // The C locale sorts the numbers of the fragments alike everywhere; it is set for sort
+    // itself, so that no second program (env) looks sort up along PATH on its own.
+    command = {"sort", "-n", "-o", sorted_name, scratch.prefix};
+    environment = {"LC_ALL=C"};
   } else {
     print_message("\n*** NOT sorting *** -- ");
     command = {"cp", scratch.prefix, sorted_name};
@@ -1042,9 +1074,9 @@ void write_postscript_file_old(std::string& name, const std::string& method, con
     for (const std::string& word : command) shown += (shown.empty() ? "" : " ") + word;
     print_message_string("--->" + shown + "<---\n");
   }
-  const int status = run_program(command);
+  const int status = run_program(command, environment);
   if (status != 0) {
-    complain_with_string("!sorting the PostScript fragments failed (`%s')", command[0] == "cp" ? "cp" : "sort");
+    complain_with_string("!sorting the PostScript fragments failed (`%s')", command[0].c_str());
     return;
   }
   std::FILE* sorted = open_regular_file(sorted_name);
@@ -1088,6 +1120,7 @@ void write_postscript_file_old(std::string& name, const std::string& method, con
 }
 
 void psout_command(CommandArgs& a) {
+  if (!no_more_arguments(a, 3, "psout [NAME [METHOD [TEXT]]]")) return;
   std::string name = a.words[1];
   write_postscript_file(name, a.words[2], a.words[3], a.argc, a.doubles[1]);
 }
@@ -1109,12 +1142,20 @@ void write_postscript_file(std::string& name, const std::string& method, const s
     print_message("nothing to output\n");
     return;
   }
+  const bool broken_word = !method.empty() && match_option(method, "broken");
   if (knot_drawing_mode & (drawing_bits::kCylinders | drawing_bits::kBeads)) {
+    // The third word of beads and cylinders is their subdivision limit: `broken' is the
+    // tube's, and read as a limit it would only be a bad number.
+    if (broken_word) {
+      complain("!beads and cylinders (`mode bc') have no broken form: `psout NAME [LIMIT]' draws them; `broken' "
+               "breaks the tube's surface (`mode s', psmode 1 to 39)");
+      return;
+    }
     write_beads_and_cylinders_eps(name, argc, value);
     return;
   }
-  if ((!method.empty() && match_option(method, "broken")) || broken_surface ||
-      knot_drawing_mode == drawing_bits::kFourD || (special_mode & kSpecialSpinPlane) || par::psclusters || par::psold) {
+  if (broken_word || broken_surface || knot_drawing_mode == drawing_bits::kFourD ||
+      (special_mode & kSpecialSpinPlane) || par::psclusters || par::psold) {
     print_message("reverting to old method for PostScript output\n");
     write_postscript_file_old(name, method, text, argc);
     return;

@@ -33,6 +33,7 @@
 #include "render/knot_scene.h"
 #include "render/pam_images.h"
 #include "render/pixel_readback.h"
+#include "render/window_table.h"
 
 CrossingSphereSettings crossing_sphere;
 SnapshotSettings snapshot_settings;
@@ -92,7 +93,10 @@ bool build_crossing_sphere(std::vector<SphereTriangle>& out, int* colour_changes
 
 void reset_crossing_sphere() {
   crossing_sphere.needs_rebuilding = true;
-  if (crossing_sphere.display_list && graphics_on) glDeleteLists(crossing_sphere.display_list, 1);
+  if (crossing_sphere.display_list && graphics_on) {
+    ViewContext in_view;
+    glDeleteLists(crossing_sphere.display_list, 1);
+  }
   crossing_sphere.display_list = 0;
 }
 

@@ -330,6 +330,20 @@ void cell_lattice_test(const std::string& name, int per_slice) {
     complain_with_int("!bad number %d of components per slice", per_slice);
     return;
   }
+  // The strands across components index beads by the stack's layout: the link must be a stack
+  // of equal rings in whole slices, or they would reach past the store. Refused before the
+  // file is begun, so no part of one is left.
+  const int slices = component_count / per_slice;
+  if (slices * per_slice != component_count) {
+    complain(format_text("!%d component%s make no whole number of slices of %d: `test cell' strands a stack of "
+                         "equal rings, that many to a slice",
+                         component_count, component_count == 1 ? "" : "s", per_slice));
+    return;
+  }
+  if (!is_equal_stack()) {
+    complain("!the components are not a stack of equal rings");
+    return;
+  }
   const std::string file_name = name.size() >= 5 && name.ends_with(".eobj") ? name : name + ".eobj";
   AtomicOutput out;
   if (!out.open(file_name)) return;
@@ -344,20 +358,7 @@ void cell_lattice_test(const std::string& name, int per_slice) {
     for (int b = r.first; b <= r.last; ++b) std::fprintf(f, " %d", b);
     std::fprintf(f, "\n");
   }
-  const int slices = component_count / per_slice;
   print_message(format_text("number of slices is %d\n", slices));
-  // The strands across components index beads by the stack's layout: unequal components
-  // would send them past the store.
-  if (slices * per_slice != component_count) {
-    complain("!does not computer, panicking1");
-    out.commit();
-    return;
-  }
-  if (!is_equal_stack()) {
-    complain("!the components are not a stack of equal rings");
-    out.commit();
-    return;
-  }
   const int length = component_table[0].last - component_table[0].first + 1;
   const int slice_beads = length * per_slice;
   for (int k = 0; k < slices; ++k) {

@@ -1,5 +1,7 @@
 #include "knotio/history.h"
 
+#include <climits>
+
 #include "command/line_executor.h"
 #include "command/reset.h"
 #include "core/argument_values.h"
@@ -160,6 +162,20 @@ void clear_history() {
 namespace {
 void history_command(CommandArgs& a) {
   const std::string& w = a.words[1];
+  // The options' words are read first: delete takes only last, get a whole number, and words
+  // past an option used to be dropped (another word lists the history).
+  const char* const usage = "history [list], history save [COMMAND], history delete last, history get N, "
+                            "history update|on|off";
+  int serial = 0;
+  const bool save = a.argc >= 1 && match_option(w, "save"), del = a.argc >= 1 && match_option(w, "delete"),
+             get = a.argc >= 1 && match_option(w, "get");
+  const bool bare = a.argc >= 1 && (match_option(w, "update") || w == "on" || match_option(w, "off"));
+  if ((save || del || get || bare) && !no_more_arguments(a, bare ? 1 : 2, usage)) return;
+  if (del && (!argument_given(a, 1, "last: history delete last") || !match_option(a.words[2], "last"))) {
+    if (a.argc >= 2) unknown_option(a, 1, "last");
+    return;
+  }
+  if (get && !integer_argument(a, 1, INT_MIN, INT_MAX, "a history serial number", &serial)) return;
   if (a.argc >= 1 && match_option(w, "save")) {
     if (!history_enabled) return print_message("History not enabled.\n");
     if (a.argc >= 2) {

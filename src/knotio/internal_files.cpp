@@ -5,6 +5,7 @@
 
 #include "command/command_files.h"
 #include "command/line_executor.h"
+#include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/messages.h"
@@ -49,8 +50,17 @@ void show_file_in_editor(std::string name) {
   run_program(argv);
 }
 
+// The one form is file show NAME: another use used to do nothing without a word.
 void file_command(CommandArgs& a) {
-  if (a.argc == 2 && a.words[1] == "show") show_file_in_editor(a.words[2]);
+  if (a.argc == 2 && a.words[1] == "show") {
+    show_file_in_editor(a.words[2]);
+    return;
+  }
+  if (a.argc >= 1 && a.words[1] != "show") {
+    unknown_option(a, 0, "file show NAME");
+    return;
+  }
+  if (argument_given(a, 1, "the name of a file to show: file show NAME")) no_more_arguments(a, 2, "file show NAME");
 }
 }  // namespace
 

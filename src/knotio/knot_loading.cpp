@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "command/command_files.h"
 #include "command/line_executor.h"
@@ -44,7 +45,7 @@ CatalogueLabel catalogue_label;
 
 int (*recall_knot_hook)(const std::string& name, int combine) = nullptr;
 int (*store_knot_hook)(const std::string& name) = nullptr;
-bool (*read_text_knot_hook)(const std::string& bytes, const std::string& name, LoadedKnot& knot) = nullptr;
+bool (*read_text_knot_hook)(std::FILE* f, const std::string& name, LoadedKnot& knot) = nullptr;
 int (*read_afm_file_hook)(const std::string& name) = nullptr;
 int (*read_chromosome_walk_hook)(const std::string& name, const int* ints, int argc) = nullptr;
 int (*direct_sum_hook)(const std::string& file, int a, int b, int argc) = nullptr;
@@ -63,38 +64,23 @@ bool is_memory_name(const std::string& name) {
   return c == '|' || c == '\\' || c == '-';
 }
 
-// The largest knot file read: the reader's offsets and section lengths are 32-bit, and the
-// most beads a file may hold (kMaxLoadedBeads in double precision) fit well inside.
+// The largest knot file read: the reader's offsets and section lengths are 32-bit.
 constexpr long long kMaxKnotFileBytes = 0x7FFFFFFFLL;
+// What a knot file needs at most, in the format that needs the most: for a bead a text line of
+// three numbers at full precision (some 80 characters), or in a native file its coordinates in
+// double precision, its base-pair frame, base letter and cluster entry (52 bytes); for a
+// component its header lines or sections (name, colour, radius, twist); and once the name,
+// metadata, view, command lines and the sections of other features (a Celtic design of the
+// most cells, 69 MB, among them).
+constexpr long long kKnotFileBytesPerBead = 128;
+constexpr long long kKnotFileBytesPerComponent = 1024;
+constexpr long long kKnotFileBytesBesides = 128LL << 20;
 
-// The whole file, when it is no larger than a knot file can be (a complaint otherwise).
-bool read_whole_file(std::FILE* f, const std::string& name, std::string& bytes) {
-  bytes.clear();
-  struct stat st{};
-  if (::fstat(::fileno(f), &st) == 0 && st.st_size > kMaxKnotFileBytes) {
-    complain(format_text("!`%s' is too large (%lld bytes) to be a knot file", name.c_str(),
-                         static_cast<long long>(st.st_size)));
-    return false;
-  }
-  // The size the file says it has, in one read; then whatever more there turns out to be.
-  if (st.st_size > 0) {
-    bytes.resize(static_cast<std::size_t>(st.st_size));
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
-  }
-  char buffer[65536];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-    if (static_cast<long long>(bytes.size() + n) > kMaxKnotFileBytes) {
-      complain(format_text("!`%s' is too large to be a knot file", name.c_str()));
-      return false;
-    }
-    bytes.append(buffer, n);
-  }
-  if (std::ferror(f)) {
-    complain_with_string("!error reading file header from `%s'", name.c_str());
-    return false;
-  }
-  return true;
+// The first bytes of the stream, which is left at its start again.
+std::size_t peek_head(std::FILE* f, std::uint8_t (&head)[12]) {
+  const std::size_t got = std::fread(head, 1, sizeof head, f);
+  std::fseek(f, 0, SEEK_SET);
+  return got;
 }
 
 void reflect_link_in_z() {
@@ -180,11 +166,10 @@ bool resolve_special_name(std::string& name) {
   return true;
 }
 
-bool is_walk_file(const std::string& bytes) {
-  if (bytes.size() < 4) return false;
-  for (int k = 0; k < 4; ++k)
-    if (!std::strchr("newsudNEWSUD", bytes[static_cast<std::size_t>(k)]) || bytes[static_cast<std::size_t>(k)] == 0)
-      return false;
+bool is_walk_file(const std::uint8_t* head, std::size_t size) {
+  if (size < 4) return false;
+  for (std::size_t k = 0; k < 4; ++k)
+    if (head[k] == 0 || !std::strchr("newsudNEWSUD", head[k])) return false;
   return true;
 }
 
@@ -223,23 +208,30 @@ void after_load(const std::string& shown_name, const std::string& opened_name, b
   }
 }
 
-// Reads the bytes into a knot apart from the store; false after a complaint.
-bool read_knot_bytes(const std::string& bytes, const std::string& name, int bead_offset, LoadedKnot& knot) {
-  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  if (has_native_knot_magic(data, bytes.size())) return read_native_knot_file(data, bytes.size(), bead_offset, knot);
-  if (par::verbose >= 2) print_message("Loading ascii coord data.\n");
-  if (!read_text_knot_hook) {
-    complain_with_string("!`%s' is not a knot file this program can read", name.c_str());
-    return false;
+// Reads the stream (from its start; size bytes long) into a knot apart from the store, for a
+// load that combines after the link or replaces it; false after a complaint.
+bool read_knot_stream(std::FILE* f, long long size, const std::string& name, bool combine, LoadedKnot& knot) {
+  load_bead_offset = combine ? bead_count : 0;
+  std::uint8_t head[12];
+  const std::size_t got = peek_head(f, head);
+  bool ok = false;
+  if (has_native_knot_magic(head, got)) {
+    ok = read_native_knot_stream(f, size, load_bead_offset, knot);
+  } else {
+    if (par::verbose >= 2) print_message("Loading ascii coord data.\n");
+    if (!read_text_knot_hook) {
+      complain_with_string("!`%s' is not a knot file this program can read", name.c_str());
+      return false;
+    }
+    ok = read_text_knot_hook(f, name, knot);
   }
-  return read_text_knot_hook(bytes, name, knot);
+  return ok && !find_null_component(knot);
 }
 
-int load_bytes(const std::string& bytes, const std::string& shown, const std::string& opened, bool combine,
-               bool osum, bool reflect) {
-  load_bead_offset = combine ? bead_count : 0;
-  LoadedKnot knot;
-  if (!read_knot_bytes(bytes, opened, load_bead_offset, knot) || find_null_component(knot)) {
+// Installs a knot read whole, then runs its file's lines; 0 after a complaint.
+int install_read_knot(LoadedKnot& knot, bool read_ok, const std::string& shown, const std::string& opened,
+                      bool combine, bool osum, bool reflect) {
+  if (!read_ok) {
     complain("!aborting load");
     if (par::memolast) last_loaded_file.clear();
     return 0;
@@ -256,7 +248,7 @@ int load_bytes(const std::string& bytes, const std::string& shown, const std::st
   after_load(shown, opened, reflect, knot, osum);
   // The file's own lines come last, as if typed right after the load: the load's automatic
   // colours, twist and fitting do not undo what they set.
-  for (const std::string& line : knot.commands) run_untrusted_command_line(line);
+  run_untrusted_command_lines(knot.commands);
   post_data_string('f', shown);
   return 1;
 }
@@ -345,22 +337,45 @@ void set_catalogue_label(int a, int b, int c, int count) {
   }
 }
 
-void run_untrusted_command_line(const std::string& line) {
+void run_untrusted_command_lines(const std::vector<std::string>& lines) {
+  if (lines.empty()) return;
   if (untrusted_command_depth >= kMaxNestedFileCommands) {
-    complain("!knot files load one another too deeply, command ignored");
+    complain("!knot files load one another too deeply, commands ignored");
     return;
   }
-  const int saved_lua = lua_prompt_mode;
-  lua_prompt_mode = 0;
-  {
-    UntrustedOrigin origin(UntrustedOrigin::kFileData);
-    execute_command_line(line);
-  }
-  lua_prompt_mode = saved_lua;
+  // One source: the file's lines, and those of the files they load, share one budget.
+  UntrustedOrigin origin(UntrustedOrigin::kFileData);
+  for (const std::string& line : lines) execute_command_line(line);
 }
 
 int load_knot_bytes(const std::string& bytes, const std::string& name, bool combine, bool reflect) {
-  return load_bytes(bytes, name, name, combine, false, reflect);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(
+      bytes.empty() ? nullptr : fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb"), std::fclose);
+  LoadedKnot knot;
+  const bool read = f && read_knot_stream(f.get(), static_cast<long long>(bytes.size()), name, combine, knot);
+  f.reset();
+  return install_read_knot(knot, read, name, name, combine, false, reflect);
+}
+
+long long knot_file_bytes_needed(long long beads, long long components) {
+  return beads * kKnotFileBytesPerBead + components * kKnotFileBytesPerComponent + kKnotFileBytesBesides;
+}
+
+bool knot_file_too_large(const std::string& name, long long size) {
+  if (running_untrusted()) {
+    const long long limit = knot_file_bytes_needed(kMaxUntrustedBeads, kMaxUntrustedComponents);
+    if (size <= limit) return false;
+    complain_once_in_source(format_text("!secure mode: `%s' refused unread, its %lld bytes are more than the %lld a knot "
+                                        "file of the largest link from a file's data or in secure mode (%lld beads, %lld "
+                                        "components) can need",
+                                        name.c_str(), size, limit, kMaxUntrustedBeads, kMaxUntrustedComponents));
+    return true;
+  }
+  const long long limit = std::min(kMaxKnotFileBytes, knot_file_bytes_needed(kMaxLoadedBeads, kMaxLoadedComponents));
+  if (size <= limit) return false;
+  complain(format_text("!`%s' refused unread, its %lld bytes are more than the %lld a knot file can hold", name.c_str(),
+                       size, limit));
+  return true;
 }
 
 int load_knot_file(const std::string& word1, const std::string& word2, int argc) {
@@ -404,30 +419,40 @@ int load_knot_file(const std::string& word1, const std::string& word2, int argc)
   // Untrusted, only files along the read path: no absolute name and no way up a folder.
   if (read_off_path_refused(name, "load " + name)) return 0;
   if (par::memolast) last_loaded_file = name;
-  const std::string shown = name;
+  // One of our own files ("@NAME") is shown by its name, as complaints name it.
+  const std::string shown = name.substr(std::min(name.find_first_not_of('@'), name.size()));
   bool reflect = false;
   if (name.size() > 1 && name.back() == '*') {
     name.pop_back();
     reflect = true;
   }
-  std::FILE* f = nullptr;
-  if (!open_on_path(name, "rb", &f)) return 0;
-  std::string bytes;
-  const bool read_ok = read_whole_file(f, name, bytes);
-  std::fclose(f);
-  if (!read_ok) return 0;
+  std::FILE* opened = nullptr;
+  if (!open_on_path(name, "rb", &opened)) return 0;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(opened, std::fclose);
+  // A file larger than any link it may bring is refused before a byte of it is read: a sparse
+  // file of gigabytes takes no time and no memory.
+  struct stat st{};
+  if (::fstat(::fileno(f.get()), &st) != 0) {
+    complain_with_string("!error reading file header from `%s'", name.c_str());
+    return 0;
+  }
+  if (knot_file_too_large(name, static_cast<long long>(st.st_size))) return 0;
+  std::uint8_t head[12];
+  const std::size_t got = peek_head(f.get(), head);
   // The name goes to the reader as a value: whatever it holds, it never becomes a command line.
-  if (bytes.compare(0, 4, "Tyrn") == 0) {
+  if (got >= 4 && std::memcmp(head, "Tyrn", 4) == 0) {
+    f.reset();
     run_lua_file_with_arguments(own_file("load-tyrn"), {name});
     return 1;
   }
-  if (is_walk_file(bytes)) {
+  if (is_walk_file(head, got)) {
+    f.reset();
     run_command_with_words("newsud", {name});
     return 1;
   }
   // AFM height data are plain numbers, however few: they come before the header test.
-  if (!has_native_knot_magic(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()) &&
-      ends_with_ignore_case(".afm", name)) {
+  if (!has_native_knot_magic(head, got) && ends_with_ignore_case(".afm", name)) {
+    f.reset();
     if (!read_afm_file_hook) {
       complain("!AFM height files are not available");
       return 0;
@@ -436,11 +461,15 @@ int load_knot_file(const std::string& word1, const std::string& word2, int argc)
     execute_command_line("mode p");
     return 1;
   }
-  if (bytes.size() < 12) {
+  if (got < 12) {
     complain_with_string("!error reading file header from `%s'", name.c_str());
     return 0;
   }
-  return load_bytes(bytes, shown, name, combine, osum, reflect);
+  LoadedKnot knot;
+  const bool read = read_knot_stream(f.get(), static_cast<long long>(st.st_size), name, combine, knot);
+  // The file is closed before its lines run: they may load others.
+  f.reset();
+  return install_read_knot(knot, read, shown, name, combine, osum, reflect);
 }
 
 void register_io_commands() {

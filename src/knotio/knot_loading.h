@@ -3,7 +3,9 @@
 // saved and the ring of recent saves, which the save command fills.
 #pragma once
 #include <array>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/clock.h"  // last_load_time, last_save_time
 #include "knotio/native_knot_file.h"
@@ -31,7 +33,7 @@ extern int (*recall_knot_hook)(const std::string& name, int combine);
 extern int (*store_knot_hook)(const std::string& name);
 // Coordinate text, VECT and AFM files: fill the knot from the file's bytes; false after a
 // complaint. They run only when the file is not a native knot file.
-extern bool (*read_text_knot_hook)(const std::string& bytes, const std::string& name, LoadedKnot& knot);
+extern bool (*read_text_knot_hook)(std::FILE* f, const std::string& name, LoadedKnot& knot);
 extern int (*read_afm_file_hook)(const std::string& name);
 // `load chrom FILE.fa ...`: a sequence file walked into a link (the load command's ints and
 // argc; word 3 is the sampling interval).
@@ -56,10 +58,19 @@ int load_knot_file(const std::string& word1, const std::string& word2, int argc)
 // link or after it; the loader's work after a successful read included. For loaders that
 // have the bytes already.
 int load_knot_bytes(const std::string& bytes, const std::string& name, bool combine, bool reflect);
+// The most bytes a knot file needs for a link of beads beads in components components, in
+// whichever format needs the most.
+long long knot_file_bytes_needed(long long beads, long long components);
+// True (after the complaint, which names the file's size and the limit) when a knot file of
+// size bytes is larger than any link the bounds now in force allow can need: those of untrusted
+// lines while they run, else the readers' own (within the 2 GB their offsets reach).
+bool knot_file_too_large(const std::string& name, long long size);
 void reset_knot_file_state();
 void recolour_after_load();
 void set_catalogue_label(int a, int b, int c, int count);
-// Runs a command line taken from a file: secure mode on, no file written, no program run.
-void run_untrusted_command_line(const std::string& line);
+// Runs the command lines taken from a file, as one untrusted source: only the commands safe
+// from a file's data run, no file is written, no program started, and together they keep to
+// one budget of work.
+void run_untrusted_command_lines(const std::vector<std::string>& lines);
 
 void register_io_commands();

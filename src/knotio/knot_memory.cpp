@@ -12,6 +12,7 @@
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/construction_protocol.h"
+#include "core/glue_clusters.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -199,7 +200,17 @@ void undo_snapshot_for_store() { make_undo_snapshot(); }
 int recall_for_load(const std::string& name, int combine) { return recall_knot(name, combine, 1, 0) ? 1 : 0; }
 int store_for_save(const std::string& name) { return store_knot(name); }
 
-void undo_command(CommandArgs& a) { perform_undo(a.argc >= 1 ? a.words[1] : std::string()); }
+// Only list and init are words of undo: another word (`undo 99') used to step back as if
+// it were not there.
+void undo_command(CommandArgs& a) {
+  constexpr const char* kForms = "undo, undo list, undo init";
+  if (!no_more_arguments(a, 1, kForms)) return;
+  if (a.argc >= 1 && !match_option(a.words[1], "list") && !match_option(a.words[1], "init")) {
+    unknown_option(a, 0, kForms);
+    return;
+  }
+  perform_undo(a.argc >= 1 ? a.words[1] : std::string());
+}
 }  // namespace
 
 int store_knot(const std::string& name) { return store_knot_entry(name, 0); }
@@ -234,8 +245,12 @@ bool recall_knot(const std::string& name, int combine, int complain_if_missing, 
   // change the knot it installs.
   InternalKnot entry = it->second.expanded();
   if (save_redo) store_knot_entry("redo", 1);
+  // Glue names beads of the link it was made on: a link from memory comes without any, as a
+  // link from a file comes with only its own; added to the link, the link keeps its own.
+  const int present = bead_count;
   if (!combine || component_count < 1) {
     if (!install_knot(entry)) return false;
+    drop_clusters();
     par::hincr = entry.hincr;
   } else {
     Knot combined;
@@ -246,6 +261,7 @@ bool recall_knot(const std::string& name, int combine, int complain_if_missing, 
       print_message_string(entry.describe() + "\n");
     }
     if (!install_knot(combined)) return false;
+    for (int b = present; b < bead_count && !bead_clusters.empty(); ++b) bead_clusters[b] = 0;
   }
   if (component_count >= 1) set_hue_increment_from_components();
   return true;

@@ -1,5 +1,7 @@
 #include "knotio/knot_names.h"
 
+#include <cmath>
+
 #include <cstdio>
 
 #include "command/reset.h"
@@ -142,10 +144,14 @@ void name_knot_or_component(const std::string& first, const std::string& second,
     } else if (match_option(first, "auto")) {
       name_components_automatically(second);
     } else {
+      // The first word is the component: a word or a fraction there used to name component 0.
       std::string word = first;
       int c = 0;
       double d = 0.0;
-      if (!is_number_kind(parse_word_value(word, &c, &d))) c = 0;
+      if (!is_number_kind(parse_word_value(word, &c, &d)) || d != std::floor(d)) {
+        complain(format_text("!`%s' is not a component number: name COMPONENT-NUMBER COMPONENT-NAME", first.c_str()));
+        return;
+      }
       name_one_component(c, second);
     }
   } else {

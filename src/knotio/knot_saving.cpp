@@ -194,7 +194,9 @@ int energy_gated_save() {
     return 1;
   }
   const double e = energy_function();
-  if (e < par::savenergy) {
+  // A savenergy of 0 (as it starts) holds no energy yet: the first gated save sets it, and
+  // from then on only a lower energy is saved.
+  if (e < par::savenergy || par::savenergy == 0) {
     print_message(format_text("knot energy is %f\n", e));
     print_message(format_text("changing `savenergy' from %f to %f\n", par::savenergy, e));
     par::savenergy = e;
@@ -266,8 +268,9 @@ int format_from_word(const std::string& word) {
 }
 
 void save_command(CommandArgs& a) {
-  if (par::savimprove != 0 && energy_gated_save()) return;
   const std::string& w1 = a.words[1];
+  if (!no_more_arguments(a, w1 == "-a" ? 3 : 2, "save FILE [FORMAT], save -a FILE [FORMAT], save -c [CONVERSION]")) return;
+  if (par::savimprove != 0 && energy_gated_save()) return;
   if (w1 == "-a") {
     append_next_save = 1;
     save_with_format(a.words[2], a.words[3], a.ints[2], a.kinds[2], a.argc - 1);
@@ -290,6 +293,7 @@ void save_command(CommandArgs& a) {
 }
 
 void osave_command(CommandArgs& a) {
+  if (!no_more_arguments(a, 1, "osave [FILE]")) return;
   if (graph_mode && save_graph_file_hook) {
     save_graph_or_complain(a.words[1], a.argc);
     return;
@@ -564,7 +568,14 @@ int save_with_format(const std::string& given, const std::string& format_word, i
   else if (ends_with_ignore_case(".news", name) || ends_with_ignore_case("newsud", name)) format = 18;
   if (argc >= 2) {
     if ((format_kind & 3) != 0) {
+      // A number that names no save format used to write a file without its coordinates.
       format = format_int;
+      const bool known = (format >= 0 && format <= 6) || (format >= 10 && format <= 22) || format == 100;
+      if (!known || format_kind != kWordInteger) {
+        complain_with_string("!`%s' is not a save format: 0 to 6, 10 to 22 or 100, or a format word",
+                             format_word.c_str());
+        return 0;
+      }
     } else {
       format = format_from_word(format_word);
       if (format < 0) {

@@ -171,6 +171,7 @@ void list_coordinates(const std::string& name, int argc) {
 
 void coords_command(CommandArgs& a) {
   const std::string& w = a.words[1];
+  if (!no_more_arguments(a, 1, "coords [FILE | -first | -last | -ends | -cofm]")) return;
   if (graph_mode && write_graph_dump_hook) {
     write_graph_dump_hook(w, a.argc >= 1 ? 1 : 0);
     return;
@@ -193,6 +194,7 @@ void coords_command(CommandArgs& a) {
 }
 
 void check_ascii_command(CommandArgs& a) {
+  if (!argument_given(a, 0, "a file name: ca FILE") || !no_more_arguments(a, 1, "ca FILE")) return;
   FILE* f = nullptr;
   if (!open_on_path(a.words[1], "r", &f)) return;
   long position = 0, found = 0;

@@ -1,9 +1,11 @@
 #include "knotio/movies.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
 #include "command/reset.h"
+#include "core/argument_values.h"
 #include "core/atomic_output.h"
 #include "core/clock.h"
 #include "core/command_registry.h"
@@ -284,7 +286,42 @@ void write_anim_file(const std::string& word, int count) {
 }
 
 namespace {
+// What each option of movie takes after it: the most words, and which of them are numbers (1 a
+// whole number, 2 any number, by place from the first word after the option).
+struct MovieOption {
+  const char* name;
+  int most;
+  int numbers[3];
+};
+constexpr MovieOption kMovieOptions[] = {
+    {"load", 2, {0, 0, 0}},  {"show", 1, {1, 0, 0}},  {"play", 1, {0, 0, 0}},  {"rplay", 1, {0, 0, 0}},
+    {"list", 0, {0, 0, 0}},  {"clist", 0, {0, 0, 0}}, {"atend", 2, {0, 0, 0}}, {"time", 2, {0, 2, 0}},
+    {"ftime", 2, {0, 2, 0}}, {"tween", 2, {0, 1, 0}}, {"init", 0, {0, 0, 0}},  {"stop", 0, {0, 0, 0}},
+    {"new", 3, {0, 2, 1}},   {"add", 0, {0, 0, 0}},   {"save", 2, {0, 0, 0}}};
+
+// The words of an option are read before anything is done: a word for a number used to read as 0
+// (frame 0, a time of 0), and words past an option were dropped.
+bool movie_arguments_valid(const CommandArgs& a) {
+  const char* const usage = "movie load FILE [NAME], show N, play|rplay [NAME], list, clist, atend NAME CMD, "
+                            "time|ftime NAME S, tween NAME 0|1, init, stop, new [NAME [S [0|1]]], add, save FILE [NAME]";
+  int whole = 0;
+  double real = 0.0;
+  for (const MovieOption& o : kMovieOptions) {
+    if (a.words[1] != o.name) continue;
+    if (!no_more_arguments(a, 1 + o.most, usage)) return false;
+    for (int k = 1; k < a.argc && k <= 3; ++k) {
+      const int kind = o.numbers[k - 1];
+      if (kind == 1 && !integer_argument(a, k, INT_MIN, INT_MAX, k == 1 ? "a frame number" : "0 or 1", &whole))
+        return false;
+      if (kind == 2 && !real_within(a, k, 0.0, INFINITY, "a time in seconds", &real)) return false;
+    }
+    return true;
+  }
+  return true;  // the unknown option is answered below
+}
+
 void movie_command(CommandArgs& a) {
+  if (!movie_arguments_valid(a)) return;
   const std::string& w = a.words[1];
   if (w == "load") {
     if (a.argc < 2) return complain("!movie load needs a file name");
@@ -325,7 +362,9 @@ void movie_command(CommandArgs& a) {
   }
 }
 
-void anout_command(CommandArgs& a) { write_anim_file(a.words[1], a.argc); }
+void anout_command(CommandArgs& a) {
+  if (no_more_arguments(a, 1, "anout [FILE]")) write_anim_file(a.words[1], a.argc);
+}
 }  // namespace
 
 void register_movie_commands() {

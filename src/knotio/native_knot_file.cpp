@@ -13,6 +13,7 @@
 #include "core/complain.h"
 #include "core/component_commands.h"
 #include "core/construction_protocol.h"
+#include "core/file_access.h"
 #include "core/hook_lists.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
@@ -33,6 +34,8 @@ constexpr long long kMaxUnknownSection = 1000000;
 constexpr long long kMaxClusters = 1000000;
 constexpr std::uint32_t kMaxCommandLine = 180;
 constexpr std::size_t kMagicBytes = 12;
+// The header after the magic runs to a form feed: two blanks in ours, a few more allowed.
+constexpr int kMaxHeaderTail = 64;
 
 struct WriterEntry {
   KnotSectionPlace place;
@@ -242,7 +245,7 @@ int handle_COLR_section(KnotFileInput& in) {
 // Room for n more beads of the component; false after a complaint.
 bool add_beads(KnotFileInput& in, long long n) {
   const long long total = static_cast<long long>(in.knot->bead_total) + in.bead_offset + n;
-  if (total > kMaxLoadedBeads) {
+  if (total > loaded_bead_limit()) {
     complain_with_int("!too many beads (%d)", total);
     return false;
   }
@@ -275,15 +278,22 @@ int handle_coordinates(KnotFileInput& in, const char* tag) {
   pts.reserve(pts.size() + static_cast<std::size_t>(n));
   bool ok = true;
   if (t == "LOCF" || t == "LOCI" || t == "LOCD") {
-    // Whole records, decoded from the bytes in one go (the length covers them).
-    const std::uint8_t* bytes = in.data + start;
-    const std::size_t count = static_cast<std::size_t>(n);
-    if (t == "LOCF")
-      decode_vec3s_f32_be(bytes, count, pts);
-    else if (t == "LOCI")
-      decode_vec3s_i32_be(bytes, count, pts);
-    else
-      decode_vec3s_f64_be(bytes, count, pts);
+    // Whole records, read and decoded a block at a time (the length covers them).
+    const std::size_t record = t == "LOCD" ? 24 : 12;
+    constexpr std::size_t kRecordsPerBlock = 4096;
+    std::vector<std::uint8_t> block(kRecordsPerBlock * record);
+    for (long long done = 0; ok && done < n;) {
+      const std::size_t count = static_cast<std::size_t>(std::min<long long>(n - done, kRecordsPerBlock));
+      ok = std::fread(block.data(), record, count, in.in) == count;
+      if (!ok) break;
+      if (t == "LOCF")
+        decode_vec3s_f32_be(block.data(), count, pts);
+      else if (t == "LOCI")
+        decode_vec3s_i32_be(block.data(), count, pts);
+      else
+        decode_vec3s_f64_be(block.data(), count, pts);
+      done += static_cast<long long>(count);
+    }
   } else if (t == "LOCS") {
     double s = 0, o[3] = {0, 0, 0};
     ok = read_f32_be_as_f64(in.in, &s) && read_f32_be_as_f64(in.in, &o[0]) && read_f32_be_as_f64(in.in, &o[1]) &&
@@ -328,7 +338,7 @@ int handle_CUBE_section(KnotFileInput& in) {
   if (std::fread(body.data(), 1, body.size(), in.in) != body.size()) return 0;
   CubeReader reader(body);
   std::vector<LatticeIVec3> points;
-  const long long room = kMaxLoadedBeads - static_cast<long long>(in.knot->bead_total) - in.bead_offset;
+  const long long room = loaded_bead_limit() - static_cast<long long>(in.knot->bead_total) - in.bead_offset;
   const CubeReadResult r = read_cube_body(reader, points, static_cast<int>(std::max(0LL, room)));
   if (r == kCubeTooManyPoints) {
     complain("!too many beads in CUBE section");
@@ -364,7 +374,7 @@ int handle_COMM_section(KnotFileInput& in) {
 }
 
 int begin_component(KnotFileInput& in) {
-  if (static_cast<long long>(in.knot->components.size()) >= kMaxLoadedComponents) {
+  if (static_cast<long long>(in.knot->components.size()) >= loaded_component_limit()) {
     complain("!too many components");
     return 0;
   }
@@ -654,13 +664,15 @@ bool knot_sections_have_content() {
   return false;
 }
 
+long long loaded_bead_limit() { return running_untrusted() ? kMaxUntrustedBeads : kMaxLoadedBeads; }
+long long loaded_component_limit() { return running_untrusted() ? kMaxUntrustedComponents : kMaxLoadedComponents; }
+
 bool has_native_knot_magic(const std::uint8_t* data, std::size_t size) {
   return size >= kMagicBytes && std::memcmp(data, "Skeinora 1.0", kMagicBytes) == 0;
 }
 
 bool read_native_knot_file(const std::uint8_t* data, std::size_t size, int bead_offset, LoadedKnot& knot,
                            std::size_t* consumed) {
-  register_builtin_sections();
   knot = LoadedKnot{};
   if (size <= kMagicBytes) return false;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(
@@ -669,13 +681,29 @@ bool read_native_knot_file(const std::uint8_t* data, std::size_t size, int bead_
     complain("!can't read the knot file");
     return false;
   }
-  KnotFileInput in{f.get(), static_cast<long long>(size), bead_offset, &knot, data};
-  std::fseek(in.in, static_cast<long>(kMagicBytes), SEEK_SET);
-  // The rest of the header: up to a form feed, then one byte.
-  for (;;) {
+  long long used = 0;
+  const bool ok = read_native_knot_stream(f.get(), static_cast<long long>(size), bead_offset, knot, &used);
+  if (ok && consumed) *consumed = static_cast<std::size_t>(used);
+  return ok;
+}
+
+bool read_native_knot_stream(std::FILE* f, long long size, int bead_offset, LoadedKnot& knot, long long* consumed) {
+  register_builtin_sections();
+  knot = LoadedKnot{};
+  const long start = std::ftell(f);
+  if (start < 0 || size - start <= static_cast<long long>(kMagicBytes)) return false;
+  KnotFileInput in{f, size, bead_offset, &knot};
+  std::fseek(in.in, start + static_cast<long>(kMagicBytes), SEEK_SET);
+  // The rest of the header: up to a form feed, then one byte. Ours is four bytes long; a
+  // header that does not end within a few more is no header.
+  for (int k = 0;; ++k) {
     const int ch = std::fgetc(in.in);
     if (ch == EOF) return false;
     if (ch == 0x0C) break;
+    if (k >= kMaxHeaderTail) {
+      complain("!the knot file's header has no end");
+      return false;
+    }
   }
   std::fgetc(in.in);
   for (;;) {
@@ -687,7 +715,7 @@ bool read_native_knot_file(const std::uint8_t* data, std::size_t size, int bead_
     if (std::memcmp(tag, "endf", 4) == 0) break;
     if (!dispatch_section(in, tag)) return false;
   }
-  if (consumed) *consumed = static_cast<std::size_t>(std::ftell(in.in));
+  if (consumed) *consumed = std::ftell(in.in) - start;
   return check_cluster_entries(knot, bead_offset);
 }
 
@@ -720,6 +748,8 @@ bool install_loaded_knot(LoadedKnot& knot, bool combine) {
     complain_with_int("!too many beads (%d)", beads);
     return false;
   }
+  // The store may hold room enough already: the bounds of untrusted lines hold all the same.
+  if (untrusted_growth_refused(beads, comps)) return false;
   // Growing parks the present link and brings it back: nothing is lost when it fails.
   alloc_reload_pending = 0;
   bool room = true;

@@ -26,6 +26,10 @@
 // absurd amounts of memory.
 constexpr long long kMaxLoadedBeads = 50000000;
 constexpr long long kMaxLoadedComponents = 1000000;
+// The most a file may bring now: those, or while untrusted lines run the bounds that hold for
+// the link they make (core/knot_store.h), so that a reader stops before it holds more.
+long long loaded_bead_limit();
+long long loaded_component_limit();
 
 // One component as the file gave it.
 struct LoadedComponent {
@@ -67,10 +71,9 @@ struct LoadedKnot {
 // only when the whole file read); it returns 1 to go on and 0 (after a complaint) to fail.
 struct KnotFileInput {
   std::FILE* in = nullptr;
-  long long size = 0;
+  long long size = 0;  // where the stream ends, counted as ftell counts
   int bead_offset = 0;
   LoadedKnot* knot = nullptr;
-  const std::uint8_t* data = nullptr;  // the file's bytes, which `in` reads
   long long remaining() const;
 };
 using KnotSectionReader = int (*)(KnotFileInput& input);
@@ -112,6 +115,11 @@ bool has_native_knot_magic(const std::uint8_t* data, std::size_t size);
 // that follow one another in a sequence start there).
 bool read_native_knot_file(const std::uint8_t* data, std::size_t size, int bead_offset, LoadedKnot& knot,
                            std::size_t* consumed = nullptr);
+// The same, read from the stream f where its magic bytes begin (at f's position): the file
+// is never held whole, only what the link keeps. size is where the stream ends, as ftell
+// counts; every section's length is checked against it before it is read.
+bool read_native_knot_stream(std::FILE* f, long long size, int bead_offset, LoadedKnot& knot,
+                             long long* consumed = nullptr);
 // Puts the knot into the store, after the present link (combine) or in its place, growing the
 // store first; false (after a complaint) leaves the store as it was. Sets the knot's name,
 // metadata, clusters, view, fraction and iteration; runs the owners' install steps. The COMM

@@ -34,14 +34,12 @@ enum class SequenceFormat { kCube, kNative, kThreeD, kTyrn, kShortPath, kTextLat
 std::FILE* sequence_file = nullptr;
 std::string sequence_name;
 SequenceFormat sequence_format = SequenceFormat::kTextLattice;
-// A native sequence is read whole at the open: each knot file is found after the last.
-std::string native_bytes;
-std::size_t native_at = 0;
+// A native sequence is read from the file as it goes: each knot file is found after the last,
+// and the file's length bounds every section.
+long long native_size = 0;
 std::vector<int> sequence_values;
 bool pair_open = false, pair_mode = false;
 
-// The largest native sequence read, as for a single knot file.
-constexpr long long kMaxNativeSequenceBytes = 0x7FFFFFFFLL;
 // A short-path line places at most this many beads.
 constexpr int kMaxShortPathBeads = 55;
 
@@ -219,18 +217,28 @@ bool read_short_path_knot() {
   return install(knot, false);
 }
 
+// Leaves the stream where the next magic "Skeinora 1.0" begins, at or after its position;
+// false when there is none. (The magic holds its first letter once, so a failed match can
+// only start again at that letter.)
+bool find_native_magic(std::FILE* f) {
+  static constexpr char kMagic[] = "Skeinora 1.0";
+  constexpr std::size_t kLength = sizeof kMagic - 1;
+  std::size_t matched = 0;
+  for (int c; (c = getc_unlocked(f)) != EOF;) {
+    matched = c == kMagic[matched] ? matched + 1 : c == kMagic[0] ? 1 : 0;
+    if (matched == kLength) return std::fseek(f, -static_cast<long>(kLength), SEEK_CUR) == 0;
+  }
+  return false;
+}
+
 bool read_native_knot() {
-  const std::size_t start = native_bytes.find("Skeinora 1.0", native_at);
-  if (start == std::string::npos) {
+  if (!find_native_magic(sequence_file)) {
     end_of_sequence();
     return false;
   }
   LoadedKnot knot;
-  std::size_t used = 0;
-  const auto* data = reinterpret_cast<const std::uint8_t*>(native_bytes.data()) + start;
-  if (!read_native_knot_file(data, native_bytes.size() - start, 0, knot, &used) || find_null_component(knot))
+  if (!read_native_knot_stream(sequence_file, native_size, 0, knot) || find_null_component(knot))
     return damaged("!some bad data seen!");
-  native_at = start + used;
   // The name and metadata of the previous knot go only once this one has read whole.
   reset_knot_file_state();
   if (!install(knot, true)) return false;
@@ -315,8 +323,7 @@ void close_read_sequence() {
   sequence_at_end = true;
   if (sequence_file) std::fclose(sequence_file);
   sequence_file = nullptr;
-  native_bytes.clear();
-  native_at = 0;
+  native_size = 0;
   print_message(format_text("closing sequence `%s'\n", sequence_name.c_str()));
   sequence_name.clear();
 }
@@ -366,6 +373,22 @@ void open_write_sequence(const std::string& name) {
 void sequence_command(CommandArgs& a) {
   const std::string& option = a.words[1];
   const std::string& file = a.words[2];
+  constexpr const char* kForms = "sequence open|2SAP [FILE], sequence next (or +), sequence close, "
+                                 "sequence write FILE, sequence numv [N]";
+  int whole = 0;
+  const bool named = match_option(option, "open") || match_option_nocase(option, "2SAP") || match_option(option, "write") ||
+                     match_option(option, "numv");
+  if (!no_more_arguments(a, named ? 2 : 1, kForms)) return;
+  if (match_option(option, "write") && !argument_given(a, 1, "a file name")) return;
+  if (match_option(option, "numv") && a.argc >= 2 &&
+      !integer_argument(a, 1, INT_MIN, INT_MAX, "a number of vertices", &whole))
+    return;
+  // Another knot is asked for: without an open sequence there is none (past its end the
+  // sequence has said so when it got there).
+  if ((match_option(option, "next") || option == "+") && !sequence_file) {
+    complain("!no sequence opened");
+    return;
+  }
   if (match_option(option, "open")) {
     pair_open = false;
     if (a.argc >= 2)
@@ -430,16 +453,7 @@ bool open_sequence(const std::string& name) {
     read_line(f, header);
   } else if (sequence_format == SequenceFormat::kNative) {
     struct stat st{};
-    if (::fstat(::fileno(f), &st) == 0 && st.st_size > kMaxNativeSequenceBytes) {
-      complain_with_string("!`%s' is too large to read as a sequence", name.c_str());
-      close_read_sequence();
-      return false;
-    }
-    native_bytes.clear();
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) native_bytes.append(buffer, n);
-    native_at = 0;
+    native_size = ::fstat(::fileno(f), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
   }
   sequence_at_end = false;
   read_sequence_knot();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/knot_store.h"
@@ -96,14 +97,29 @@ void trace_all_axes() {
   arena_trace_flag = 1;
 }
 
-void copy_command(CommandArgs& a) { run_arena_action(a.argc >= 1 ? a.words[1] : std::string()); }
+// An action is one character: a longer word used to run the action of its first letter
+// (`copy nosuch' counted edge pairs).
+void copy_command(CommandArgs& a) {
+  if (!no_more_arguments(a, 1, "copy ACTION (one character)")) return;
+  static const std::string kActions = "+,/.?ABCFIMNRSTXZcodfijnrstvz";
+  const std::string& w = a.words[1];
+  if (a.argc >= 1 && w.size() > 1 && kActions.find(w[0]) != std::string::npos) {
+    complain(format_text("!`%s' is not an action of copy: one character of + , / . ? A B C F I M N R S T X Z c o d f i "
+                         "j n r s t v z",
+                         w.c_str()));
+    return;
+  }
+  run_arena_action(a.argc >= 1 ? a.words[1] : std::string());
+}
 
-void iquery_command(CommandArgs&) {
+void iquery_command(CommandArgs& a) {
+  if (!no_more_arguments(a, 0, "iquery (no arguments)")) return;
   for (std::size_t k = 0; k < arena_knot.filaments.size(); ++k)
     print_message(format_text("%zu: %u\n", k, arena_knot.filaments[k].serial));
 }
 
-void ijoin_command(CommandArgs&) {}
+// ijoin does nothing, but a word after it is said to be too much.
+void ijoin_command(CommandArgs& a) { no_more_arguments(a, 0, "ijoin (no arguments: it does nothing)"); }
 }  // namespace
 
 void medial_axis_init() {

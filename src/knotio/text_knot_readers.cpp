@@ -21,26 +21,48 @@
 std::array<double, 4> walk_weights{1.0, 1.0, 1.0, 1.0};
 
 namespace {
-// The lines of a text, each whole whatever its length, without the line feed.
-class LineReader {
+// The longest line of a text knot file: a VECT file's line of component sizes holds a number
+// for each of up to a million components; a bead's line is far shorter.
+constexpr std::size_t kMaxTextKnotLine = std::size_t{1} << 24;
+
+}  // namespace
+
+// The lines of a text read from a stream, one at a time, without the line feed: the file is
+// never held whole. A line longer than kMaxTextKnotLine ends the reading (too_long set), with
+// a complaint, so that a file of one endless line is refused once that much was seen.
+class TextKnotLines {
  public:
-  explicit LineReader(const std::string& text, std::size_t start = 0) : text_(text), at_(start) {}
+  explicit TextKnotLines(std::FILE* f) : f_(f) {}
   bool next(std::string& line) {
-    if (at_ >= text_.size()) return false;
-    std::size_t end = text_.find('\n', at_);
-    if (end == std::string::npos) end = text_.size();
-    line.assign(text_, at_, end - at_);
-    at_ = end + 1;
+    line.clear();
+    if (too_long_) return false;
+    int c = 0;
+    bool any = false;
+    while ((c = getc_unlocked(f_)) != EOF) {
+      any = true;
+      if (c == '\n') break;
+      if (line.size() >= kMaxTextKnotLine) {
+        too_long_ = true;
+        complain_with_int("!line #%d of the file is too long to be part of a knot", number_ + 1);
+        line.clear();
+        return false;
+      }
+      line.push_back(static_cast<char>(c));
+    }
+    if (!any) return false;
     ++number_;
     return true;
   }
   int number() const { return number_; }
+  bool too_long() const { return too_long_; }
 
  private:
-  const std::string& text_;
-  std::size_t at_;
+  std::FILE* f_;
   int number_ = 0;
+  bool too_long_ = false;
 };
+
+namespace {
 
 bool starts_with(const std::string& s, const char* prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
 
@@ -90,7 +112,7 @@ bool scan_three(const std::string& line, Vec3& p) {
 
 // The next VECT line that holds a digit before any "#", tabs made blanks and cut at a line
 // end or "#"; false at the end of the text.
-bool read_vect_line(LineReader& in, std::string& line) {
+bool read_vect_line(TextKnotLines& in, std::string& line) {
   std::string raw;
   while (in.next(raw)) {
     const std::size_t hash = raw.find('#');
@@ -141,8 +163,14 @@ void install_file_colours(LoadedKnot& knot, bool given) {
   knot.install_steps.push_back([given] { file_colours_given = given ? 1 : 0; });
 }
 
-bool read_text_knot(const std::string& bytes, const std::string&, LoadedKnot& knot) {
-  return read_coordinate_text(bytes, load_bead_offset, knot);
+// A file that gave no coordinates and no complaint of its own (a password file, a picture,
+// an empty file) is said to be no knot file, not only that the load was aborted.
+bool read_text_knot(std::FILE* f, const std::string& name, LoadedKnot& knot) {
+  const long long complaints = complaint_count;
+  if (read_coordinate_text(f, load_bead_offset, knot)) return true;
+  if (complaint_count == complaints)
+    complain_with_string("!`%s' is not a knot file: it holds no line of three coordinates", name.c_str());
+  return false;
 }
 
 // The four corners of the tetrahedron the walk steps toward, for a, c, g and t.
@@ -160,29 +188,31 @@ int letter_index(int ch) {
 }
 }  // namespace
 
-bool read_coordinate_text(const std::string& bytes, int bead_offset, LoadedKnot& knot) {
+bool read_coordinate_text(std::FILE* f, int bead_offset, LoadedKnot& knot) {
   knot = LoadedKnot{};
-  LineReader in(bytes);
+  TextKnotLines lines(f);
   std::string line;
-  if (!in.next(line)) return false;
-  if (starts_with(line, "VECT")) return read_vect_text(bytes.substr(std::min(bytes.size(), line.size() + 1)), bead_offset, knot);
+  if (!lines.next(line)) return false;
+  if (starts_with(line, "VECT")) return read_vect_text(lines, bead_offset, knot);
   std::string first = line;
   clean_coordinate_line(first);
   long long wanted = -1;
   const long long n = count_line_value(first);
-  LineReader lines(bytes);
+  // The first line is a bead's unless it is the count.
+  bool line_in_hand = true;
   if (n >= 0) {
-    if (n < 2 || n > kMaxLoadedBeads) {
+    if (n < 2 || n > loaded_bead_limit()) {
       complain_with_int("!bad value (%d) for number of vertices in file", n);
       return false;
     }
     wanted = n;
-    lines.next(line);  // the count line itself
+    line_in_hand = false;
   }
-  const long long bead_room = kMaxLoadedBeads - bead_offset;
+  const long long bead_room = loaded_bead_limit() - bead_offset;
   bool new_component = true, closed = true;
   long long beads = 0;
-  while ((wanted < 0 || beads < wanted) && lines.next(line)) {
+  while ((wanted < 0 || beads < wanted) && (line_in_hand || lines.next(line))) {
+    line_in_hand = false;
     clean_coordinate_line(line);
     if (is_text_line(line)) {
       new_component = true;
@@ -202,7 +232,7 @@ bool read_coordinate_text(const std::string& bytes, int bead_offset, LoadedKnot&
       continue;
     }
     if (new_component) {
-      if (static_cast<long long>(knot.components.size()) >= kMaxLoadedComponents - 2) {
+      if (static_cast<long long>(knot.components.size()) >= loaded_component_limit() - 2) {
         complain_with_int("!too many components (%d)", static_cast<long long>(knot.components.size()));
         return false;
       }
@@ -225,6 +255,7 @@ bool read_coordinate_text(const std::string& bytes, int bead_offset, LoadedKnot&
     c.closed = closed ? 1 : 0;
     ++beads;
   }
+  if (lines.too_long()) return false;
   if (wanted >= 0 && beads < wanted) complain_with_two("!warning: read %d beads, expected %d", beads, wanted);
   if (beads == 0) return false;
   knot.bead_total = static_cast<std::size_t>(beads);
@@ -232,9 +263,8 @@ bool read_coordinate_text(const std::string& bytes, int bead_offset, LoadedKnot&
   return true;
 }
 
-bool read_vect_text(const std::string& body, int bead_offset, LoadedKnot& knot) {
+bool read_vect_text(TextKnotLines& in, int bead_offset, LoadedKnot& knot) {
   knot = LoadedKnot{};
-  LineReader in(body);
   std::string line;
   std::vector<long long> v;
   if (!read_vect_line(in, line) || !read_integers(line, 3, v) || v.size() < 3) {
@@ -242,11 +272,11 @@ bool read_vect_text(const std::string& body, int bead_offset, LoadedKnot& knot) 
     return false;
   }
   const long long polylines = v[0], vertices = v[1], colours = v[2];
-  if (polylines < 1 || polylines > kMaxLoadedComponents - 2) {
+  if (polylines < 1 || polylines > loaded_component_limit() - 2) {
     complain_with_int("!detestable value of %d for number of components", polylines);
     return false;
   }
-  if (vertices < 1 || vertices > kMaxLoadedBeads - bead_offset) {
+  if (vertices < 1 || vertices > loaded_bead_limit() - bead_offset) {
     complain_with_int("!ridiculous value of %d for number of vertices", vertices);
     return false;
   }
@@ -407,7 +437,7 @@ int read_chromosome_walk(const std::string& name, const int* ints, int argc) {
     add_vector(walker, walker, step[k]);
     ++counts[static_cast<std::size_t>(k)];
     if (letters % every == 0) {
-      if (static_cast<long long>(c.points.size()) >= kMaxLoadedBeads) {
+      if (static_cast<long long>(c.points.size()) >= loaded_bead_limit()) {
         complain("!Too many beads.");
         full = true;
         break;

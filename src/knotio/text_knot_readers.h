@@ -4,16 +4,19 @@
 // touches the current link or its name.
 #pragma once
 #include <array>
+#include <cstdio>
 #include <string>
 
 #include "knotio/native_knot_file.h"
 
-// Coordinate text (handing a file whose first line begins "VECT" to read_vect_text); true
-// when at least one bead was read, false after a complaint (or, without one, for no beads).
-// bead_offset is the number of beads the link keeps when the load combines.
-bool read_coordinate_text(const std::string& bytes, int bead_offset, LoadedKnot& knot);
+// Coordinate text read from the stream f, line by line (a file whose first line begins "VECT"
+// goes on as VECT); true when at least one bead was read, false after a complaint (or, without
+// one, for no beads). bead_offset is the number of beads the link keeps when the load combines.
+bool read_coordinate_text(std::FILE* f, int bead_offset, LoadedKnot& knot);
+// The lines of a text knot file (text_knot_readers.cpp).
+class TextKnotLines;
 // The VECT body after its first line.
-bool read_vect_text(const std::string& body, int bead_offset, LoadedKnot& knot);
+bool read_vect_text(TextKnotLines& lines, int bead_offset, LoadedKnot& knot);
 
 // The weights of the letters a, c, g, t in the walk; they persist between loads.
 extern std::array<double, 4> walk_weights;

@@ -8,6 +8,7 @@
 #include "command/line_executor.h"
 #include "command/reset.h"
 #include "core/atomic_output.h"
+#include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/file_access.h"
@@ -291,6 +292,14 @@ void zoo_command(CommandArgs& a) {
   }
   const std::string& w = a.words[1];
   const int count = a.argc;
+  // The options that take no word, or one, refuse words past it (the others print their usage
+  // for a wrong count).
+  const char* const usage = "zoo init|test|stest|s, zoo load|f|movie NAME, zoo list|create|dir|new|add|set ..., "
+                            "zoo 2sap|sequence FILE [ZOO]";
+  const bool bare = w == "init" || w == "test" || w == "stest" || w == "s";
+  const bool one = w == "load" || w == "f" || w == "movie";
+  if ((bare || one) && !no_more_arguments(a, bare ? 1 : 2, usage)) return;
+  if ((w == "load" || w == "f") && !argument_given(a, 1, w == "load" ? "a cell number or name" : "a file name")) return;
   if (w == "init") clear_zoos();
   else if (w == "test") fill_test_zoo();
   else if (w == "stest") run_own_script("75trefoils.sks");

@@ -1,6 +1,8 @@
 #include "lattice/bfacf_front_end.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -115,7 +117,8 @@ void run_step_sequence(int requested) {
 
 // A step size of 1 .. 1,000,000, or the old one after a complaint.
 void set_step_size_from(const CommandArgs& a) {
-  if (a.argc < 2) return;
+  int whole = 0;
+  if (a.argc < 2 || !integer_argument(a, 1, INT_MIN, INT_MAX, "a step size", &whole)) return;
   const int n = a.ints[1];
   if (n >= 1 && n <= 1000000)
     bfacf_settings.step_size = n;
@@ -275,6 +278,10 @@ void astep_option(CommandArgs& a) {
 }
 
 void runtolength_option(CommandArgs& a) {
+  int whole = 0;
+  if (a.argc >= 2 && (!integer_argument(a, 1, INT_MIN, INT_MAX, "a length", &whole) ||
+                      !no_more_arguments(a, 2, "clk runtolength LENGTH")))
+    return;
   if (check_bfacf_loaded()) return;
   const int target = a.ints[1];
   if (a.argc < 2 || target < 4 || target % 2 != 0) {
@@ -324,7 +331,11 @@ void fill_option(CommandArgs&) {
 void no_effect_option(CommandArgs&) {}
 
 void jitter_option(CommandArgs& a) {
-  if (a.argc >= 2) bfacf_settings.jitter = a.doubles[1];
+  double jitter = 0.0;
+  if (!no_more_arguments(a, 2, "clk jitter [AMOUNT]") ||
+      (a.argc >= 2 && !real_within(a, 1, 0.0, INFINITY, "an amount of jitter", &jitter)))
+    return;
+  if (a.argc >= 2) bfacf_settings.jitter = jitter;
   print_message(format_text("jitter set to %f\n", bfacf_settings.jitter));
 }
 
@@ -365,7 +376,8 @@ void setstep_option(CommandArgs& a) {
   run_bfacf_line_if_available("reset sliders");
 }
 
-void test_option(CommandArgs&) {
+void test_option(CommandArgs& a) {
+  if (!no_more_arguments(a, 1, "clk test")) return;
   const LatticeKnot* engine = bfacf_engine;
   if (!engine) {
     complain("!nuthin' to test!");
@@ -418,12 +430,21 @@ void site_colour_option(CommandArgs& a) {
   const std::string& w = a.words[2];
   BfacfSettings& s = bfacf_settings;
   double* colour = nullptr;
-  if (a.argc >= 3 && match_option(w, "empty")) colour = s.empty_colour;
-  else if (a.argc >= 3 && match_option(w, "occupied")) colour = s.occupied_colour;
-  if (colour) {
+  // Which sites and a colour are both needed: another word, or none, used to do nothing without
+  // a word.
+  if (!no_more_arguments(a, 3, "clk colour empty|occupied COLOUR")) return;
+  if (a.argc >= 2 && match_option(w, "empty")) colour = s.empty_colour;
+  else if (a.argc >= 2 && match_option(w, "occupied")) colour = s.occupied_colour;
+  if (!colour) {
+    if (argument_given(a, 1, "empty or occupied: clk colour empty|occupied COLOUR")) unknown_option(a, 1, "empty, occupied");
+    return;
+  }
+  if (!argument_given(a, 2, "a colour")) return;
+  {
     int r, g, b;
     double rgb[3];
-    if (parse_colour_rgb(a.words[3], &r, &g, &b, &rgb[0], &rgb[1], &rgb[2])) std::copy(rgb, rgb + 3, colour);
+    if (!parse_colour_rgb(a.words[3], &r, &g, &b, &rgb[0], &rgb[1], &rgb[2])) return;
+    std::copy(rgb, rgb + 3, colour);
   }
   par::dirty = 1;
 }
@@ -529,8 +550,10 @@ bool bfacf_switch(bool* flag, const CommandArgs& a, const char* label) {
 }
 
 void complain_bfacf_engine_empty() {
-  complain("!nuthin' loaded in BFACF engine: first `embed clk; clk load' (the CLK page's `Load onto lattice') "
-           "or `clk news WORD'");
+  // The buttons as the page labels them, in the order a user presses them: the first subpanel
+  // holds `Load...', which opens the one that holds `Load onto lattice'.
+  complain("!nuthin' loaded in BFACF engine: first `embed clk; clk load' (on the CLK page: `Load...', then "
+           "`Load onto lattice') or `clk news WORD'");
 }
 
 bool check_bfacf_loaded() {

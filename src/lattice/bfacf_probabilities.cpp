@@ -264,4 +264,6 @@ void bfacf_epar_option(CommandArgs& a) {
   print_message_string(format_energy_parameters() + "\n");
 }
 
-void bfacf_ereport_option(CommandArgs& a) { print_message_string(describe_lattice_energy(bfacf_engine)); }
+void bfacf_ereport_option(CommandArgs& a) {
+  if (no_more_arguments(a, 1, "clk ereport")) print_message_string(describe_lattice_energy(bfacf_engine));
+}

@@ -1,5 +1,6 @@
 #include "lattice/bfacf_statistics.h"
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -146,7 +147,7 @@ void push_plot_quantity() {
 int length_window_size() { return length_window.size; }
 
 void bfacf_plot_option(CommandArgs& a) {
-  if (!graphics_on) return;
+  if (!windows_needed("clk plot")) return;
   if (a.argc < 2) {
     plot_quantity_changed();
     return;
@@ -169,7 +170,19 @@ void bfacf_plot_option(CommandArgs& a) {
 
 void length_window_command(CommandArgs& a) {
   const std::string& w = a.words[2];
-  if (a.argc < 2) return;
+  // The words are read first: none, or another, used to do nothing without a word.
+  constexpr const char* kForms = "clk length window [N] | average | saverage | show";
+  int whole = 0;
+  if (!argument_given(a, 1, "window, average, saverage or show") ||
+      !no_more_arguments(a, match_option(w, "window") ? 3 : 2, kForms))
+    return;
+  if (!match_option(w, "window") && !match_option(w, "average") && !match_option(w, "saverage") &&
+      !match_option(w, "show")) {
+    unknown_option(a, 1, kForms);
+    return;
+  }
+  if (match_option(w, "window") && a.argc >= 3 && !integer_argument(a, 2, INT_MIN, INT_MAX, "a window size", &whole))
+    return;
   if (match_option(w, "window")) {
     allocate_window(a.argc >= 3 ? a.ints[2] : 0);
   } else if (match_option(w, "average")) {
@@ -201,10 +214,14 @@ void bfacf_moves_option(CommandArgs& a) {
   post_data_int_at('B', p, 2);
 }
 
-void bfacf_stos_option(CommandArgs&) { print_message(format_text("%f\n", stick_to_step_ratio())); }
-void bfacf_vtos_option(CommandArgs&) { print_message(format_text("%f\n", volume_to_step_ratio())); }
-void bfacf_nsticks_option(CommandArgs&) {
-  print_message(format_text("%d\n", count_lattice_corners(bfacf_engine)));
+void bfacf_stos_option(CommandArgs& a) {
+  if (no_more_arguments(a, 1, "clk stos")) print_message(format_text("%f\n", stick_to_step_ratio()));
+}
+void bfacf_vtos_option(CommandArgs& a) {
+  if (no_more_arguments(a, 1, "clk vtos")) print_message(format_text("%f\n", volume_to_step_ratio()));
+}
+void bfacf_nsticks_option(CommandArgs& a) {
+  if (no_more_arguments(a, 1, "clk nsticks")) print_message(format_text("%d\n", count_lattice_corners(bfacf_engine)));
 }
 
 void bfacf_statistics_option(CommandArgs&) {

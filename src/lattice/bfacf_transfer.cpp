@@ -444,6 +444,7 @@ void bfacf_check_option(CommandArgs& a) {
 }
 
 void bfacf_recentre_option(CommandArgs& a) {
+  if (!no_more_arguments(a, 1, "clk recentre")) return;
   recentre_lattice_knot(bfacf_engine);
   par::dirty = 1;
 }
@@ -491,7 +492,13 @@ void bfacf_minedges_option(CommandArgs& a) {
 
 // nedges MIN MAX [COMP]
 void bfacf_nedges_option(CommandArgs& a) {
-  if (a.argc < 3) return;
+  // Both limits are whole numbers, and a component too when one is named: a word used to read
+  // as 0, and fewer than two limits did nothing without a word.
+  int whole = 0;
+  if (!no_more_arguments(a, 4, "clk nedges MIN MAX [COMP]")) return;
+  for (int k = 1; k < a.argc; ++k)
+    if (!integer_argument(a, k, INT_MIN, INT_MAX, k == 3 ? "a component" : "a number of edges", &whole)) return;
+  if (!argument_given(a, 2, "two limits: clk nedges MIN MAX [COMP]")) return;
   const int lo = a.ints[1], hi = a.ints[2];
   const int index = a.argc >= 4 ? a.ints[3] : -1;
   set_component_edge_limits(bfacf_engine, lo, hi, index);

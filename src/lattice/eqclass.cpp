@@ -1,12 +1,16 @@
 #include "lattice/eqclass.h"
 
+#include <climits>
+
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "command/if_until.h"
 #include "command/line_executor.h"
 #include "core/argument_values.h"
 #include "core/atomic_output.h"
+#include "core/clock.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/file_access.h"
@@ -96,7 +100,26 @@ void settings_option(const CommandArgs& a) {
 
 void eqclass_command(CommandArgs& a) {
   const std::string& w = a.words[1];
-  if (a.argc < 1) return;
+  // The option and its numbers are read first: no option, an unknown one or a word for a number
+  // used to do nothing (or read as 0) without a word.
+  const char* const usage = "eqclass init|expand|locexp|total, eqclass settings [SAME STEPS ACHIRAL], "
+                            "eqclass load|save [FOLDER], eqclass locate|list [0|1]";
+  static const char* const kOptions[] = {"init", "settings", "load", "save", "expand", "locate", "locexp", "list", "total"};
+  static const int kMost[] = {0, 3, 1, 1, 0, 1, 0, 1, 0};
+  int whole = 0;
+  if (!argument_given(a, 0, "an option: init, settings, load, save, expand, locate, locexp, list or total")) return;
+  int which = -1;
+  for (int k = 0; k < 9 && which < 0; ++k)
+    if (match_option(w, kOptions[k])) which = k;
+  if (which < 0) {
+    unknown_option(a, 0, usage);
+    return;
+  }
+  if (!no_more_arguments(a, 1 + kMost[which], usage)) return;
+  const bool numbered = which == 1 || which == 5 || which == 7;
+  for (int k = 1; numbered && k < a.argc; ++k)
+    if (!integer_argument(a, k, INT_MIN, INT_MAX, "a whole number", &whole)) return;
+
   if (match_option(w, "init")) {
     eq_classes.clear();
   } else if (match_option(w, "settings")) {
@@ -175,26 +198,40 @@ void expand_eq_class(EqClass* c, std::size_t max_members) {
   execute_command_line("bfacf method move0");
   print_message(format_text("expanding with same limit of %d, bfacf steps of %d and achiral ", s.same_limit, s.steps) +
                 truth(s.achiral));
+  // The class of a long knot is vast: the walk would find new words for ever. It stops at a
+  // time limit, and either way says what the class holds now.
+  const double start = seconds_since_start();
+  const double seconds = default_run_seconds();
+  const int number = c->number;
+  const auto holds = [c, number] {
+    print_message(format_text("eq class #%d holds %d members\n", number, static_cast<int>(c->members.size())));
+  };
   int remaining = s.same_limit;
-  if (remaining <= 0) return;
   const std::string step_line = format_text("bfacf step %d", s.steps);
   std::string word;
-  while (true) {
+  while (remaining > 0) {
+    if (seconds_since_start() - start > seconds) {
+      print_message(format_text("expansion stopped after %.2f seconds, its time limit (`eqclass expand' grows the "
+                                "last class further)\n",
+                                seconds));
+      break;
+    }
     execute_command_line(step_line);
     if (!engine_canonical_word(word)) return;  // the engine went away
     if (static_cast<int>(word.size()) != c->knot_length) {
       // A word of another length is no member; it counts as a pass that found nothing.
       complain_with_int("!bad knot length of %d seen", static_cast<int>(word.size()));
-      if (--remaining <= 0) return;
+      --remaining;
       continue;
     }
     if (!c->add(word)) {
-      if (--remaining <= 0) return;
+      --remaining;
       continue;
     }
     remaining = s.same_limit;
-    if (c->members.size() >= max_members) return;
+    if (c->members.size() >= max_members) break;
   }
+  holds();
 }
 
 EqClass* locate_eq_class(bool create) {

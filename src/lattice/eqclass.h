@@ -36,8 +36,9 @@ void load_eq_classes(const std::string& dir);
 // Writes every class into DIR (created when missing), each file complete or not at all.
 void save_eq_classes(const std::string& dir);
 // Grows the class by 0-move walks of the engine from its first word; it ends after as many
-// consecutive passes as the same limit found nothing new, or once the class holds
-// max_members words.
+// consecutive passes as the same limit found nothing new, once the class holds max_members
+// words, or after the default run time (default_run_seconds), and says how many members the
+// class holds.
 void expand_eq_class(EqClass* c, std::size_t max_members = static_cast<std::size_t>(-1));
 // Looks the engine's knot up; with create a class is made for it when it is in none. Returns
 // the class made, or null.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "command/line_executor.h"
+#include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/construction_protocol.h"
@@ -77,7 +78,12 @@ void print_lattice_path(const LatticeIVec3& start, const LatticeIVec3& end, long
 }
 
 void lattice_command(CommandArgs& a) {
-  if (a.argc < 1 || a.words[1] != "path") return;
+  // The one form is lattice path: another word used to do nothing without a word.
+  if (!argument_given(a, 0, "path: lattice path XSTART YSTART ZSTART XEND YEND ZEND")) return;
+  if (a.words[1] != "path") {
+    unknown_option(a, 0, "lattice path XSTART YSTART ZSTART XEND YEND ZEND");
+    return;
+  }
   bool ok = a.argc == 7;
   for (int k = 1; ok && k <= 6; ++k) ok = a.kinds[k] == kWordInteger;
   if (!ok) {

@@ -1,6 +1,7 @@
 #include "lattice/min_search.h"
 
 #include <algorithm>
+#include <climits>
 #include <optional>
 
 #include "command/line_executor.h"
@@ -163,6 +164,10 @@ void bfacf_ntarget_option(CommandArgs& a) {
 }
 
 void bfacf_stick_option(CommandArgs& a) {
+  int most = 0;
+  if (!integer_argument(a, 1, INT_MIN, INT_MAX, "a number of sticks", &most) ||
+      !no_more_arguments(a, 2, "clk stick N"))
+    return;
   const int r = report_corners_if_few(a.ints[1], bfacf_engine);
   if (r != 0)
     print_message(format_text("at %s, found stick candidate with %d sticks (%d steps)\n",

@@ -1,5 +1,6 @@
 #include "lattice/strip_chart.h"
 
+#include <climits>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -36,9 +37,26 @@ void numvalues_option(CommandArgs& a) {
 }
 
 void plot_command(CommandArgs& a) {
-  if (!graphics_on) return;
+  // The chart is drawn in the view: without the windows the line is said to need them.
+  if (!windows_needed("plot")) return;
   StripChart& c = strip_chart;
   const std::string& w = a.words[1];
+  const char* const usage = "plot init|on|off|toggle|sine|lines|points, plot numvalues [N], plot origin [X Y], "
+                            "plot scale [S]";
+  double real = 0.0;
+  int whole = 0;
+  const bool numbers = match_option(w, "numvalues") || match_option(w, "origin") || match_option(w, "scale");
+  if (!no_more_arguments(a, !numbers ? 1 : match_option(w, "origin") ? 3 : 2, usage)) return;
+  if (match_option(w, "numvalues") && a.argc >= 2 &&
+      !integer_argument(a, 1, INT_MIN, INT_MAX, "a number of values", &whole))
+    return;
+  if ((match_option(w, "origin") || match_option(w, "scale")) && a.argc >= 2)
+    for (int k = 1; k < a.argc; ++k)
+      if (!real_argument(a, k, "a number", &real)) return;
+  if (match_option(w, "origin") && a.argc == 2) {
+    complain("!plot origin needs two numbers: X Y");
+    return;
+  }
   if (match_option(w, "init")) {
     c.on = false;
     c.pushed = c.start = 0;

@@ -163,9 +163,25 @@ int alexander_computation(long long value, bool want_value) {
 }
 
 void alexander_command(CommandArgs& a) {
-  compute_alexander(a.words[1], a.words[2], a.words[3], a.ints[0], a.kinds[0], a.argc);
+  // A word that is none of the options asks for nothing: it is refused, not taken for the
+  // polynomial. Numbers keep their forms (one whole one for a value, others for the polynomial).
+  const std::string& w = a.words[1];
+  if (a.argc >= 1 && a.kinds[0] == kWordText) {
+    bool option = false;
+    for (const char* o : {"maple", "mathematica", "use", "quote", "id", "scratch"})
+      option = option || match_option_nocase(w, o);
+    if (!option) {
+      unknown_option(a, 0,
+                     "alex [N], alex maple|mathematica [LOCATION], alex use maple|mathematica, alex id FILE, "
+                     "alex scratch [NAME] or alex quote");
+      return;
+    }
+  }
+  compute_alexander(w, a.words[2], a.words[3], a.ints[0], a.kinds[0], a.argc);
 }
-void determinant_command(CommandArgs&) { execute_command_line("alex -1"); }
+void determinant_command(CommandArgs& a) {
+  if (no_more_arguments(a, 0, "det")) execute_command_line("alex -1");
+}
 
 }  // namespace
 

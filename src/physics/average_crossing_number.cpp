@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "core/complain.h"
 #include "core/data_recording.h"
 #include "core/construction_protocol.h"
+#include "core/file_access.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -700,7 +702,9 @@ void post_acn_report(const char* format, double acn) {
 
 // ---- Commands ----
 // The crossings of the projection every crossing command reads (z unless chosen otherwise).
-void xing_command(CommandArgs&) {
+void xing_command(CommandArgs& a) {
+  if (!no_more_arguments(a, 0, "xing")) return;
+  if (untrusted_size_refused("xing", bead_count, kUntrustedDiagramBeads)) return;
   const int n = count_crossings();
   if (component_count > 0 && !projection_is_a_diagram(current_diagram)) return;
   print_formatted_int("%d\n", n);
@@ -708,7 +712,21 @@ void xing_command(CommandArgs&) {
 }
 
 void acn_command(CommandArgs& a) {
+  constexpr const char* kForms =
+      "acn [exact], acn bf [VIEWS], acn gauss, acn sgauss N, acn isgauss N, acn check [N] or acn test";
   const std::string& w = a.words[1];
+  // The numbers of the forms are whole numbers an int holds, and no form takes more than one.
+  int n = 0;
+  const bool numbered = match_option(w, "bf") || match_option(w, "sgauss") || match_option(w, "isgauss") ||
+                        match_option(w, "check");
+  if (a.argc >= 1 && numbered && a.argc >= 2 &&
+      (!count_within_int(a, 1, "views") ||
+       !integer_argument(a, 1, INT_MIN, INT_MAX,
+                         match_option(w, "bf") ? "a number of views" : match_option(w, "check") ? "a number of pieces"
+                                                                                                : "a number of splits",
+                         &n)))
+    return;
+  if (a.argc >= 1 && !no_more_arguments(a, numbered ? 2 : 1, kForms)) return;
   if (a.argc < 1 || match_option(w, "exact")) {
     if (!link_loaded_or_complain()) return;
     const double acn = compute_exact_acn();
@@ -741,8 +759,12 @@ void acn_command(CommandArgs& a) {
 }
 
 void abn_command(CommandArgs& a) {
+  constexpr const char* kForms = "abn [VIEWS [QUIET]] or abn nviews VIEWS";
+  int n = 0;
   if (a.argc >= 1 && match_option(a.words[1], "nviews")) {
-    if (!count_within_int(a, 1, "views")) return;
+    if (!count_within_int(a, 1, "views") || !integer_argument(a, 1, 1, INT_MAX, "a number of views", &n) ||
+        !no_more_arguments(a, 2, kForms))
+      return;
     abn_default_views = a.ints[1];
     print_formatted_int("Default number of views set to %d.\n", abn_default_views);
     return;
@@ -752,7 +774,11 @@ void abn_command(CommandArgs& a) {
     complain("!Must be a proper knot");
     return;
   }
-  if (!count_within_int(a, 0, "views") || !count_within_int(a, 1, "views")) return;
+  if (!count_within_int(a, 0, "views") || !count_within_int(a, 1, "views") ||
+      (a.argc >= 1 && !integer_argument(a, 0, 1, INT_MAX, "a number of views", &n)) ||
+      (a.argc >= 2 && !integer_argument(a, 1, INT_MIN, INT_MAX, "a number of views shown", &n)) ||
+      !no_more_arguments(a, 2, kForms))
+    return;
   const int views = a.argc >= 1 ? a.ints[0] : abn_default_views;
   const int quiet = a.argc >= 2 ? a.ints[1] : 10;
   const double abn = average_bridge_number(views, quiet);

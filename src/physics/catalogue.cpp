@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -295,6 +296,12 @@ void knot_command_body(const std::string& word1, const std::string& word2, int i
         entry_named_or_complain(word2);
         return;
       }
+      // A fraction is no entry (3.5 loaded entry 4); a whole number beyond an int gets the
+      // range message.
+      if (named == 0 && std::strtod(word2.c_str(), nullptr) != std::floor(std::strtod(word2.c_str(), nullptr))) {
+        complain(format_text("!`%s' is not a knot number (1 to 384) or the name of an entry", word2.c_str()));
+        return;
+      }
       if (named != 0) entry = named;
     }
     load_table_entry(entry, word3, count, label);
@@ -334,7 +341,18 @@ void run_knot_command(const std::string& word1, int int1, int int2, const std::s
 
 namespace {
 void knot_command(CommandArgs& a) {
-  knot_command_body(a.words[1], a.words[2], a.ints[0], a.ints[1], a.words[3], a.argc);
+  constexpr const char* kForms = "knot [CLASS], knot number|name N [FOLDER], knot NAME, knot special, "
+                                 "knot vary, knot catalog [writhe|Skeinora], knot cd [N [c|d|a]] or knot newcd";
+  const std::string& w = a.words[1];
+  const bool alone = match_option(w, "special") || w == "newcd";
+  const bool catalogue = match_option(w, "catalog") || match_option(w, "catalogue");
+  if (!no_more_arguments(a, alone ? 1 : catalogue ? 2 : 3, kForms)) return;
+  // The crossing number of the decorative catalogues is a whole number (0 draws one).
+  if (a.argc >= 2 && !catalogue && match_option(w, "cd")) {
+    int crossings = 0;
+    if (!integer_argument(a, 1, INT_MIN, INT_MAX, "a crossing number (3 to 8, or 0 for any)", &crossings)) return;
+  }
+  knot_command_body(w, a.words[2], a.ints[0], a.ints[1], a.words[3], a.argc);
 }
 }  // namespace
 

@@ -146,10 +146,11 @@ bool test_pair(const CrossingDiagram& d, const DiagramSource& src, SearchState& 
   return true;
 }
 
+// The record goes in unlinked: the search links every chain once it has found them all.
 void record_found(CrossingDiagram& d, const DiagramSource& src, const FoundCrossing& f) {
   d.crossing_writhe += f.sign;
   if (src.linking_matrix) src.linking_matrix[f.ci * src.component_count + f.cj] += f.sign;
-  const int r = new_crossing_record(d, src.positions, f.over, f.under, f.sign, f.over_t, f.under_t, f.x, f.y);
+  const int r = append_crossing_record(d, src.positions, f.over, f.under, f.sign, f.over_t, f.under_t, f.x, f.y);
   d.crossing_list[r].angle = (f.over_direction + 45.0) / kDegrees;
 }
 
@@ -361,8 +362,8 @@ bool collect_overlapping_edge_pairs(const Vec3* flat, const std::int32_t* next, 
   return true;
 }
 
-int new_crossing_record(CrossingDiagram& d, const Vec3* positions, int over, int under, int sign, double over_t,
-                        double under_t, double x, double y) {
+int append_crossing_record(CrossingDiagram& d, const Vec3* positions, int over, int under, int sign, double over_t,
+                           double under_t, double x, double y) {
   const int r = static_cast<int>(d.crossing_list.size());
   CrossingRecord c;
   c.id = r;
@@ -375,19 +376,49 @@ int new_crossing_record(CrossingDiagram& d, const Vec3* positions, int over, int
   c.y = y;
   c.mean_z = (positions[over].z + positions[under].z) / 2.0;
   d.crossing_list.push_back(c);
-  for (int segment : {over, under}) {
-    const double t = d.parameter_on_segment(r, segment);
-    int* link = &d.segment_first_crossing[segment];
-    while (*link >= 0 && d.parameter_on_segment(*link, segment) < t) {
-      CrossingRecord& before = d.crossing_list[*link];
-      link = before.over_segment == segment ? &before.next_on_over : &before.next_on_under;
-    }
-    CrossingRecord& me = d.crossing_list[r];
-    (me.over_segment == segment ? me.next_on_over : me.next_on_under) = *link;
-    *link = r;
-    ++d.segment_crossing_counts[segment];
-  }
   return r;
+}
+
+void link_crossing_chains(CrossingDiagram& d, std::size_t segments) {
+  std::fill(d.segment_first_crossing.begin(), d.segment_first_crossing.begin() + static_cast<std::ptrdiff_t>(segments),
+            -1);
+  std::fill(d.segment_crossing_counts.begin(),
+            d.segment_crossing_counts.begin() + static_cast<std::ptrdiff_t>(segments), 0);
+  struct Place {
+    double t;
+    int record;
+  };
+  // The records of each edge together (counted, then placed), then each edge's sorted.
+  std::vector<std::size_t> start(segments + 1, 0);
+  for (const CrossingRecord& c : d.crossing_list) {
+    ++start[static_cast<std::size_t>(c.over_segment) + 1];
+    ++start[static_cast<std::size_t>(c.under_segment) + 1];
+  }
+  for (std::size_t b = 0; b < segments; ++b) start[b + 1] += start[b];
+  std::vector<std::size_t> fill(start.begin(), start.end() - 1);
+  std::vector<Place> places(start[segments]);
+  // A parameter that is no number goes first on its edge.
+  const auto key = [](double t) { return std::isnan(t) ? -HUGE_VAL : t; };
+  for (std::size_t r = 0; r < d.crossing_list.size(); ++r) {
+    const CrossingRecord& c = d.crossing_list[r];
+    places[fill[static_cast<std::size_t>(c.over_segment)]++] = Place{key(c.over_t), static_cast<int>(r)};
+    places[fill[static_cast<std::size_t>(c.under_segment)]++] = Place{key(c.under_t), static_cast<int>(r)};
+  }
+  for (std::size_t b = 0; b < segments; ++b) {
+    const std::size_t first = start[b], end = start[b + 1];
+    if (first == end) continue;
+    // By parameter; of equal parameters the later record first, as linking each record in
+    // front of the first one whose parameter is at least its own leaves them.
+    std::sort(places.begin() + static_cast<std::ptrdiff_t>(first), places.begin() + static_cast<std::ptrdiff_t>(end),
+              [](const Place& x, const Place& y) { return x.t < y.t || (x.t == y.t && x.record > y.record); });
+    const int segment = static_cast<int>(b);
+    d.segment_first_crossing[b] = places[first].record;
+    d.segment_crossing_counts[b] = static_cast<int>(end - first);
+    for (std::size_t k = first; k < end; ++k) {
+      CrossingRecord& me = d.crossing_list[static_cast<std::size_t>(places[k].record)];
+      (me.over_segment == segment ? me.next_on_over : me.next_on_under) = k + 1 < end ? places[k + 1].record : -1;
+    }
+  }
 }
 
 namespace {
@@ -424,7 +455,10 @@ void search_projection(CrossingDiagram& d, const DiagramSource& src, SearchState
     search_by_grid(d, src, state);
   else
     search_every_pair(d, src, state);
-  if (!state.degenerate && !state.accept_degenerate) check_crossings_apart(d, src, state);
+  // A degenerate search is made again along a turned direction: its chains are never read.
+  if (state.degenerate && !state.accept_degenerate) return;
+  link_crossing_chains(d, n);
+  if (!state.accept_degenerate) check_crossings_apart(d, src, state);
 }
 
 // The picture's size: the largest extent of the flat beads (at least 1).
@@ -713,11 +747,12 @@ void build_current_diagram() {
     d.crossing_list.clear();
     d.crossing_writhe = 0;
     for (const CrossingRecord* r : kept) {
-      const int k = new_crossing_record(d, bead_positions, r->over_segment, r->under_segment, r->sign, r->over_t,
-                                        r->under_t, r->x, r->y);
+      const int k = append_crossing_record(d, bead_positions, r->over_segment, r->under_segment, r->sign, r->over_t,
+                                           r->under_t, r->x, r->y);
       d.crossing_list[k].angle = r->angle;
       d.crossing_writhe += r->sign;
     }
+    link_crossing_chains(d, n);
   }
   if (!linking_matrix.empty())
     for (const CrossingRecord& r : d.crossing_list) {

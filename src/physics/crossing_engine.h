@@ -105,16 +105,25 @@ Mat4 projection_frame_for_direction(const Vec3& d);
 // The diagram of the current link seen through `frame`, built once for each state of the link
 // and the frame: every command that asks again before anything moves gets the same diagram.
 const CrossingDiagram& projection_diagram(const Mat4& frame);
-// Appends a record and links it into both edge chains (in front of the first record whose
-// parameter on that edge is >= its own).
-int new_crossing_record(CrossingDiagram& d, const Vec3* positions, int over, int under, int sign, double over_t,
-                        double under_t, double x, double y);
+// Appends a record (its id its index) without linking it into the chains of its edges.
+int append_crossing_record(CrossingDiagram& d, const Vec3* positions, int over, int under, int sign, double over_t,
+                           double under_t, double x, double y);
+// Links the chains of the first `segments` edges afresh from every record of the list: along
+// each edge by ascending parameter, of equal parameters the later record first (as linking
+// each record, as it came, in front of the first whose parameter is at least its own leaves
+// them). One sort of all the records, where linking each as it came walked its chains.
+void link_crossing_chains(CrossingDiagram& d, std::size_t segments);
 // The candidate pairs (i < j) of non-adjacent edges (or, between_components, of edges of
 // different components) whose projected boxes overlap, in no particular order. False (and no
 // pairs) when the projection's extent is not finite, so that no grid is sized from it.
 bool collect_overlapping_edge_pairs(const Vec3* flat, const std::int32_t* next, const ComponentRecord* components,
                                     int component_count, bool between_components,
                                     std::vector<std::pair<int, int>>& out);
+
+// The largest link whose diagram a line from a file's data or in secure mode may ask for: where
+// every pair of edges crosses (a star of long edges through the middle, seen along turned
+// directions too: crossings_bench) 500 beads take about 0.6 s, 1000 beads 2.5 s.
+constexpr long long kUntrustedDiagramBeads = 500;
 
 // ---- The engine of the current link ----
 extern CrossingDiagram current_diagram;

@@ -1,5 +1,6 @@
 #include "physics/dowker_codes.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -279,8 +280,35 @@ void compute_one(bool info_mode, bool pinfo, const std::string& info_name) {
   end_files(info_file, info_name, info_mode);
 }
 
-void dowker_command(CommandArgs& a) { compute_dowker_code(a.words[1], a.words[2], a.words[3], a.words[4], a.argc); }
+// The words of the options are read before any is applied: a switch or a limit that is no
+// number is refused (maxxings abc set the limit to 0, so that the next code was refused), and so
+// are words past an option.
+bool dowker_words_read(const CommandArgs& a) {
+  const std::string usage =
+      format_text("%s [FILE], or %s with -diagram, -info [FILE], -pinfo [FILE], open [NAME [NAME2 NAME3]], close, "
+                  "projection ..., convention [+|-], noblank [on|off], maxxings [N], compute WORD or -alpha [on|off]",
+                  a.words[0].c_str(), a.words[0].c_str());
+  const std::string& w = a.words[1];
+  int value = 0;
+  if (a.argc < 1 || match_option(w, "projection")) return true;
+  if (match_option(w, "open")) return no_more_arguments(a, 4, usage.c_str());
+  if (match_option(w, "close")) return no_more_arguments(a, 1, usage.c_str());
+  if (match_option(w, "convention") || match_option(w, "compute")) return no_more_arguments(a, 2, usage.c_str());
+  if (match_option(w, "noblank") || w == "-alpha")
+    return (a.argc < 2 || integer_argument(a, 1, INT_MIN, INT_MAX, "on, off or a number", &value)) &&
+           no_more_arguments(a, 2, usage.c_str());
+  if (match_option(w, "maxxings"))
+    return (a.argc < 2 || integer_argument(a, 1, 0, INT_MAX, "a number of crossings", &value)) &&
+           no_more_arguments(a, 2, usage.c_str());
+  if (match_option(w, "-info") || match_option(w, "-pinfo")) return no_more_arguments(a, 2, usage.c_str());
+  return no_more_arguments(a, 1, usage.c_str());
+}
+
+void dowker_command(CommandArgs& a) {
+  if (dowker_words_read(a)) compute_dowker_code(a.words[1], a.words[2], a.words[3], a.words[4], a.argc);
+}
 void gauss_command(CommandArgs& a) {
+  if (!dowker_words_read(a)) return;
   dt_mode = 0;
   compute_dowker_code(a.words[1], a.words[2], a.words[3], a.words[4], a.argc);
   dt_mode = 1;

@@ -1,6 +1,7 @@
 #include "physics/dynamics_settings.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -285,7 +286,35 @@ bool run_rmass_form(CommandArgs& a) {
 
 }  // namespace
 
+// The numbers of rmass, read before any mass is set: the mass is the last word and a number,
+// bead and component numbers are whole, and no form has more than four words.
+bool rmass_words_read(const CommandArgs& a) {
+  constexpr const char* kForms =
+      "rmass [on|off|write|average|minimum|maximum|open], rmass all|insphere|outsphere V, rmass BEAD V, "
+      "rmass A B V, rmass comp|first|last|ends|inside K|all V, rmass comp|first|last|ends|inside C1 C2 V";
+  if (a.argc < 2) return true;
+  if (!no_more_arguments(a, 4, kForms)) return false;
+  double v = 0.0;
+  if (!real_argument(a, a.argc - 1, "a reciprocal mass", &v)) return false;
+  const std::string& w1 = a.words[1];
+  const bool named = a.argc == 2 ? match_option(w1, "all") || match_option(w1, "insphere") ||
+                                       match_option(w1, "outsphere")
+                                 : rmass_mask(w1) != 0;
+  int n = 0;
+  for (int k = named ? 1 : 0; k < a.argc - 1; ++k) {
+    if (named && a.argc == 3 && match_option(a.words[2], "all")) break;
+    const char* what = named ? "a component number" : "a bead number";
+    if (!is_number_kind(a.kinds[static_cast<std::size_t>(k)]) && !named && k == 0) {
+      complain_with_string("!unknown option `%s' for parameter", w1.c_str());
+      return false;
+    }
+    if (!integer_argument(a, k, INT_MIN, INT_MAX, what, &n)) return false;
+  }
+  return true;
+}
+
 void rmass_command(CommandArgs& args) {
+  if (!rmass_words_read(args)) return;
   if (args.words[0] == "mass" && !mass_notice_given) {
     mass_notice_given = true;
     print_message("Deprecated form of this command, please use `rmass' instead.\n");
@@ -303,6 +332,15 @@ void rmass_command(CommandArgs& args) {
 namespace {
 
 void anchor_command(CommandArgs& a) {
+  constexpr const char* kForms = "anchor, or anchor beads [FIRST [END [STEP]]]";
+  if (a.argc >= 1 && !match_option(a.words[1], "beads")) {
+    unknown_option(a, 0, kForms);
+    return;
+  }
+  int n = 0;
+  for (int k = 1; k < a.argc && k < 4; ++k)
+    if (!integer_argument(a, k, INT_MIN, INT_MAX, "a bead number", &n)) return;
+  if (!no_more_arguments(a, 4, kForms)) return;
   if (a.argc >= 1 && match_option(a.words[1], "beads")) {
     const int from = a.argc >= 2 ? a.ints[1] : 0;
     const int to = a.argc >= 3 ? a.ints[2] : bead_count;
@@ -371,6 +409,10 @@ void velocity_command(CommandArgs& a) {
     complain("Missing a parameter");
     return;
   }
+  // The velocity (three numbers, or the one speed of radial) is numbers.
+  double ignored = 0.0;
+  for (int k = radial ? 1 : 0; k < needed; ++k)
+    if (!real_argument(a, k, radial ? "a speed" : "a velocity component", &ignored)) return;
   int from, to;
   if (!velocity_range(a, needed + 1, from, to)) return;
   const Vec3 v{a.doubles[0], a.doubles[1], a.doubles[2]};
@@ -386,18 +428,45 @@ void velocity_command(CommandArgs& a) {
   }
 }
 
-void force_command(CommandArgs& a) { set_force_type(a.argc >= 1 ? a.ints[0] : force_type, a.argc >= 1); }
+void force_command(CommandArgs& a) {
+  int type = force_type;
+  if ((a.argc >= 1 && !integer_argument(a, 0, INT_MIN, INT_MAX, "a force type (1, 2 or 64)", &type)) ||
+      !no_more_arguments(a, 1, "force [TYPE]"))
+    return;
+  set_force_type(type, a.argc >= 1);
+}
 
-void collision_command(CommandArgs& a) { set_collision_constraint(a.argc >= 1 ? &a.words[1] : nullptr); }
+void collision_command(CommandArgs& a) {
+  if (no_more_arguments(a, 1, "collision [allow|none|fast]"))
+    set_collision_constraint(a.argc >= 1 ? &a.words[1] : nullptr);
+}
 
 void selfavoid_command(CommandArgs& a) {
-  if (a.argc > 6) return;
+  // One flag for each of the six classes of components, each a whole number.
+  if (!no_more_arguments(a, 6, "selfavoid [F0 [F1 ... [F5]]]")) return;
+  int flag = 0;
+  for (int k = 0; k < a.argc; ++k)
+    if (!integer_argument(a, k, INT_MIN, INT_MAX, "a flag (0 or 1)", &flag)) return;
   for (int k = 0; k < a.argc; ++k) selfavoid_flags[k] = a.ints[k];
   const int* f = selfavoid_flags;
   print_message(format_text("%d %d %d %d %d %d\n", f[0], f[1], f[2], f[3], f[4], f[5]));
 }
 
 void rocket_command(CommandArgs& a) {
+  constexpr const char* kForms = "rocket, rocket strength S, rocket centre X Y Z or rocket orientation X Y Z";
+  if (a.argc >= 1) {
+    const std::string& w = a.words[1];
+    const bool strength = match_option(w, "strength");
+    if (!strength && !match_option(w, "centre") && !match_option(w, "orientation")) {
+      unknown_option(a, 0, kForms);
+      return;
+    }
+    // The setting's numbers, all of them: the command sets nothing from a part.
+    double v = 0.0;
+    for (int k = 1; k <= (strength ? 1 : 3); ++k)
+      if (a.argc > 1 && !real_argument(a, k, strength ? "a strength" : "a coordinate", &v)) return;
+    if (!no_more_arguments(a, strength ? 2 : 4, kForms)) return;
+  }
   if (a.argc >= 1) {
     const std::string& w = a.words[1];
     if (match_option(w, "strength")) {

@@ -20,6 +20,7 @@
 #include "physics/force_terms.h"
 #include "physics/geometric_measures.h"
 #include "physics/pair_sums.h"
+#include "physics/safe_move.h"
 
 double (*energy_model_fn)() = md_energy;
 std::string energy_format = "E = %f";
@@ -383,7 +384,18 @@ void print_energy_value(double e, bool tex) {
 }
 
 void energy_command(CommandArgs& a) {
+  constexpr const char* kForms = "energy [print], energy model NAME [K1 K2 K3 K4], energy format [FORMAT] or energy -TeX";
   const std::string& w = a.words[1];
+  // The words of a form are read before anything is chosen or printed.
+  if (a.argc >= 1) {
+    const bool model = match_option(w, "model"), format = match_option(w, "format");
+    if (!model && !format && !match_option(w, "-TeX") && !match_option(w, "print")) {
+      unknown_option(a, 0, kForms);
+      return;
+    }
+    if ((model && !number_arguments(a, 2, kForms)) || !no_more_arguments(a, model ? 6 : format ? 2 : 1, kForms))
+      return;
+  }
   if (a.argc >= 1 && match_option(w, "model")) {
     double k[4];
     for (int m = 0; m < 4; ++m) k[m] = a.doubles[static_cast<std::size_t>(m) + 2];
@@ -406,10 +418,17 @@ void energy_command(CommandArgs& a) {
 }
 
 void distance_command(CommandArgs& a) {
+  // Any one word asks for the distance between edges of different components.
+  if (!no_more_arguments(a, 1, "distance, or distance WORD for edges of different components")) return;
   if (a.argc == 0) {
     const double d = min_cylinder_distance();
     print_message(format_text("minimum distance is %f between cylinder %d and cylinder %d\n", d, min_distance_pair[0],
                               min_distance_pair[1]));
+    return;
+  }
+  if (component_count < 2) {
+    complain(format_text("!distance %s measures between components: the link has %s", a.words[1].c_str(),
+                         component_count == 1 ? "only one" : "none"));
     return;
   }
   Nearest n;
@@ -457,6 +476,55 @@ double min_cylinder_distance() {
   return n.best;
 }
 
+double nearest_edge_distance_below(double limit) {
+  if (!(limit > 0.0)) return limit;
+  // The nearest pair lies no farther apart than any pair that shares no bead, such as an edge
+  // and the one after next: a grid that reaches that far, and no farther than the limit, finds
+  // it among few others.
+  const Vec3* const pos = &bead_positions[0];
+  const auto shares_bead = [](int i, int j) {
+    const int ni = bead_next[i], nj = bead_next[j];
+    return i == j || ni == j || nj == i || ni == nj;
+  };
+  double reach = limit;
+  for (int c = 0; c < component_count; ++c) {
+    const ComponentRecord& r = component_table[c];
+    const int ea = last_edge_of_component(c);
+    for (int i = r.first; i <= ea; ++i) {
+      const int j = r.closed ? bead_next[bead_next[i]] : i + 2;
+      if (j > ea || shares_bead(i, j)) continue;
+      reach = std::min(reach, edge_distance(i, j));
+    }
+  }
+  SafeMoveIndex grid;
+  if (!(reach >= 0.0) || !grid.build_reaching(reach)) return min_cylinder_distance();
+  SafeMoveIndex::Scratch scratch;
+  grid.ready(scratch);
+  // Each pair is taken from its earlier edge in the walk of min_cylinder_distance (components
+  // in order, then beads), measured as that walk measures it; ties keep its first pair: a row's
+  // partners in walk order, the first row's least.
+  Nearest best;
+  for (int c = 0; c < component_count; ++c)
+    for (int i = component_table[c].first; i <= last_edge_of_component(c); ++i) {
+      Nearest row;
+      grid.any_near(grid.cells_of(pos[i], pos[bead_next[i]]), scratch, [&](int j) {
+        const int cj = grid.edge_component(j);
+        if (cj < c || (cj == c && j < i) || shares_bead(i, j)) return false;
+        const double d = edge_distance(i, j);
+        const int cr = row.j < 0 ? -1 : grid.edge_component(row.j);
+        const bool first = row.j < 0 || cj < cr || (cj == cr && j < row.j);
+        if (d < row.best || (d == row.best && first)) row = Nearest{d, i, j};
+        return false;
+      });
+      if (row.best < best.best) best = row;
+    }
+  if (best.best < limit) {
+    min_distance_pair[0] = best.i;
+    min_distance_pair[1] = best.j;
+  }
+  return best.best;
+}
+
 double symmetric_energy() {
   const int n = bead_count;
   std::vector<double> weight(static_cast<std::size_t>(n), n - 1.0);
@@ -482,7 +550,12 @@ double regular_polygon_md(int n) {
 bool choose_energy_model(const std::string& name, const double* coefficients, int count) {
   for (const EnergyModel& m : kModels) {
     if (!match_option(name, m.name)) continue;
-    if (m.fn == angle_md_energy || m.fn == length_md_energy) {
+    const bool combined = m.fn == angle_md_energy || m.fn == length_md_energy;
+    if (!combined && count > 0) {
+      complain(format_text("!the energy model %s takes no values", m.name));
+      return false;
+    }
+    if (combined) {
       if (count < 4) complain("!needs four values");
       for (int k = 0; k < 4; ++k) energy_coefficients[k] = coefficients[k];
       print_message(format_text(m.fn == angle_md_energy

@@ -20,6 +20,10 @@ double energy_function();
 double md_energy();
 // The smallest distance between two non-adjacent edges; 1e18 when there is no such pair.
 double min_cylinder_distance();
+// min_cylinder_distance when that is below `limit` (the same value, and the same pair kept);
+// otherwise some value of at least `limit`. It looks only at pairs near each other, through
+// the safe-move grid, so that a long link is measured in time linear in its length.
+double nearest_edge_distance_below(double limit);
 // The MD value of the regular n-gon that MDnorm subtracts.
 double regular_polygon_md(int n);
 // The symmetric energy: the kernel's value summed over ordered pairs of distinct beads.

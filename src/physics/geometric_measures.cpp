@@ -10,6 +10,7 @@
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/data_recording.h"
+#include "core/file_access.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -128,6 +129,15 @@ void reset_angle_options() {
 void angle_command(CommandArgs& a) {
   add_reset_hook(reset_angle_options, "angle");
   bool any_text = false;
+  // A component number stands alone; the option words may come several together.
+  int component = -1;
+  for (int k = 0; k < a.argc; ++k)
+    if (is_number_kind(a.kinds[k]) && (a.argc > 1 || !component_argument(a, k, &component))) {
+      if (a.argc > 1)
+        complain(format_text("!`%s' is more than angle takes: angle [N], angle turning, angle short",
+                             a.words[k + 1].c_str()));
+      return;
+    }
   for (int k = 0; k < a.argc; ++k) {
     if (is_number_kind(a.kinds[k])) continue;
     any_text = true;
@@ -144,7 +154,7 @@ void angle_command(CommandArgs& a) {
   }
   if (any_text || !link_loaded_or_complain()) return;
   if (a.argc >= 1) {
-    if (is_component(a.ints[0])) print_angle_stats(a.ints[0]);
+    print_angle_stats(component);
     return;
   }
   for (int c = 0; c < component_count; ++c) print_angle_stats(c);
@@ -153,9 +163,11 @@ void angle_command(CommandArgs& a) {
 // ---- the other commands ----
 void length_command(CommandArgs& a) {
   if (!link_loaded_or_complain()) return;
+  int component = -1;
+  if ((a.argc >= 1 && !component_argument(a, 0, &component)) || !no_more_arguments(a, 1, "length [N]")) return;
   print_formatted_double("Length in short direction = %f\n", 2.0 * M_PI * par::cyl_rad);
   if (a.argc >= 1) {
-    if (is_component(a.ints[0])) post_data_double('l', edge_length_stats(true, a.ints[0], nullptr, nullptr, nullptr));
+    post_data_double('l', edge_length_stats(true, component, nullptr, nullptr, nullptr));
     return;
   }
   double sum = 0.0;
@@ -163,9 +175,21 @@ void length_command(CommandArgs& a) {
   post_data_double('l', sum);
 }
 
+// Every form of thickness measures every pair of edges: about 150 ns a pair where no pair can
+// be passed over (beads scattered at random), so 4000 beads take some 1.2 s, well within the
+// budget of untrusted lines, and 32,000 beads (12 s at the best) far beyond it.
+constexpr long long kUntrustedThicknessBeads = 4000;
+
 void thickness_command(CommandArgs& a) {
   if (!link_loaded_or_complain()) return;
+  if (untrusted_size_refused("thickness", bead_count, kUntrustedThicknessBeads)) return;
   const std::string& w = a.words[1];
+  constexpr const char* kForms = "thickness, thickness alt, thickness setcyl or thickness full";
+  if (a.argc >= 1 && w != "alt" && w != "setcyl" && w != "full") {
+    unknown_option(a, 0, kForms);
+    return;
+  }
+  if (!no_more_arguments(a, 1, kForms)) return;
   if (a.argc >= 1 && w == "alt") {
     const double t = compute_athickness();
     post_data_double('t', t);
@@ -185,8 +209,8 @@ void thickness_command(CommandArgs& a) {
   }
 }
 
-void othickness_command(CommandArgs&) {
-  if (!link_loaded_or_complain()) return;
+void othickness_command(CommandArgs& a) {
+  if (!no_more_arguments(a, 0, "othickness") || !link_loaded_or_complain()) return;
   if (component_count != 1) {
     complain("!Only implemented for one component knots.");
     return;
@@ -207,7 +231,8 @@ void othickness_command(CommandArgs&) {
 }
 
 void rog_command(CommandArgs& a) {
-  if (!link_loaded_or_complain()) return;
+  // Any one word asks for the overall radius too.
+  if (!no_more_arguments(a, 1, "rog [ANY WORD]") || !link_loaded_or_complain()) return;
   std::string line;
   for (int c = 0; c < component_count; ++c) line += format_text("%f ", component_radius_of_gyration(c));
   print_message_string(line);
@@ -228,7 +253,12 @@ void rog_command(CommandArgs& a) {
 }
 
 void cofm_command(CommandArgs& a) {
-  if (!link_loaded_or_complain()) return;
+  constexpr const char* kForms = "cofm, or cofm LETTERS of c (the centre), u, v and w (the axes)";
+  if (!no_more_arguments(a, 1, kForms) || !link_loaded_or_complain()) return;
+  if (a.argc == 1 && a.words[1].find_first_not_of("cuvw") != std::string::npos) {
+    complain(format_text("!`%s' is not made of the letters c, u, v and w: %s", a.words[1].c_str(), kForms));
+    return;
+  }
   Vec3 max, min, centroid;
   knot_bbox_centroid_radius(max, min, centroid, nullptr);
   Vec3 w, u, v;
@@ -250,8 +280,8 @@ void cofm_command(CommandArgs& a) {
   print_message_string(line + "\n");
 }
 
-void ted_command(CommandArgs&) {
-  if (!link_loaded_or_complain()) return;
+void ted_command(CommandArgs& a) {
+  if (!no_more_arguments(a, 0, "ted") || !link_loaded_or_complain()) return;
   double sum = 0.0;
   for_each_nonadjacent_edge_pair([&](int i, int, int j, int) {
     Vec3 p, q;
@@ -284,18 +314,21 @@ double compute_equilateral_measure() {
   return ratio;
 }
 
-void eqmeasure_command(CommandArgs&) {
-  if (link_loaded_or_complain()) compute_equilateral_measure();
+void eqmeasure_command(CommandArgs& a) {
+  if (no_more_arguments(a, 0, "eqmeasure") && link_loaded_or_complain()) compute_equilateral_measure();
 }
 
 void sunny_command(CommandArgs& a) {
   if (!link_loaded_or_complain()) return;
-  const double step = a.argc >= 1 ? a.doubles[0] : 0.2;
+  double step = 0.2;
+  if ((a.argc >= 1 && !real_argument(a, 0, "a height step", &step)) || !no_more_arguments(a, 1, "sunny [STEP]")) return;
   for (int k = 0; k < bead_count; ++k) bead_positions[k].z = k * step;
   knot_changed();
 }
 
-void clacn_command(CommandArgs&) { print_message("clacn is being implemented...\n"); }
+void clacn_command(CommandArgs& a) {
+  if (no_more_arguments(a, 0, "clacn")) print_message("clacn is being implemented...\n");
+}
 }  // namespace
 
 void knot_bounding_box(Vec3& max, Vec3& min) {

@@ -11,8 +11,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <set>
 
+#include "core/file_access.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_exit.h"
@@ -83,12 +85,68 @@ int end_helper() {
 // (79) sleeping at once; looks of 50 to 400 us gave the same.
 constexpr auto kAnswerLook = std::chrono::microseconds(100);
 
+// How long the helper may go without using the processor while we wait for it. A helper at
+// work on a diagram uses it all the time, however long the diagram takes; one that uses none
+// for this long is stopped (a suspended job, a debugger) or waits for something that will
+// never come, and gets no further.
+constexpr auto kIdleLimit = std::chrono::seconds(3);
+// How often the wait looks at what the helper is doing.
+constexpr int kWatchMilliseconds = 100;
+
+// What the helper has done so far: the processor time it has used, in clock ticks, or one of
+// these when there is no such count to go by.
+constexpr long long kHelperStopped = -1;  // stopped: it does no work until it is continued
+constexpr long long kHelperUnseen = -2;   // its record cannot be read
+
+long long helper_processor_ticks() {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", helper.pid);
+  std::FILE* f = open_regular_file(path);
+  if (!f) return kHelperUnseen;
+  char text[1024];
+  const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
+  std::fclose(f);
+  text[n] = 0;
+  // The fields after the program's name (which may hold blanks and brackets): the state, then
+  // ten more before the user and system times.
+  const char* after_name = std::strrchr(text, ')');
+  char state = 0;
+  unsigned long long user = 0, system = 0;
+  if (!after_name || std::sscanf(after_name + 1, " %c %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %llu %llu", &state,
+                                 &user, &system) != 3)
+    return kHelperUnseen;
+  if (state == 'T' || state == 't') return kHelperStopped;
+  return static_cast<long long>(user + system);
+}
+
+// Watches a wait for the helper: true once it has done no work for kIdleLimit. A helper whose
+// record cannot be read is taken to be at work.
+class IdleWatch {
+ public:
+  bool idle_too_long() {
+    const long long ticks = helper_processor_ticks();
+    const auto now = std::chrono::steady_clock::now();
+    if (ticks == kHelperUnseen || (ticks != kHelperStopped && ticks != ticks_)) since_ = now;
+    ticks_ = ticks;
+    return now - since_ >= kIdleLimit;
+  }
+
+ private:
+  long long ticks_ = kHelperUnseen;
+  std::chrono::steady_clock::time_point since_ = std::chrono::steady_clock::now();
+};
+
+// Set when a wait gave up on a helper that did no work (see kIdleLimit).
+bool helper_stuck = false;
+
 // One line from the helper (its newline kept); false at its end, or when nothing came within
-// the time given (a negative time waits as long as it takes, looking before it sleeps). The
-// helper's output does not block: it is read while there is something to read.
+// the time given. A negative time waits as long as the helper works, looking before it sleeps,
+// and gives up (setting helper_stuck) when it does no work for kIdleLimit. The helper's output
+// does not block: it is read while there is something to read.
 bool read_line(std::string& line, int milliseconds) {
   const auto start = std::chrono::steady_clock::now();
   bool looking = milliseconds < 0;
+  IdleWatch watch;
   for (;;) {
     const std::size_t end = helper.buffered.find('\n');
     if (end != std::string::npos) {
@@ -111,14 +169,20 @@ bool read_line(std::string& line, int milliseconds) {
     }
     looking = false;
     pollfd p{helper.from, POLLIN, 0};
-    const int ready = ::poll(&p, 1, milliseconds);
+    const int ready = ::poll(&p, 1, milliseconds < 0 ? kWatchMilliseconds : milliseconds);
     if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0 && milliseconds < 0) {
+      if (!watch.idle_too_long()) continue;
+      helper_stuck = true;
+      return false;
+    }
     if (ready <= 0) return false;
   }
 }
 
-// Writes all of text to the helper; false when it has gone (its pipe closed). SIGPIPE is held
-// back for the write and taken away afterwards, so that a helper that ended cannot end us.
+// Writes all of text to the helper; false when it has gone (its pipe closed) or does no work
+// (helper_stuck). SIGPIPE is held back for the write and taken away afterwards, so that a
+// helper that ended cannot end us.
 bool write_all(const std::string& text) {
   sigset_t pipe_signal, before;
   sigemptyset(&pipe_signal);
@@ -126,9 +190,20 @@ bool write_all(const std::string& text) {
   pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
   bool ok = true;
   std::size_t done = 0;
+  IdleWatch watch;
   while (ok && done < text.size()) {
     const ssize_t n = ::write(helper.to, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
+    // A full pipe waits for the helper to read, as long as it works.
+    if (n < 0 && errno == EAGAIN) {
+      pollfd p{helper.to, POLLOUT, 0};
+      if (::poll(&p, 1, kWatchMilliseconds) == 0 && watch.idle_too_long()) {
+        helper_stuck = true;
+        ok = false;
+        break;
+      }
+      continue;
+    }
     if (n <= 0) {
       ok = false;
       if (errno == EPIPE) {
@@ -165,6 +240,7 @@ bool spawn_helper(const std::string& path, const HomflyHelperBounds& bounds, boo
   const int pid = start_program_with_pipes(helper_arguments(path, bounds), &to, &from);
   if (pid < 0) return false;
   ::fcntl(from, F_SETFL, ::fcntl(from, F_GETFL) | O_NONBLOCK);
+  ::fcntl(to, F_SETFL, ::fcntl(to, F_GETFL) | O_NONBLOCK);
   helper.pid = pid;
   helper.to = to;
   helper.from = from;
@@ -198,16 +274,29 @@ void start_homfly_helper_early(const std::string& path, const HomflyHelperBounds
 void stop_homfly_helper() { end_helper(); }
 
 namespace {
+// Ends a helper that did no work while it was waited for, saying so: the caller asks a fresh one.
+void replace_stuck_helper() {
+  helper_stuck = false;
+  print_message_string(format_text(" *** the homfly helper (process %d) did no work for %d seconds without answering "
+                                   "(is it stopped?): it is ended, and a fresh one is asked\n",
+                                   helper.pid, static_cast<int>(kIdleLimit.count())));
+  end_helper();
+}
+
 // One exchange: the data to the helper (started when it is not running) and its answer.
-// kEnded when it ended without one for a reason other than memory.
+// kEnded when it ended without one for a reason other than memory, or did no work on it.
 HomflyHelperAnswer exchange(const std::function<std::string()>& find_path, const HomflyHelperBounds& bounds,
                             const std::string& request, std::vector<std::string>& lines) {
   // A helper that ended between calls is started again, once.
+  helper_stuck = false;
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (helper.pid <= 0 && !spawn_helper(find_path(), bounds)) return HomflyHelperAnswer::kUnavailable;
     if (!greeted_by_helper()) return HomflyHelperAnswer::kUnavailable;
     if (write_all(request)) break;
-    end_helper();
+    if (helper_stuck)
+      replace_stuck_helper();
+    else
+      end_helper();
     if (attempt == 1) return HomflyHelperAnswer::kEnded;
   }
   std::string line;
@@ -235,6 +324,10 @@ HomflyHelperAnswer exchange(const std::function<std::string()>& find_path, const
     }
     said.push_back(line);
   }
+  if (helper_stuck) {
+    replace_stuck_helper();
+    return HomflyHelperAnswer::kEnded;
+  }
   // Ended before "done".
   return end_helper() == kOutOfMemoryStatus ? HomflyHelperAnswer::kOutOfMemory : HomflyHelperAnswer::kEnded;
 }
@@ -255,7 +348,8 @@ HomflyHelperAnswer ask_homfly_helper(const std::function<std::string()>& find_pa
   if (helper.pid > 0 && !(helper.bounds == bounds)) end_helper();
   const std::string text = (request.empty() ? std::string() : request + "\n") + data + "\nend\n";
   HomflyHelperAnswer answer = exchange(find_path, bounds, text, lines);
-  // A helper that was killed in the middle of the diagram leaves it to a fresh one.
+  // A helper that was killed in the middle of the diagram, or did no work on it, leaves it to a
+  // fresh one.
   if (answer == HomflyHelperAnswer::kEnded) answer = exchange(find_path, bounds, text, lines);
   return answer;
 }

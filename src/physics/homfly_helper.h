@@ -4,8 +4,10 @@
 // that a diagram too large for the machine ends the helper with "out of memory" instead of
 // taking every byte; the next call starts it again. Its time is bounded too: a request that
 // takes longer is refused, saying so (where the helper could only be stopped by ending it, it
-// ends, and the next call starts it again). A helper that ends in the middle of a
-// diagram for another reason (killed) is started afresh and asked once more. A program that
+// ends, and the next call starts it again). A helper that ends in the middle of a diagram for
+// another reason (killed) is started afresh and asked once more, and so is one that does no
+// work for a few seconds while it is waited for (stopped), which is ended first, with a line
+// that says so. A program that
 // does not speak this way (a HOMFLY program of the user's) is not asked again; the legacy route
 // runs it once a call.
 #pragma once

@@ -57,6 +57,13 @@ void bisect(const Vec3& a, const Vec3& b, double r2, std::vector<Vec3>& out, int
 
 void stats_command(CommandArgs& a) {
   const std::string& w = a.words[1];
+  constexpr const char* kForms = "stats pierce [RADIUS [FILE]] or stats octant [RADIUS]";
+  // The radius is a number of 0 or more; words past the form are refused.
+  const bool pierce = a.argc >= 1 && match_option(w, "pierce"), octant = a.argc >= 1 && match_option(w, "octant");
+  double radius = 0.0;
+  if ((pierce || octant) && ((a.argc >= 2 && !real_within(a, 1, 0.0, INFINITY, "a radius", &radius)) ||
+                             !no_more_arguments(a, pierce ? 3 : 2, kForms)))
+    return;
   if (a.argc >= 1 && match_option(w, "pierce")) {
     count_sphere_piercings(a.words[3], a.argc, a.doubles[1]);
   } else if (a.argc >= 1 && match_option(w, "octant")) {

@@ -1,6 +1,8 @@
 #include "physics/linking_number.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -150,11 +152,31 @@ void write_record_line(const CrossingRecord& r, FILE* file, bool console) {
 }
 
 void lnknum_command(CommandArgs& a) {
-  compute_linking_numbers(1, 0, a.ints[0], a.ints[1], a.words[1], a.words[2], a.argc);
+  constexpr const char* kForms = "lnknum, lnknum A B, lnknum ?, lnknum FILE or lnknum method [new|old]";
+  // Two words are two components of the link; no form takes three.
+  // A word or a fraction names no component; a whole number past the link gets the count's own
+  // message.
+  const bool pair = a.argc == 2 && !match_option(a.words[1], "method");
+  int ends[2] = {a.ints[0], a.ints[1]};
+  for (int k = 0; pair && k < 2; ++k) {
+    const double v = a.doubles[static_cast<std::size_t>(k)];
+    const bool whole = is_number_kind(a.kinds[static_cast<std::size_t>(k)]) && v == std::floor(v) && std::fabs(v) <= INT_MAX;
+    if (!whole && !component_argument(a, k, &ends[k])) return;
+  }
+  if (!no_more_arguments(a, 2, kForms)) return;
+  compute_linking_numbers(1, 0, ends[0], ends[1], a.words[1], a.words[2], a.argc);
 }
-void writhe_command(CommandArgs& a) { compute_linking_numbers(1, 1, 0, 0, a.words[1], a.words[2], a.argc); }
-void crossing_command(CommandArgs& a) { write_crossing_info_file(a.words[1], a.argc); }
-void clwrithe_command(CommandArgs&) { print_message("clwrithe is being implemented...\n"); }
+void writhe_command(CommandArgs& a) {
+  if (!no_more_arguments(a, 0, "writhe")) return;
+  if (untrusted_size_refused("writhe", bead_count, kUntrustedDiagramBeads)) return;
+  compute_linking_numbers(1, 1, 0, 0, a.words[1], a.words[2], a.argc);
+}
+void crossing_command(CommandArgs& a) {
+  if (no_more_arguments(a, 1, "crossing [FILE]")) write_crossing_info_file(a.words[1], a.argc);
+}
+void clwrithe_command(CommandArgs& a) {
+  if (no_more_arguments(a, 0, "clwrithe")) print_message("clwrithe is being implemented...\n");
+}
 }  // namespace
 
 int compute_linking_numbers(int print, int mode, int a, int b, const std::string& word1, const std::string& word2,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/file_access.h"
@@ -277,7 +278,14 @@ struct Tracer {
   }
 };
 
-void mf_command(CommandArgs& a) { write_metafont_char(a.ints[0], a.words[1], a.kinds[0], a.words[2], a.words[3], a.argc); }
+void mf_command(CommandArgs& a) {
+  // A number is the character's code, one a font holds; a word stands for its first letter.
+  int code = 0;
+  if ((a.argc >= 1 && is_number_kind(a.kinds[0]) && !integer_argument(a, 0, 0, 255, "a character code", &code)) ||
+      !no_more_arguments(a, 3, "mf [CODE|CHARACTER [FILE [a|w]]]"))
+    return;
+  write_metafont_char(a.ints[0], a.words[1], a.kinds[0], a.words[2], a.words[3], a.argc);
+}
 
 }  // namespace
 

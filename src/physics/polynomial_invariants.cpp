@@ -333,7 +333,21 @@ void legacy_homfly(const std::string& file_word) {
   finish();
 }
 
-void homfly_command(CommandArgs& a) { compute_homfly(a.words[1], a.words[2], a.words[3], a.argc); }
+void homfly_command(CommandArgs& a) {
+  // The scripts' route takes mm, az or nothing (the option, executable and file words belong to
+  // the legacy route); a word beginning with "-" is passed over as ever.
+  const std::string& w = a.words[1];
+  if (!homfly_legacy && a.argc >= 1 && (w.empty() || w[0] != '-')) {
+    constexpr const char* kForms = "homfly [mm|az], homfly projection NAME or homfly legacy (for the legacy route)";
+    const bool projection = match_option(w, "projection");
+    if (w != "mm" && w != "az" && w != "legacy" && !projection) {
+      unknown_option(a, 0, kForms);
+      return;
+    }
+    if (!no_more_arguments(a, projection ? 2 : 1, kForms)) return;
+  }
+  compute_homfly(w, a.words[2], a.words[3], a.argc);
+}
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "physics/relaxation_driver.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -108,7 +109,7 @@ class RunWatch {
     if (static_cast<int>(start_.size()) != bead_count ||
         !std::equal(start_.begin(), start_.end(), bead_positions.data(), are_vectors_equal))
       return;
-    const double nearest = min_cylinder_distance();
+    const double nearest = nearest_edge_distance_below(par::close);
     if (!(nearest < par::close)) return;
     print_message_string(format_text(
         " *** no bead moved in %s: the nearest edges that share no bead are %.3g apart, nearer than `close' (%g),\n"
@@ -283,14 +284,58 @@ void relax_until(int n, double seconds) {
 
 namespace {
 
+// The words of go and ago, read before anything runs: counts are whole numbers of steps, rates
+// and times are above 0, and no form takes more words than it names.
+bool go_words_read(const CommandArgs& a) {
+  const std::string usage = format_text("%s [N], %s N limit FPS, %s until N SECONDS, %s infinity, %s beadlimit [N] "
+                                        "or %s setlimit FPS",
+                                        a.words[0].c_str(), a.words[0].c_str(), a.words[0].c_str(),
+                                        a.words[0].c_str(), a.words[0].c_str(), a.words[0].c_str());
+  const std::string& first = a.words[1];
+  int n = 0;
+  double x = 0.0;
+  auto whole_steps = [&](int k) {
+    const double v = a.doubles[static_cast<std::size_t>(k)];
+    if (!is_number_kind(a.kinds[static_cast<std::size_t>(k)]) || v == std::floor(v)) return true;
+    complain(format_text("!`%s' is not a whole number of steps", a.words[static_cast<std::size_t>(k) + 1].c_str()));
+    return false;
+  };
+  if (a.argc < 1) return true;
+  if (match_option_nocase(first, "until"))
+    return argument_given(a, 1, "a number of steps and of seconds: go until N SECONDS") && whole_steps(1) &&
+           count_argument(a, 1, "steps", &n) && positive_real(a, 2, "a number of seconds", &x) &&
+           no_more_arguments(a, 3, usage.c_str());
+  if (match_option_nocase(first, "infinity") || match_option_nocase(first, "forever"))
+    return no_more_arguments(a, 1, usage.c_str());
+  if (match_option(first, "beadlimit"))
+    return (a.argc < 2 || integer_argument(a, 1, 0, INT_MAX, "a number of beads", &n)) &&
+           no_more_arguments(a, 2, usage.c_str());
+  if (match_option(first, "setlimit"))
+    return positive_real(a, 1, "a number of steps per second", &x) && no_more_arguments(a, 2, usage.c_str());
+  if (!whole_steps(0)) return false;
+  if (a.argc >= 2 && !match_option(a.words[2], "limit")) return no_more_arguments(a, 1, usage.c_str());
+  if (a.argc >= 2)
+    return positive_real(a, 2, "a number of steps per second", &x) && no_more_arguments(a, 3, usage.c_str());
+  return true;
+}
+
 // The common body of go and ago.
-void go_body(CommandArgs& a, bool synchronous) {
+void go_body(CommandArgs& a, bool asked_synchronous) {
+  if (!go_words_read(a)) return;
+  // `go 0' typed or clicked while an until run waits between its trials ends that run (and a
+  // run of the view, as always).
+  if (!asked_synchronous && a.argc >= 1 && is_number_kind(a.kinds[0]) && a.doubles[0] == 0 && request_until_stop()) {
+    if (graphics_on) start_relaxation(0);
+    return;
+  }
+  // Inside an until run the steps are the trial: they are made before the condition is tested
+  // again, not left to the view's idle loop, which waits until the run is over.
+  const bool synchronous = asked_synchronous || until_running();
   const int argc = a.argc;
   const std::string& first = a.words[1];
   int n = a.ints[0];
   if (argc >= 1) {
     if (match_option_nocase(first, "until")) {
-      if (!count_within_int(a, 1, "steps")) return;
       relax_until(a.ints[1], a.doubles[2]);
       return;
     }
@@ -341,9 +386,19 @@ void go_command(CommandArgs& a) { go_body(a, false); }
 void ago_command(CommandArgs& a) { go_body(a, true); }
 
 void rmsgo_command(CommandArgs& a) {
+  constexpr const char* kForms = "rmsgo DISTANCE, rmsgo init, rmsgo timeout [SECONDS] or rmsgo verbose";
   const std::string& first = a.words[1];
-  if (a.argc >= 1 && match_option(first, "timeout")) {
-    if (a.argc == 2) rmsgo_timeout = a.doubles[1];
+  // The distance and the timeout are numbers, and no form takes more than one.
+  double value = 0.0;
+  const bool timeout = a.argc >= 1 && match_option(first, "timeout");
+  if ((timeout && a.argc >= 2 && !real_within(a, 1, 0.0, INFINITY, "a number of seconds", &value)) ||
+      (a.argc >= 1 && a.kinds[0] != kWordText && !real_argument(a, 0, "a distance", &value)) ||
+      (a.argc >= 1 && a.kinds[0] == kWordText && !timeout && !match_option(first, "verbose") &&
+       !match_option(first, "init") && !unknown_option(a, 0, kForms)) ||
+      !no_more_arguments(a, timeout ? 2 : 1, kForms))
+    return;
+  if (timeout) {
+    if (a.argc == 2) rmsgo_timeout = value;
     print_message(format_text("rmsgo timeout set to %.2f seconds\n", rmsgo_timeout));
     return;
   }
@@ -393,9 +448,12 @@ void snaff_command(CommandArgs& a) {
   }
   std::string name = a.words[1];
   if (name.size() < 4 || name.compare(name.size() - 4, 4, ".ppm") != 0) name += ".ppm";
-  if (!count_within_int(a, 1, "rows") || !count_within_int(a, 2, "steps")) return;
-  const int rows = a.argc >= 2 ? a.ints[1] : 40;
-  const int steps = a.argc >= 3 ? a.ints[2] : 2;
+  int rows = 40, steps = 2;
+  if (!count_within_int(a, 1, "rows") || !count_within_int(a, 2, "steps") ||
+      (a.argc >= 2 && !integer_argument(a, 1, INT_MIN, INT_MAX, "a number of rows", &rows)) ||
+      (a.argc >= 3 && !integer_argument(a, 2, 0, INT_MAX, "a number of steps per row", &steps)) ||
+      !no_more_arguments(a, 3, "snaff FILE [ROWS [STEPS]]"))
+    return;
   // An image needs at least one pixel each way; refuse before the file is made.
   if (rows < 1) {
     complain_with_int("!bad number of rows (%d)", rows);

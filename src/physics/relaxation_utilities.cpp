@@ -26,7 +26,8 @@ double directed_hausdorff(int from, int to) {
   return std::sqrt(largest);
 }
 
-void hausdorff_command(CommandArgs&) {
+void hausdorff_command(CommandArgs& a) {
+  if (!no_more_arguments(a, 0, "hausdorff")) return;
   if (component_count < 2) {
     complain("must be a proper link");
     return;
@@ -39,11 +40,24 @@ void hausdorff_command(CommandArgs&) {
 double distance_between(int i, int j) { return std::sqrt(compute_squared_distance(bead_positions[i], bead_positions[j])); }
 
 void edge_command(CommandArgs& a) {
-  if (component_count != 1) return;
+  constexpr const char* kForms = "edge incident BEAD or edge last";
   const std::string& w = a.words[1];
+  // Every wrong line is said to be wrong: a form edge does not have, a bead that is not there,
+  // words past the form, and a link that is not one component.
+  int n = 0;
+  if (w != "incident" && w != "last") {
+    if (a.argc >= 1)
+      unknown_option(a, 0, kForms);
+    else
+      complain(format_text("!edge needs incident BEAD or last: %s", kForms));
+    return;
+  }
+  if (component_count != 1) {
+    complain(format_text("!edge %s needs a link of one component (this one has %d)", w.c_str(), component_count));
+    return;
+  }
+  if ((w == "incident" && !bead_argument(a, 1, &n)) || !no_more_arguments(a, w == "incident" ? 2 : 1, kForms)) return;
   if (w == "incident") {
-    const int n = a.ints[1];
-    if (a.argc < 2 || n < 0 || n >= bead_count) return;
     print_message(format_text("%f %f\n", distance_between(bead_prev[n], n), distance_between(bead_next[n], n)));
   } else if (w == "last") {
     const Vec3 &p = bead_positions[component_table[0].last], &q = bead_positions[0];
@@ -51,17 +65,25 @@ void edge_command(CommandArgs& a) {
   }
 }
 
-void fmax_command(CommandArgs& a) { report_max_force(a.argc >= 1 ? a.words[1] : std::string()); }
+void fmax_command(CommandArgs& a) {
+  if ((a.argc >= 1 && !match_option(a.words[1], "set") && !unknown_option(a, 0, "fmax [set]")) ||
+      !no_more_arguments(a, 1, "fmax [set]"))
+    return;
+  report_max_force(a.argc >= 1 ? a.words[1] : std::string());
+}
 
 void bswap_command(CommandArgs& a) {
   if (a.argc < 2) {
     complain("!Unknown or bad arguments.");
     return;
   }
+  if (!no_more_arguments(a, 2, "bswap X Y (two of location, velocity, acceleration and scratch)")) return;
   swap_bead_arrays(a.words[1], a.words[2]);
 }
 
-void triv_command(CommandArgs& a) { print_message_string("trivalent: " + a.words[1] + "!\n"); }
+void triv_command(CommandArgs& a) {
+  if (no_more_arguments(a, 1, "triv WORD")) print_message_string("trivalent: " + a.words[1] + "!\n");
+}
 }  // namespace
 
 double hausdorff_distance(int a, int b) { return std::max(directed_hausdorff(a, b), directed_hausdorff(b, a)); }

@@ -1,6 +1,7 @@
 #include "physics/rigid_turn_safety.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -18,17 +19,11 @@ bool same_as(const std::vector<T>& kept, const T* now, int n) {
 // A pair followed this many steps without getting clear is taken to meet.
 constexpr int kMostAdvances = 20000;
 
-double axis_distance(const RigidTurn& t, const Vec3& x) {
-  Vec3 d;
-  subtract_vector(d, x, t.pivot);
-  const double u = compute_dot_product(d, t.e1), v = compute_dot_product(d, t.e2);
-  return std::sqrt(u * u + v * v);
-}
-
-// Widens [lo, hi] to hold the arc that x follows through the whole turn (to `end`): the box of
-// its two ends and, around it, the arc's greatest distance from its chord.
-void add_arc(const RigidTurn& t, const Vec3& x, const Vec3& end, Vec3& lo, Vec3& hi) {
-  const double rho = axis_distance(t, x), a = std::fabs(t.angle);
+// Widens [lo, hi] to hold the arc that x, at distance rho from the axis, follows through the
+// whole turn (to `end`): the box of its two ends and, around it, the arc's greatest distance
+// from its chord.
+void add_arc(const RigidTurn& t, double rho, const Vec3& x, const Vec3& end, Vec3& lo, Vec3& hi) {
+  const double a = std::fabs(t.angle);
   const double pad = (a <= M_PI ? rho * (1.0 - std::cos(a / 2)) : 2.0 * rho) * (1.0 + 1e-9);
   for (int k = 0; k < 3; ++k) {
     lo[k] = std::min({lo[k], x[k] - pad, end[k] - pad});
@@ -125,111 +120,275 @@ int RigidTurnSafety::mark_moving_edges(const std::vector<int>& turned) {
   const std::size_t n = static_cast<std::size_t>(bead_count);
   turned_.assign(n, 0);
   for (int b : turned) turned_[b] = 1;
-  leave_out_.assign(n, 0);
+  moving_.assign(n, 0);
   int moving = 0;
   for (int c = 0; c < component_count; ++c)
-    for (int k = component_table[c].first; k <= last_edge_of_component(c); ++k) {
-      leave_out_[k] = turned_[k] || turned_[bead_next[k]];
-      moving += leave_out_[k];
+    for (int k = component_table[c].first, ek = last_edge_of_component(c); k <= ek; ++k) {
+      moving_[k] = turned_[k] || turned_[bead_next[k]];
+      moving += moving_[k];
     }
   return moving;
 }
 
 bool RigidTurnSafety::test_turn(const RigidTurn& turn, const Vec3* before, const std::vector<int>& turned,
                                 bool known) {
-  bool grid_of_fixed = false;
-  // Where it ends first (the cheaper test), then the way there.
-  const bool ends_safe = known ? test_after_turn(turned, grid_of_fixed) : test_whole_link();
-  const bool safe = ends_safe && sweep(turn, before, turned, grid_of_fixed);
+  bool safe = false;
+  const auto placed = [](int b) { return safe_move_detail::finite(bead_positions[b]); };
+  if (known && std::all_of(turned.begin(), turned.end(), placed)) {
+    safe = changed_pairs_safe(turn, before, turned, true, true);
+  } else {
+    // Where it ends first (the cheaper test), then the way there.
+    safe = test_whole_link() && changed_pairs_safe(turn, before, turned, false, true);
+  }
   if (safe && known)
     for (int b : turned) positions_[static_cast<std::size_t>(b)] = bead_positions[b];
   return safe;
 }
 
-bool RigidTurnSafety::test_after_turn(const std::vector<int>& turned, bool& grid_of_fixed) {
-  using safe_move_detail::edge_too_close;
-  for (int b : turned)
-    if (!safe_move_detail::finite(bead_positions[b])) return test_whole_link();
-  // An edge is turned when either end is; hold the larger set in a grid, query the smaller.
-  const int turned_edges = mark_moving_edges(turned);
-  if (turned_edges == 0) return true;
-  int edges = 0;
-  for (int c = 0; c < component_count; ++c) edges += last_edge_of_component(c) - component_table[c].first + 1;
-  const bool query_turned = 2 * turned_edges <= edges;
-  if (!query_turned)
-    for (std::uint8_t& f : leave_out_) f = f ? 0 : 1;
-  // Edge starts that are no edges stay out of the grid either way (the index skips them).
-  SafeMoveIndex& index = index_;
-  if (!index.build(0.0, leave_out_.data())) return test_whole_link();
-  // A grid of the edges that stay serves the sweep of this turn too.
-  grid_of_fixed = query_turned;
-  SafeMoveIndex::Scratch& scratch = scratch_;
-  index.ready(scratch);
-  const Vec3* pos = &bead_positions[0];
-  for (int c = 0; c < component_count; ++c)
-    for (int a = component_table[c].first; a <= last_edge_of_component(c); ++a) {
-      // The edges of the queried set are those the grid leaves out.
-      if (!leave_out_[a]) continue;
-      const int na = bead_next[a];
-      const Vec3 &pa = pos[a], &pna = pos[na];
-      const bool unsafe = index.any_near(index.cells_of(pa, pna), scratch, [&](int b) {
-        if (!compared_pair(a, c, b, index.edge_component(b))) return false;
-        const Vec3 &pb = pos[b], &pnb = pos[bead_next[b]];
-        // As the whole-link test sees the pair: each edge from both its ends against the other.
-        return edge_too_close(pa, pna, pb, pnb) || edge_too_close(pna, pa, pb, pnb) ||
-               edge_too_close(pb, pnb, pa, pna) || edge_too_close(pnb, pb, pa, pna);
-      });
-      if (unsafe) return false;
-    }
-  return true;
+namespace {
+// The cell of coordinate v, clamped to [0, most] (a truncation is the floor above 0).
+inline int axis_cell(double v, double origin, double inv_cell, int most) {
+  const double t = (v - origin) * inv_cell;
+  if (!(t > 0.0)) return 0;
+  if (t >= most) return most;
+  return static_cast<int>(t);
 }
 
-bool RigidTurnSafety::sweep(const RigidTurn& turn, const Vec3* before, const std::vector<int>& turned,
-                            bool grid_of_fixed) {
-  if (turned.empty() || turn.angle == 0.0) return true;
-  double scale = 1.0;
-  for (int c = 0; c < component_count; ++c)
-    for (int k = component_table[c].first; k <= component_table[c].last; ++k)
-      for (int ax = 0; ax < 3; ++ax) scale = std::max(scale, std::fabs(before[k][ax]));
-  // Half of `close`: the ends of the turn keep all of it, and so the pairs that come nearest
-  // on the way are looked at closely; never below what rounding could hide.
-  const double keep = std::max(0.5 * par::close, 1e-9 * scale);
-  SafeMoveIndex& index = index_;
-  // The edges that move are left out of the grid, which holds those that stay: where the test
-  // after the turn left them, or built over them now.
-  if (!grid_of_fixed) mark_moving_edges(turned);
-  const bool grid = grid_of_fixed || index.build(0.0, leave_out_.data());
-  if (grid) index.ready(scratch_);
-  const Vec3* pos = &bead_positions[0];
-  const double c_end = std::cos(turn.angle), s_end = std::sin(turn.angle);
-  for (int c = 0; c < component_count; ++c) {
-    for (int a = component_table[c].first; a <= last_edge_of_component(c); ++a) {
-      if (!leave_out_[a]) continue;
-      const int na = bead_next[a];
-      const Vec3 &pa = before[a], &pna = before[na];
-      const double speed = std::max(axis_distance(turn, pa), axis_distance(turn, pna));
-      Vec3 lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
-      add_arc(turn, pa, turn.turned(pa, c_end, s_end), lo, hi);
-      add_arc(turn, pna, turn.turned(pna, c_end, s_end), lo, hi);
-      auto meets = [&](int b, int cb) {
-        if (!compared_pair(a, c, b, cb)) return false;
-        const Vec3 &f0 = pos[b], &f1 = pos[bead_next[b]];
-        // An edge whose box keeps more than `keep` off the box of the sweep is clear of it.
-        for (int k = 0; k < 3; ++k)
-          if (std::min(f0[k], f1[k]) > hi[k] + keep || std::max(f0[k], f1[k]) < lo[k] - keep) return false;
-        return !turn_keeps_apart(turn, pa, pna, speed, f0, f1, keep);
-      };
-      bool unsafe = false;
-      if (grid) {
-        const auto meets_held = [&](int b) { return meets(b, index.edge_component(b)); };
-        unsafe = index.any_near(index.cells_of(lo, hi), scratch_, meets_held);
-      } else {
-        for (int d = 0; d < component_count && !unsafe; ++d)
-          for (int b = component_table[d].first; b <= last_edge_of_component(d) && !unsafe; ++b)
-            unsafe = !leave_out_[b] && meets(b, d);
-      }
-      if (unsafe) return false;
-    }
+// The slot of cell (x, y) in a table of mask + 1 slots: 4 x 4 blocks of cells take 16
+// consecutive slots at a place hashed from the block, so that the few cells a query meets share
+// a few cache lines.
+inline std::size_t axis_slot(int x, int y, std::size_t mask) {
+  const std::uint64_t h = static_cast<std::uint64_t>(static_cast<std::uint32_t>(x >> 2)) * 0x9E3779B97F4A7C15ull ^
+                          static_cast<std::uint64_t>(static_cast<std::uint32_t>(y >> 2)) * 0xC2B2AE3D27D4EB4Full;
+  return (static_cast<std::size_t>(h >> 32) * 16 + static_cast<std::size_t>((x & 3) | (y & 3) << 2)) & mask;
+}
+
+// An edge whose box spans more cells than this is met by every query instead.
+constexpr int kMostCellsOfBox = 16;
+// Cells at most this many across, so that their coordinates stay well inside an int.
+constexpr int kMostCellsAcross = 1 << 24;
+}  // namespace
+
+bool RigidTurnSafety::measure_about_axis(const RigidTurn& t, const Vec3* before, double& scale) {
+  const std::size_t n = static_cast<std::size_t>(bead_count);
+  axial_.resize(n);
+  radius_.resize(n);
+  boxes_.resize(n);
+  edge_component_.assign(n, -1);
+  bool numbers = true;
+  scale = 1.0;
+  // Written out: this runs over every bead at every turn, and the vector helpers are calls.
+  const Vec3 o = t.pivot, e1 = t.e1, e2 = t.e2, ax = t.axis;
+  for (std::size_t k = 0; k < n; ++k) {
+    const Vec3& x = before[k];
+    scale = std::max({scale, std::fabs(x.x), std::fabs(x.y), std::fabs(x.z)});
+    const double dx = x.x - o.x, dy = x.y - o.y, dz = x.z - o.z;
+    const Axial a{dx * e1.x + dy * e1.y + dz * e1.z, dx * e2.x + dy * e2.y + dz * e2.z,
+                  dx * ax.x + dy * ax.y + dz * ax.z};
+    axial_[k] = a;
+    radius_[k] = std::sqrt(a.u * a.u + a.v * a.v);
+    // A place that is no number (or too large to measure) leaves a distance or a height that is none.
+    numbers = numbers && std::isfinite(radius_[k]) && std::isfinite(a.h);
   }
-  return true;
+  AxisSummary& m = summary_;
+  m = AxisSummary{};
+  // The boxes. A segment's distance from the axis is greatest at an end, and least there or at
+  // the point of its shadow across the axis nearest the axis.
+  for (int c = 0; c < component_count; ++c)
+    for (int k = component_table[c].first, ek = last_edge_of_component(c); k <= ek; ++k) {
+      const std::size_t i = static_cast<std::size_t>(k), j = static_cast<std::size_t>(bead_next[k]);
+      edge_component_[i] = c;
+      const Axial &p = axial_[i], &q = axial_[j];
+      const double du = q.u - p.u, dv = q.v - p.v, dd = du * du + dv * dv, towards = -(p.u * du + p.v * dv);
+      double r0 = std::min(radius_[i], radius_[j]);
+      if (towards > 0.0 && towards < dd) {
+        const double s = towards / dd, nu = p.u + s * du, nv = p.v + s * dv;
+        r0 = std::min(r0, std::sqrt(nu * nu + nv * nv));
+      }
+      const AxisBox b{r0, std::max(radius_[i], radius_[j]), std::min(p.h, q.h), std::max(p.h, q.h)};
+      boxes_[i] = b;
+      const double extent = std::max(b.r1 - b.r0, b.h1 - b.h0);
+      if (moving_[i]) {
+        ++m.moving;
+        m.moving_extent += extent;
+      } else {
+        ++m.staying;
+        m.staying_extent += extent;
+      }
+      m.r_lo = std::min(m.r_lo, b.r0);
+      m.r_hi = std::max(m.r_hi, b.r1);
+      m.h_lo = std::min(m.h_lo, b.h0);
+      m.h_hi = std::max(m.h_hi, b.h1);
+    }
+  return numbers;
+}
+
+template <class F>
+bool RigidTurnSafety::any_pair_near_axis(double reach, double rounding, F&& f) {
+  const AxisSummary& m = summary_;
+  const int moving = m.moving, staying = m.staying;
+  if (moving == 0 || staying == 0) return false;
+  // The grid holds the smaller set; each edge of the other asks it for the boxes near its own.
+  const bool hold_moving = moving <= staying;
+  const int held = hold_moving ? moving : staying;
+  const double margin = reach + rounding;
+  // Cells three times a box and the reach wide: a query meets few of them, and the boxes it
+  // meets that lie too far are put aside at a few instructions each. Wider when the link would
+  // be too many cells across.
+  double cell = 3.0 * ((hold_moving ? m.moving_extent : m.staying_extent) / held + 2.0 * margin);
+  const double span = std::max(m.r_hi - m.r_lo, m.h_hi - m.h_lo) + 2.0 * margin;
+  if (!(cell * kMostCellsAcross > span)) cell = span / kMostCellsAcross * (1.0 + 1e-9);
+  if (!(cell > 0.0) || !std::isfinite(cell)) cell = 1.0;
+  const double inv = 1.0 / cell, r_origin = m.r_lo - margin, h_origin = m.h_lo - margin;
+  const std::size_t slots = std::bit_ceil(static_cast<std::size_t>(std::max(64, 2 * held)));
+  const std::size_t mask = slots - 1;
+  const auto cells_of = [&](const AxisBox& b, double widen) {
+    return CellSpan{axis_cell(b.r0 - widen, r_origin, inv, kMostCellsAcross),
+                    axis_cell(b.r1 + widen, r_origin, inv, kMostCellsAcross),
+                    axis_cell(b.h0 - widen, h_origin, inv, kMostCellsAcross),
+                    axis_cell(b.h1 + widen, h_origin, inv, kMostCellsAcross)};
+  };
+  const auto cell_count = [](const CellSpan& s) {
+    return static_cast<std::size_t>(s.x1 - s.x0 + 1) * static_cast<std::size_t>(s.y1 - s.y0 + 1);
+  };
+  const auto each_slot = [&](const CellSpan& s, auto&& g) {
+    for (int y = s.y0; y <= s.y1; ++y)
+      for (int x = s.x0; x <= s.x1; ++x) g(axis_slot(x, y, mask));
+  };
+  // A counting sort of the held edges by slot, as the safe-move grid sorts its edges: each
+  // slot's count, the running sums, then every edge put in front of its slot's end.
+  held_.clear();
+  held_cells_.clear();
+  oversize_.clear();
+  slot_start_.assign(slots + 1, 0);
+  std::int32_t* const start = slot_start_.data();
+  for (int c = 0; c < component_count; ++c)
+    for (int k = component_table[c].first, ek = last_edge_of_component(c); k <= ek; ++k) {
+      if ((moving_[k] != 0) != hold_moving) continue;
+      const CellSpan s = cells_of(boxes_[static_cast<std::size_t>(k)], 0.0);
+      held_.push_back(k);
+      held_cells_.push_back(s);
+      if (cell_count(s) > kMostCellsOfBox)
+        oversize_.push_back(k);
+      else
+        each_slot(s, [&](std::size_t slot) { ++start[slot + 1]; });
+    }
+  for (std::size_t c = 0; c < slots; ++c) start[c + 1] += start[c];
+  slot_edges_.assign(static_cast<std::size_t>(start[slots]), 0);
+  std::int32_t* const ends = start + 1;
+  for (std::size_t e = held_.size(); e-- > 0;) {
+    const CellSpan& s = held_cells_[e];
+    if (cell_count(s) <= kMostCellsOfBox)
+      each_slot(s, [&](std::size_t slot) { slot_edges_[static_cast<std::size_t>(--ends[slot])] = held_[e]; });
+  }
+  std::memmove(start, start + 1, sizeof(std::int32_t) * slots);
+  start[slots] = static_cast<std::int32_t>(slot_edges_.size());
+
+  if (stamp_.size() != boxes_.size()) {
+    stamp_.assign(boxes_.size(), 0);
+    query_ = 0;
+  }
+  std::uint32_t* const stamp = stamp_.data();
+  const std::int32_t* const edges = slot_edges_.data();
+  for (int c = 0; c < component_count; ++c)
+    for (int q = component_table[c].first, eq = last_edge_of_component(c); q <= eq; ++q) {
+      if ((moving_[q] != 0) == hold_moving) continue;
+      if (++query_ == 0) {
+        std::fill(stamp_.begin(), stamp_.end(), 0);
+        query_ = 1;
+      }
+      const std::uint32_t query = query_;
+      const AxisBox& qb = boxes_[static_cast<std::size_t>(q)];
+      const auto meet = [&](int k) {
+        if (stamp[k] == query) return false;
+        stamp[k] = query;
+        const AxisBox& kb = boxes_[static_cast<std::size_t>(k)];
+        const double gap = std::max({kb.r0 - qb.r1, qb.r0 - kb.r1, kb.h0 - qb.h1, qb.h0 - kb.h1});
+        if (gap > margin) return false;
+        return hold_moving ? f(k, q, gap) : f(q, k, gap);
+      };
+      for (int k : oversize_)
+        if (meet(k)) return true;
+      const CellSpan s = cells_of(qb, margin);
+      // A box of more cells than there are slots: every held edge, each once.
+      if (cell_count(s) > slots) {
+        for (int k : held_)
+          if (meet(k)) return true;
+        continue;
+      }
+      for (int y = s.y0; y <= s.y1; ++y)
+        for (int x = s.x0; x <= s.x1; ++x) {
+          const std::size_t slot = axis_slot(x, y, mask);
+          for (std::int32_t e = start[slot], end = start[slot + 1]; e < end; ++e)
+            if (meet(edges[e])) return true;
+        }
+    }
+  return false;
+}
+
+bool RigidTurnSafety::changed_pairs_safe(const RigidTurn& turn, const Vec3* before, const std::vector<int>& turned,
+                                         bool ends, bool way) {
+  using safe_move_detail::edge_too_close;
+  way = way && !turned.empty() && turn.angle != 0.0;
+  if (mark_moving_edges(turned) == 0 || !(ends || way)) return true;
+  double scale = 1.0;
+  const bool boxes = measure_about_axis(turn, before, scale);
+  const double close = par::close;
+  // Half of `close` on the way: the ends of the turn keep all of it, and so the pairs that come
+  // nearest on the way are looked at closely; never below what rounding could hide.
+  const double keep = std::max(0.5 * close, 1e-9 * scale);
+  // Room for rounding in the boxes about the axis, so that no pair the tests would see is missed.
+  const double eps = 1e-9 * scale;
+  if (way) arc_made_.assign(static_cast<std::size_t>(bead_count), 0);
+  arc_lo_.resize(static_cast<std::size_t>(bead_count));
+  arc_hi_.resize(static_cast<std::size_t>(bead_count));
+  const double c_end = std::cos(turn.angle), s_end = std::sin(turn.angle);
+  const Vec3* pos = &bead_positions[0];
+  const auto unsafe_pair = [&](int a, int b, double gap) {
+    const int c = edge_component_[static_cast<std::size_t>(a)];
+    if (!compared_pair(a, c, b, edge_component_[static_cast<std::size_t>(b)])) return false;
+    const int na = bead_next[a], nb = bead_next[b];
+    const Vec3 &f0 = pos[b], &f1 = pos[nb];
+    if (ends && gap <= close + eps) {
+      // As the whole-link test sees the pair: each edge from both its ends against the other
+      // (none of which is near when their boxes lie farther apart than `close` on an axis).
+      const Vec3 &pa = pos[a], &pna = pos[na];
+      bool apart = false;
+      for (int k = 0; k < 3 && !apart; ++k) {
+        const double amin = std::min(pa[k], pna[k]), amax = std::max(pa[k], pna[k]);
+        const double bmin = std::min(f0[k], f1[k]), bmax = std::max(f0[k], f1[k]);
+        apart = amax + close < bmin || bmax + close < amin;
+      }
+      if (!apart && (edge_too_close(pa, pna, f0, f1) || edge_too_close(pna, pa, f0, f1) ||
+                     edge_too_close(f0, f1, pa, pna) || edge_too_close(f1, f0, pa, pna)))
+        return true;
+    }
+    if (!way || gap > keep + eps) return false;
+    const std::size_t i = static_cast<std::size_t>(a), ni = static_cast<std::size_t>(na);
+    const Vec3 &pa = before[a], &pna = before[na];
+    if (!arc_made_[i]) {
+      arc_lo_[i] = Vec3{1e300, 1e300, 1e300};
+      arc_hi_[i] = Vec3{-1e300, -1e300, -1e300};
+      add_arc(turn, radius_[i], pa, turn.turned(pa, c_end, s_end), arc_lo_[i], arc_hi_[i]);
+      add_arc(turn, radius_[ni], pna, turn.turned(pna, c_end, s_end), arc_lo_[i], arc_hi_[i]);
+      arc_made_[i] = 1;
+    }
+    // An edge whose box keeps more than `keep` off the box of the sweep is clear of it.
+    const Vec3 &lo = arc_lo_[i], &hi = arc_hi_[i];
+    for (int k = 0; k < 3; ++k)
+      if (std::min(f0[k], f1[k]) > hi[k] + keep || std::max(f0[k], f1[k]) < lo[k] - keep) return false;
+    return !turn_keeps_apart(turn, pa, pna, std::max(radius_[i], radius_[ni]), f0, f1, keep);
+  };
+  if (!boxes) {
+    // No box can be trusted when a place is no number: every pair.
+    for (int c = 0; c < component_count; ++c)
+      for (int a = component_table[c].first, ea = last_edge_of_component(c); a <= ea; ++a) {
+        if (!moving_[a]) continue;
+        for (int d = 0; d < component_count; ++d)
+          for (int b = component_table[d].first, eb = last_edge_of_component(d); b <= eb; ++b)
+            if (!moving_[b] && unsafe_pair(a, b, 0.0)) return false;
+      }
+    return true;
+  }
+  return !any_pair_near_axis(ends ? std::max(close, keep) : keep, eps, unsafe_pair);
 }

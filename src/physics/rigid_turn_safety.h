@@ -9,7 +9,13 @@
 //
 // The end positions alone do not tell whether a turn passed a strand through another on its
 // way: sweep_is_clear follows the turn itself, every moving edge against every edge that stays.
-// test_turn asks both, the end first.
+// test_turn asks both, in one walk over the pairs.
+//
+// Those pairs are found in the half-plane of distance from the axis and height along it: a turn
+// keeps both for every point it moves, and two points are at least as far apart as their
+// images there. So a moving edge can come near a fixed one, at the end of the turn or on the
+// way, only when their boxes in that plane come as near; a grid of those boxes gives the few
+// candidates of each edge, however far the turn carries it.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -48,20 +54,28 @@ class RigidTurnSafety {
   // distance D cannot come nearer before the turn has gone on by D over the speed of the moving
   // edge's farthest point from the axis.
   bool sweep_is_clear(const RigidTurn& turn, const Vec3* before, const std::vector<int>& turned) {
-    return sweep(turn, before, turned, false);
+    return changed_pairs_safe(turn, before, turned, false, true);
   }
 
  private:
   void remember();
-  // The whole-link answer after the turn of `turned` from the known link. `grid_of_fixed` tells
-  // whether the grid was left holding the edges that stay (and leave_out_ marking those that
-  // move), as the sweep wants them.
-  bool test_after_turn(const std::vector<int>& turned, bool& grid_of_fixed);
-  // sweep_is_clear; with `grid_of_fixed`, on the grid test_after_turn left.
-  bool sweep(const RigidTurn& turn, const Vec3* before, const std::vector<int>& turned, bool grid_of_fixed);
+  // Whether the changed pairs keep apart: where the turn of `turned` from the known link ends
+  // (with `ends`, as the whole-link test sees them) and, with `way`, all the way there.
+  bool changed_pairs_safe(const RigidTurn& turn, const Vec3* before, const std::vector<int>& turned, bool ends,
+                          bool way);
   // Marks the beads of `turned` in turned_ and the edges that move with them (either end
-  // turned) in leave_out_; the number of those edges.
+  // turned) in moving_; the number of those edges.
   int mark_moving_edges(const std::vector<int>& turned);
+  // Each bead's place about the turn's axis, from the places `before`, each edge's box there and
+  // component, and what the grid is sized from; `scale` the largest coordinate (1 at least).
+  // False when a place is no number (no box can be trusted then).
+  bool measure_about_axis(const RigidTurn& turn, const Vec3* before, double& scale);
+  // f(a, b, gap) for every pair of an edge a that moving_ marks (it moves) and an edge b that
+  // it does not, whose boxes about the axis (measure_about_axis) lie within `reach` and
+  // `rounding` of each other (gap: how far apart they lie), each pair once, until f returns
+  // true; true then.
+  template <class F>
+  bool any_pair_near_axis(double reach, double rounding, F&& f);
 
   bool known_ = false;
   int bead_count_ = 0, component_count_ = 0;
@@ -71,10 +85,41 @@ class RigidTurnSafety {
   std::vector<std::int32_t> next_, prev_;
   std::vector<std::int32_t> components_;   // first, last and closed of each
   std::vector<std::uint8_t> turned_;        // per bead, scratch
-  std::vector<std::uint8_t> leave_out_;     // per bead, scratch
-  // Kept from test to test, so that their storage is made once.
-  SafeMoveIndex index_;
-  SafeMoveIndex::Scratch scratch_;
+  std::vector<std::uint8_t> moving_;        // per bead: its edge moves; scratch
+  // Kept from test to test, so that their storage is made once. Per bead: its distance from the
+  // axis, and its edge's box about the axis (distance, then height) and component (-1 when it
+  // begins no edge).
+  struct AxisBox {
+    double r0, r1, h0, h1;
+  };
+  struct Axial {
+    double u, v, h;  // across the axis in the turn's frame, and along it, from the pivot
+  };
+  std::vector<Axial> axial_;
+  std::vector<double> radius_;
+  std::vector<AxisBox> boxes_;
+  std::vector<std::int32_t> edge_component_;
+  // How many edges move and stay, the sums of their boxes' sizes, and the boxes' extent.
+  struct AxisSummary {
+    int moving = 0, staying = 0;
+    double moving_extent = 0.0, staying_extent = 0.0;
+    double r_lo = 1e300, r_hi = -1e300, h_lo = 1e300, h_hi = -1e300;
+  };
+  AxisSummary summary_;
+  // The grid over the boxes of the smaller set: its edges and the cells of each, edges by slot
+  // (counting-sorted), the edges whose boxes span too many cells, and per bead the last query
+  // that met its edge.
+  struct CellSpan {
+    int x0, x1, y0, y1;
+  };
+  std::vector<std::int32_t> held_;
+  std::vector<CellSpan> held_cells_;
+  std::vector<std::int32_t> slot_start_, slot_edges_, oversize_;
+  std::vector<std::uint32_t> stamp_;
+  std::uint32_t query_ = 0;
+  // Per bead: the box of its moving edge's arc through the whole turn, made on first need.
+  std::vector<Vec3> arc_lo_, arc_hi_;
+  std::vector<std::uint8_t> arc_made_;
 };
 
 // The one mangle uses.

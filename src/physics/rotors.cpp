@@ -1,5 +1,6 @@
 #include "physics/rotors.h"
 
+#include <climits>
 #include <cmath>
 #include <functional>
 
@@ -193,6 +194,14 @@ void rotor_command(CommandArgs& a) {
   };
   auto word = [&](int at) -> const std::string& { return a.words[static_cast<std::size_t>(at)]; };
   auto real = [&](int at) { return a.doubles[static_cast<std::size_t>(at) - 1]; };
+  // The word at `at` as a number (a whole one when asked): otherwise false after the complaint.
+  auto number = [&](int at, const char* what, bool whole) {
+    const std::size_t k0 = static_cast<std::size_t>(at) - 1;
+    const double v = a.doubles[k0];
+    if (is_number_kind(a.kinds[k0]) && (!whole || (v == std::floor(v) && std::fabs(v) <= INT_MAX))) return true;
+    complain(format_text("!`%s' is not %s for rotor %s", word(at).c_str(), what, word(k).c_str()));
+    return false;
+  };
   // A switch pair: the first two letters choose between the forms.
   auto pair_option = [&](const std::string& w, const char* first, const char* second) {
     return match_option(w, first) || match_option(w, second);
@@ -209,14 +218,14 @@ void rotor_command(CommandArgs& a) {
       if (w[0] == 'a') actions.add.push_back(current);
       if (w[0] == 'd') actions.remove.push_back(current);
     } else if (match_option(w, "change")) {
-      if (missing(3, true)) return;
+      if (missing(3, true) || !number(k + 2, "a number", false) || !number(k + 3, "a number", false)) return;
       actions.change.push_back({word(k + 1), real(k + 2), real(k + 3)});
       k += 3;
     } else if (match_option(w, "move") || match_option(w, "pull")) {
       if (missing(1, true)) return;
       const std::string& kind = word(k + 1);
       const bool open = match_option(kind, "open");
-      if (!open && missing(2, true)) return;
+      if (!open && (missing(2, true) || !number(k + 2, "a whole number", true))) return;
       actions.attach.push_back({current, w, kind, open ? 0 : a.ints[static_cast<std::size_t>(k) + 1]});
       k += open ? 1 : 2;
     } else if (pair_option(w, "enable", "disable") || pair_option(w, "on", "off") ||
@@ -237,7 +246,9 @@ void rotor_command(CommandArgs& a) {
       actions.replace.push_back(word(++k));
     } else if (match_option(w, "phase") || match_option(w, "group") || match_option(w, "period") ||
                match_option(w, "scale")) {
-      if (missing(1, false)) return;
+      if (missing(1, false) || !number(k + 1, match_option(w, "group") ? "a whole number" : "a number",
+                                       match_option(w, "group")))
+        return;
       const double v = real(++k);
       if (match_option(w, "phase")) {
         rotor_defaults.phase = v;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/argument_values.h"
 #include "core/display_requests.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
@@ -54,6 +55,10 @@ int is_safe_move(const Vec3& p, int i, int j, int c) {
 }
 
 bool SafeMoveIndex::build(double slack, const std::uint8_t* leave_out) {
+  return build_for(slack, leave_out, par::close);
+}
+
+bool SafeMoveIndex::build_for(double slack, const std::uint8_t* leave_out, double reach) {
   active_ = false;
   const int n = bead_count;
   if (n < kGridThreshold || component_count < 1 || !(slack >= 0.0) || !std::isfinite(slack)) return false;
@@ -81,14 +86,13 @@ bool SafeMoveIndex::build(double slack, const std::uint8_t* leave_out) {
     hi = Vec3{hi.x > p.x ? hi.x : p.x, hi.y > p.y ? hi.y : p.y, hi.z > p.z ? hi.z : p.z};
   }
   if (edges == 0) return false;
-  const double close = par::close;
-  if (!std::isfinite(close)) return false;
+  if (!std::isfinite(reach)) return false;
   // A little room for rounding, so that the grid never misses a pair the exact test would see.
   const double scale = std::max({1.0, std::fabs(lo.x), std::fabs(lo.y), std::fabs(lo.z), std::fabs(hi.x),
                                  std::fabs(hi.y), std::fabs(hi.z)});
   const double eps = 1e-9 * scale;
   insert_margin_ = slack + eps;
-  query_margin_ = std::max(close, 0.0) + eps;
+  query_margin_ = std::max(reach, 0.0) + eps;
   const double mean_length = length_sum / edges;
   cell_ = mean_length + 2.0 * (insert_margin_ + query_margin_);
   if (!(cell_ > 0.0) || !std::isfinite(cell_)) return false;
@@ -233,6 +237,9 @@ bool bead_slide_test(int i) {
 }
 
 void safe_command(CommandArgs& args) {
+  if ((args.argc >= 1 && args.words[1] != "-s" && !unknown_option(args, 0, "safe [-s]")) ||
+      !no_more_arguments(args, 1, "safe [-s]"))
+    return;
   const bool safe = is_position_safe() != 0;
   if (args.argc >= 1 && args.words[1] == "-s")
     print_message(safe ? "true\n" : "false\n");

@@ -37,6 +37,10 @@ class SafeMoveIndex {
   // held. False (and the index unused) when the link is too small or its geometry does not suit
   // a grid; is_safe_move then serves.
   bool build(double slack, const std::uint8_t* leave_out = nullptr);
+  // A grid whose queries meet every held edge that may come within `reach` of a segment, in
+  // place of `close`: for searches of near pairs other than the safe-move test, which only
+  // any_near serves (the tests compare with `close`).
+  bool build_reaching(double reach) { return build_for(0.0, nullptr, reach); }
   bool active() const { return active_; }
   void clear() { active_ = false; }
   int test(const Vec3& p, int i, int j, int c);
@@ -53,11 +57,12 @@ class SafeMoveIndex {
     int lo[3], hi[3];
     bool none;
   };
-  // The cells of the box of segment a-b widened by `close` (and a little for rounding).
+  // The cells of the box of segment a-b widened by `close` (or the reach it was built for) and a
+  // little for rounding.
   Cells cells_of(const Vec3& a, const Vec3& b) const;
-  // f(k) for every held edge k that may come within `close` of a segment in those cells, each
-  // once; stops at the first f that returns true, and returns true then. (Inlined into its
-  // callers: called, the walk reads what f refers to from memory at every edge.)
+  // f(k) for every held edge k that may come within `close` (or the reach) of a segment in those
+  // cells, each once; stops at the first f that returns true, and returns true then. (Inlined
+  // into its callers: called, the walk reads what f refers to from memory at every edge.)
   template <class F>
   inline __attribute__((always_inline)) bool any_near(const Cells& cells, Scratch& s, F&& f) const;
   // f(slot) for the storage slot (a cell, or the bucket that holds it) of every cell of the box,
@@ -110,6 +115,7 @@ class SafeMoveIndex {
   void ready(Scratch& s) const;
 
  private:
+  bool build_for(double slack, const std::uint8_t* leave_out, double reach);
   // The slot of cell (x, y, z): in the plain array its place; in the table, bricks of 4 x 4 x 4
   // cells take 64 consecutive slots at a place hashed from the brick, so that the few cells an
   // edge or a query meets share a few cache lines.

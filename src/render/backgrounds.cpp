@@ -2,6 +2,7 @@
 
 #include <GL/freeglut.h>
 
+#include <cmath>
 #include <vector>
 
 #include "command/reset.h"
@@ -12,10 +13,13 @@
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
+#include "core/view_math.h"
+#include "core/view_state.h"
 #include "render/camera.h"
 #include "render/image_readers.h"
 #include "render/marker_drawings.h"
 #include "render/pixel_readback.h"
+#include "render/special_modes.h"
 #include "render/textures.h"
 #include "render/window_table.h"
 
@@ -165,11 +169,11 @@ ImagePixels read_bgimage_source(const std::string& w1, const std::string& w3, in
 }
 
 bool load_bgimage(const std::string& w1, const std::string& w3, int count) {
+  ViewContext in_view;
   if (bg.texture) {
     glDeleteTextures(1, &bg.texture);
     bg.texture = 0;
   }
-  make_view_current();
   ImagePixels image = read_bgimage_source(w1, w3, count);
   if (image.empty()) return false;
   bg.texture = create_mipmapped_texture(image.pixels.data(), image.width, image.height, GL_RGBA);
@@ -263,6 +267,81 @@ void draw_bgimage_quad() {
   glPopAttrib();
 }
 
+namespace {
+// The cube's faces as the eye sees them from inside: each image upright, its right-hand side
+// to the right. The front face lies ahead (-z), and the faces of the sky and the ground meet
+// the front along their lower and upper edges. Corners in the order of texture coordinates
+// (0,0), (1,0), (1,1), (0,1); faces in the order of the files (up, dn, bk, ft, lf, rt).
+constexpr int kSkyboxCorners[6][4][3] = {
+    {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}},      // up
+    {{-1, -1, 1}, {1, -1, 1}, {1, -1, -1}, {-1, -1, -1}},  // dn
+    {{1, -1, 1}, {-1, -1, 1}, {-1, 1, 1}, {1, 1, 1}},      // bk
+    {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}},  // ft
+    {{-1, -1, 1}, {-1, -1, -1}, {-1, 1, -1}, {-1, 1, 1}},  // lf
+    {{1, -1, -1}, {1, -1, 1}, {1, 1, 1}, {1, 1, -1}},      // rt
+};
+}  // namespace
+
+void draw_skybox() {
+  if (!graphics_on || !skybox_loaded || !(special_mode & special_bits::kSkybox)) return;
+  GLint viewport[4] = {0, 0, 1, 1};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  const double aspect = viewport[3] > 0 ? static_cast<double>(viewport[2]) / viewport[3] : 1.0;
+  // The eye's turn: the camera's, then the view's, with every shift and scale taken out, so
+  // that the box stays around the eye however far the link is moved or zoomed.
+  Mat4 turn{};
+  glGetDoublev(GL_MODELVIEW_MATRIX, turn.data());
+  turn = mat_multiply(turn, view_matrix);
+  for (int column = 0; column < 3; ++column) {
+    double* c = turn.data() + 4 * column;
+    const double length = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+    if (length > 0)
+      for (int k = 0; k < 3; ++k) c[k] /= length;
+    c[3] = 0;
+  }
+  turn[12] = turn[13] = turn[14] = 0;
+  turn[15] = 1;
+  const double fov = par::fov > 1 && par::fov < 179 ? par::fov : 45.0;
+  const Mat4 lens = mat_perspective(fov, aspect, 0.1, 10.0);
+  glPushAttrib(GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT | GL_LIGHTING_BIT);
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_FOG);
+  glDisable(GL_TEXTURE_GEN_S);
+  glDisable(GL_TEXTURE_GEN_T);
+  glEnable(GL_TEXTURE_2D);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  glColor4f(1, 1, 1, 1);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadMatrixd(lens.data());
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadMatrixd(turn.data());
+  static constexpr double kTexture[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (int face = 0; face < 6; ++face) {
+    glBindTexture(GL_TEXTURE_2D, skybox_textures[face]);
+    // Edge texels at the seams, not a blend with the border.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBegin(GL_QUADS);
+    for (int k = 0; k < 4; ++k) {
+      const int* p = kSkyboxCorners[face][k];
+      glTexCoord2d(kTexture[k][0], kTexture[k][1]);
+      glVertex3i(p[0], p[1], p[2]);
+    }
+    glEnd();
+  }
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glPopAttrib();
+}
+
 void draw_background_image() {
   if (!bg.as_background || !bg.texture || !graphics_on) return;
   glPushAttrib(GL_LIGHTING_BIT | GL_DEPTH_BUFFER_BIT | GL_ENABLE_BIT);
@@ -275,6 +354,20 @@ void draw_background_image() {
 
 namespace {
 void backdrop_command(CommandArgs& a) {
+  static const char* const forms = "drop cA COLOUR | pA [X [Y [Z]]] | all, where A is a corner: a, b, c or d";
+  const std::string& option = a.words[1];
+  if (!argument_given(a, 0, format_text("a corner option: %s", forms).c_str())) return;
+  // A wrong corner letter or option is refused by the setter itself.
+  const bool corner = option.size() >= 2 && option[1] >= 'a' && option[1] <= 'd';
+  const bool all = match_option(option, "all"), colour = !all && corner && option[0] == 'c',
+             point = !all && corner && option[0] == 'p';
+  if (colour && !argument_given(a, 1, format_text("a colour: %s", forms).c_str())) return;
+  if (point)
+    for (int k = 1; k < a.argc && k <= 3; ++k) {
+      double v = 0;
+      if (!real_argument(a, k, "a coordinate", &v)) return;
+    }
+  if ((all || colour || point) && !no_more_arguments(a, all ? 1 : colour ? 2 : 4, forms)) return;
   set_backdrop_option(a.words[1], a.words[2], a.doubles[1], a.doubles[2], a.doubles[3]);
 }
 }  // namespace

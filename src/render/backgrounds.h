@@ -42,5 +42,8 @@ void set_bgimage_rectangle(BackgroundImage& image, int width, int height);
 void draw_bgimage_quad();
 // Behind the scene, without depth test and lighting; nothing unless loaded as a background.
 void draw_background_image();
+// While the special display skybox is on: the six faces on a cube around the eye, turned with
+// the view but never moved, behind everything the frame draws after it.
+void draw_skybox();
 
 void register_backdrop_commands();

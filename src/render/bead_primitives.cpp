@@ -3,8 +3,10 @@
 #include <GL/freeglut.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
+#include "command/reset.h"
 #include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
@@ -18,6 +20,7 @@
 #include "render/output_functions.h"
 #include "render/solid_shapes.h"
 #include "render/tube_generator.h"
+#include "render/window_table.h"
 
 ArrowSettings arrow_settings;
 unsigned int bead_list_id = 0;
@@ -25,6 +28,10 @@ int bead_list_valid = 0;
 
 namespace {
 int cached_nsegments = -1, cached_ncurve = -1;
+// The shape the bead list is built with: slices 0 is a cube. Asked for by `3dop bead`; an
+// invalidation (reset) brings back the 15 x 15 sphere.
+constexpr int kDefaultBeadSlices = 15, kDefaultBeadStacks = 15;
+int bead_slices = kDefaultBeadSlices, bead_stacks = kDefaultBeadStacks;
 
 Vec3 unit(const Vec3& v) {
   double l = compute_length(v);
@@ -61,19 +68,23 @@ void for_each_cylinder_quad(const Vec3& a, const Vec3& b, double r, F&& f) {
   }
 }
 
-void compile_bead_list(int slices, int stacks) {
-  if (!graphics_on) return;
+// Builds the bead list in the view's context with the shape asked for. Without an open view
+// nothing is built: the list stays invalid, and the first bead drawn builds it.
+void compile_bead_list() {
+  ViewContext in_view;
+  if (!in_view.ready()) return;
   flush_quad_batch();
   if (bead_list_id == 0) bead_list_id = glGenLists(1);
   bead_list_valid = 1;
+  add_reset_hook(invalidate_bead_list, "resetBeadDlist");
   glNewList(bead_list_id, GL_COMPILE);
-  if (slices == 0) {
+  if (bead_slices == 0) {
     glPushMatrix();
     glScaled(0.8660254037844386, 0.8660254037844386, 0.8660254037844386);
     draw_solid_cube();
     glPopMatrix();
   } else {
-    draw_solid_sphere(1.0, slices, stacks);
+    draw_solid_sphere(1.0, bead_slices, bead_stacks);
   }
   glEndList();
 }
@@ -88,7 +99,7 @@ double cut_scale(double r, double cosine) {
 }  // namespace
 
 void ensure_bead_list() {
-  if (!bead_list_valid) compile_bead_list(15, 15);
+  if (!bead_list_valid) compile_bead_list();
 }
 
 void draw_bead_sphere(const Vec3& point, double radius) {
@@ -102,13 +113,19 @@ void draw_bead_sphere(const Vec3& point, double radius) {
   glPopMatrix();
 }
 
-void invalidate_bead_list() { bead_list_valid = 0; }
+void invalidate_bead_list() {
+  bead_list_valid = 0;
+  bead_slices = kDefaultBeadSlices;
+  bead_stacks = kDefaultBeadStacks;
+}
 
 void set_bead_sphere_resolution(int slices, int stacks) {
-  if (slices == 0)
-    compile_bead_list(0, 0);
-  else
-    compile_bead_list(std::clamp(slices, 5, 60), std::clamp(stacks, 6, 60));
+  bead_slices = slices == 0 ? 0 : std::clamp(slices, 5, 60);
+  bead_stacks = slices == 0 ? 0 : std::clamp(stacks, 6, 60);
+  bead_list_valid = 0;
+  add_reset_hook(invalidate_bead_list, "resetBeadDlist");
+  compile_bead_list();
+  par::dirty = 1;
 }
 
 void draw_component_beads(int c) {
@@ -263,7 +280,8 @@ void reset_arrow_settings() {
 }
 
 void build_arrow_list() {
-  if (!graphics_on) return;
+  ViewContext in_view;
+  if (!in_view.ready()) return;
   ArrowSettings& s = arrow_settings;
   s.list_stale = 0;
   if (s.list_id == 0) s.list_id = glGenLists(1);
@@ -346,7 +364,28 @@ void set_arrow_option(const std::string& word, int n, double x, double y, int ar
 }
 
 namespace {
-void arrow_command(CommandArgs& a) { set_arrow_option(a.words[1], a.ints[1], a.doubles[1], a.doubles[2], a.argc); }
+constexpr const char* kArrowForms =
+    "arrow [base B0 [B1] | height H0 [H1] | offset O0 [O1] | slices N | stacks N | N EVERY | cap on|off | reset]";
+
+void arrow_command(CommandArgs& a) {
+  if (a.argc >= 1) {
+    int which = 0, whole = 0;
+    if (!option_argument(a, 0, {"base", "height", "offset", "slices", "stacks", "N", "cap", "reset", "init"}, &which))
+      return;
+    double x = 0;
+    bool on = false;
+    const bool read = which <= 2   ? real_argument(a, 1, "a number", &x) &&
+                                       (a.argc < 3 || real_argument(a, 2, "a number", &x)) &&
+                                       no_more_arguments(a, 3, kArrowForms)
+                      : which == 3 ? integer_argument(a, 1, INT_MIN, INT_MAX, "a number of slices", &whole)
+                      : which == 4 ? integer_argument(a, 1, 1, INT_MAX, "a number of stacks", &whole)
+                      : which == 5 ? integer_argument(a, 1, INT_MIN, INT_MAX, "a number of beads", &whole)
+                      : which == 6 ? switch_argument(a, 1, "cap on|off", &on)
+                                   : true;
+    if (!read || !no_more_arguments(a, which <= 2 ? 3 : which <= 6 ? 2 : 1, kArrowForms)) return;
+  }
+  set_arrow_option(a.words[1], a.ints[1], a.doubles[1], a.doubles[2], a.argc);
+}
 }  // namespace
 
 void register_arrow_commands() { register_command("arrow", arrow_command); }

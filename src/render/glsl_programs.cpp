@@ -70,6 +70,7 @@ GLuint compile_stage(GLenum kind, const std::string& name, const std::string& so
 void drop_program() {
   silhouette_on = false;
   if (!graphics_on) return;
+  ViewContext in_view;
   glUseProgram(0);
   if (shader_program) {
     if (fragment_shader) glDetachShader(shader_program, fragment_shader);
@@ -85,6 +86,7 @@ void drop_program() {
 }
 
 void create_noise_texture() {
+  ViewContext in_view;
   glGenTextures(1, &noise_texture);
   glBindTexture(GL_TEXTURE_3D, noise_texture);
   upload_noise_texture();
@@ -241,9 +243,41 @@ void set_program_uniforms(const std::string& name, const CommandArgs& a) {
   }
 }
 
+constexpr const char* kGlslForms =
+    "glsl shader NAME [...] | colour COLOUR | moff X | off | use knots|scenery|all | brcl R G B";
+
+// The option and its words, read before the shaders change.
+bool glsl_words_valid(const CommandArgs& a) {
+  int which = -1, use = 0, place = 0;
+  for (const char* option : {"shader", "colour", "moff", "off", "use", "brcl"}) {
+    if (which < 0 && match_option(a.words[1], option)) which = place;
+    ++place;
+  }
+  if (which < 0) {
+    complain_with_string("!unknown option `%s'", a.words[1].c_str());
+    return false;
+  }
+  double v = 0;
+  switch (which) {
+    case 0:
+      if (!argument_given(a, 1, "a shader name")) return false;
+      if (a.words[2] != "none" && !is_plain_shader_name(a.words[2])) {
+        complain_with_string("!a shader name is a plain word (letters, digits, _ and -), not `%s'", a.words[2].c_str());
+        return false;
+      }
+      return true;
+    case 1: return argument_given(a, 1, "a colour") && no_more_arguments(a, 2, kGlslForms);
+    case 2: return real_argument(a, 1, "a number", &v) && no_more_arguments(a, 2, kGlslForms);
+    case 4: return option_argument(a, 1, {"knots", "scenery", "all"}, &use) && no_more_arguments(a, 2, kGlslForms);
+    case 5: return number_arguments(a, 1, kGlslForms) && argument_given(a, 3, "a number") &&
+                   no_more_arguments(a, 4, kGlslForms);
+    default: return no_more_arguments(a, 1, kGlslForms);
+  }
+}
+
 void glsl_command(CommandArgs& a) {
-  if (!graphics_on) return;
-  make_view_current();
+  if (!glsl_words_valid(a) || !windows_needed("glsl")) return;
+  ViewContext in_view;
   const std::string& w1 = a.words[1];
   if (match_option(w1, "shader")) {
     load_shader_program(a);
@@ -310,6 +344,7 @@ std::string read_shader_source(const std::string& name, const char* extension) {
 unsigned int build_shader_program(const std::string& name, const std::string& vertex_source,
                                   const std::string& fragment_source) {
   if (!graphics_on) return 0;
+  ViewContext in_view;
   const GLuint vs = compile_stage(GL_VERTEX_SHADER, name, vertex_source);
   if (!vs) return 0;
   const GLuint fs = compile_stage(GL_FRAGMENT_SHADER, name, fragment_source);

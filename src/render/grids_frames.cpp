@@ -16,6 +16,7 @@
 #include "render/marker_drawings.h"
 #include "render/output_functions.h"
 #include "render/view_rotation.h"
+#include "render/window_table.h"
 
 GridOrientationSettings grid_settings;
 unsigned int orientation_shape_list = 0;
@@ -145,6 +146,7 @@ void draw_grid() {
 
 void load_orientation_shape(const std::string& file) {
   if (!graphics_on) return;
+  ViewContext in_view;
   FILE* in = nullptr;
   if (!open_on_path(file, "r", &in)) return;
   flush_quad_batch();

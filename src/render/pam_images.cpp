@@ -11,6 +11,7 @@
 #include "core/complain.h"
 #include "core/file_access.h"
 #include "core/program_mode.h"
+#include "render/window_table.h"
 
 namespace {
 
@@ -106,6 +107,7 @@ std::vector<std::uint8_t> load_pam(const std::string& path, int* width, int* hei
 
 unsigned create_mipmapped_texture(const std::vector<std::uint8_t>& rgba, int width, int height) {
   if (!graphics_on || width < 1 || height < 1 || rgba.size() < static_cast<std::size_t>(width) * height * 4) return 0;
+  ViewContext in_view;
   GLuint name = 0;
   glGenTextures(1, &name);
   glBindTexture(GL_TEXTURE_2D, name);
@@ -120,6 +122,7 @@ unsigned create_mipmapped_texture(const std::vector<std::uint8_t>& rgba, int wid
 
 void delete_texture(unsigned texture) {
   if (!graphics_on || texture == 0) return;
+  ViewContext in_view;
   GLuint name = texture;
   glDeleteTextures(1, &name);
 }

@@ -94,6 +94,7 @@ bool begin_view_frame() {
 }
 
 void draw_view_scene_pass() {
+  draw_skybox();
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   if (!fly_active) {

@@ -71,6 +71,17 @@ bool make_window_current(int slot) {
   return true;
 }
 
+ViewContext::ViewContext() {
+  // Before the view opens GLUT may not have started: no GLUT call then.
+  if (!graphics_on || !view_window_open()) return;
+  previous_ = glutGetWindow();
+  ready_ = make_view_current();
+}
+
+ViewContext::~ViewContext() {
+  if (ready_ && previous_ > 0 && glutGetWindow() != previous_) glutSetWindow(previous_);
+}
+
 void view_window_size(int* width, int* height) {
   const WindowRecord& v = window_table[0];
   bool real = graphics_on && v.open && v.width > 0 && v.height > 0;

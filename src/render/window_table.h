@@ -58,6 +58,26 @@ bool view_window_open();
 // out of range or one whose window is not open.
 bool make_window_current(int slot);
 inline bool make_view_current() { return make_window_current(0); }
+
+// Display lists, textures and shader programs belong to the GL context they are made in, and
+// everything drawn with them is drawn in the view's. A command runs with the window it came
+// from current (the Command Window for a typed line, the panel for a button, the view for a
+// bound key), so whatever makes, changes or frees such an object holds a ViewContext for the
+// time: the view is current meanwhile, and the window that was current is current again
+// afterwards. `ready` is false without graphics and while the view is not open (the view is
+// not current then).
+class ViewContext {
+ public:
+  ViewContext();
+  ~ViewContext();
+  ViewContext(const ViewContext&) = delete;
+  ViewContext& operator=(const ViewContext&) = delete;
+  bool ready() const { return ready_; }
+
+ private:
+  int previous_ = 0;
+  bool ready_ = false;
+};
 // The view's size in pixels: the window's while it is open, else the size a view window
 // would have on a 1440 x 900 screen, so that headless runs compute with a real shape.
 void view_window_size(int* width, int* height);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/argument_values.h"
+#include "core/complain.h"
 #include "core/colours.h"
 #include "core/command_registry.h"
 #include "core/messages.h"
@@ -20,6 +22,7 @@ int console_drawing_enabled = 1;
 std::array<std::array<char, kConsoleLineSize>, kConsoleLines> console_lines{};
 int console_line = 0;
 int console_column = 0;
+int console_scroll = 0;
 ConsoleStyle console_style;
 
 namespace {
@@ -41,8 +44,13 @@ char* current_text() { return console_lines[static_cast<std::size_t>(console_lin
 
 void terminate_line() { current_text()[console_column] = 0; }
 
+// The ring lines above the current one that hold something written since the ring was
+// cleared: the window scrolls back through those, not into lines never written.
+int lines_above = 0;
+
 void new_line() {
   terminate_line();
+  lines_above = std::min(lines_above + 1, kConsoleLines - 1);
   console_line = (console_line + kConsoleLines - 1) % kConsoleLines;
   console_column = 0;
   current_text()[0] = 0;
@@ -77,6 +85,8 @@ void clear_console() {
   for (auto& line : console_lines) line[0] = 0;
   console_line = 0;
   console_column = 0;
+  console_scroll = 0;
+  lines_above = 0;
 }
 
 void console_write(const char* text) {
@@ -118,15 +128,85 @@ std::string console_row(int k) {
   return std::string(line.data(), strnlen(line.data(), line.size()));
 }
 
-int console_rows_drawn(double window_height, std::array<ConsoleRow, kConsoleLines>& rows) {
-  int n = 0;
+namespace {
+constexpr double kLeftMargin = 9;  // where the text starts (the raster position's x)
+constexpr double kRightMargin = 4;
+
+// The width of a character in the console font; without a window (where GLUT has no font),
+// the font's nominal character width.
+double glyph_width(char c) {
+  if (!graphics_on) return console_style.char_width;
+  return glutBitmapWidth(bitmap_font_by_number(console_style.font_number), static_cast<unsigned char>(c));
+}
+
+const char* ring_text(int ring_index) { return console_lines[static_cast<std::size_t>(ring_index)].data(); }
+
+// The pieces of one ring line, top first, each as wide as the room allows: broken after the
+// last blank that fits, or inside a word that has none.
+void wrap_line(int ring_index, double room, std::vector<ConsoleRow>& pieces) {
+  const char* text = ring_text(ring_index);
+  const int n = static_cast<int>(strnlen(text, kConsoleLineSize));
+  if (n == 0) {
+    pieces.push_back({ring_index, 0, 0, 0});
+    return;
+  }
+  for (int start = 0; start < n;) {
+    double width = 0;
+    int end = start, last_blank = -1;
+    while (end < n && (end == start || width + glyph_width(text[end]) <= room)) {
+      if (text[end] == ' ') last_blank = end;
+      width += glyph_width(text[end]);
+      ++end;
+    }
+    if (end < n && last_blank > start) end = last_blank + 1;
+    pieces.push_back({ring_index, 0, start, end - start});
+    start = end;
+  }
+}
+
+// Rows a window of this height shows whole: those whose y is inside it.
+int rows_shown(double window_height) {
+  const double spacing = console_style.line_spacing > 0 ? console_style.line_spacing : 1;
+  return std::max(1, static_cast<int>((window_height - 9) / spacing) + 1);
+}
+}  // namespace
+
+std::vector<ConsoleRow> console_layout(double window_width) {
+  const double room = std::max(window_width - kLeftMargin - kRightMargin, 1.0);
+  std::vector<ConsoleRow> rows, pieces;
+  for (int k = 0; k <= lines_above; ++k) {
+    pieces.clear();
+    wrap_line((console_line + k) % kConsoleLines, room, pieces);
+    rows.insert(rows.end(), pieces.rbegin(), pieces.rend());
+  }
+  return rows;
+}
+
+std::vector<ConsoleRow> console_rows_drawn(double window_width, double window_height, int scroll) {
+  const std::vector<ConsoleRow> all = console_layout(window_width);
+  std::vector<ConsoleRow> rows;
   double y = 9;
-  for (int k = 0; k < kConsoleLines; ++k) {
-    rows[static_cast<std::size_t>(n++)] = {(console_line + k) % kConsoleLines, y};
+  for (std::size_t k = static_cast<std::size_t>(std::max(scroll, 0)); k < all.size(); ++k) {
+    rows.push_back(all[k]);
+    rows.back().y = y;
     if (y > window_height) break;
     y += console_style.line_spacing;
   }
-  return n;
+  return rows;
+}
+
+void scroll_console(int rows) {
+  const WindowRecord& w = window_table[kCommandSlot];
+  const int total = static_cast<int>(console_layout(w.width).size());
+  const int furthest = std::max(total - rows_shown(w.height), 0);
+  console_scroll = std::clamp(console_scroll + rows, 0, furthest);
+  if (window_open()) post_console_redisplay();
+}
+
+void console_mouse_wheel(int, int direction, int, int) { scroll_console(direction > 0 ? 3 : -3); }
+
+void scroll_console_pages(int pages) {
+  scroll_console(pages * std::max(rows_shown(window_table[kCommandSlot].height) - 1, 1));
 }
 
 void display_command_window() {
@@ -138,20 +218,36 @@ bool draw_command_window_frame() {
   const ConsoleStyle& s = console_style;
   set_clear_colour_packed(s.background);
   glClear(GL_COLOR_BUFFER_BIT);
+  const WindowRecord& window = window_table[kCommandSlot];
+  const std::vector<ConsoleRow> rows = console_rows_drawn(window.width, window.height, console_scroll);
   if (s.cursor_shown && s.cursor_column >= 0) {
-    colour_packed(s.cursor_colour);
-    double x = s.cursor_column * s.char_width;
-    glRectd(x, 6, x + s.char_width, 6 + s.cursor_height);
+    // The cursor sits under the character at its column of the input line, in the row of
+    // the input line's pieces that holds that character (the last one past the end).
+    const int at = s.cursor_column - 1;
+    const char* text = ring_text(console_line);
+    const int n = static_cast<int>(strnlen(text, kConsoleLineSize));
+    const ConsoleRow* row = nullptr;
+    for (const ConsoleRow& r : rows) {
+      if (r.ring_index != console_line || at < r.start) continue;
+      if (at < r.start + r.length || r.start + r.length == n) {
+        row = &r;
+        break;
+      }
+    }
+    if (row) {
+      double x = kLeftMargin;
+      for (int k = row->start; k < at; ++k) x += glyph_width(k < n ? text[k] : ' ');
+      colour_packed(s.cursor_colour);
+      glRectd(x, row->y - 3, x + s.char_width, row->y - 3 + s.cursor_height);
+    }
   }
   colour_packed(s.text_colour);
   void* font = bitmap_font_by_number(s.font_number);
-  std::array<ConsoleRow, kConsoleLines> rows;
-  int n = console_rows_drawn(window_table[kCommandSlot].height, rows);
-  for (int k = 0; k < n; ++k) {
-    const char* line = console_lines[static_cast<std::size_t>(rows[static_cast<std::size_t>(k)].ring_index)].data();
-    if (!line[0]) continue;
-    glRasterPos2f(9.0f, static_cast<float>(rows[static_cast<std::size_t>(k)].y));
-    for (const char* c = line; *c; ++c) glutBitmapCharacter(font, static_cast<unsigned char>(*c));
+  for (const ConsoleRow& row : rows) {
+    if (row.length == 0) continue;
+    const char* text = ring_text(row.ring_index);
+    glRasterPos2f(static_cast<float>(kLeftMargin), static_cast<float>(row.y));
+    for (int k = row.start; k < row.start + row.length; ++k) glutBitmapCharacter(font, static_cast<unsigned char>(text[k]));
   }
   return true;
 }
@@ -202,7 +298,7 @@ void set_console_font(int number) {
 
 // wincom: the Command Window's title, font, colours and cursor; option words are exact.
 void wincom_command(CommandArgs& a) {
-  if (!graphics_on) return;
+  if (!windows_needed("wincom")) return;
   if (a.argc < 1) {
     print_wincom_usage();
     return;

@@ -9,6 +9,8 @@
 
 #include "command/line_executor.h"
 #include "command/lua_command.h"
+#include "core/argument_values.h"
+#include "core/complain.h"
 #include "core/command_registry.h"
 #include "core/display_requests.h"
 #include "core/file_access.h"
@@ -160,6 +162,8 @@ void console_insert_text(const std::string& text) {
 
 void console_keyboard(unsigned char key, int, int) {
   fps_frame_count = 0;
+  // A key for the input line shows the input line again.
+  if (console_scroll != 0) scroll_console(-console_scroll);
   if (interaction_mode == kModeZooLoad) abandon_zoo_loading();
   switch (key) {
     case 1:  // Ctrl-A
@@ -236,15 +240,25 @@ void special_key_callback(int key, int x, int y) {
     console_keyboard(kKeyLeft, x, y);
   } else if (key == GLUT_KEY_RIGHT) {
     console_keyboard(kKeyRight, x, y);
+  } else if ((key == GLUT_KEY_UP || key == GLUT_KEY_DOWN) && (modifiers & GLUT_ACTIVE_SHIFT)) {
+    // Shift with an arrow moves the Command Window's text by a row; the arrows alone browse
+    // the history.
+    scroll_console(key == GLUT_KEY_UP ? 1 : -1);
   } else if (key == GLUT_KEY_UP) {
     console_keyboard(kKeyUp, x, y);
   } else if (key == GLUT_KEY_DOWN) {
     console_keyboard(kKeyDown, x, y);
   } else if (key == GLUT_KEY_PAGE_UP) {
+    // The page keys page through the Command Window's text, unless the side-by-side layout
+    // has given them to its text window.
     if (sidebyside_keys) {
       execute_command_line("txt subw toggle");
       execute_command_line("accbuff clear");
+    } else {
+      scroll_console_pages(1);
     }
+  } else if (key == GLUT_KEY_PAGE_DOWN && !sidebyside_keys) {
+    scroll_console_pages(-1);
   } else if (key == GLUT_KEY_PAGE_DOWN || key == GLUT_KEY_INSERT) {
     if (sidebyside_keys) {
       execute_command_line("reset all");
@@ -346,16 +360,30 @@ void bind_key(const std::string& key_word, const std::string& command, int argc)
   }
   for (int k = 0; k < kBoundKeys; ++k) {
     const std::string& c = (*key_bindings)[static_cast<std::size_t>(k)];
-    if (!c.empty()) print_message(format_text("%c --> %s\n", k, c.c_str()));
+    if (!c.empty()) print_message_string(format_text("%c --> %s\n", k, masked_command_line(c).c_str()));
   }
 }
 
 namespace {
 // fullscreen [d]: the view fills the screen, or returns to where it was.
-void fullscreen_command(CommandArgs& a) { set_fullscreen(a.argc >= 1 ? a.words[1] : std::string()); }
+void fullscreen_command(CommandArgs& a) {
+  if (!windows_needed("fullscreen") || !no_more_arguments(a, 1, "fullscreen [d]")) return;
+  if (a.argc >= 1 && a.words[1] != "d") {
+    unknown_option(a, 0, "d (say when the view goes fullscreen and back)");
+    return;
+  }
+  set_fullscreen(a.argc >= 1 ? a.words[1] : std::string());
+}
 
 // bindkey KEY COMMAND: a key of the view window runs a command when released.
-void bindkey_command(CommandArgs& a) { bind_key(a.words[1], a.words[2], a.argc); }
+void bindkey_command(CommandArgs& a) {
+  if (!windows_needed("bindkey") || !no_more_arguments(a, 2, "bindkey [KEY [\"COMMAND LINE\"]]")) return;
+  if (a.argc >= 1 && a.words[1].size() != 1) {
+    complain(format_text("!`%s' is not a key: bindkey takes one character", a.words[1].c_str()));
+    return;
+  }
+  bind_key(a.words[1], a.words[2], a.argc);
+}
 }  // namespace
 
 void register_keyboard_commands() {

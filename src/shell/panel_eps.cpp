@@ -52,10 +52,10 @@ void eps_button(std::string& out, const PanelButton& b) {
       out += format_text("%f %f %f %f drawopenbox\n", b.x, b.y, b.width, b.height);
   }
   out += "0 setgray\n";
-  const bool on = *b.state != 0;
+  const bool on = b.shows_on();
   out += format_text("%d setfontsize %f %f moveto\n", on ? b.eps_font_on : b.eps_font_off,
                      on ? b.on_label_x : b.off_label_x, on ? b.on_label_y : b.off_label_y);
-  out += postscript_string(on ? b.label_on : b.label_off) + " show\n";
+  out += postscript_string(b.shown_label()) + " show\n";
 }
 
 void eps_radio(std::string& out, const PanelRadio& r) {

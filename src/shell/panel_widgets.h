@@ -64,6 +64,10 @@ struct PanelButton {
   int tab = 0;
   int* enabled = nullptr;
   int storage_size = 0;
+  // What the button shows now, and so the label it answers to: a toggle shows label_on while
+  // its state is set and label_off otherwise (a button without a variable has one label).
+  bool shows_on() const { return state && *state != 0; }
+  const std::string& shown_label() const { return shows_on() ? label_on : label_off; }
 };
 
 struct PanelRadio {

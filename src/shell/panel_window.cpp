@@ -138,14 +138,11 @@ void draw_button(PanelWidget& widget) {
     widget.relayout = 0;
     place_button_labels(b);
   }
-  const bool on = *b.state != 0;
+  const bool on = b.shows_on();
   panel_colour(!*b.enabled ? cpanel_colours.ghost : (on ? b.fill_on : b.fill_off));
   if (!b.plain && !b.tab) glRectd(b.x, b.y, b.x + b.width, b.y + b.height);
   panel_colour(on ? b.label_colour_on : b.label_colour_off);
-  if (on)
-    panel_text(b.label_on, b.on_label_x, b.on_label_y);
-  else
-    panel_text(b.label_off, b.off_label_x, b.off_label_y);
+  panel_text(b.shown_label(), on ? b.on_label_x : b.off_label_x, on ? b.on_label_y : b.off_label_y);
   if (b.tab) {
     // The tab of the page shown stays open towards its page.
     glBegin(current_cpanel_page == b.arg ? GL_LINE_STRIP : GL_LINE_LOOP);

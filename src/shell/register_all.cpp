@@ -47,6 +47,7 @@
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
+#include "core/program_mode.h"
 #include "core/random_numbers.h"
 #include "core/time_specs.h"
 #include "core/version.h"
@@ -313,6 +314,9 @@ void install_floor_hooks() {
   display_hooks.start_timer = start_window_timer;
   display_hooks.set_idle_callback = set_idle_callback;
   display_hooks.restore_mode_idle = [] { set_interaction_mode(interaction_mode); };
+  display_hooks.answer_window_events = [] {
+    if (graphics_on && view_window_open()) glutMainLoopEvent();
+  };
   view_projection.refresh = [] {
     pick_matrices_stale = 1;
     refresh_pick_matrices();

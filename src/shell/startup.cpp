@@ -13,6 +13,7 @@
 #include "command/line_executor.h"
 #include "command/reset.h"
 #include "core/argument_values.h"
+#include "core/atomic_output.h"
 #include "core/clock.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
@@ -315,6 +316,9 @@ void scan_startup_options(int argc, char** argv) {
 
 int program_main(int argc, char** argv) {
   start_time.restart();
+  // Programs are never looked for in the working folder, by us or by anything we start.
+  drop_relative_path_entries();
+  install_output_signal_handlers();
   register_all_commands();
   check_if_redraw_needed = check_redraw_after_command;
   if (const char* h = std::getenv("HOME")) home_env = h;
@@ -405,6 +409,9 @@ int program_main(int argc, char** argv) {
     if (open_startup_log("SKput.log")) {
       std::fprintf(startup_log_file, "%s Output: %s\n\n", "Skeinora", format_date().c_str());
       std::fflush(startup_log_file);
+    } else {
+      // Asked for and not there: the user must not go on believing the output is kept.
+      complain_with_string("!can't open file `%s': the output is not logged", "SKput.log");
     }
   }
   // A full reset brings back the background that start-up ended with.

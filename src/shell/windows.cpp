@@ -189,6 +189,7 @@ void open_command_window() {
   glutDisplayFunc(display_command_window);
   glutKeyboardFunc(console_keyboard);
   glutSpecialFunc(special_key_callback);
+  glutMouseWheelFunc(console_mouse_wheel);
   glutReshapeFunc(reshape_command_window);
   glDisable(GL_DITHER);
   store_geometry(c);

@@ -180,11 +180,12 @@ void reaction_path_add_children(ReactionNode* node) {
   const std::string line =
       format_text("construct Hopmeter %d %d %d %s %s %d %d %% B", kHopmeterCallerCheck, node->p, node->q,
                   legacy_distance_path.c_str(), prepare_scratch_directory().c_str(), flags, limit);
-  print_message_string("B: " + line + "\n");
+  // The query line names scratch paths and codes: a developer's trace, not the user's.
+  if (par::Debug) print_message_string("B: " + line + "\n");
   if (solver_settings.use_legacy_method) {
     execute_command_line(line);
   } else {
-    print_message_string(line + "\n");
+    if (par::Debug) print_message_string(line + "\n");
     run_builtin_query({node->p, node->q, flags, limit},
                       [&](std::string& l) { return builtin_children_line(node->p, node->q, limit, l); });
   }
@@ -252,12 +253,13 @@ void three_d_reaction_path(const CommandArgs& a, int n) {
   } else {
     return;
   }
-  print_message_string("C: " + line + "\n");
+  // The query line names scratch paths and codes: a developer's trace, not the user's.
+  if (par::Debug) print_message_string("C: " + line + "\n");
   if (solver_settings.use_legacy_method) {
     execute_command_line(line);
     return;
   }
-  print_message_string(line + "\n");
+  if (par::Debug) print_message_string(line + "\n");
   run_builtin_query(sequence);
 }
 

@@ -1,6 +1,7 @@
 #include "tangle/tangle_holders.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "command/command_files.h"
@@ -377,12 +378,48 @@ int write_THOL(std::FILE* out, int) {
   return ok ? 1 : 0;
 }
 
+// What the options of tholder take after them, by place: h a tangle holder, n a count, i a whole
+// number, r any number; a word for one used to read as 0 (holder 0). The options that take nothing
+// refuse words past them; the bead form of a new holder reads its own words.
+struct HolderOption {
+  const char* name;
+  const char* takes;  // nullptr: the option reads its words itself
+};
+constexpr HolderOption kHolderOptions[] = {
+    {"init", ""},     {"alloc", "n"},   {"install", nullptr}, {"info", ""},    {"delete", "h"},    {"shift", "hi"},
+    {"rotate", "hi"}, {"select", ""},   {"exit", ""},         {"flip", "h"},   {"hand", "h"},      {"cycle", "i"},
+    {"normalize", ""}, {"embed", "r"},  {"cube", "nrr"},      {"mass", "hr"},  {"swap", "hh"},     {"reverse", ""},
+    {"current", ""},  {"oauto", ""},    {"auto", ""}};
+
+bool holder_arguments_valid(const CommandArgs& a) {
+  const char* const usage = "tholder [B1 B2 B3 B4 [L|R] [MASS]], tholder OPTION ... (see help tholder)";
+  const std::string& w = a.words[1];
+  int whole = 0;
+  double real = 0.0;
+  if (w == "check") return true;
+  for (const HolderOption& o : kHolderOptions) {
+    if (!match_option(w, o.name)) continue;
+    if (!o.takes) return true;
+    const std::string takes = o.takes;
+    if (!no_more_arguments(a, 1 + static_cast<int>(takes.size()), usage)) return false;
+    for (int k = 1; k < a.argc; ++k) {
+      const char kind = takes[static_cast<std::size_t>(k - 1)];
+      const char* const what = kind == 'h' ? "a tangle holder" : kind == 'n' ? "a count" : "a whole number";
+      if (kind == 'r' ? !real_argument(a, k, "a number", &real) : !integer_argument(a, k, INT_MIN, INT_MAX, what, &whole))
+        return false;
+    }
+    return true;
+  }
+  return true;
+}
+
 void tholder_command(CommandArgs& a) {
   const int argc = a.argc;
   if (argc == 0) {
     list_holders();
     return;
   }
+  if (!holder_arguments_valid(a)) return;
   const std::string& w = a.words[1];
   const int i1 = a.ints[1];
   if (match_option(w, "init")) {

@@ -80,7 +80,7 @@ void find_distance_table() {
   if (!found) return;
   std::fclose(f);
   distance_table_path = last_opened_path();
-  print_message(format_text("\nfound `%s'\n", distance_table_path.c_str()));
+  if (par::Debug) print_message(format_text("\nfound `%s'\n", distance_table_path.c_str()));
 }
 
 void hide_step_buttons() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "construct/homeomorphisms.h"
@@ -26,22 +27,26 @@ void append_raw(std::string& out, const T& value) {
   out.append(reinterpret_cast<const char*>(&value), sizeof(T));
 }
 
-// Reads little pieces of a file held in memory; every read is checked against its end.
+// Reads little pieces of a file as it goes (never the file whole); every read is checked
+// against the file's length, known before the first.
 class ByteReader {
  public:
-  explicit ByteReader(const std::string& bytes) : bytes_(bytes) {}
+  ByteReader(std::FILE* f, long long size) : f_(f), left_(size < 0 ? 0 : static_cast<std::size_t>(size)) {}
   template <class T>
   bool read(T& out) {
-    if (bytes_.size() - at_ < sizeof(T)) return false;
-    std::memcpy(&out, bytes_.data() + at_, sizeof(T));
-    at_ += sizeof(T);
+    if (left_ < sizeof(T)) return false;
+    if (std::fread(&out, sizeof(T), 1, f_) != 1) {
+      left_ = 0;
+      return false;
+    }
+    left_ -= sizeof(T);
     return true;
   }
-  std::size_t left() const { return bytes_.size() - at_; }
+  std::size_t left() const { return left_; }
 
  private:
-  const std::string& bytes_;
-  std::size_t at_ = 0;
+  std::FILE* f_;
+  std::size_t left_;
 };
 
 bool damaged(const std::string& path, const char* why) {
@@ -49,20 +54,16 @@ bool damaged(const std::string& path, const char* why) {
   return false;
 }
 
-// Reads the file whole when it is a regular file; false after the complaint.
-bool read_graph_bytes(const std::string& path, std::string& bytes) {
-  std::FILE* f = open_regular_file(path);
+// Opens the file when it is a regular file, with its length; null after the complaint.
+std::unique_ptr<std::FILE, int (*)(std::FILE*)> open_graph_file(const std::string& path, long long& size) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(open_regular_file(path), std::fclose);
   struct stat st {};
-  if (!f || fstat(fileno(f), &st) != 0) {
-    if (f) std::fclose(f);
+  if (!f || fstat(fileno(f.get()), &st) != 0) {
     complain_with_string("can't open file `%s'", path.c_str());
-    return false;
+    return {nullptr, std::fclose};
   }
-  bytes.resize(static_cast<std::size_t>(st.st_size));
-  const bool ok = bytes.empty() || std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  std::fclose(f);
-  if (!ok) complain_with_string("!error reading file `%s'", path.c_str());
-  return ok;
+  size = static_cast<long long>(st.st_size);
+  return f;
 }
 
 bool matrix_ready() { return graph_matrix_vertices >= bead_count; }
@@ -113,9 +114,10 @@ int load_graph_file(const std::string& path) {
     complain("!Must be in graph mode.");
     return 0;
   }
-  std::string bytes;
-  if (!read_graph_bytes(path, bytes)) return 0;
-  ByteReader in(bytes);
+  long long size = 0;
+  const auto file = open_graph_file(path, size);
+  if (!file) return 0;
+  ByteReader in(file.get(), size);
   std::int32_t n32 = 0;
   if (!in.read(n32)) return damaged(path, "no vertex count");
   if (n32 < 0) return damaged(path, "negative vertex count");
@@ -131,7 +133,7 @@ int load_graph_file(const std::string& path) {
     std::size_t at = 0;
     for (std::size_t w = 0; w < n * n; ++w) {
       std::uint16_t word = 0;
-      in.read(word);
+      if (!in.read(word)) return damaged(path, "short matrix");
       if (at < matrix.size()) matrix[at++] = word;
     }
   } else {
@@ -154,7 +156,8 @@ int load_graph_file(const std::string& path) {
     if (in.left() != 24 * n) return damaged(path, "size does not match the vertex count");
   }
   std::vector<Vec3> points(n);
-  for (Vec3& p : points) in.read(p);
+  for (Vec3& p : points)
+    if (!in.read(p)) return damaged(path, "short positions");
   if (!check_storable_points(points.data(), points.size(), "graph file")) return 0;
   if (n32 > bead_capacity && !allocate_beads(n32, 1)) return 0;
   if (lists) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -137,6 +138,13 @@ TEST(ResourceNames, EveryScriptTheCodeNamesIsOpenedAsAnOwnFile) {
     for (std::string line; std::getline(lines, line);) {
       ++number;
       const std::string code = line.substr(0, line.find("//"));
+      // Every pattern below needs a literal and one of these words: other lines need no regular
+      // expression (which a sanitized build runs slowly over a hundred thousand lines).
+      if (code.find('"') == std::string::npos ||
+          (code.find('<') == std::string::npos && code.find("read") == std::string::npos &&
+           code.find("run_own_script") == std::string::npos &&
+           code.find("execute_file_in_directory") == std::string::npos))
+        continue;
       const std::string at = where + ":" + std::to_string(number) + ": ";
       for (std::sregex_iterator l(code.begin(), code.end(), literal), end; l != end; ++l) {
         const std::string words = (*l)[1].str();
@@ -159,6 +167,152 @@ TEST(ResourceNames, EveryScriptTheCodeNamesIsOpenedAsAnOwnFile) {
   std::string all;
   for (const std::string& f : found) all += f + "\n";
   EXPECT_TRUE(found.empty()) << "scripts of the code not opened as the program's own files:\n" << all;
+}
+
+// The command lines a line of a shipped script holds: the line itself cut at ";", and every
+// quoted text in it (the command of a button, an alias, a timed function), cut alike.
+void command_lines_of(const std::string& line, std::vector<std::string>& out) {
+  std::string piece;
+  bool quoted = false;
+  std::string inner;
+  for (char c : line + ";") {
+    if (c == '"') {
+      if (quoted) command_lines_of(inner, out);
+      inner.clear();
+      quoted = !quoted;
+      piece += c;
+    } else if (quoted) {
+      inner += c;
+      piece += c;
+    } else if (c == ';' || c == '%') {
+      out.push_back(piece);
+      piece.clear();
+      if (c == '%') break;
+    } else {
+      piece += c;
+    }
+  }
+}
+
+// The file a command line reads or runs, or empty: "<NAME", and the name word of read, load
+// (the last word: `load combine NAME`), lua run, lua do and lua dovm.
+std::string file_a_line_names(std::string line) {
+  line.erase(0, line.find_first_not_of(" \t"));
+  // A leading repeat count ("#3 ") comes before the command.
+  if (line.size() > 1 && line[0] == '#' && std::isdigit(static_cast<unsigned char>(line[1])))
+    line.erase(0, line.find(' ') == std::string::npos ? line.size() : line.find(' '));
+  line.erase(0, line.find_first_not_of(" \t"));
+  auto unquoted = [](std::string w) {
+    if (w.size() >= 2 && w.front() == '"') w = w.substr(1, w.size() - 2);
+    return w;
+  };
+  if (!line.empty() && line[0] == '<') {
+    std::string rest = line.substr(1);
+    rest.erase(0, rest.find_first_not_of(' '));
+    if (!rest.empty() && rest[0] == '"') return rest.substr(1, rest.find('"', 1) - 1);
+    std::istringstream words(rest);
+    std::string name;
+    words >> name;
+    return name;
+  }
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  if (words.size() >= 2 && (words[0] == "read" || words[0] == "load" || words[0] == "laod"))
+    return unquoted(words[0] == "read" ? words[1] : words.back());
+  if (words.size() >= 3 && words[0] == "lua" && (words[1] == "run" || words[1] == "do")) return unquoted(words[2]);
+  if (words.size() >= 4 && words[0] == "lua" && words[1] == "dovm") return unquoted(words[3]);
+  return {};
+}
+
+// A name is ours when it says where it is looked for: "@" the program's own files, "&" the
+// preferences folder, ":" an internal file, "|" a special name of the loader. A name without
+// a file's look (no "." and no "/": a catalogue name such as 3_1) names no file.
+bool names_a_file_bare(const std::string& name) {
+  if (name.empty() || std::string("@&:|").find(name[0]) != std::string::npos) return false;
+  return name.find_first_of("./") != std::string::npos;
+}
+
+// The shipped scripts are our own files: every file a line of theirs reads or runs, and every
+// file the command lines they leave behind (buttons, aliases) read, is named as one of the
+// program's own files, so that none is ever looked for in the working folder where anyone may
+// have left a file of that name. Lua files of the home load others by "@NAME" and require only
+// modules that ship in the Lua folder (the only folder of the module path).
+TEST(ResourceNames, EveryFileTheShippedScriptsNameIsNamedAsAnOwnFile) {
+  const std::regex lua_string(R"re((?:executeSK|executeSK_orig|captureSK|tcaptureSK|lcaptureSK|mlcaptureSK)\s*\(\s*(["'])((?:[^\\]|\\.)*?)\1)re");
+  const std::regex lua_load(R"re(\b(?:dofile|loadfile)\s*\(?\s*["']([^"']*)["'])re");
+  const std::regex lua_require(R"re(\brequire\s*\(?\s*["']([^"']*)["'])re");
+  std::vector<std::string> found;
+  std::size_t scripts = 0, lines_seen = 0;
+  auto check_command = [&](const std::string& at, const std::string& command) {
+    ++lines_seen;
+    const std::string name = file_a_line_names(command);
+    if (names_a_file_bare(name)) found.push_back(at + name);
+  };
+  for (const auto& entry : fs::recursive_directory_iterator(kHome)) {
+    const std::string ext = entry.path().extension().string();
+    if (ext != ".sks" && ext != ".lua") continue;
+    ++scripts;
+    const std::string where = fs::relative(entry.path(), kSource).string();
+    std::istringstream lines(read_all(entry.path()));
+    int number = 0;
+    for (std::string line; std::getline(lines, line);) {
+      ++number;
+      const std::string at = where + ":" + std::to_string(number) + ": ";
+      if (ext == ".sks") {
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '%') continue;
+        // "#" and a word is a comment line; "#N" a repeat.
+        if (line[first] == '#' && !(first + 1 < line.size() && std::isdigit(static_cast<unsigned char>(line[first + 1]))))
+          continue;
+        std::vector<std::string> commands;
+        command_lines_of(line, commands);
+        for (const std::string& c : commands) check_command(at, c);
+        continue;
+      }
+      const std::string code = line.substr(0, line.find("--"));
+      for (std::sregex_iterator m(code.begin(), code.end(), lua_string), e; m != e; ++m) {
+        std::vector<std::string> commands;
+        command_lines_of((*m)[2].str(), commands);
+        for (const std::string& c : commands) check_command(at, c);
+      }
+      for (std::sregex_iterator m(code.begin(), code.end(), lua_load), e; m != e; ++m)
+        if ((*m)[1].str().empty() || (*m)[1].str()[0] != '@') found.push_back(at + (*m)[1].str() + " (Lua)");
+      for (std::sregex_iterator m(code.begin(), code.end(), lua_require), e; m != e; ++m)
+        if (!fs::is_regular_file(kHome / "resource" / "Lua" / ((*m)[1].str() + ".lua")))
+          found.push_back(at + (*m)[1].str() + " (a module the home's Lua folder lacks)");
+    }
+  }
+  ASSERT_GT(scripts, 30u) << "the scan of the home found almost no scripts";
+  ASSERT_GT(lines_seen, 300u) << "the scan of the home found almost no command lines";
+  std::string all;
+  for (const std::string& f : found) all += f + "\n";
+  EXPECT_TRUE(found.empty()) << "files the shipped scripts name by a bare name:\n" << all;
+}
+
+// The scan itself: the lines and forms it must catch, and the names it lets pass.
+TEST(ResourceNames, TheScriptScanFindsEveryFormOfABareName) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"<dna-spar.sks", "dna-spar.sks"},
+      {"< \"my file.sks\"", "my file.sks"},
+      {"read init.sks a b", "init.sks"},
+      {"load Ravelix-sum.k", "Ravelix-sum.k"},
+      {"load combine sub/x.k", "sub/x.k"},
+      {"#3 load x.k", "x.k"},
+      {"lua run t.lua", "t.lua"},
+      {"lua dovm ktools t.lua", "t.lua"},
+      {"torus 2 3", ""},
+  };
+  for (const auto& [line, name] : cases) EXPECT_EQ(file_a_line_names(line), name) << line;
+  std::vector<std::string> commands;
+  command_lines_of("button \"Brunnian\" \"load brunnian4.k; <x.sks\" % load y.k", commands);
+  std::vector<std::string> named;
+  for (const std::string& c : commands)
+    if (!file_a_line_names(c).empty()) named.push_back(file_a_line_names(c));
+  EXPECT_EQ(named, (std::vector<std::string>{"brunnian4.k", "x.sks"}));
+  for (const char* ours : {"@dna-spar.sks", "@@SKupgrade.sks", "&pref.sks", ":internal", "|min", "3_1", ""})
+    EXPECT_FALSE(names_a_file_bare(ours)) << ours;
+  for (const char* bare : {"dna-spar.sks", "sub/x.k", "./x.k"}) EXPECT_TRUE(names_a_file_bare(bare)) << bare;
 }
 
 }  // namespace

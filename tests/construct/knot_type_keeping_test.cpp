@@ -1,5 +1,5 @@
-// The constructions that promise the knot type, on knots of the table, through the real
-// commands: each either keeps the HOMFLY polynomial (a satellite shows its companion: each
+// The constructions that promise the knot type, on knots of the table and torus knots, through
+// the real commands: each either keeps the HOMFLY polynomial (a satellite shows its companion: each
 // strand of a double is the knot, a cable's Alexander polynomial is the knot's in t^2 times a
 // two-strand torus knot's) or is refused with the link as it was. `alternate` gives a link that
 // meets itself nowhere, whose shadow keeps its crossings and alternates along the walk. The
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../invariant_programs.h"
+#include "../laurent_polynomials.h"
 #include "command/line_executor.h"
 #include "construct/modifications.h"
 #include "core/complain.h"
@@ -207,5 +208,87 @@ TEST_F(KnotTypeKeeping, AlternateGivesAnEmbeddedLinkWhoseDiagramAlternates) {
       EXPECT_EQ(count_crossings(), static_cast<int>(crossings)) << what;
       EXPECT_TRUE(alternates()) << what;
     }
+  // The program's own torus knots, whose shadows meet at beads by their symmetry: read turned a
+  // little, the standard picture's crossings alternate, and the knot is the torus knot of that
+  // picture, of one hand or the other.
+  const struct {
+    const char* command;
+    int q;
+  } torus_knots[] = {{"torus 2 3", 3}, {"torus 2 5", 5}, {"torus -2 3", 3}};
+  for (const auto& k : torus_knots) {
+    execute_command_line(k.command);
+    bool generic = true;
+    shadow_crossings(&generic);
+    ASSERT_FALSE(generic) << k.command;
+    ASSERT_TRUE(made("alternate", k.command));
+    EXPECT_GT(min_cylinder_distance(), 1e-9) << k.command;
+    EXPECT_EQ(count_crossings(), k.q) << k.command;
+    EXPECT_TRUE(alternates()) << k.command;
+    EXPECT_NE(laurent::torus_polynomial_hand(laurent::parse(homfly(), 'v', 'z'), 2, k.q), 0) << k.command;
+  }
+}
+
+// `glue 0 2` on catalogue knots: bead 2 is brought onto bead 0 (or bead 0 onto bead 2) only
+// where no edge passes through another, or the glue is refused with the link as it was. The
+// glued knot is the knot with the spike at bead 1 drawn in (beads 0 and 2 in one place, so the
+// spike's triangle has no area): its polygon without beads 1 and 2 keeps the HOMFLY polynomial.
+// Unchecked, bead 2 passed a strand on 9_18, 10_2 (which became 5_1), 10_22, 10_27, 10_38, 10_66
+// and 10_112; on 10_27 bead 0 can go to bead 2 instead.
+TEST_F(KnotTypeKeeping, GlueKeepsTheKnotOrIsRefused) {
+  for (const char* name : {"3_1", "8_5", "9_18", "10_2", "10_27", "10_112"}) {
+    put(name, Polygon::kCatalogue);
+    const std::string before = homfly();
+    par::verbose = 1;  // glue refuses in silence otherwise
+    const bool glued = made("glue 0 2", name);
+    par::verbose = 0;
+    if (!glued) {
+      ++refused_;
+      continue;
+    }
+    ++kept_;
+    std::vector<Vec3> without_spike;
+    for (int b = 0; b < bead_count; ++b)
+      if (b != 1 && b != 2) without_spike.push_back(bead_positions[b]);
+    clear_store();
+    construct_component(without_spike);
+    EXPECT_EQ(homfly(), before) << name;
+  }
+  EXPECT_GE(refused_, 2);
+  EXPECT_GE(kept_, 3);
+}
+
+// `torus P Q [N]` builds the torus knot it is named for, of the hand its signs give, or is
+// refused with the link as it was: the polygon's HOMFLY polynomial against the closed form.
+// Without N, 80 beads cut across the torus for these and made T(2, 39), T(2, 19), T(3, 20) and
+// the unknot; an odd count from 53 carries T(2, 41) as a star polygon, an even one below 82
+// does not; 54 beads make another knot of T(11, 2) (55 and 56 do not).
+TEST_F(KnotTypeKeeping, TorusBuildsTheTorusKnotItIsNamedForOrRefuses) {
+  const struct {
+    const char* command;
+    int p, q;
+    bool built;
+  } cases[] = {{"torus 2 41", 2, 41, true},     {"torus 2 61", 2, 61, true},     {"torus 3 100", 3, 100, true},
+               {"torus 2 81", 2, 81, true},     {"torus 2 401", 2, 401, true},   {"torus 2 401 0", 2, 401, true},
+               {"torus -2 41", -2, 41, true},   {"torus 2 -61", 2, -61, true},   {"torus 2 41 53", 2, 41, true},
+               {"torus 2 41 81", 2, 41, true},  {"torus 2 41 80", 2, 41, false}, {"torus 2 41 54", 2, 41, false},
+               {"torus 11 2 54", 11, 2, false}, {"torus 11 2 55", 11, 2, true},  {"torus 3 40 80", 3, 40, false},
+               {"torus 2 3 5", 2, 3, false}};
+  // The hand of `torus 2 3` against the closed form; the mirror has the other.
+  execute_command_line("torus 2 3");
+  const int hand = laurent::torus_polynomial_hand(laurent::parse(homfly(), 'v', 'z'), 2, 3);
+  ASSERT_NE(hand, 0);
+  for (const auto& c : cases) {
+    execute_command_line("torus 2 5 0");
+    EXPECT_EQ(made(c.command, c.command), c.built) << c.command;
+    if (!c.built) continue;
+    // Turned a little, so that no bead of the symmetric polygon lies on a crossing of its
+    // shadow, which the crossing engine does not read.
+    execute_command_line("about y 0.0137");
+    execute_command_line("about x 0.0291");
+    const std::string answer = homfly();
+    const int p = std::abs(c.p), q = std::abs(c.q), sign = (c.p > 0) == (c.q > 0) ? 1 : -1;
+    EXPECT_EQ(laurent::torus_polynomial_hand(laurent::parse(answer, 'v', 'z'), p, q), sign * hand)
+        << c.command << ": " << answer.substr(0, 120);
+  }
 }
 }  // namespace

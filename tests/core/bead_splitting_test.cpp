@@ -27,7 +27,13 @@ class Beads : public ::testing::Test {
     delete_component(0, "all", 1);
     register_component_commands();
     add_knot_changed_hook(count_change);
+    // This floor on its own: the sweep check of a glue belongs to the deformations, which a
+    // test of the whole program may have put in this process.
+    saved_glue_check_ = glue_move_check_hook;
+    glue_move_check_hook = nullptr;
   }
+  void TearDown() override { glue_move_check_hook = saved_glue_check_; }
+  GlueMoveCheck saved_glue_check_ = nullptr;
 
   // A component of n beads on a circle (closed) or along x (open); bead k carries velocity
   // (k, 0, 0) and reciprocal mass k + 1 so that the arrays can be followed.

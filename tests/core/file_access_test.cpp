@@ -367,6 +367,36 @@ TEST_F(FileAccess, UntrustedReadsKeepToTheReadPath) {
   EXPECT_EQ(read_via_path("/etc/passwd"), "<none>");
 }
 
+// Untrusted, where a file really lies decides: a link of the working folder (to a file, or to
+// a folder on the way) that leads off the read path is refused by every reader, what its name
+// says notwithstanding; a link that stays on the read path is followed, and trusted reads follow
+// every link as before.
+TEST_F(FileAccess, UntrustedReadsFollowNoLinkOffTheReadPath) {
+  write(root / "dist" / "k.txt", "dist");
+  write(root / "out" / "k.txt", "out");
+  write(root / "work" / "w.txt", "work");
+  fs::create_symlink(root / "out" / "k.txt", root / "work" / "off.txt");
+  fs::create_symlink(root / "out", root / "work" / "outside");
+  fs::create_symlink(root / "dist" / "k.txt", root / "work" / "on.txt");
+  fs::create_symlink("w.txt", root / "work" / "beside.txt");
+  EXPECT_EQ(read_via_path("off.txt"), "out");
+  EXPECT_EQ(read_via_path("outside/k.txt"), "out");
+  UntrustedOrigin origin(UntrustedOrigin::kFileData);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(read_via_path("off.txt", false), "<none>");
+  EXPECT_EQ(read_via_path("outside/k.txt"), "<none>");
+  EXPECT_EQ(read_via_path((root / "work" / "off.txt").string()), "<none>");
+  EXPECT_EQ(open_regular_file("off.txt"), nullptr);
+  ReadOpen why = ReadOpen::kOpened;
+  EXPECT_EQ(open_regular_file("outside/k.txt", &why), nullptr);
+  EXPECT_EQ(why, ReadOpen::kOffReadPath);
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(said.find(" *** secure mode: `off.txt' refused, it leads off the read path\n"), 0u) << said;
+  EXPECT_EQ(said.find("can't open"), std::string::npos) << said;
+  EXPECT_EQ(read_via_path("on.txt"), "dist");
+  EXPECT_EQ(read_via_path("beside.txt"), "work");
+}
+
 TEST(FileHelpers, ExtensionsIgnoreCase) {
   EXPECT_TRUE(ends_with_ignore_case(".EPS", "a.eps"));
   EXPECT_FALSE(ends_with_ignore_case(".eps", "ps"));

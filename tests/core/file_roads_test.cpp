@@ -3,7 +3,9 @@
 // way to open, create, rename or load a file anywhere else.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -53,6 +55,13 @@ TEST(FileRoads, OnlyTheWriterAndTheReaderOpenFiles) {
     for (std::string line; std::getline(in, line);) {
       ++number;
       const std::string code = code_of(line);
+      // Every road's pattern holds one of these words: a line with none of them needs no regular
+      // expression (which a sanitized build runs slowly over a hundred thousand lines).
+      static const char* const kWords[] = {"open", "Open", "fstream", "creat", "temp", "rename", "link",
+                                           "copy_file", "luaL_", "opj_"};
+      if (std::none_of(std::begin(kWords), std::end(kWords),
+                       [&](const char* w) { return code.find(w) != std::string::npos; }))
+        continue;
       for (const Road& road : roads)
         if (std::regex_search(code, road.pattern))
           found.push_back(where + ":" + std::to_string(number) + " (" + road.what + "): " + line);

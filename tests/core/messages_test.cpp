@@ -57,7 +57,7 @@ TEST(PrintMessage, LongStringsArePrintedWholeInHalves) {
 }
 
 // A long text is cut between characters: a two-byte C1 control where a half would end reaches
-// the screen escaped, never as the raw pair.
+// the screen escaped, never as the raw pair, and so do stray bytes of the C1 range after it.
 TEST(PrintMessage, LongStringsAreCutBetweenCharacters) {
   initialize_parameters();
   const struct {
@@ -69,7 +69,8 @@ TEST(PrintMessage, LongStringsAreCutBetweenCharacters) {
     std::string text(c.size, 'a');
     text[c.at] = '\xc2';
     text[c.at + 1] = '\x9b';
-    // Stray continuation bytes after the control are no character to keep whole.
+    // Stray continuation bytes after the control are no character to keep whole: each is a
+    // C1 control of its own.
     if (c.stray) text.replace(c.at + 2, 3, "\x80\x80\x80");
     captured.clear();
     console_text_sink = capture;
@@ -80,7 +81,7 @@ TEST(PrintMessage, LongStringsAreCutBetweenCharacters) {
     std::string joined;
     for (const auto& piece : captured) joined += piece;
     std::string shown = std::string(c.at, 'a') + "M-^[" + std::string(c.size - c.at - 2, 'a');
-    if (c.stray) shown.replace(c.at + 4, 3, "\x80\x80\x80");
+    if (c.stray) shown.replace(c.at + 4, 3, "M-^@M-^@M-^@");
     EXPECT_EQ(joined, shown) << c.size << " " << c.at;
   }
 }
@@ -117,6 +118,28 @@ TEST(ShownText, ControlCharactersAreEscapedAndTextIsKept) {
       {"\xc2\x9b" "31m", "M-^[31m"},
       {"\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xc2\xa0", "\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xc2\xa0"},
       {"\xff\xfe", "\xff\xfe"},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(shown_text(text), shown) << text;
+}
+
+// A byte of 0x80 to 0x9F that is no part of a well-formed UTF-8 character is a C1 control to a
+// terminal of eight-bit bytes (0x9B starts a control sequence, 0x9D a command to the terminal):
+// it is escaped as the two-byte form is. Well-formed characters, those whose later bytes lie in
+// that range too, stay whole, and so do Latin-1 letters.
+TEST(ShownText, RawC1BytesAreEscapedAndWellFormedTextIsKept) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\x9b" "2J", "M-^[2J"},
+      {"\x9d" "0;title\x07", "M-^]0;title^G"},
+      {"\x90" "q\x9c", "M-^PqM-^\\"},
+      {"\x85\x8d\x9f", "M-^EM-^MM-^_"},
+      {"\xe0\x9b" "2J", "\xe0M-^[2J"},
+      {"\xc0\x9b", "\xc0M-^["},
+      {"\xe2\x82", "\xe2M-^B"},
+      {"\xed\xa0\x80", "\xed\xa0M-^@"},
+      {"\xf4\x90\x80\x80", "\xf4M-^PM-^@M-^@"},
+      {"\xe2\x82\xac \xf0\x9f\x98\x80 \xe4\xb8\x9d", "\xe2\x82\xac \xf0\x9f\x98\x80 \xe4\xb8\x9d"},
+      {"caf\xe9 na\xefve", "caf\xe9 na\xefve"},
+      {"trefoil\x9b", "trefoilM-^["},
   };
   for (const auto& [text, shown] : cases) EXPECT_EQ(shown_text(text), shown) << text;
 }

@@ -35,6 +35,24 @@ bool near(const unsigned char* p, int r, int g, int b, int tolerance) {
   return std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance;
 }
 
+// The mean colour of the rows y0 to y1 (exclusive) of the picture.
+std::array<double, 3> band_mean(const RgbPicture& pic, int y0, int y1) {
+  std::array<double, 3> sum{};
+  for (int y = y0; y < y1; ++y)
+    for (int x = 0; x < pic.width; ++x)
+      for (int k = 0; k < 3; ++k) sum[static_cast<std::size_t>(k)] += at(pic, x, y)[k];
+  for (double& v : sum) v /= static_cast<double>((y1 - y0) * pic.width);
+  return sum;
+}
+
+// The top tenth of the picture is sky (blue over red), the bottom tenth a dark green ground.
+void expect_sky_above_ground(const RgbPicture& pic) {
+  const auto above = band_mean(pic, 0, pic.height / 10), below = band_mean(pic, pic.height - pic.height / 10, pic.height);
+  EXPECT_GT(above[2], above[0] + 30) << above[0] << " " << above[1] << " " << above[2];
+  EXPECT_GT(below[1], below[2] + 10) << below[0] << " " << below[1] << " " << below[2];
+  EXPECT_LT(below[1], 150) << below[0] << " " << below[1] << " " << below[2];
+}
+
 // Pixels of the picture with r + g + b below the limit.
 long dark_pixels(const RgbPicture& pic, int limit) {
   long n = 0;
@@ -67,19 +85,25 @@ TEST(BackgroundsAndShaders, TheSkyboxLoadsItsSixFacesAndAFaceShowsASky) {
   EXPECT_EQ(out.find("OpenGL Error"), std::string::npos) << out;
   const RgbPicture sky = s.png("sky.png");
   ASSERT_GT(sky.width, 0);
-  // The mean colour of the top and the bottom tenth of the view.
-  auto mean = [&](int y0, int y1) {
-    std::array<double, 3> sum{};
-    for (int y = y0; y < y1; ++y)
-      for (int x = 0; x < sky.width; ++x)
-        for (int k = 0; k < 3; ++k) sum[static_cast<std::size_t>(k)] += at(sky, x, y)[k];
-    for (double& v : sum) v /= static_cast<double>((y1 - y0) * sky.width);
-    return sum;
-  };
-  const auto above = mean(0, sky.height / 10), below = mean(sky.height - sky.height / 10, sky.height);
-  EXPECT_GT(above[2], above[0] + 30) << above[0] << " " << above[1] << " " << above[2];
-  EXPECT_GT(below[1], below[2] + 10) << below[0] << " " << below[1] << " " << below[2];
-  EXPECT_LT(below[1], 150) << below[0] << " " << below[1] << " " << below[2];
+  expect_sky_above_ground(sky);
+}
+
+// Shown, the skybox stands behind the knot: sky above and ground below where the view was a
+// plain grey, and it turns with the view (turned over, the ground is above). The window shows
+// what the files hold.
+TEST(BackgroundsAndShaders, TheSkyboxShowsBehindTheKnotAndTurnsWithTheView) {
+  ScriptRun s("imgout plain.png\nshow skybox\nimgout sky.png\nrotate 180 0 0\nimgout over.png\n");
+  ASSERT_TRUE(s.done()) << s.run.output();
+  EXPECT_EQ(s.run.output().find("OpenGL Error"), std::string::npos) << s.run.output();
+  const RgbPicture plain = s.png("plain.png"), sky = s.png("sky.png"), over = s.png("over.png");
+  ASSERT_GT(sky.width, 0);
+  const auto grey = band_mean(plain, 0, plain.height / 10);
+  EXPECT_NEAR(grey[0], grey[2], 2) << "the view without the skybox is a plain background";
+  expect_sky_above_ground(sky);
+  const auto top = band_mean(over, 0, over.height / 10), bottom = band_mean(over, over.height - over.height / 10, over.height);
+  EXPECT_GT(bottom[2], bottom[0] + 30) << bottom[0] << " " << bottom[1] << " " << bottom[2];
+  EXPECT_GT(top[1], top[2] + 10) << top[0] << " " << top[1] << " " << top[2];
+  EXPECT_LE(e2e::settle_and_compare(s.run, s.run.window(kArena), over), 1);
 }
 
 TEST(BackgroundsAndShaders, CopyOfTheViewAsAnImageInTheScene) {

@@ -17,14 +17,7 @@
 
 namespace {
 
-double differing_share(const RgbPicture& a, const RgbPicture& b) {
-  if (a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size()) return 1.0;
-  long differ = 0;
-  for (std::size_t i = 0; i < a.rgb.size(); i += 3)
-    differ += std::abs(a.rgb[i] - b.rgb[i]) > 8 || std::abs(a.rgb[i + 1] - b.rgb[i + 1]) > 8 ||
-              std::abs(a.rgb[i + 2] - b.rgb[i + 2]) > 8;
-  return static_cast<double>(differ) / static_cast<double>(a.rgb.size() / 3);
-}
+using e2e::differing_share;
 
 // Pixels whose channel c differs by more than 8 between the two pictures.
 long channel_changes(const RgbPicture& a, const RgbPicture& b, int c) {

@@ -385,6 +385,17 @@ inline std::size_t count_of(const std::string& text, const std::string& part) {
   return n;
 }
 
+// The share of the pixels whose channels differ by more than 8 between two pictures (1 for
+// pictures of different sizes).
+inline double differing_share(const RgbPicture& a, const RgbPicture& b) {
+  if (a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size()) return 1.0;
+  long differ = 0;
+  for (std::size_t i = 0; i < a.rgb.size(); i += 3)
+    differ += std::abs(a.rgb[i] - b.rgb[i]) > 8 || std::abs(a.rgb[i + 1] - b.rgb[i + 1]) > 8 ||
+              std::abs(a.rgb[i + 2] - b.rgb[i + 2]) > 8;
+  return static_cast<double>(differ) / static_cast<double>(a.rgb.size() / 3);
+}
+
 // Pixels unlike the default background (0x44 grey) of a window capture.
 inline long drawn_pixels(const RgbPicture& pic) {
   long n = 0;

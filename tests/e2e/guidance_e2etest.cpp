@@ -81,6 +81,21 @@ TEST_F(Guidance, ALongRelaxationReportsItsStepsAndRate) {
   EXPECT_TRUE(run->wait_for_output("relaxed ", 5)) << run->output();
 }
 
+// An until run whose condition never comes relaxes the link trial by trial, drawn as it goes,
+// while the windows still answer: `go 0' typed meanwhile ends it, and the next line runs.
+TEST_F(Guidance, AnUntilRunRelaxesInTheViewAndEndsAtGoZero) {
+  ASSERT_TRUE(run->type_and_wait(command, "torus 2 3; until timelimit none"));
+  const RgbPicture before = run->settled_capture(arena);
+  run->type_line(command, "until energy 50 go 10");
+  EXPECT_TRUE(view_changes_from(before)) << "the trials relax the link in the view";
+  // The lines typed while it runs are answered between its trials.
+  ASSERT_TRUE(run->type_and_wait(command, "echo while it runs")) << run->output();
+  EXPECT_EQ(run->output().find("Until operation"), std::string::npos) << run->output();
+  run->type_line(command, "go 0");
+  ASSERT_TRUE(run->wait_for_output("Until operation `go 10' stopped after ", 10)) << run->output();
+  EXPECT_TRUE(run->type_and_wait(command, "echo after it")) << run->output();
+}
+
 // The DemoA and DemoB buttons, a Ravelix example and the Broken page's sliders change the link
 // or its pose: the view shows it at once.
 TEST_F(Guidance, EveryChangeFromThePanelIsDrawnAtOnce) {
@@ -135,10 +150,13 @@ TEST_F(Guidance, EveryChangeFromThePanelIsDrawnAtOnce) {
 TEST_F(Guidance, TheLatticePageSaysWhatComesFirst) {
   std::vector<ListedWidget> ws = page("panel set clk");
   click_widget(ws, "run");
-  ASSERT_TRUE(run->wait_for_output("nuthin' loaded in BFACF engine: first `embed clk; clk load' (the CLK page's "
-                                   "`Load onto lattice') or `clk news WORD'"))
+  ASSERT_TRUE(run->wait_for_output("nuthin' loaded in BFACF engine: first `embed clk; clk load' (on the CLK page: "
+                                   "`Load...', then `Load onto lattice') or `clk news WORD'"))
       << run->output();
-  ws = page("torus 2 3; panel set clk 3");
+  // The buttons it names, clicked in its order on the page it names, put the trefoil there.
+  ws = page("torus 2 3; panel set clk");
+  click_widget(ws, "Load...");
+  ws = page("echo clicked");
   click_widget(ws, "Load onto lattice");
   ASSERT_TRUE(run->wait_for_output("Current position is safe.")) << run->output();
   const std::string info = run->type_and_collect(command, "clk info");

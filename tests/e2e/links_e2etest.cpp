@@ -268,7 +268,7 @@ std::string udp_local_address(int port) {
 
 bool alive(pid_t pid) { return ::kill(pid, 0) == 0; }
 
-TEST(OscInput, MessagesFromThisMachineRunInSecureModeAndStopEndsOnlyOurTool) {
+TEST(OscInput, MessagesFromThisMachineRunInSecureModeNeverAsLuaAndStopEndsOnlyOurTool) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "osc needs the graphics road (run under xvfb-run)";
   const int port = 20000 + static_cast<int>(::getpid() % 20000);
   // A decoy under the tool's very name: `osc stop' must leave it alone.
@@ -301,6 +301,17 @@ TEST(OscInput, MessagesFromThisMachineRunInSecureModeAndStopEndsOnlyOurTool) {
   EXPECT_FALSE(fs::exists(run.work() / "osc.skn")) << "a line from the network wrote a file";
   EXPECT_NE(read_text(run.work() / "typed.skn").find("torus knot (2, 3)"), std::string::npos);
   EXPECT_EQ(run.output().find("`ab'"), std::string::npos) << "a two-character line ran";
+  // With the Lua prompt open, a message whose text is Lua runs as a command line: never as Lua.
+  run.send("lua begin");
+  ASSERT_TRUE(run.settle());
+  send_osc(port, "/io.open('lua.txt','w'):close()", {});
+  EXPECT_TRUE(run.wait_for("`io.open('lua.txt','w'):close()'"));
+  ASSERT_TRUE(run.settle());
+  run.send("lua end");
+  ASSERT_TRUE(run.settle());
+  EXPECT_FALSE(fs::exists(run.work() / "lua.txt")) << "a message reached the Lua prompt: " << run.output();
+  EXPECT_NE(run.output().find("unknown command: `io.open('lua.txt','w'):close()'"), std::string::npos)
+      << run.output();
 
   run.send("osc stop");
   EXPECT_TRUE(run.wait_for("stopOSC: terminated task"));

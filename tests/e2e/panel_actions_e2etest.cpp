@@ -33,14 +33,31 @@ TEST_F(PanelActions, DnaStopButtonEndsTheRetryingSearch) {
 // once and the movie ends, its button offering "Start movie" again.
 TEST_F(PanelActions, FourDMovieWhoseStepFailsComplainsOnceAndStops) {
   ASSERT_TRUE(run->type_and_wait(command, "torus 2 3; panel set 4d"));
-  ASSERT_TRUE(run->type_and_wait(command, "panel click \"Stop movie\""));
+  ASSERT_TRUE(run->type_and_wait(command, "panel click \"Start movie\""));
   ASSERT_TRUE(run->wait_for_output("The 4D movie stopped: its step failed.")) << run->output();
   // Lines typed after the stop run in turn; no step ran between them.
   ASSERT_TRUE(run->type_and_wait(command, "echo one"));
   ASSERT_TRUE(run->type_and_wait(command, "echo two"));
   EXPECT_EQ(count_of(run->output(), "Spin plane not positioned!"), 1u) << run->output();
   // The button is off again: a second press starts the movie (and its first step) anew.
-  ASSERT_TRUE(run->type_and_wait(command, "panel click \"Stop movie\""));
+  ASSERT_TRUE(run->type_and_wait(command, "panel click \"Start movie\""));
   EXPECT_EQ(count_of(run->output(), "The 4D movie stopped"), 2u) << run->output();
+}
+
+// A button whose label changes with its state answers to the label it shows, and is listed
+// by it: the movie button shows "Start movie" while no movie runs, and its other label is
+// no button on the page.
+TEST_F(PanelActions, AButtonAnswersToTheLabelItShows) {
+  ASSERT_TRUE(run->type_and_wait(command, "torus 2 3; panel set 4d"));
+  const std::string listed = run->type_and_collect(command, "panel click");
+  EXPECT_NE(listed.find("\nStart movie at "), std::string::npos) << listed;
+  EXPECT_EQ(listed.find("Stop movie"), std::string::npos) << listed;
+  const std::string refused = run->type_and_collect(command, "panel click \"Stop movie\"");
+  EXPECT_NE(refused.find(" *** no button `Stop movie' on this page; its buttons are "), std::string::npos) << refused;
+  EXPECT_NE(refused.find("`Start movie'"), std::string::npos) << refused;
+  EXPECT_EQ(refused.find("The 4D movie"), std::string::npos) << refused;
+  const std::string clicked = run->type_and_collect(command, "panel click \"Start movie\"");
+  EXPECT_NE(clicked.find("clicking on Start movie at "), std::string::npos) << clicked;
+  EXPECT_TRUE(run->wait_for_output("The 4D movie stopped: its step failed.")) << run->output();
 }
 }  // namespace

@@ -12,13 +12,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e_harness.h"
@@ -26,6 +30,7 @@
 
 namespace {
 namespace fs = std::filesystem;
+using e2e::Clock;
 using e2e::ScriptRun;
 using e2e::Skeinora;
 
@@ -405,5 +410,259 @@ TEST(ReadmeExamples, TheMinimumSearchShrinksAnEmbeddedKnotAndMarksItsSites) {
   EXPECT_LT(last, first) << out;
   EXPECT_TRUE(has(out, "rasterizing scenery object `site marker' into cubic lattice with value 1")) << out;
   EXPECT_TRUE(has(out, "rasterizing scenery object `site marker' into cubic lattice with value 0")) << out;
+}
+// ---- The examples inline in the README's text ----
+
+// The spans in backquotes of the README's text, outside its example blocks, a line break
+// inside one read as a blank: each once, in the order they come.
+std::vector<std::string> readme_inline_spans() {
+  std::ifstream in(fs::path(SKEINORA_RESOURCES) / ".." / "README.md");
+  std::string text;
+  bool after_blank = false, inside = false;
+  for (std::string line; std::getline(in, line);) {
+    const bool indented = line.rfind("    ", 0) == 0;
+    inside = indented && (inside || after_blank);
+    if (!inside) text += line + "\n";
+    after_blank = line.empty();
+  }
+  std::vector<std::string> spans;
+  for (std::size_t at = text.find('`'); at != std::string::npos; at = text.find('`', at + 1)) {
+    const std::size_t end = text.find('`', at + 1);
+    if (end == std::string::npos) break;
+    std::string span;
+    for (std::size_t k = at + 1; k < end; ++k) {
+      if (text[k] != '\n') {
+        span += text[k];
+        continue;
+      }
+      while (k + 1 < end && text[k + 1] == ' ') ++k;
+      span += ' ';
+    }
+    if (std::find(spans.begin(), spans.end(), span) == spans.end()) spans.push_back(span);
+    at = end;
+  }
+  return spans;
+}
+
+// The names of the commands, as `help' lists them.
+std::set<std::string> command_names() {
+  Folder folder;
+  std::istringstream in(folder.script("help\n"));
+  std::set<std::string> names;
+  bool listing = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(" commands:") != std::string::npos) listing = true;
+    else if (listing && !line.empty() && line[0] == ' ') {
+      std::istringstream words(line);
+      for (std::string w; words >> w;) names.insert(w);
+    } else if (listing) {
+      break;
+    }
+  }
+  return names;
+}
+
+// Spans whose capitals are the command's own words, not words to fill in.
+const std::set<std::string> kLiteralCapitals = {"copy A", "cut X 0", "mf A font", "draw SE",
+                                                "PCcom channels A B C D"};
+
+// A span that shows a command's form rather than a line to type: words to fill in (FILE, N,
+// NAME.png), optional parts in brackets, alternatives (a|b; `|name' is a name of the memory),
+// ranges (0..4) or "...".
+bool is_form(const std::string& span) {
+  if (kLiteralCapitals.count(span)) return false;
+  if (span.find_first_of("[") != std::string::npos || span.find("..") != std::string::npos) return true;
+  std::istringstream words(span);
+  for (std::string w; words >> w;) {
+    if (w.find('|', 1) != std::string::npos) return true;
+    // `|NAME' is a name of the memory to fill in.
+    if (w[0] == '|') w.erase(0, 1);
+    const std::string stem = w.substr(0, w.find('.'));
+    if (!stem.empty() && std::all_of(stem.begin(), stem.end(), [](char c) {
+          return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        }) && stem[0] >= 'A' && stem[0] <= 'Z')
+      return true;
+  }
+  return false;
+}
+
+// What an example acts on when the trefoil alone is not it: the lines the README gives
+// before it, or that its words describe.
+const std::map<std::string, std::string> kInlineBefore = {
+    {"load |name", "save |name"},
+    {"cat fix x", "cat fix n 31"},
+    {"cat fix r", "cat fix n 31"},
+    {"cat fix w", "cat fix n 31"},
+    {"clk write", "sequence write seq.cube; clk news NNEESSWW"},
+    {"clk step", "clk news NNEESSWW"},
+    {"clk info", "clk news NNEESSWW"},
+    {"clk check", "clk news NNEESSWW"},
+    {"clk moves", "clk news NNEESSWW"},
+    {"clk load", "embed clk"},
+    {"clk length average", "clk news NNEESSWW; clk length window 1000; clk step 1000"},
+    {"revbeads 1", "hopf"},
+    {"swap 0 2", "chain 4"},
+    {"sequence next", "save s.k; unknot; save -a s.k; sequence open s.k"},
+    {"join 0 9", "unknot 10; cut 0"},
+    {"deform rgo", "deform store; unknot 80"},
+    {"warp install", "unknot 20; duplicate 0; translate 0 0 1"},
+    {"penta 3", "HVA = 1"},
+    {"penta 3 join", "HVA = 1"},
+    {"tree 0.6 0.3 4", "HVA = 1"},
+    {"test load net.k", "HVA = 1; penta 3; save net.k"},
+    {"map csvout", "map cldist 5"},
+    {"map imgout", "map cldist 5"},
+    {"test tween 1 4", "test tween a; test tween b"},
+    {"test cell lattice 2", "chain 4"},
+    // A run of 50 polygons of the settings' default size takes the better part of a minute.
+    {"test data run 50", "test data trials; test data 20 5 20"},
+    {"test data close", "test data trials"},
+    {"xsection install sq 0 1 2 2 3 4", "unknot 5"},
+    {"xsection use sq 0", "unknot 5; xsection install sq 0 1 2 2 3 4"},
+    {"dfunc affine", "unknot 4"},
+    {"demo prob 0 0.5 Knots", "demo Ndemos 3 5"},
+    {"demo TestP 300", "demo Ndemos 3 5"},
+    {"eqclass locexp", "clk load 3_1"},
+    {"eqclass locate", "clk load 3_1; eqclass locexp"},
+    {"eqclass save classes", "clk load 3_1; eqclass locexp"},
+    {"tholder install", "tholder cube 2"},
+    {"tsolver get ul", "tsolver 3 1 1 1"},
+    {"until energy 170 go 10", "until verbose 1"},
+};
+
+// What an example must be seen to do, beyond ending without a complaint.
+const std::map<std::string, std::string> kInlineSays = {
+    {"cat fix w", "0 written to file op/031.txt"},
+    {"test cell lattice 2", "number of slices is 2"},
+    {"psout x broken", "PostScript written to file `x.eps'."},
+    {"pspattern set 100 0", "     row 1:  100   0 100   0"},
+    {"until energy 170 go 10", "condition `energy' achieved after "},
+    {"eqclass locexp", "eq class #0 holds 56 members"},
+    {"eqclass save classes", "1 equivalence classes saved to directory classes"},
+};
+
+// Examples that the README gives as refused: a part of the complaint each gets.
+const std::map<std::string, std::string> kInlineRefused = {
+    {"skew 0", "a skew factor of 0 folds the link through itself"},
+    {"go 1e12", "`1e12' steps are more than a run can count"},
+    {"go infinity", "nothing can stop it here"},
+    {"go forever", "nothing can stop it here"},
+    {"entangling .rand .tmax", "constructor `SK-cons-carc' not found"},
+};
+
+// Spans that begin with a command but are no line to run here, and why.
+const std::map<std::string, std::string> kInlineNotRun = {
+    {"if mindist < 0.2", "the condition of an `if' line that the sentence goes on to complete"},
+    {"if compsep", "the condition of an `if' line that the sentence goes on to complete"},
+    {"tsolver rpath", "the command named, its numbers given with it nearby (`tsolver rpath 5 1')"},
+    {"dowker projection", "with the windows only, as the README says"},
+    {"test diagram codes.txt", "with the windows only, as the README says"},
+    {"clk run", "with the windows only: the engine runs in the view's idle time"},
+    {"colour set", "the command named, whose colour file the sentence speaks of"},
+    {"clk stop", "with the windows only: the engine runs in the view's idle time"},
+    {"warp along", "needs a ribbon and a link in its annulus that the user lays out"},
+    {"star 3", "reads the user's star catalogue BSC5.bin, which does not ship"},
+    {"exhibit test", "reads an exhibit's own script, which an exhibit brings"},
+    {"exit force", "ends the program"},
+};
+
+// The runs of many inputs, two side by side (as many processors as the test is given), each in
+// a fresh folder of its own: their output, or nothing for a run that did not end in time (which
+// is then ended).
+std::vector<std::optional<std::string>> run_side_by_side(const std::vector<std::string>& inputs, double seconds) {
+  constexpr std::size_t kAtOnce = 2;
+  std::vector<std::optional<std::string>> outputs(inputs.size());
+  std::vector<std::unique_ptr<Folder>> folders(inputs.size());
+  std::vector<pid_t> pids(inputs.size(), -1);
+  std::vector<Clock::time_point> started(inputs.size());
+  std::size_t next = 0, running = 0;
+  while (next < inputs.size() || running > 0) {
+    while (running < kAtOnce && next < inputs.size()) {
+      folders[next] = std::make_unique<Folder>();
+      const Folder& f = *folders[next];
+      std::ofstream(f.dir() / ".input") << inputs[next];
+      pids[next] = f.spawn({SKEINORA_BINARY, "-nographics"}, false, f.dir() / ".input", f.dir() / ".output",
+                           f.dir() / ".errors");
+      started[next] = Clock::now();
+      ++running, ++next;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (std::size_t k = 0; k < next; ++k) {
+      if (pids[k] <= 0) continue;
+      int status = 0;
+      const bool ended = waitpid(pids[k], &status, WNOHANG) == pids[k];
+      const bool late = !ended && Clock::now() - started[k] > std::chrono::duration<double>(seconds);
+      if (!ended && !late) continue;
+      if (late) {
+        kill(pids[k], SIGKILL);
+        waitpid(pids[k], &status, 0);
+      } else {
+        outputs[k] = folders[k]->text(".output");
+      }
+      pids[k] = 0;
+      folders[k].reset();
+      --running;
+    }
+  }
+  return outputs;
+}
+
+// Every example in the README's text that begins with a command is run as written, on the
+// trefoil after what it needs, and ends in good time without a complaint (or with the one the
+// README gives), saying what it is to say, or (a line of the windows') with the one complaint that
+// it needs the windows; the rest, forms of a command and lines that need a file of the user's or
+// the windows' time, are named with why. The tables follow the README: an entry
+// for a span that is no longer there fails.
+TEST(ReadmeExamples, EveryInlineExampleRunsAsWritten) {
+  const std::vector<std::string> spans = readme_inline_spans();
+  for (const auto* table : {&kInlineBefore, &kInlineSays, &kInlineRefused, &kInlineNotRun})
+    for (const auto& [span, ignored] : *table)
+      EXPECT_NE(std::find(spans.begin(), spans.end(), span), spans.end()) << "`" << span << "' is not in README.md";
+  const std::set<std::string> commands = command_names();
+  ASSERT_GT(commands.size(), 300u);
+  std::vector<std::string> examples, inputs;
+  for (const std::string& span : spans) {
+    std::istringstream words(span);
+    std::string first, second;
+    words >> first >> second;
+    if (second.empty() || !commands.count(first) || is_form(span) || kInlineNotRun.count(span)) continue;
+    const auto before = kInlineBefore.find(span);
+    examples.push_back(span);
+    inputs.push_back("torus 2 3\n" + (before == kInlineBefore.end() ? std::string() : before->second + "\n") +
+                     "echo -- the example --\n" + span + "\n");
+  }
+  EXPECT_GT(examples.size(), 200u);
+  const std::vector<std::optional<std::string>> outputs = run_side_by_side(inputs, 90);
+  std::size_t window_lines = 0;
+  for (std::size_t k = 0; k < examples.size(); ++k) {
+    const std::string& span = examples[k];
+    if (!outputs[k]) {
+      ADD_FAILURE() << "`" << span << "' did not end in 90 seconds";
+      continue;
+    }
+    const std::string& out = *outputs[k];
+    const std::size_t at = out.find("-- the example --\n");
+    ASSERT_NE(at, std::string::npos) << span << "\n" << out;
+    EXPECT_EQ(complaints(out.substr(0, at)), std::vector<std::string>{}) << "before `" << span << "'\n" << out;
+    const std::string said = out.substr(at);
+    const auto refused = kInlineRefused.find(span);
+    if (refused != kInlineRefused.end()) {
+      const std::vector<std::string> c = complaints(said);
+      EXPECT_TRUE(c.size() == 1 && has(c[0], refused->second)) << "`" << span << "'\n" << said;
+    } else if (const std::vector<std::string> c = complaints(said);
+               c.size() == 1 && has(c[0], " needs the windows: this run has no graphics")) {
+      // A line of the windows' (the panel, the view's buffers, timed functions): headless the
+      // program says so, and that is all it may say.
+      ++window_lines;
+    } else {
+      EXPECT_EQ(c, std::vector<std::string>{}) << "`" << span << "'\n" << said;
+    }
+    const auto says = kInlineSays.find(span);
+    if (says != kInlineSays.end()) {
+      EXPECT_TRUE(has(said, says->second)) << "`" << span << "'\n" << said;
+    }
+  }
+  // Most of the examples run headless as written.
+  EXPECT_LT(window_lines, examples.size() / 4);
 }
 }  // namespace

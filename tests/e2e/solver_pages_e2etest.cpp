@@ -180,8 +180,9 @@ TEST(SolverPages, RavelixXFindNowWorksAsTheFirstAction) {
   // The zoo's loading keeps the console quiet: its last line is waited for.
   run.type_line(command, "panel click \"Find Now\"");
   ASSERT_TRUE(run.wait_for_output("Click on a knot to set Z and V values.", 30)) << run.output();
+  // The distance table was read (how it unpacked is said only with Debug): none of the
+  // refusals of a table that is missing or cannot be read.
   const std::string out = run.output();
-  EXPECT_NE(out.find("data unpacked (bindex = 282752)"), std::string::npos) << out;
   for (const char* fault : {"couldn't open", "oh no!", "can't read the knot distances"})
     EXPECT_EQ(out.find(fault), std::string::npos) << fault;
 }

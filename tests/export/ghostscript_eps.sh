@@ -51,6 +51,9 @@ cp "$testdir/torus.lua" .
   echo 'pspattern set'
   echo 'psmode = 5'; echo 'psout tube5'
   echo 'psmode = 30'; echo 'psop texture wood.pgm'; echo 'psout tube30'
+  # images of no pixels: empty tiles and empty triangle images
+  echo 'psM = 0'; echo 'psout empty30'; echo 'psM = 4'
+  echo 'psmode = 0'; echo 'psN = 0'; echo 'psout empty0'; echo 'psN = 4'
   echo 'psmode = 103'; echo 'psout idea3'
   echo 'psmode = 1'
   # clip, eoclip and frame
@@ -88,7 +91,7 @@ failed=0
 if [ "$status" -ne 0 ]; then
   echo "FAIL: skeinora exited with $status"; cat out.txt err.txt; exit 1
 fi
-expected="string40 string41 string42 string43 string44 string45 tube0 tube1 tube2 tube3 tube4 tube10 tube11 tube13 hollow text pixel fancy formats xingtube tube5 tube30 idea3 clipcircle eoclipframe holders old1 old40 old42 oldunsorted y bc beads cyls"
+expected="string40 string41 string42 string43 string44 string45 tube0 tube1 tube2 tube3 tube4 tube10 tube11 tube13 hollow text pixel fancy formats xingtube tube5 tube30 empty30 empty0 idea3 clipcircle eoclipframe holders old1 old40 old42 oldunsorted y bc beads cyls"
 for name in $expected; do
   file=$name.eps
   if [ ! -s "$file" ]; then
@@ -120,6 +123,8 @@ check() {  # check NAME DESCRIPTION COMMAND...
   if ! "$@"; then echo "FAIL: $name: $what"; failed=$((failed + 1)); fi
 }
 check tube30 "texture tiles" grep -q '^{<[0-9a-f]*>}$' tube30.eps
+check empty30 "empty tiles only" bash -c 'grep -q "^{<>}$" empty30.eps && ! grep -q "^{<[0-9a-f]" empty30.eps'
+check empty0 "empty triangle images" grep -q '{<>}' empty0.eps
 check idea3 "idea file copied" grep -q 'Alternate rendering idea 3' idea3.eps
 check idea3 "mode 100 lines" grep -Eq '^[0-9.]+ [0-9.]+ .* Patch0( %.*)?$' idea3.eps
 check holders "two filled discs" test "$(grep -c ' tholderFill$' holders.eps)" -eq 2

@@ -101,4 +101,29 @@ TEST(SecretWords, MaskedAfterEveryFormOfTheOptionOnly) {
   for (const auto& [line, masked] : cases) EXPECT_EQ(masked_command_line(line), masked) << line;
 }
 
+// A command line that a line holds (quoted, in braces, or as its last words) is masked as one:
+// the body of an alias, a timed function, a function key, a key binding, a history entry or a
+// Lua string; the line around it goes on after it.
+TEST(SecretWords, MaskedInTheCommandLinesALineHolds) {
+  register_entangling_commands();
+  const std::pair<std::string, std::string> cases[] = {
+      {"tfunction 1000 \"entangling -p Secret\"", "tfunction 1000 \"entangling -p ******\""},
+      {"tfunction 1000 \"noop; #3 entangling -pa Secret\" 40", "tfunction 1000 \"noop; #3 entangling -pa ******\" 40"},
+      {"alias pw \"entangling -password Secret\"", "alias pw \"entangling -password ******\""},
+      {"alias pw {entangling -p Secret}", "alias pw {entangling -p ******}"},
+      {"func 3 entangling -p Secret", "func 3 entangling -p ******"},
+      {"func s 4 {entangling -p Secret}", "func s 4 {entangling -p ******}"},
+      {"bindkey k \"echo x; entangling -p Secret\"", "bindkey k \"echo x; entangling -p ******\""},
+      {"history save \"entangling -p Secret\"", "history save \"entangling -p ******\""},
+      {"lua . executeSK(\"entangling -p Secret\")", "lua . executeSK(\"entangling -p ******\")"},
+      {"tfunction 9 \"alias a {entangling -p Secret}\"", "tfunction 9 \"alias a {entangling -p ******}\""},
+      {"entangling \"-tmax\" -p Secret", "entangling \"-tmax\" -p ******"},
+      {"alias e \"entangling -p\" Secret", "alias e \"entangling -p\" Secret"},
+      {"alias e \"entangling -tmax 3\"; echo -p Secret", "alias e \"entangling -tmax 3\"; echo -p Secret"},
+      {"echo \"-password Secret\"", "echo \"-password Secret\""},
+      {"tfunction 9 \"entangling -pinfo Secret\"", "tfunction 9 \"entangling -pinfo Secret\""},
+  };
+  for (const auto& [line, masked] : cases) EXPECT_EQ(masked_command_line(line), masked) << line;
+}
+
 }  // namespace

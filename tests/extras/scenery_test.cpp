@@ -93,6 +93,27 @@ TEST_F(Scenery, SiteMarkersUseTheShippedMeshUnlessOneIsMadeResident) {
   EXPECT_EQ(scenery_list[3]->mesh->name, "cube");
 }
 
+// "resident" makes the mesh the one a "|" name stands for, whether the file is read for it or
+// its mesh comes from the cache of the load before.
+TEST_F(Scenery, AResidentMeshServesTheBarNameWhetherReadOrCached) {
+  for (const bool cached_first : {false, true}) {
+    SCOPED_TRACE(cached_first ? "from the cache" : "read afresh");
+    captured([] { scenery_init(); });
+    if (cached_first) {
+      ASSERT_EQ(load("cube"), 1);
+    }
+    ASSERT_EQ(load("cube", "resident", 3), 1);
+    EXPECT_EQ(last_, "making scenery resident\n");
+    eOBJ* resident = scenery_list.back()->mesh;
+    ASSERT_EQ(load("|"), 1) << last_;
+    EXPECT_EQ(scenery_list.back()->mesh, resident);
+    // Every object gone, the resident mesh still serves.
+    while (!scenery_list.empty()) delete_scenery_entity(scenery_list.back().get());
+    ASSERT_EQ(load("|"), 1) << last_;
+    EXPECT_EQ(scenery_list.back()->mesh->name, "cube");
+  }
+}
+
 TEST_F(Scenery, AttachmentsAreCheckedAndPlacedByTheRule) {
   using namespace link_builders;
   build_link({{circle(200, 5.0), true}, {circle(10, 1.0), true}});

@@ -68,32 +68,26 @@ TEST_F(TestGeometryFiles, TheCellLatticeReadsBackWithItsStrandsThroughEveryRingA
   EXPECT_EQ(object->entities[23].indices, (std::vector<std::int32_t>{9, 19}));
 }
 
-TEST_F(TestGeometryFiles, UnequalRingsOrAnUnevenSliceStopAfterTheRingStrands) {
+// A link that is no stack of equal rings in whole slices is refused before the file is begun:
+// no part of one is left.
+TEST_F(TestGeometryFiles, UnequalRingsOrAnUnevenSliceWriteNoFile) {
   stack(3, 5);
+  long long complaints = complaint_count;
   testing::internal::CaptureStdout();
   cell_lattice_test("three.eobj", 2);
   testing::internal::GetCapturedStdout();
-  // The name already ends in ".eobj": nothing is appended.
-  std::string body;
-  ASSERT_TRUE(read_eobj_text((dir_ / "three.eobj").string(), "three", body));
-  auto object = read_eobj(body, 0, 1.0);
-  ASSERT_TRUE(object);
-  EXPECT_EQ(object->entities.size(), 3u);
+  EXPECT_EQ(complaint_count, complaints + 1);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "three.eobj"));
 
   link_builders::empty_store();
   link_builders::place_component(link_builders::circle(5, 2), true);
   link_builders::place_component(link_builders::circle(7, 2, Vec3{0, 0, 1}), true);
-  const long long complaints = complaint_count;
+  complaints = complaint_count;
   testing::internal::CaptureStdout();
   cell_lattice_test("odd", 1);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(complaint_count, complaints + 1);
-  ASSERT_TRUE(read_eobj_text((dir_ / "odd.eobj").string(), "odd", body));
-  object = read_eobj(body, 0, 1.0);
-  ASSERT_TRUE(object);
-  EXPECT_EQ(object->entities.size(), 2u);
-  for (const eOBJEntity& e : object->entities)
-    for (std::int32_t i : e.indices) EXPECT_LT(i, 12);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "odd.eobj"));
 }
 
 TEST_F(TestGeometryFiles, IcosahedronTrianglesAreWrittenOnlyInDeveloperModeAndUpToLevelEight) {

@@ -6,12 +6,7 @@
 # usage: command_window.sh SKEINORA RESOURCES
 set -u
 source "$(dirname "$0")/gui_script.sh"
-"$exe" -log >out 2>err &
-pid=$!
-window() { xdotool search --name "^$1\$" 2>/dev/null | head -1; }
-titled() { [ -n "$(window "$1")" ]; }
-wait_for 30 titled 'Skeinora Command Window'
-console=$(window 'Skeinora Command Window')
+start_with_console
 view=$(window 'Skeinora Arena')
 # The geometry xwininfo reports for a window title, e.g. 800x800+4+44.
 geometry() { xwininfo -root -tree | sed -n "s/.*\"$1\": ()  \([0-9x+-]*\).*/\1/p" | head -1; }

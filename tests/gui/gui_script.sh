@@ -22,6 +22,17 @@ check() {
     echo "FAIL: $what"
   fi
 }
+# The window of a title; whether one is open.
+window() { xdotool search --name "^$1\$" 2>/dev/null | head -1; }
+titled() { [ -n "$(window "$1")" ]; }
+# Starts the program with graphics and its log (output in out and err, the arguments added) and
+# waits for the Command Window: sets pid and console.
+start_with_console() {
+  "$exe" -log "$@" >out 2>err &
+  pid=$!
+  wait_for 30 titled 'Skeinora Command Window'
+  console=$(window 'Skeinora Command Window')
+}
 # Runs COMMAND every tenth of a second until it succeeds; fails once four times SECONDS have
 # gone by (a loaded machine, tests side by side and the sanitizers slow the program down; a
 # wait ends as soon as its condition holds, so a passing test pays nothing for the margin).

@@ -5,13 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "command/line_executor.h"
+#include "command/lua_engine.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/file_access.h"
@@ -188,7 +191,9 @@ TEST_F(UntrustedFiles, OnlyTheParametersOfTheViewAndTheLinkMayBeSet) {
     if (std::string(e.name).find(' ') != std::string::npos || e.kind == ParamKind::Colour) continue;
     const double before = value_of(e);
     // A whole value the parameter can hold and none it holds now.
-    const double value = before == 3.0 ? 5.0 : 3.0;
+    double value = before == 3.0 ? 5.0 : 3.0;
+    for (double v : {e.range.least, e.range.most})
+      if (!parameter_value_allowed(e, value) && v != before && std::isfinite(v)) value = v;
     const std::string out = load_with_command(std::string(e.name) + " = " + std::to_string(static_cast<int>(value)));
     const double after = value_of(e);
     if (allowed.count(e.name)) {
@@ -290,5 +295,79 @@ TEST_F(UntrustedFiles, ColourViewAndParameterLinesStillApply) {
   EXPECT_EQ(component_table[0].colour, typed_colour);
   EXPECT_EQ(knot_drawing_mode, typed_mode);
   expect_nothing_done("legitimate lines", before);
+}
+// The Lua prompt takes the lines the user types and no other: while it is open, a line from a
+// message, a knot file or secure input runs as a command with the rights of where it came from,
+// and so does a line of the user's menus, buttons and timed functions; Lua asked for by an
+// untrusted line is refused, by whatever road it comes, and the engine itself runs no text while
+// such a line does.
+TEST_F(UntrustedFiles, NoLineButWhatTheUserTypesReachesTheLuaPrompt) {
+  // Each road delivers a line and gives what was printed.
+  const auto captured = [](const std::function<void()>& run) {
+    testing::internal::CaptureStdout();
+    run();
+    return testing::internal::GetCapturedStdout();
+  };
+  struct Road {
+    const char* name;
+    bool untrusted;
+    std::function<std::string(const std::string&)> deliver;
+  };
+  const std::vector<Road> roads = {
+      {"an OSC message", true, [&](const std::string& line) { return captured([&] { execute_osc_line(line); }); }},
+      {"a knot file's COMM section", true, [this](const std::string& line) { return load_with_command(line); }},
+      {"a line typed in secure mode", true,
+       [&](const std::string& line) {
+         return captured([&] {
+           UntrustedOrigin origin(UntrustedOrigin::kSecureInput);
+           execute_typed_line(line);
+         });
+       }},
+      {"a menu, a button or a timed function", false,
+       [&](const std::string& line) { return captured([&] { execute_command_line(line); }); }},
+  };
+  for (const Road& road : roads) {
+    execute_typed_line("lua begin");
+    ASSERT_EQ(lua_prompt_mode, 1) << road.name;
+    // As Lua each would write its file.
+    const std::string as_prompt = road.deliver("io.open('prompt.txt', 'w'):close()");
+    const std::string as_command = road.untrusted ? road.deliver("lua . io.open('command.txt', 'w'):close()") : "";
+    execute_typed_line("lua end");
+    EXPECT_EQ(lua_prompt_mode, 0) << road.name;
+    EXPECT_FALSE(fs::exists("prompt.txt")) << road.name << ": " << as_prompt;
+    EXPECT_NE(as_prompt.find("unknown command: `io.open('prompt.txt',"), std::string::npos) << road.name << ": "
+                                                                                          << as_prompt;
+    EXPECT_FALSE(fs::exists("command.txt")) << road.name << ": " << as_command;
+    if (road.untrusted) {
+      EXPECT_NE(as_command.find("secure mode: `lua' refused"), std::string::npos) << road.name << ": " << as_command;
+    }
+  }
+  ASSERT_NE(default_lua_vm, nullptr);
+  const std::string out = captured([] {
+    UntrustedOrigin origin(UntrustedOrigin::kFileData);
+    run_lua_string(default_lua_vm, "io.open('engine.txt', 'w'):close()");
+  });
+  EXPECT_FALSE(fs::exists("engine.txt")) << out;
+  EXPECT_NE(out.find("secure mode: `lua' refused"), std::string::npos) << out;
+}
+
+// The lines of one batch of messages share one budget: once it is spent the rest are refused,
+// said once, and the next batch has a budget of its own.
+TEST_F(UntrustedFiles, ABatchOfMessagesKeepsToItsBudget) {
+  allocate_beads(300000, 1);
+  OSCManager osc;
+  testing::internal::CaptureStdout();
+  osc.parseOSCMessage("torus 2 3 30000\n#3 duplicate all\n#9000 zero\necho never\necho nor this\n");
+  osc.parseOSCMessage("echo the next batch\n");
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string said = "the rest of these lines refused, lines from a file's data, a message or secure input may "
+                           "use at most 2 seconds of the processor at a time";
+  ASSERT_NE(out.find(said), std::string::npos) << out;
+  EXPECT_EQ(out.find(said), out.rfind(said)) << out;
+  EXPECT_EQ(out.find("\nnever\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("\nnor this\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nthe next batch\n"), std::string::npos) << out;
+  EXPECT_EQ(component_count, 8);
+  delete_component(0, "all", 1);
 }
 }  // namespace

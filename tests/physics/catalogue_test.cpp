@@ -144,11 +144,13 @@ TEST_F(Catalogue, WordsNameTheirEntriesOrAreRefused) {
   EXPECT_EQ(labels, (std::vector<int>{0, 2, 1, 3}));
   knot_command_body("name", "3_1", 0, 3, "", 2);
   EXPECT_EQ(labels, (std::vector<int>{3, 1, 0, 2}));
-  // After number and name a number that names nothing is N as it reads: 2.5 is entry 2.
+  // After number and name a whole number that names nothing is N as it reads; a fraction is no
+  // entry at all (2.5 is refused, not taken for 2 or 3).
   loaded.clear();
   knot_command_body("number", "3.1", 0, 3, "", 2);
   knot_command_body("number", "2.5", 0, 2, "", 2);
   knot_command_body("number", "1e12", 0, 2147483647, "", 2);
+  knot_command_body("number", "2", 0, 2, "", 2);
   EXPECT_EQ(loaded, (std::vector<std::string>{"3.1", "3.1"}));
   catalogue_label_hook = nullptr;
   loaded.clear();

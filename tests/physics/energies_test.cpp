@@ -78,6 +78,48 @@ TEST_F(Energies, LinksWithoutNonAdjacentPairsGiveTheNoPairsDistance) {
   EXPECT_EQ(md_energy(), 0.0);
 }
 
+// The still-link notice asks for the nearest pair only when it lies nearer than `close', and
+// takes it from the pairs near each other alone: below its limit the answer is the every-pair
+// walk's, value and pair (the walk's first among equals), and at or above it some value not
+// below the limit. The links put the nearest pair along a strand, across components, across a
+// hairpin of one open strand, and among many equal pairs; a link too small for a grid too.
+TEST_F(Energies, TheNearestPairBelowALimitIsTheEveryPairWalks) {
+  struct Case {
+    const char* name;
+    std::vector<ComponentSpec> link;
+  };
+  std::vector<Vec3> hairpin;
+  for (int k = 0; k < 80; ++k) hairpin.push_back(Vec3{0.1 * k, 0.0, 0.0});
+  for (int k = 79; k >= 0; --k) hairpin.push_back(Vec3{0.1 * k + 0.03, 0.07, 0.01 * std::sin(0.2 * k)});
+  std::vector<Vec3> trefoil = torus_knot(2, 3, 700), string;
+  for (int k = 0; k < 150; ++k) string.push_back(Vec3{-4.0 + 0.05 * k, 0.1, 0.05 * std::sin(0.3 * k)});
+  const Case cases[] = {
+      {"a trefoil, an open string through it and a ring",
+       {trefoil, {string, false}, circle(90, 1.2, Vec3{5.0, 0.0, 0.3})}},
+      {"a trefoil too fine to move", {torus_knot(2, 3, 3000)}},
+      {"two rings nearer each other than their beads", {circle(60, 1.0), circle(60, 1.0, Vec3{0.0, 0.0, 0.004})}},
+      {"an open hairpin", {{hairpin, false}}},
+      {"two straight chains side by side", {straight_chain(60, 0.1), straight_chain(60, 0.1, Vec3{0.0, 0.05, 0.0})}},
+      {"a small ring", {circle(12, 1.0)}},
+  };
+  for (const Case& c : cases) {
+    build_link(c.link);
+    const double every = min_cylinder_distance();
+    const int pair[2] = {min_distance_pair[0], min_distance_pair[1]};
+    for (double limit : {every * 0.5, every * (1 + 1e-12) + 1e-300, every * 2, 0.12, 10.0}) {
+      min_distance_pair[0] = min_distance_pair[1] = -1;
+      const double near = nearest_edge_distance_below(limit);
+      if (every < limit) {
+        EXPECT_EQ(near, every) << c.name << ", limit " << limit;
+        EXPECT_EQ(min_distance_pair[0], pair[0]) << c.name << ", limit " << limit;
+        EXPECT_EQ(min_distance_pair[1], pair[1]) << c.name << ", limit " << limit;
+      } else {
+        EXPECT_GE(near, limit) << c.name << ", limit " << limit;
+      }
+    }
+  }
+}
+
 TEST_F(Energies, RegularPolygonValuesJoinTheirFormulas) {
   EXPECT_EQ(regular_polygon_md(3), 0.0);
   EXPECT_EQ(regular_polygon_md(4), 2.0);

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "../invariant_programs.h"
+#include "../laurent_polynomials.h"
 #include "command/line_executor.h"
 #include "command/lua_engine.h"
 #include "core/home_paths.h"
@@ -34,108 +36,7 @@
 
 namespace {
 using namespace link_builders;
-
-// A Laurent polynomial in two variables: (power of the second, power of the first) -> coefficient.
-using Laurent = std::map<std::pair<int, int>, mpz_class>;
-
-Laurent times(const Laurent& a, const Laurent& b) {
-  Laurent r;
-  for (const auto& [ka, ca] : a)
-    for (const auto& [kb, cb] : b) r[{ka.first + kb.first, ka.second + kb.second}] += ca * cb;
-  std::erase_if(r, [](const auto& e) { return e.second == 0; });
-  return r;
-}
-
-// Reads the table's forms: sums of products of integers, the variables first and second, their
-// powers ("v^2", "v^(-2)") and bracketed sums.
-struct Reader {
-  std::string s;
-  char first, second;
-  std::size_t i = 0;
-  bool ok = true;
-
-  mpz_class integer() {
-    bool neg = false;
-    const bool bracketed = i < s.size() && s[i] == '(';
-    if (bracketed) {
-      ++i;
-      neg = s[i] == '-';
-      if (neg) ++i;
-    }
-    mpz_class v = 0;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) v = v * 10 + (s[i++] - '0');
-    if (bracketed && i < s.size() && s[i] == ')') ++i;
-    if (neg) v = -v;
-    return v;
-  }
-  Laurent factor() {
-    if (i >= s.size()) {
-      ok = false;
-      return {};
-    }
-    if (s[i] == '(') {
-      ++i;
-      Laurent inner = sum();
-      if (i >= s.size() || s[i] != ')') ok = false;
-      ++i;
-      return inner;
-    }
-    if (s[i] == first || s[i] == second) {
-      const bool is_first = s[i++] == first;
-      int power = 1;
-      if (i < s.size() && s[i] == '^') {
-        ++i;
-        power = static_cast<int>(integer().get_si());
-      }
-      return Laurent{{is_first ? std::pair{0, power} : std::pair{power, 0}, 1}};
-    }
-    if (std::isdigit(static_cast<unsigned char>(s[i]))) return Laurent{{{0, 0}, integer()}};
-    ok = false;
-    return {};
-  }
-  Laurent product() {
-    Laurent p = factor();
-    while (ok && i < s.size() && s[i] == '*') {
-      ++i;
-      p = times(p, factor());
-    }
-    return p;
-  }
-  Laurent sum() {
-    Laurent total;
-    bool first_term = true;
-    while (ok && i < s.size() && s[i] != ')') {
-      int sign = 1;
-      if (s[i] == '-') sign = -1;
-      if (s[i] == '-' || s[i] == '+') ++i;
-      else if (!first_term) {
-        ok = false;
-        break;
-      }
-      first_term = false;
-      for (const auto& [k, c] : product()) total[k] += sign * c;
-    }
-    std::erase_if(total, [](const auto& e) { return e.second == 0; });
-    return total;
-  }
-};
-
-Laurent parse(const std::string& text, char first, char second = '#') {
-  std::string compact;
-  for (char c : text)
-    if (!std::isspace(static_cast<unsigned char>(c))) compact += c;
-  Reader r{compact, first, second};
-  Laurent p = r.sum();
-  EXPECT_TRUE(r.ok && r.i == compact.size()) << text;
-  return p;
-}
-
-// The mirror image: v -> 1/v, and z -> -z (which only links with odd powers of z notice).
-Laurent mirror(const Laurent& p) {
-  Laurent r;
-  for (const auto& [k, c] : p) r[{k.first, -k.second}] = k.first % 2 ? mpz_class(-c) : c;
-  return r;
-}
+using namespace laurent;
 
 // "[c0, c1, ...]" as a polynomial in t.
 Laurent parse_list(const std::string& text) {
@@ -205,48 +106,6 @@ TEST_F(PolynomialInvariants, EveryStickPolygonGivesTheTablesPolynomialsAndValues
     ++checked;
   }
   EXPECT_EQ(checked, 249);
-}
-
-// The HOMFLY-PT polynomial of the (m, n) torus knot, closed form (Rosso and Jones), at the
-// point v = a, z = q - 1/q: with {x} = x - 1/x and the hooks (m - k, 1^k) of m boxes,
-//   P = a^(n - mn) {q} sum_k (-1)^k q^(n (m - 2k - 1)) prod_{c = -k..m-k-1, c != 0} {a q^c}
-//       / ({q^m} prod_{h = 1..m-k-1} {q^h} prod_{h = 1..k} {q^h}).
-mpq_class braces(const mpq_class& x) { return x - 1 / x; }
-mpq_class power(const mpq_class& x, long e) {
-  mpq_class r = 1;
-  for (long k = 0; k < std::labs(e); ++k) r *= x;
-  if (e < 0) r = 1 / r;
-  return r;
-}
-mpq_class torus_formula(int m, int n, const mpq_class& a, const mpq_class& q) {
-  mpq_class sum = 0;
-  for (int k = 0; k < m; ++k) {
-    mpq_class term = power(q, static_cast<long>(n) * (m - 2 * k - 1)) / braces(power(q, m));
-    for (int c = -k; c < m - k; ++c)
-      if (c != 0) term *= braces(a * power(q, c));
-    for (int h = 1; h < m - k; ++h) term /= braces(power(q, h));
-    for (int h = 1; h <= k; ++h) term /= braces(power(q, h));
-    sum += k % 2 ? mpq_class(-term) : term;
-  }
-  return power(a, n - static_cast<long>(m) * n) * braces(q) * sum;
-}
-// A polynomial in (v, z) at a point.
-mpq_class value_at(const Laurent& p, const mpq_class& v, const mpq_class& z) {
-  mpq_class total = 0;
-  for (const auto& [k, c] : p) total += mpq_class(c) * power(z, k.first) * power(v, k.second);
-  return total;
-}
-// Whether p is the (m, n) torus knot's polynomial, or its mirror's, at a few points away from
-// the poles: a polynomial that differs anywhere would have to vanish at all of them.
-bool is_torus_polynomial(const Laurent& p, int m, int n) {
-  const std::vector<std::pair<mpq_class, mpq_class>> points{
-      {3, 2}, {mpq_class(5, 2), mpq_class(7, 3)}, {mpq_class(-4, 3), 5}};
-  for (const Laurent& candidate : {p, mirror(p)}) {
-    bool all = true;
-    for (const auto& [a, q] : points) all = all && value_at(candidate, a, q - 1 / q) == torus_formula(m, n, a, q);
-    if (all) return true;
-  }
-  return false;
 }
 
 // Two closed zigzags, one above the other, whose n long edges each cross all n of the other's:
@@ -513,13 +372,17 @@ TEST_F(PolynomialInvariants, TheShippedScriptsAnswerWithoutLuaAsThroughIt) {
   const std::vector<std::string> scripted = answers();
   std::filesystem::remove_all(folder);
   ASSERT_EQ(scripted.size(), direct.size());
+  // A word the scripts do not take is refused on either road, and no script runs for it.
+  const std::string refused =
+      " *** `other' is not an option of homfly: homfly [mm|az], homfly projection NAME or homfly legacy (for the "
+      "legacy route)\n";
   for (std::size_t k = 0; k < direct.size(); ++k)
-    EXPECT_EQ(scripted[k], direct[k] + "(the scripts)\n")
+    EXPECT_EQ(scripted[k], words[k % words.size()] == " other" ? refused : direct[k] + "(the scripts)\n")
         << cases[k / words.size()].name << ", homfly" << words[k % words.size()];
   EXPECT_EQ(direct[0], "(-v^(-4)+2*v^(-2))+v^(-2)*z^2\n");
   EXPECT_EQ(direct[1], "CForm [Factor [(-v^(-4)+2*v^(-2))+v^(-2)*z^2\n]]\n");
   EXPECT_EQ(direct[2], "@(-v^(-4)+2*v^(-2))+v^(-2)*z^2 @\n");
-  EXPECT_EQ(direct[3], direct[0]);
+  EXPECT_EQ(direct[3], refused);
   EXPECT_EQ(direct[3 * words.size()], "*** can't open pipe!\n");
 }
 
@@ -557,6 +420,37 @@ TEST_F(PolynomialInvariants, AKilledHelperIsReplacedAndTheCallAnswered) {
   killer.join();
   const int fresh = homfly_helper_pid();
   EXPECT_TRUE(fresh > 0 && fresh != pid) << pid << " then " << fresh;
+}
+
+// A helper stopped between calls (a suspended job, a debugger) does no work on the next
+// diagram: after a few seconds without any, the call ends it, says so, and a fresh helper
+// answers. The stopped one is gone.
+TEST_F(PolynomialInvariants, AStoppedHelperIsReplacedAndTheCallAnswered) {
+  construct_component(torus_knot(2, 5, 400, 4.0, 1.5));
+  const std::string answer = joined(capture_output_of([] { execute_command_line("homfly"); }));
+  ASSERT_TRUE(is_torus_polynomial(parse(answer, 'v', 'z'), 2, 5)) << answer.substr(0, 80);
+  const int stopped = homfly_helper_pid();
+  ASSERT_GT(stopped, 0);
+  ASSERT_EQ(::kill(stopped, SIGSTOP), 0);
+  // A call that waited for the stopped helper for ever would hold the test: it is continued
+  // after a while, and the call answers without the notice.
+  std::atomic<bool> answered{false};
+  std::thread rescuer([&] {
+    for (int k = 0; k < 400 && !answered; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!answered) ::kill(stopped, SIGCONT);
+  });
+  const std::string after = joined(capture_output_of([] { execute_command_line("homfly"); }));
+  answered = true;
+  rescuer.join();
+  const std::string notice = "*** the homfly helper (process " + std::to_string(stopped) +
+                             ") did no work for 3 seconds without answering (is it stopped?): it is ended, and a "
+                             "fresh one is asked\n";
+  // (The shipped scripts that answer `homfly' pass lines on without their leading blanks.)
+  EXPECT_EQ(after, notice + answer);
+  const int fresh = homfly_helper_pid();
+  EXPECT_TRUE(fresh > 0 && fresh != stopped) << stopped << " then " << fresh;
+  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(stopped))) << "the stopped helper is still there";
+  if (std::filesystem::exists("/proc/" + std::to_string(stopped))) ::kill(stopped, SIGKILL);
 }
 
 // The computation is bounded: a diagram that needs more memory than "homfly option memory"

@@ -8,6 +8,7 @@
 #include "core/complain.h"
 #include "core/plane_geometry.h"
 #include "core/messages.h"
+#include "core/parameters.h"
 #include "tangle/lzw/lzwe_container.h"
 #include "tangle/ravelix/reaction_path_script.h"
 
@@ -45,7 +46,8 @@ bool knot_distance_flag(int a, int b) {
 
 int load_distance_bits(const std::string& file_name) {
   std::vector<std::uint8_t> bytes;
-  read_lzwe_file(file_name, bytes, true);
+  // How the table unpacked is a developer's trace.
+  read_lzwe_file(file_name, bytes, par::Debug != 0);
   if (static_cast<long>(bytes.size()) != kDistanceTableBytes) {
     complain(format_text("!oh no! %d != %d!!\n", static_cast<int>(bytes.size()), kDistanceTableBytes));
     knot_distance_bits.clear();
@@ -53,7 +55,7 @@ int load_distance_bits(const std::string& file_name) {
   }
   knot_distance_bits.assign(static_cast<std::size_t>(kSlots) * kSlots, 0);
   for (std::size_t k = 0; k < knot_distance_bits.size(); ++k) knot_distance_bits[k] = (bytes[k / 8] >> (k % 8)) & 1;
-  write_hopmeter_text(format_text("echo data unpacked (bindex = %d)\n", kDistanceTableBytes));
+  if (par::Debug) write_hopmeter_text(format_text("echo data unpacked (bindex = %d)\n", kDistanceTableBytes));
   return 1;
 }
 

@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 
+#include "core/parameters.h"
 #include "tangle/ravelix/reaction_path_script.h"
 #include "tangle/ravelix/solver_core.h"
 #include "tangle/ravelix/solver_solutions.h"
@@ -56,7 +57,7 @@ class Hopmeter : public testing::Test {
   void SetUp() override {
     std::filesystem::create_directories(scratch);
     hopmeter_scratch_directory = scratch.string();
-    // The table stays loaded once read: every test reads it afresh, with the loader's note.
+    // The table stays loaded once read: every test reads it afresh.
     set_hopmeter_error("");
     ASSERT_EQ(run({0, 0}), 1);
   }
@@ -64,6 +65,12 @@ class Hopmeter : public testing::Test {
 };
 
 TEST_F(Hopmeter, ShippedTableIsSymmetricAndKnowsTheSmallKnots) {
+  // How the table unpacked is a developer's trace: there only with Debug.
+  EXPECT_FALSE(has_line("echo data unpacked (bindex = 282752)"));
+  par::Debug = 1;
+  set_hopmeter_error("");
+  EXPECT_EQ(run({0, 0}), 1);
+  par::Debug = 0;
   EXPECT_TRUE(has_line("echo data unpacked (bindex = 282752)"));
   for (int a = 0; a < kRationalKnotSlots; ++a)
     for (int b = 0; b < kRationalKnotSlots; ++b) ASSERT_EQ(knot_distance_flag(a, b), knot_distance_flag(b, a));

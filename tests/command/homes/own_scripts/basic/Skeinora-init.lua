@@ -1,0 +1,1 @@
+-- The Lua states of the fixture home need nothing set up.

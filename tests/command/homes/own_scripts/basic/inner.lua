@@ -1,0 +1,1 @@
+print("the home's Lua file")
