@@ -47,14 +47,14 @@ class Garside {
   void append(std::vector<int> a) {
     if (is_identity(a)) return;
     factors_.push_back(std::move(a));
-    // One pass makes the whole left-weighted; the passes are repeated until nothing moves all
-    // the same, so that the form is checked rather than trusted.
-    for (bool again = true; again;) {
-     again = false;
-     for (std::size_t j = factors_.size() - 1; j > 0; --j) {
+    // One pass from the end makes the whole left-weighted, and it stops at the first pair that
+    // was already so (the pairs before it are unchanged). What is found is a true equality
+    // whether or not the form is the normal one: each step keeps the product.
+    for (std::size_t j = factors_.size() - 1; j > 0; --j) {
       std::vector<int>& left = factors_[j - 1];
       std::vector<int>& right = factors_[j];
       // While some sigma_i begins `right` but does not end `left`, it moves across.
+      bool changed = false;
       for (bool moved = true; moved;) {
         moved = false;
         for (int i = 0; i + 1 < n_; ++i)
@@ -64,10 +64,10 @@ class Garside {
             for (int& e : left)
               if (e == i || e == i + 1) e = 2 * i + 1 - e;
             std::swap(right[static_cast<std::size_t>(i)], right[static_cast<std::size_t>(i) + 1]);
-            moved = again = true;
+            moved = changed = true;
           }
       }
-     }
+      if (!changed) break;
     }
     std::erase_if(factors_, [&](const std::vector<int>& f) { return is_identity(f); });
     while (!factors_.empty() && is_delta(factors_.front())) {
@@ -159,10 +159,16 @@ inline bool is_turned_torus_word(int s, int r, const std::vector<int>& word);
 // s strands to one component use each generator once, and all such words are conjugate).
 // Cycling reaches the greatest inf of the conjugacy class when it grows by one within
 // s(s-1)/2 cyclings each time it can.
+// The words tested: at most this many strands and letters (T(16, 17) has 240), which keeps the
+// test to milliseconds.
+constexpr int kTorusStrands = 16;
+constexpr std::size_t kTorusLetters = 4000, kTurnedLetters = 400;
+
 inline int torus_exponent(const braid::Word& w) {
   const int s = w.strands;
   const std::size_t length = w.letters.size();
-  if (s < 2 || length == 0 || length % static_cast<std::size_t>(s - 1)) return 0;
+  if (s < 2 || s > kTorusStrands || length == 0 || length > kTorusLetters || length % static_cast<std::size_t>(s - 1))
+    return 0;
   const int n = static_cast<int>(length / static_cast<std::size_t>(s - 1));
   if (std::gcd(s, n) != 1) return 0;
   const int sign = w.letters[0] > 0 ? 1 : -1;
@@ -203,7 +209,7 @@ inline int torus_exponent(const braid::Word& w) {
 
 inline bool is_turned_torus_word(int s, int r, const std::vector<int>& word) {
   const std::size_t length = word.size();
-  if (length != static_cast<std::size_t>(r) * static_cast<std::size_t>(s - 1)) return false;
+  if (length != static_cast<std::size_t>(r) * static_cast<std::size_t>(s - 1) || length > kTurnedLetters) return false;
   // Exchanging letters keeps how often each comes.
   std::vector<int> count(static_cast<std::size_t>(s), 0);
   for (int l : word) ++count[static_cast<std::size_t>(l)];
