@@ -389,6 +389,20 @@ bool integer_argument(const CommandArgs& a, int index, long long least, long lon
   return true;
 }
 
+bool reals_given(const CommandArgs& a, int from, int to, const char* what) {
+  double v = 0.0;
+  for (int k = from; k <= to && k < a.argc; ++k)
+    if (!real_argument(a, k, what, &v)) return false;
+  return true;
+}
+
+bool wholes_given(const CommandArgs& a, int from, int to, const char* what) {
+  int v = 0;
+  for (int k = from; k <= to && k < a.argc; ++k)
+    if (!integer_argument(a, k, INT_MIN, INT_MAX, what, &v)) return false;
+  return true;
+}
+
 bool component_argument(const CommandArgs& a, int index, int* out) {
   if (missing(a, index, "a component")) return false;
   const std::string& w = word_of(a, index);

@@ -310,6 +310,20 @@ TEST(CheckedReaders, IndicesOfTheLinkAndOptionWords) {
     EXPECT_EQ(SaidBy::text(), "`abc' is more than test takes: test A B");
   }
   {
+    // A run of numbers: those given are read, the first wrong one named; what is not given is
+    // no complaint (the form's own count says what it needs).
+    SaidBy said;
+    EXPECT_TRUE(reals_given(line_of({"x", "1", "-2.5"}), 1, 3, "a coordinate"));
+    EXPECT_TRUE(reals_given(line_of({"x"}), 1, 3, "a coordinate"));
+    EXPECT_TRUE(reals_given(line_of({"1", "word"}), 0, 0, "a coordinate"));
+    EXPECT_FALSE(reals_given(line_of({"x", "1", "b", "c"}), 1, 3, "a coordinate"));
+    EXPECT_TRUE(wholes_given(line_of({"x", "2", "-3"}), 1, 2, "a size"));
+    EXPECT_TRUE(wholes_given(line_of({"x", "2", "2.5"}), 1, 1, "a size"));
+    EXPECT_FALSE(wholes_given(line_of({"x", "2", "2.5"}), 1, 2, "a size"));
+    EXPECT_FALSE(wholes_given(line_of({"2147483648"}), 0, 0, "a size"));
+    EXPECT_EQ(SaidBy::text(), "`b' is not a coordinate`2.5' is not a size`2147483648' is not a size");
+  }
+  {
     SaidBy said;
     Vec3 p{7, 7, 7};
     EXPECT_TRUE(point_argument(line_of({"x", "1", "-2", "1/2"}), 1, "a coordinate", &p));
