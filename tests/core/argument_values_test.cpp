@@ -310,6 +310,16 @@ TEST(CheckedReaders, IndicesOfTheLinkAndOptionWords) {
     EXPECT_EQ(SaidBy::text(), "`abc' is more than test takes: test A B");
   }
   {
+    // A range open at one end is said by the end it has, as a parameter's range is said.
+    SaidBy said;
+    double v = 77;
+    EXPECT_FALSE(real_within(line_of({"-1"}), 0, 0, INFINITY, "a size", &v));
+    EXPECT_FALSE(real_within(line_of({"9"}), 0, -INFINITY, 5, "a size", &v));
+    EXPECT_TRUE(real_within(line_of({"1e300"}), 0, -INFINITY, INFINITY, "a size", &v));
+    EXPECT_DOUBLE_EQ(v, 1e300);
+    EXPECT_EQ(SaidBy::text(), "`-1' is not a size of 0 or more`9' is not a size of 5 or less");
+  }
+  {
     // A run of numbers: those given are read, the first wrong one named; what is not given is
     // no complaint (the form's own count says what it needs).
     SaidBy said;
