@@ -1,5 +1,6 @@
 #include "command/line_executor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -66,17 +67,15 @@ std::string take_word(const std::string& s, std::size_t& p) {
 // The count of a "#" line: a whole number of 0 or more, the word after the "#" and any blanks
 // (a quoted word runs to its closing quote). A line whose "#" is followed by a blank and a word
 // that is no number is a remark and runs nothing; a count word that is no count is refused.
-bool read_repeat_count(const std::string& line, long* count) {
+// *end is where the count word ends: the closing quote, the blank or line end after it, or the
+// end of the line.
+bool read_repeat_count(const std::string& line, long* count, std::size_t* end) {
   std::size_t p = 1;
   while (p < line.size() && line[p] == ' ') ++p;
   const bool remark = p > 1 || p >= line.size();
-  std::string word;
-  if (p < line.size() && line[p] == '"') {
-    const std::size_t end = line.find('"', p + 1);
-    word = line.substr(p + 1, end == std::string::npos ? std::string::npos : end - p - 1);
-  } else {
-    word = line.substr(p, line.find_first_of(" \n", p) - p);
-  }
+  const bool quoted = p < line.size() && line[p] == '"';
+  *end = std::min(quoted ? line.find('"', p + 1) : line.find_first_of(" \n", p), line.size());
+  const std::string word = quoted ? line.substr(p + 1, *end - p - 1) : line.substr(p, *end - p);
   const std::size_t digits = !word.empty() && (word[0] == '-' || word[0] == '+') ? 1 : 0;
   const bool number = word.size() > digits && word.find_first_not_of("0123456789", digits) == std::string::npos;
   if (!number) {
@@ -100,10 +99,9 @@ bool read_repeat_count(const std::string& line, long* count) {
 }
 
 void repeat_command_line(const std::string& line, bool typed) {
-  std::size_t p = 1;
-  while (p < line.size() && line[p] == ' ') ++p;
   long count = 0;
-  if (!read_repeat_count(line, &count)) return;
+  std::size_t p = 0;
+  if (!read_repeat_count(line, &count, &p)) return;
   if (running_untrusted() && count > kMaxUntrustedLines - untrusted_lines_run) {
     complain(format_text("!Repeat count too large (%ld), ignoring.", count));
     // Repeats around this one end too: they would only ask again.
@@ -115,14 +113,8 @@ void repeat_command_line(const std::string& line, bool typed) {
     return;
   }
   if (count < 1) return;
-  // Skip the count word and the one character that ended it.
-  if (p < line.size() && line[p] == '"') {
-    ++p;
-    while (p < line.size() && line[p] != '"') ++p;
-  } else {
-    while (p < line.size() && line[p] != ' ' && line[p] != '\n') ++p;
-  }
-  std::string text = p + 1 <= line.size() ? line.substr(p < line.size() ? p + 1 : p) : std::string();
+  // The line after the count word and the one character that ended it.
+  const std::string text = line.substr(std::min(p + 1, line.size()));
   if (par::verbose > 1)
     print_message(format_text("Repeating %ld times: >%s<\n", count, masked_command_line(text).c_str()));
   repeat_continue = 1;

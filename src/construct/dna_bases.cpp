@@ -291,10 +291,7 @@ bool dna_arguments_valid(const CommandArgs& a) {
   double real = 0.0;
   // Words from index `first' to the end are numbers; at most `most' words follow the option.
   auto numbers = [&](int first, int most) {
-    if (!no_more_arguments(a, most + 1, kDnaForms)) return false;
-    for (int k = first; k < a.argc; ++k)
-      if (!real_argument(a, k, "a number", &real)) return false;
-    return true;
+    return no_more_arguments(a, most + 1, kDnaForms) && reals_given(a, first, a.argc - 1, "a number");
   };
   auto whole_at = [&](int k, const char* what) { return k >= a.argc || integer_argument(a, k, INT_MIN, INT_MAX, what, &whole); };
   if (a.argc == 0) return true;

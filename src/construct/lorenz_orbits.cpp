@@ -225,9 +225,7 @@ bool lorenz_arguments(const CommandArgs& a) {
   int whole = 0;
   double real = 0.0;
   auto numbers = [&](int count) {
-    for (int k = 1; k <= count && k < a.argc; ++k)
-      if (!real_argument(a, k, "a number", &real)) return false;
-    return no_more_arguments(a, count + 1, kLorenzForms);
+    return reals_given(a, 1, count, "a number") && no_more_arguments(a, count + 1, kLorenzForms);
   };
   if (a.argc == 0) return true;
   if (is_number_kind(a.kinds[0]))

@@ -424,13 +424,6 @@ void construct_torus(const std::string& word, int P, int Q, int N, int argc, dou
     if (!finish_new_component(per, 1)) break;
 }
 
-bool torus_beads_carry(int P, int Q, int beads, double R, double d, double phi, double rot) {
-  if (P == 0 || Q == 0 || P == INT_MIN || Q == INT_MIN || !(R > std::fabs(d)) || d == 0.0) return false;
-  const TorusLayout L = torus_layout(P, Q, R, d, phi, rot);
-  const long long per = beads / L.g;
-  return per >= 3 && per * L.g == beads && beads_carry(L, static_cast<int>(per));
-}
-
 void construct_nth_torus_knot(int n, int* p, int* q) {
   const int saved_panic = par::panic;
   par::panic = 0;

@@ -25,10 +25,6 @@ bool set_torus_functions(int k);
 // first three arguments, R, d, phi, rot the real values of arguments 4 to 7.
 void construct_torus(const std::string& word, int P, int Q, int N, int argc, double R, double d, double phi,
                      double rot);
-// Whether `beads` beads in all (a whole number per component) lie as the torus knot or link
-// (P, Q) on the torus of radii R and d (phases phi and rot in degrees, the current wave
-// pair): read about the torus, the polygon is that link. The constructor builds no other.
-bool torus_beads_carry(int P, int Q, int beads, double R, double d, double phi, double rot);
 // The type (p, q) of the n-th torus knot or link: (1, 1) for n = 1; for n >= 2 the pairs
 // 2 <= p <= q ordered by q (p - 1), then p, then q. False for n < 1 or when q would not fit
 // an int.

@@ -307,14 +307,6 @@ std::string whole_range(long long least, long long most) {
   return format_text(" from %lld to %lld", least, most);
 }
 
-std::string real_range(double least, double most) {
-  const bool open_below = std::isinf(least), open_above = std::isinf(most);
-  if (open_below && open_above) return "";
-  if (open_above) return format_text(" of %g or more", least);
-  if (open_below) return format_text(" of %g or less", most);
-  return format_text(" from %g to %g", least, most);
-}
-
 // "0 to N - 1", or the one index there is.
 std::string index_range(int count) { return count == 1 ? "only 0" : format_text("0 to %d", count - 1); }
 
@@ -337,7 +329,9 @@ bool real_within(const CommandArgs& a, int index, double least, double most, con
   const auto k = static_cast<std::size_t>(index);
   const double v = a.doubles[k];
   if (!is_number_kind(a.kinds[k]) || !std::isfinite(v) || v < least || v > most) {
-    complain(format_text("!`%s' is not %s%s", word_of(a, index).c_str(), what, real_range(least, most).c_str()));
+    // The range said as a parameter's is said: "of 0 or more", "from 0 to 1".
+    const std::string range = parameter_range_text({least, most, false});
+    complain(format_text("!`%s' is not %s%s", word_of(a, index).c_str(), what, range.c_str()));
     return false;
   }
   *out = v;
@@ -386,6 +380,20 @@ bool integer_argument(const CommandArgs& a, int index, long long least, long lon
     return false;
   }
   *out = static_cast<int>(v);
+  return true;
+}
+
+bool reals_given(const CommandArgs& a, int from, int to, const char* what) {
+  double v = 0.0;
+  for (int k = from; k <= to && k < a.argc; ++k)
+    if (!real_argument(a, k, what, &v)) return false;
+  return true;
+}
+
+bool wholes_given(const CommandArgs& a, int from, int to, const char* what) {
+  int v = 0;
+  for (int k = from; k <= to && k < a.argc; ++k)
+    if (!integer_argument(a, k, INT_MIN, INT_MAX, what, &v)) return false;
   return true;
 }
 

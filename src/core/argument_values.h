@@ -59,6 +59,12 @@ bool switch_argument(const CommandArgs& a, int index, const char* forms, bool* o
 // A whole number from least to most: a real with a fraction ("3.5") is no whole number, nor is a
 // word; "3.0" is 3. The message names the range ("of 3 or more" where most is INT_MAX).
 bool integer_argument(const CommandArgs& a, int index, long long least, long long most, const char* what, int* out);
+// Every argument from `from` to `to` (inclusive) that was given, read as real_argument
+// (reals_given) or as integer_argument over every int (wholes_given) reads it; the first wrong
+// one is named. Arguments past the last one given are not asked for: a form's optional
+// numbers are checked where they stand.
+bool reals_given(const CommandArgs& a, int from, int to, const char* what);
+bool wholes_given(const CommandArgs& a, int from, int to, const char* what);
 // A component of the link: its number (0 to component_count - 1), or "last" and "ntlast".
 bool component_argument(const CommandArgs& a, int index, int* out);
 // An index from 0 to count - 1 for a command with a message of its own for a whole number out

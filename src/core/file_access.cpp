@@ -254,15 +254,23 @@ OwnScriptLines::~OwnScriptLines() {
 
 bool running_own_script() { return own_script_depth > 0; }
 
+namespace {
+bool inside_folder(const std::string& path, const std::string& folder) {
+  if (folder.empty() || folder[0] != '/') return false;
+  const std::string f = folder.back() == '/' ? folder : folder + "/";
+  return path.compare(0, f.size(), f) == 0;
+}
+}  // namespace
+
 bool opened_own_file(const std::string& given) {
   if ((!given.empty() && given[0] == '@') || own_script_depth > 0 || last_place == SearchPlace::kHome) return true;
-  // A path named whole (such as one in the resource folder) is ours when it lies in the home.
+  // A path named whole (such as one in the resource folder) is ours when it lies in the home
+  // (never when the home is the root folder).
   if (home_directory.empty()) return false;
   std::error_code ec;
   const std::string path = std::filesystem::absolute(last_path, ec).lexically_normal().string();
-  std::string home = std::filesystem::absolute(home_directory, ec).lexically_normal().string();
-  while (home.size() > 1 && home.back() == '/') home.pop_back();
-  return !ec && home.size() > 1 && path.compare(0, home.size() + 1, home + "/") == 0;
+  const std::string home = std::filesystem::absolute(home_directory, ec).lexically_normal().string();
+  return !ec && home != "/" && inside_folder(path, home);
 }
 
 bool is_plain_file_name(const std::string& name) {
@@ -271,14 +279,6 @@ bool is_plain_file_name(const std::string& name) {
     if (c == '/' || c < 32 || c == 127) return false;
   return true;
 }
-
-namespace {
-bool inside_folder(const std::string& path, const std::string& folder) {
-  if (folder.empty() || folder[0] != '/') return false;
-  const std::string f = folder.back() == '/' ? folder : folder + "/";
-  return path.compare(0, f.size(), f) == 0;
-}
-}  // namespace
 
 namespace {
 bool climbs_out(const std::string& name) {

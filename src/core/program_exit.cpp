@@ -40,17 +40,26 @@ void exit_program(int) {
   std::exit(0);
 }
 
-std::string absolute_path_entries(const std::string& path) {
-  std::string kept;
+namespace {
+// The absolute entries of a PATH value, in order.
+std::vector<std::string> absolute_folders(const std::string& path) {
+  std::vector<std::string> kept;
   std::size_t start = 0;
   for (;;) {
     const std::size_t colon = path.find(':', start);
     const std::string entry = path.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-    if (!entry.empty() && entry[0] == '/') kept += (kept.empty() ? "" : ":") + entry;
+    if (!entry.empty() && entry[0] == '/') kept.push_back(entry);
     if (colon == std::string::npos) break;
     start = colon + 1;
   }
   return kept;
+}
+}  // namespace
+
+std::string absolute_path_entries(const std::string& path) {
+  std::string joined;
+  for (const std::string& folder : absolute_folders(path)) joined += (joined.empty() ? "" : ":") + folder;
+  return joined;
 }
 
 namespace {
@@ -77,14 +86,9 @@ std::string find_program(const std::string& name) {
     const std::filesystem::path p = std::filesystem::absolute(name, ec);
     return ec ? name : p.lexically_normal().string();
   }
-  const std::string folders = absolute_path_entries(path_setting());
-  std::size_t start = 0;
-  while (start < folders.size()) {
-    std::size_t colon = folders.find(':', start);
-    if (colon == std::string::npos) colon = folders.size();
-    const std::string candidate = folders.substr(start, colon - start) + "/" + name;
+  for (const std::string& folder : absolute_folders(path_setting())) {
+    const std::string candidate = folder + "/" + name;
     if (is_executable_file(candidate)) return candidate;
-    start = colon + 1;
   }
   return {};
 }

@@ -47,10 +47,7 @@ void dxf_command(CommandArgs& a) {
   if (no_more_arguments(a, 1, "dxf [FILE]")) write_dxf_mesh_file(a.words[1], 0, 0, a.argc);
 }
 void sdxf_command(CommandArgs& a) {
-  int widening = 0;
-  for (int k = 1; k < a.argc && k <= 2; ++k)
-    if (!integer_argument(a, k, INT_MIN, INT_MAX, "a widening count", &widening)) return;
-  if (!no_more_arguments(a, 3, "sdxf [FILE [UF [VF]]]")) return;
+  if (!wholes_given(a, 1, 2, "a widening count") || !no_more_arguments(a, 3, "sdxf [FILE [UF [VF]]]")) return;
   write_dxf_mesh_file(a.words[1], a.argc >= 2 ? a.ints[1] : 0, a.argc >= 3 ? a.ints[2] : 0, a.argc);
 }
 }  // namespace

@@ -229,12 +229,7 @@ bool psoption_shape_words_valid(const CommandArgs& a, bool fancy) {
   const std::string forms =
       fancy ? "psoption fancy fill|eofill|circle|bbox|obbox COLOUR | circle size A B | draw N"
             : "psoption " + a.words[1] + " circle|sphere [A [B]] | path | plpath | off | linewidth W | colour COLOUR";
-  auto numbers_from = [&](int first, int last) {
-    double v = 0;
-    for (int k = first; k < a.argc && k <= last; ++k)
-      if (!real_argument(a, k, "a number", &v)) return false;
-    return true;
-  };
+  auto numbers_from = [&](int first, int last) { return reals_given(a, first, last, "a number"); };
   if (fancy) {
     int which = 0;
     if (!option_argument(a, 1, {"fill", "eofill", "circle", "bbox", "obbox", "draw"}, &which)) return false;

@@ -337,10 +337,7 @@ void anchor_command(CommandArgs& a) {
     unknown_option(a, 0, kForms);
     return;
   }
-  int n = 0;
-  for (int k = 1; k < a.argc && k < 4; ++k)
-    if (!integer_argument(a, k, INT_MIN, INT_MAX, "a bead number", &n)) return;
-  if (!no_more_arguments(a, 4, kForms)) return;
+  if (!wholes_given(a, 1, 3, "a bead number") || !no_more_arguments(a, 4, kForms)) return;
   if (a.argc >= 1 && match_option(a.words[1], "beads")) {
     const int from = a.argc >= 2 ? a.ints[1] : 0;
     const int to = a.argc >= 3 ? a.ints[2] : bead_count;
@@ -444,9 +441,7 @@ void collision_command(CommandArgs& a) {
 void selfavoid_command(CommandArgs& a) {
   // One flag for each of the six classes of components, each a whole number.
   if (!no_more_arguments(a, 6, "selfavoid [F0 [F1 ... [F5]]]")) return;
-  int flag = 0;
-  for (int k = 0; k < a.argc; ++k)
-    if (!integer_argument(a, k, INT_MIN, INT_MAX, "a flag (0 or 1)", &flag)) return;
+  if (!wholes_given(a, 0, a.argc - 1, "a flag (0 or 1)")) return;
   for (int k = 0; k < a.argc; ++k) selfavoid_flags[k] = a.ints[k];
   const int* f = selfavoid_flags;
   print_message(format_text("%d %d %d %d %d %d\n", f[0], f[1], f[2], f[3], f[4], f[5]));

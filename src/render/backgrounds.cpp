@@ -362,11 +362,7 @@ void backdrop_command(CommandArgs& a) {
   const bool all = match_option(option, "all"), colour = !all && corner && option[0] == 'c',
              point = !all && corner && option[0] == 'p';
   if (colour && !argument_given(a, 1, format_text("a colour: %s", forms).c_str())) return;
-  if (point)
-    for (int k = 1; k < a.argc && k <= 3; ++k) {
-      double v = 0;
-      if (!real_argument(a, k, "a coordinate", &v)) return;
-    }
+  if (point && !reals_given(a, 1, 3, "a coordinate")) return;
   if ((all || colour || point) && !no_more_arguments(a, all ? 1 : colour ? 2 : 4, forms)) return;
   set_backdrop_option(a.words[1], a.words[2], a.doubles[1], a.doubles[2], a.doubles[3]);
 }

@@ -144,10 +144,9 @@ void cmask_command(CommandArgs& a) {
     complain("!cmask needs three or four numbers: cmask R G B [A]");
     return;
   }
-  int channel_value = 0;
-  for (int k = 0; k < a.argc && k < 4; ++k)
-    if (!integer_argument(a, k, INT_MIN, INT_MAX, "a channel switch", &channel_value)) return;
-  if (!no_more_arguments(a, 4, "cmask R G B [A]") || !windows_needed("cmask") || !make_view_current()) return;
+  if (!wholes_given(a, 0, 3, "a channel switch") || !no_more_arguments(a, 4, "cmask R G B [A]") ||
+      !windows_needed("cmask") || !make_view_current())
+    return;
   auto channel = [&a](int k) -> GLboolean { return (a.ints[k] & 0xff) != 0 ? GL_TRUE : GL_FALSE; };
   if (a.argc == 0)
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

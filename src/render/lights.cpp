@@ -84,11 +84,9 @@ bool light_words_valid(const CommandArgs& a) {
                         "unsat", "brighten", "reset"},
                        &which))
     return false;
-  double v = 0;
   auto numbers = [&](int least, int most) {
-    for (int k = 1; k < a.argc && k <= most; ++k)
-      if (!real_argument(a, k, "a number", &v)) return false;
-    return (least < 1 || argument_given(a, least, "a number")) && no_more_arguments(a, most + 1, kLightForms);
+    return reals_given(a, 1, most, "a number") && (least < 1 || argument_given(a, least, "a number")) &&
+           no_more_arguments(a, most + 1, kLightForms);
   };
   switch (which) {
     case 0: case 2: case 3: case 4: case 5: return numbers(3, 4);

@@ -248,11 +248,7 @@ bool material_words_valid(const CommandArgs& a, const char* count_complaint) {
     return false;
   }
   if (!find_material(a.words[1], nullptr, nullptr)) return false;
-  for (int k = 1; k < a.argc && k <= 3; ++k) {
-    double v = 0;
-    if (!real_argument(a, k, "a colour value", &v)) return false;
-  }
-  return a.argc < 5 || material_component_valid(a.words[5]);
+  return reals_given(a, 1, 3, "a colour value") && (a.argc < 5 || material_component_valid(a.words[5]));
 }
 }  // namespace
 

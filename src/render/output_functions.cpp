@@ -493,8 +493,7 @@ void draw_command(CommandArgs& a) {
   double v = 0;
   int clamp = 0;
   // A negative value keeps the one in force.
-  for (int k = 1; k < a.argc && k <= 3; ++k)
-    if (!real_argument(a, k, "a rendering parameter", &v)) return;
+  if (!reals_given(a, 1, 3, "a rendering parameter")) return;
   if ((a.argc >= 5 && !integer_argument(a, 4, INT_MIN, INT_MAX, "a clamp", &clamp)) ||
       (a.argc >= 6 && !real_argument(a, 5, "a distance", &v)) || !no_more_arguments(a, 6, forms))
     return;

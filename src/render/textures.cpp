@@ -323,9 +323,7 @@ bool texture_words_valid(const CommandArgs& a) {
   double v = 0;
   if (!argument_given(a, 0, format_text("an option or a file: %s", kTextureForms).c_str())) return false;
   if (match_option(w1, "checker")) {
-    for (int k = 1; k < a.argc && k <= 2; ++k)
-      if (!integer_argument(a, k, INT_MIN, INT_MAX, "a size in pixels", &whole)) return false;
-    return no_more_arguments(a, 3, kTextureForms);
+    return wholes_given(a, 1, 2, "a size in pixels") && no_more_arguments(a, 3, kTextureForms);
   }
   for (const char* alone : {"view", "off", "on", "reset", "write"})
     if (match_option(w1, alone)) return no_more_arguments(a, 1, kTextureForms);

@@ -75,12 +75,7 @@ void set_anaglyph_masks(const std::string& w) {
 bool anaglyph_values_read(const CommandArgs& a) {
   const std::string& w = a.words[1];
   auto m = [&](const char* k) { return match_option(w, k); };
-  double v = 0;
-  auto reals = [&](int from, int to, const char* what) {
-    for (int k = from; k <= to && k < a.argc; ++k)
-      if (!real_argument(a, k, what, &v)) return false;
-    return true;
-  };
+  auto reals = [&](int from, int to, const char* what) { return reals_given(a, from, to, what); };
   if (!argument_given(a, 0, "an option: on, off, z, eye, left, right, new, old, sat or a mask such as r.gb")) return false;
   if (m("init") || m("on"))
     return (a.argc < 2 || (argument_given(a, 2, "a right grey level") && reals(1, 2, "a grey level"))) &&

@@ -92,13 +92,8 @@ void write_memo_at_exit() { write_cpanel_memo(preferences_folder); }
 // The numbers each option takes, read before anything changes; an option is named exactly.
 bool panel_arguments_read(const CommandArgs& a) {
   const std::string& option = a.words[1];
-  int whole = 0;
   double real = 0;
-  auto integers = [&](int from, int to, const char* what) {
-    for (int k = from; k < a.argc && k <= to; ++k)
-      if (!integer_argument(a, k, INT_MIN, INT_MAX, what, &whole)) return false;
-    return true;
-  };
+  auto integers = [&](int from, int to, const char* what) { return wholes_given(a, from, to, what); };
   if (option == "off" || option == "on" || option == "draw" || option == "reset" || option == "info")
     return no_more_arguments(a, 1, ("panel " + option).c_str());
   if (option == "set") return integers(2, 2, "a subpanel number");

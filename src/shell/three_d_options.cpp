@@ -126,13 +126,8 @@ bool set_point_or_line_option(bool line, const std::string& sub, const std::stri
 bool option_numbers_read(const CommandArgs& a) {
   const std::string& option = a.words[1];
   const int count = a.argc;
-  double v = 0;
   int n = 0;
-  auto reals = [&](int from, int to, const char* what) {
-    for (int k = from; k <= to && k < count; ++k)
-      if (!real_argument(a, k, what, &v)) return false;
-    return true;
-  };
+  auto reals = [&](int from, int to, const char* what) { return reals_given(a, from, to, what); };
   auto whole = [&](int k, const char* what) { return k >= count || integer_argument(a, k, INT_MIN, INT_MAX, what, &n); };
   auto ends = [&](int most, const char* form) { return no_more_arguments(a, most, form); };
   if (option == "font") return argument_given(a, 1, "a font number") && whole(1, "a font number") && ends(2, "3dop font N");

@@ -310,6 +310,30 @@ TEST(CheckedReaders, IndicesOfTheLinkAndOptionWords) {
     EXPECT_EQ(SaidBy::text(), "`abc' is more than test takes: test A B");
   }
   {
+    // A range open at one end is said by the end it has, as a parameter's range is said.
+    SaidBy said;
+    double v = 77;
+    EXPECT_FALSE(real_within(line_of({"-1"}), 0, 0, INFINITY, "a size", &v));
+    EXPECT_FALSE(real_within(line_of({"9"}), 0, -INFINITY, 5, "a size", &v));
+    EXPECT_TRUE(real_within(line_of({"1e300"}), 0, -INFINITY, INFINITY, "a size", &v));
+    EXPECT_DOUBLE_EQ(v, 1e300);
+    EXPECT_EQ(SaidBy::text(), "`-1' is not a size of 0 or more`9' is not a size of 5 or less");
+  }
+  {
+    // A run of numbers: those given are read, the first wrong one named; what is not given is
+    // no complaint (the form's own count says what it needs).
+    SaidBy said;
+    EXPECT_TRUE(reals_given(line_of({"x", "1", "-2.5"}), 1, 3, "a coordinate"));
+    EXPECT_TRUE(reals_given(line_of({"x"}), 1, 3, "a coordinate"));
+    EXPECT_TRUE(reals_given(line_of({"1", "word"}), 0, 0, "a coordinate"));
+    EXPECT_FALSE(reals_given(line_of({"x", "1", "b", "c"}), 1, 3, "a coordinate"));
+    EXPECT_TRUE(wholes_given(line_of({"x", "2", "-3"}), 1, 2, "a size"));
+    EXPECT_TRUE(wholes_given(line_of({"x", "2", "2.5"}), 1, 1, "a size"));
+    EXPECT_FALSE(wholes_given(line_of({"x", "2", "2.5"}), 1, 2, "a size"));
+    EXPECT_FALSE(wholes_given(line_of({"2147483648"}), 0, 0, "a size"));
+    EXPECT_EQ(SaidBy::text(), "`b' is not a coordinate`2.5' is not a size`2147483648' is not a size");
+  }
+  {
     SaidBy said;
     Vec3 p{7, 7, 7};
     EXPECT_TRUE(point_argument(line_of({"x", "1", "-2", "1/2"}), 1, "a coordinate", &p));

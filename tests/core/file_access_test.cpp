@@ -316,6 +316,37 @@ TEST_F(FileAccess, TemporaryLocationAndHomeTry) {
   home_directory = saved_home;
 }
 
+// A file named by its whole path is one of ours when it lies in a folder of the home, and only
+// then: a folder whose name merely begins with the home's is another, and a home of "/" holds
+// nothing of ours.
+TEST_F(FileAccess, AFileNamedWholeIsOursWhenItLiesInTheHome) {
+  fs::create_directories(root / "dist" / "sub");
+  write(root / "dist" / "sub" / "a.txt", "a");
+  const std::string whole = (root / "dist" / "sub" / "a.txt").string();
+  const std::string saved_home = home_directory;
+  const struct {
+    std::string home;
+    bool ours;
+  } cases[] = {
+      {(root / "dist").string(), true},
+      {(root / "dist").string() + "//", true},
+      {(root / "dist" / "sub" / ".." / "sub").string(), true},
+      {(root / "dis").string(), false},
+      {(root / "work").string(), false},
+      {"/", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    home_directory = c.home;
+    FILE* f = nullptr;
+    ASSERT_TRUE(open_on_path_quietly(whole, "r", &f)) << c.home;
+    std::fclose(f);
+    EXPECT_EQ(opened_own_file(whole), c.ours) << c.home;
+    EXPECT_TRUE(opened_own_file("@" + whole)) << c.home;
+  }
+  home_directory = saved_home;
+}
+
 TEST_F(FileAccess, ExecuteModeOpensForReadingAlongTheExecuteList) {
   write(root / "dist" / "tool", "#!");
   FILE* f = nullptr;

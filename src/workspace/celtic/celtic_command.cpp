@@ -140,18 +140,8 @@ bool celtic_numbers_read(const CommandArgs& a) {
   const std::string& w = a.words[1];
   auto p = [&](const char* keyword) { return !w.empty() && match_option(w, keyword); };
   // Arguments `from` to `to` (counted after the option word, from 1) that were given.
-  auto reals = [&](int from, int to, const char* what) {
-    double v = 0;
-    for (int k = from; k <= to && k < a.argc; ++k)
-      if (!real_argument(a, k, what, &v)) return false;
-    return true;
-  };
-  auto wholes = [&](int from, int to, const char* what) {
-    int v = 0;
-    for (int k = from; k <= to && k < a.argc; ++k)
-      if (!integer_argument(a, k, INT_MIN, INT_MAX, what, &v)) return false;
-    return true;
-  };
+  auto reals = [&](int from, int to, const char* what) { return reals_given(a, from, to, what); };
+  auto wholes = [&](int from, int to, const char* what) { return wholes_given(a, from, to, what); };
   auto form = [&](int most, const char* usage) { return no_more_arguments(a, most + 1, usage); };
   auto needs = [&](int k, const char* what) { return argument_given(a, k, what); };
   if (p("grid") || p("cgrid"))
