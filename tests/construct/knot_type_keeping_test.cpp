@@ -19,6 +19,7 @@
 #include "construct/modifications.h"
 #include "core/complain.h"
 #include "core/knot_store.h"
+#include "core/messages.h"
 #include "core/parameters.h"
 #include "physics/crossing_engine.h"
 #include "physics/energies.h"
@@ -281,14 +282,76 @@ TEST_F(KnotTypeKeeping, TorusBuildsTheTorusKnotItIsNamedForOrRefuses) {
     execute_command_line("torus 2 5 0");
     EXPECT_EQ(made(c.command, c.command), c.built) << c.command;
     if (!c.built) continue;
-    // Turned a little, so that no bead of the symmetric polygon lies on a crossing of its
-    // shadow, which the crossing engine does not read.
-    execute_command_line("about y 0.0137");
-    execute_command_line("about x 0.0291");
     const std::string answer = homfly();
     const int p = std::abs(c.p), q = std::abs(c.q), sign = (c.p > 0) == (c.q > 0) ? 1 : -1;
     EXPECT_EQ(laurent::torus_polynomial_hand(laurent::parse(answer, 'v', 'z'), p, q), sign * hand)
         << c.command << ": " << answer.substr(0, 120);
   }
+}
+
+// The Alexander polynomial of the (p, q) torus knot: (t^pq - 1)(t - 1) / ((t^p - 1)(t^q - 1)).
+std::vector<long long> torus_alexander(int p, int q) {
+  std::vector<long long> top(static_cast<std::size_t>(p * q + 2), 0);
+  top[0] = 1;  // (t^pq - 1)(t - 1) = t^(pq+1) - t^pq - t + 1
+  top[1] = -1;
+  top[static_cast<std::size_t>(p * q)] = -1;
+  top[static_cast<std::size_t>(p * q + 1)] = 1;
+  for (int d : {p, q}) {  // divided by t^d - 1: top(t) = (t^d - 1) r(t), from the bottom up
+    std::vector<long long> r(top.size() - static_cast<std::size_t>(d), 0);
+    for (std::size_t k = 0; k < r.size(); ++k) {
+      r[k] = -top[k];
+      top[k + static_cast<std::size_t>(d)] -= r[k];
+    }
+    top = r;
+  }
+  return top;
+}
+
+// The torus knots of the program with few beads, where its symmetric polygon puts edges all
+// but upright in the picture and crossings close to beads: every `torus P Q N` that is built
+// reads as T(P, Q), in HOMFLY polynomial and Alexander polynomial alike, at every bead count
+// (or the invariant is refused, saying why). Before, a crossing on an edge whose x barely
+// changes along it was placed far along it, the crossings of that edge came in another order,
+// and T(5, 2) at 21 beads had HOMFLY polynomial 0, T(9, 2) at 41 and T(5, 4) at 23 too, and
+// T(11, 2) at 61 read as another knot. (The longer knots' smaller bead counts make diagrams of
+// hundreds of crossings, slow to refuse.)
+TEST_F(KnotTypeKeeping, TorusKnotsOfFewBeadsReadAsTheirClosedForms) {
+  execute_command_line("torus 2 3");
+  const int hand = laurent::torus_polynomial_hand(laurent::parse(homfly(), 'v', 'z'), 2, 3);
+  ASSERT_NE(hand, 0);
+  const struct {
+    int p, q, fewest, most;
+  } types[] = {{2, 3, 6, 64}, {3, 2, 6, 64}, {2, 5, 6, 64}, {5, 2, 6, 64}, {3, 4, 6, 64},
+               {4, 3, 6, 64}, {2, 7, 6, 64}, {7, 2, 6, 64}, {5, 4, 6, 64}, {3, 5, 6, 64},
+               {5, 3, 6, 64}, {9, 2, 41, 41}, {11, 2, 61, 61}};
+  int built = 0, refused = 0;
+  for (const auto& t : types) {
+    const std::vector<long long> alexander_form = torus_alexander(t.p, t.q);
+    for (int beads = t.fewest; beads <= t.most; ++beads) {
+      const std::string command = format_text("torus %d %d %d", t.p, t.q, beads);
+      if (!made(command, command)) continue;
+      ++built;
+      long long complaints = complaint_count;
+      const std::string answer = homfly();
+      if (complaint_count != complaints) {
+        ++refused;
+      } else {
+        EXPECT_EQ(laurent::torus_polynomial_hand(laurent::parse(answer, 'v', 'z'), t.p, t.q), hand)
+            << command << ": " << answer.substr(0, 120);
+      }
+      // The Alexander polynomial, which costs more, of the knots of fewest beads but diagrams
+      // of a hundred crossings.
+      if (beads > 31 || count_crossings() > 60) continue;
+      complaints = complaint_count;
+      const std::vector<long long> alexander_answer = alexander();
+      if (complaint_count != complaints) {
+        ++refused;
+      } else {
+        EXPECT_EQ(alexander_answer, alexander_form) << command;
+      }
+    }
+  }
+  EXPECT_GT(built, 500);
+  EXPECT_LT(refused, 10);
 }
 }  // namespace
