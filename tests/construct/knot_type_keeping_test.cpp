@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,15 @@ enum class Polygon { kStick, kCutAndScaled, kCatalogue };
 
 const char* polygon_name(Polygon p) {
   return p == Polygon::kStick ? "stick" : p == Polygon::kCutAndScaled ? "stick cut and scaled" : "catalogue";
+}
+
+// The beads of component c but those named: a glued knot's polygon without the spike (or loop)
+// whose two edges lie on one another, drawn in where two glued beads stand at one place.
+std::vector<Vec3> beads_of_component_but(int c, std::initializer_list<int> left_out) {
+  std::vector<Vec3> points;
+  for (int b = component_table[c].first; b <= component_table[c].last; ++b)
+    if (std::find(left_out.begin(), left_out.end(), b) == left_out.end()) points.push_back(bead_positions[b]);
+  return points;
 }
 
 class KnotTypeKeeping : public InvariantPrograms {
@@ -76,6 +86,28 @@ class KnotTypeKeeping : public InvariantPrograms {
     } else {
       ++refused_;
     }
+  }
+  // `glue 0 2` on the catalogue's knot, then `after` when it glued: the glue is refused with the
+  // link as it was, or beads 0 and 2 stand at one place in the end and the glued knot, drawn
+  // without the spike (or loop) of bead 1 between them whose two edges lie on one another, keeps
+  // the HOMFLY polynomial. Counts both.
+  void expect_glue_0_2_kept(const std::string& name, const std::string& after) {
+    put(name, Polygon::kCatalogue);
+    const std::string before = homfly();
+    par::verbose = 1;  // glue refuses in silence otherwise
+    const bool glued = made("glue 0 2", name);
+    par::verbose = 0;
+    if (!glued) {
+      ++refused_;
+      return;
+    }
+    ++kept_;
+    if (!after.empty()) execute_command_line(after);
+    EXPECT_EQ(compute_point_distance(bead_positions[0], bead_positions[2]), 0.0) << name;
+    const std::vector<Vec3> knot = beads_of_component_but(0, {1, 2});
+    clear_store();
+    construct_component(knot);
+    EXPECT_EQ(homfly(), before) << name;
   }
   int kept_ = 0, refused_ = 0;
 };
@@ -230,32 +262,25 @@ TEST_F(KnotTypeKeeping, AlternateGivesAnEmbeddedLinkWhoseDiagramAlternates) {
 }
 
 // `glue 0 2` on catalogue knots: bead 2 is brought onto bead 0 (or bead 0 onto bead 2) only
-// where no edge passes through another, or the glue is refused with the link as it was. The
-// glued knot is the knot with the spike at bead 1 drawn in (beads 0 and 2 in one place, so the
-// spike's triangle has no area): its polygon without beads 1 and 2 keeps the HOMFLY polynomial.
+// where no edge passes through another, or the glue is refused with the link as it was.
 // Unchecked, bead 2 passed a strand on 9_18, 10_2 (which became 5_1), 10_22, 10_27, 10_38, 10_66
 // and 10_112; on 10_27 bead 0 can go to bead 2 instead.
 TEST_F(KnotTypeKeeping, GlueKeepsTheKnotOrIsRefused) {
-  for (const char* name : {"3_1", "8_5", "9_18", "10_2", "10_27", "10_112"}) {
-    put(name, Polygon::kCatalogue);
-    const std::string before = homfly();
-    par::verbose = 1;  // glue refuses in silence otherwise
-    const bool glued = made("glue 0 2", name);
-    par::verbose = 0;
-    if (!glued) {
-      ++refused_;
-      continue;
-    }
-    ++kept_;
-    std::vector<Vec3> without_spike;
-    for (int b = 0; b < bead_count; ++b)
-      if (b != 1 && b != 2) without_spike.push_back(bead_positions[b]);
-    clear_store();
-    construct_component(without_spike);
-    EXPECT_EQ(homfly(), before) << name;
-  }
+  for (const char* name : {"3_1", "8_5", "9_18", "10_2", "10_27", "10_112"}) expect_glue_0_2_kept(name, "");
   EXPECT_GE(refused_, 2);
   EXPECT_GE(kept_, 3);
+}
+
+// `glue 0 2` and `go 200` on every knot of the catalogue: the glued beads move as one, and only
+// where the safe-move test lets every edge at them go, as every other bead does; so beads 0 and
+// 2 still stand at one place after the run and the knot keeps its HOMFLY polynomial. Before, the
+// glued beads and the beads next to them moved with no test, drifted some 0.004 apart and let
+// strands through the loop: 9_2 became the unknot, 10_68 7_7, 10_76 8_5, and 10_47 and 10_58
+// other knots.
+TEST_F(KnotTypeKeeping, GluedBeadsRelaxTogetherAndKeepTheKnot) {
+  for (const auto& row : read_knot_table())
+    if (row.at("name") != "0_1") expect_glue_0_2_kept(row.at("name"), "go 200");
+  EXPECT_GE(kept_, 200);
 }
 
 // `torus P Q [N]` builds the torus knot it is named for, of the hand its signs give, or is
