@@ -19,6 +19,7 @@
 #include "command/line_executor.h"
 #include "construct/modifications.h"
 #include "core/complain.h"
+#include "core/glue_clusters.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -281,6 +282,67 @@ TEST_F(KnotTypeKeeping, GluedBeadsRelaxTogetherAndKeepTheKnot) {
   for (const auto& row : read_knot_table())
     if (row.at("name") != "0_1") expect_glue_0_2_kept(row.at("name"), "go 200");
   EXPECT_GE(kept_, 200);
+}
+
+// A polygon dented below the x axis, beads 0 (0, 0) to 3 (3, 0) round a square above it, 4
+// the dent's tip (1.5, -1) and 5 a bead of its way back, and a ring in the plane x = 1.5 that
+// passes the plane z = 0 at (1.5, -0.5), inside the dent, or at y_in = 4 and clear of it; it
+// comes back up at y = -3. The polygon's component is closed, or open and ending at bead 4.
+void dented_polygon_and_ring(bool closed, double y_in) {
+  clear_store();
+  std::vector<Vec3> dented{{0, 0, 0}, {0, 3, 0}, {3, 3, 0}, {3, 0, 0}, {1.5, -1, 0}};
+  if (closed) dented.push_back(Vec3{0.3, -0.6, 0});
+  construct_component(dented, closed);
+  construct_component({{1.5, y_in, -1}, {1.5, y_in, 1}, {1.5, -3, 1}, {1.5, -3, -1}});
+}
+
+// The HOMFLY polynomial of the link with the polygon drawn without the beads named (closed).
+std::string homfly_without(std::initializer_list<int> left_out) {
+  const std::vector<Vec3> polygon = beads_of_component_but(0, left_out);
+  const std::vector<Vec3> ring = beads_of_component_but(1, {});
+  clear_store();
+  construct_component(polygon);
+  construct_component(ring);
+  return capture_command_output("homfly");
+}
+
+// `glue auto` on the open polygon (its ends 0 and 4 1.8 apart) and `glue fixclusters` on the
+// closed one with beads 0 and 4 in a cluster at two places (as a file may hold them) bring the
+// two beads together only along a way on which no edge passes through another, or are refused
+// with the link as it was; the glued link is the polygon closed straight across, without bead
+// 4 (and 5). With the ring through the dent, bead 4 cannot go to bead 0 without unlinking the
+// ring: `glue auto` brings bead 0 to bead 4 instead, and `glue fixclusters`, which brings each
+// member to its cluster's first, is refused. Before, both moved bead 4 with no test.
+TEST_F(KnotTypeKeeping, GlueAutoAndFixclustersKeepTheLinkOrAreRefused) {
+  const struct {
+    bool fix;
+    double y_in;
+    bool glued;
+  } cases[] = {{false, -0.5, true}, {false, 4.0, true}, {true, -0.5, false}, {true, 4.0, true}};
+  for (const auto& c : cases) {
+    const std::string command = c.fix ? "glue fixclusters" : "glue auto 2";
+    const std::string what = command + ", ring at y = " + std::to_string(c.y_in);
+    dented_polygon_and_ring(c.fix, c.y_in);
+    const std::string before = homfly_without({});
+    dented_polygon_and_ring(c.fix, c.y_in);
+    if (c.fix) {
+      ASSERT_TRUE(allocate_cluster_array());
+      bead_clusters[0] = bead_clusters[4] = 1;
+      for (int b : {1, 3, 5}) bead_clusters[b] = -1;
+      cluster_count = 1;
+    }
+    const std::uint64_t digest = positions_digest();
+    par::verbose = 1;
+    execute_command_line(command);
+    par::verbose = 0;
+    drop_clusters();
+    if (!c.glued) {
+      EXPECT_EQ(positions_digest(), digest) << what;
+      continue;
+    }
+    ASSERT_EQ(compute_point_distance(bead_positions[0], bead_positions[4]), 0.0) << what;
+    EXPECT_EQ(c.fix ? homfly_without({4, 5}) : homfly_without({4}), before) << what;
+  }
 }
 
 // `torus P Q [N]` builds the torus knot it is named for, of the hand its signs give, or is
