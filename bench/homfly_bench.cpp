@@ -6,9 +6,10 @@
 //
 // BM_HomflyLargeDiagrams times the command on larger diagrams by class: the (2, n) torus knots
 // to n = 301 and the (3, n) ones to n = 100 (coefficients past 64 bits), the (7, 8) torus knot
-// (a wide closed braid), and views of figure-eight lattice knots after BFACF runs near the
+// (a wide closed braid), views of figure-eight lattice knots after BFACF runs near the
 // critical fugacity (seeds 1-20, views along the three axes and one generic), 20 to 400
-// crossings. Each diagram's answer is checked to be the same on a second call.
+// crossings, and the diagrams that only a full simplification reaches (class 4). Each
+// diagram's answer is checked to be the same on a second call.
 //
 // BM_HomflyMinimalDiagrams times the command on the minimal diagrams of the same 249 knots:
 // each built once by `diagram` from the table's DT code (the diagram constructor draws it with
@@ -188,9 +189,12 @@ struct LargeDiagram {
   std::string name, build;
 };
 
-// Class 0: (2, n) torus knots; 1: (3, n); 2: the (7, 8) knot; 3: the lattice views.
+// Class 0: (2, n) torus knots; 1: (3, n); 2: the (7, 8) knot; 3: the lattice views; 4: the
+// diagrams that only a full simplification reaches (wide closed braids, torus knots past 64
+// bits, a braid about another axis, a split link, a cable, a relaxed connected sum, lattice
+// views of 300 to 570 crossings).
 const std::vector<LargeDiagram>& large_diagrams(int kind) {
-  static std::vector<LargeDiagram> classes[4];
+  static std::vector<LargeDiagram> classes[5];
   std::vector<LargeDiagram>& c = classes[kind];
   if (!c.empty()) return c;
   auto torus = [&](int p, int q) {
@@ -202,6 +206,33 @@ const std::vector<LargeDiagram>& large_diagrams(int kind) {
   if (kind == 1)
     for (int n : {50, 61, 74, 88, 100}) torus(3, n);
   if (kind == 2) torus(7, 8);
+  if (kind == 4) {
+    std::string abc27;
+    for (int k = 0; k < 27; ++k) abc27 += "abc";
+    c.push_back({"torus-8-9", "torus 8 9 0"});
+    c.push_back({"torus-9-10", "torus 9 10 0"});
+    c.push_back({"torus-10-11", "torus 10 11 0"});
+    c.push_back({"torus-7-8-at-448", "torus 7 8 448"});
+    c.push_back({"torus-5-26", "torus 5 26 0"});
+    c.push_back({"torus-5-51", "torus 5 51 0"});
+    c.push_back({"torus-3-34-slanted", "torus 3 34 680; about x 60"});
+    c.push_back({"braid-abc-27", "braid -closed " + abc27});
+    c.push_back({"split-10_46-10_89", "knot 10_46; trans 100 0 0; save |piece; knot 10_89; load combine |piece"});
+    c.push_back({"cable-9_14", "knot number 50; go 200; cable"});
+    c.push_back({"sum-10_31-10_31", "load " + std::string(SKEINORA_SOURCE_DIR) + "/tests/physics/fixtures/sum_10_31_10_31.txt"});
+    // Seven seeds whose views after 12 million steps have 147 to 570 crossings (17 of the 21
+    // past 290).
+    const char* views[][2] = {{"z", ""}, {"y", "about x 1/4"}, {"x", "about y 1/4"}};
+    for (int seed : {3, 10, 13, 14, 16, 5, 11}) {
+      std::string build = "verbose = 0; seed " + std::to_string(seed) +
+                          "; clk news SDDDNNUUUUSWSDDNNNEEDSSWWWUUEE; clk z 0.2134; clk step 12000000";
+      for (const auto& view : views) {
+        if (*view[1]) build += std::string("; ") + view[1];
+        c.push_back({"lattice-long-" + std::to_string(seed) + "-" + view[0], build});
+        build.clear();
+      }
+    }
+  }
   if (kind == 3) {
     const char* views[][2] = {{"z", ""}, {"y", "about x 1/4"}, {"x", "about y 1/4"}, {"g", "about x 37; about y 23"}};
     for (int seed = 1; seed <= 20; ++seed) {
@@ -221,7 +252,7 @@ const std::vector<LargeDiagram>& large_diagrams(int kind) {
 // Builds each diagram of the class once (a lattice view after the ones before it) and keeps
 // the link of each in named memory.
 void build_large(int kind) {
-  static bool built[4] = {};
+  static bool built[5] = {};
   if (built[kind]) return;
   if (bead_capacity < 40000) allocate_beads(40000, 1);
   if (component_capacity < 8) allocate_components(8, 1);
@@ -254,5 +285,5 @@ void BM_HomflyLargeDiagrams(benchmark::State& state) {
   time_stored_diagrams(state, names);
   state.counters["same twice"] = static_cast<double>(steady) / static_cast<double>(diagrams.size());
 }
-BENCHMARK(BM_HomflyLargeDiagrams)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_HomflyLargeDiagrams)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 }  // namespace

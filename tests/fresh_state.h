@@ -27,7 +27,8 @@
 // - the PostScript options and the OBJ writer's line format and normals;
 // - the colour database read afresh from resources/resource/colours.txt;
 // - the DNA tables (base-pair triads, sequences, the looping model), the worms, the particles
-//   and the tangle stack.
+//   and the tangle stack;
+// - the braid constructor's options that stay from one `braid` to the next.
 // FreshState also keeps what a test may move and must give back: the working folder, the home
 // and resource folders and the three search paths; TearDown puts them back as SetUp found them.
 //
@@ -76,6 +77,7 @@
 #include "render/tube_generator.h"
 #include "render/tube_radius.h"
 #include "render/view_display.h"
+#include "tangle/braid_constructor.h"
 #include "tangle/tangle_geometry.h"
 
 inline void xing_matrix_to_identity() {
@@ -124,6 +126,9 @@ inline void reset_global_state() {
   homfly_output_form = 0;
   homfly_local = false;
   homfly_memory_mib = -1;
+  homfly_time_seconds = kHomflyDefaultSeconds;
+  // The braid constructor's options that stay from one `braid` to the next (style, -closed).
+  reset_braid_options();
 
   init_psout_options();
   obj_line_format = ObjLineFormat{};

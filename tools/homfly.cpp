@@ -9,10 +9,16 @@
 // With "-serve" it stays running and answers one diagram after another (see serve below), so
 // that a session starts it once.
 //
-// Every coefficient is exact. A diagram of more than a few crossings is first reduced by
-// Reidemeister moves that lower its crossing count (lattice views and relaxed polygons lose
-// most of their crossings that way; a small one goes as it is, see kUnreducedCrossings), then
-// computed by one of two engines:
+// Every coefficient is exact. A diagram is first taken apart into its pieces (components
+// joined by crossings): a split link's P is the product of its pieces' times (v^-1 - v) / z
+// for each piece beyond the first. A piece of more than a few crossings (a small one goes as it
+// is, see kUnreducedCrossings) is simplified by Regina's greedy simplification (Reidemeister
+// moves, from a few random seeds: lattice views and relaxed polygons lose most of their
+// crossings that way, and come out as small as the knot allows), then computed by one of three
+// engines:
+// - for a closed braid (its Seifert circles nested, read from the crossing data whatever the
+//   beads, see homfly_braid.h): the Hecke algebra, exactly, modulo primes, where its size
+//   allows, or libhomfly on the braid where the braid's own bound proves its answer;
 // - Regina's treewidth algorithm (exact integers), whose cost grows with the width of a tree
 //   decomposition of the diagram rather than with its crossings: long twisted chains like the
 //   (2, n) torus knots are cheap, diagrams of high width (a torus knot of many strands) are not;
@@ -20,10 +26,12 @@
 //   Its arithmetic on coefficients is addition, subtraction and multiplication (its one
 //   division sizes a hash table), so even where a sum wraps, what it returns is the true
 //   polynomial modulo 2^64; that is the polynomial itself when every true coefficient is known
-//   to lie below 2^63. It is used only where a bound proves that (see coefficient_bound_log2).
-// A diagram too wide for Regina's engine that libhomfly may not take is refused, naming the
-// width (see kWidestTreewidth). The reduction and Regina's engine live in a module of their own
-// (homfly_exact/exact_engine.h), loaded the first time a diagram needs them.
+//   to lie below 2^63. It is used only where a bound proves that (see template_bound_log2 and
+//   braid::coefficient_bound_log2).
+// A diagram that no engine may take is refused, saying why (its width, its braid's bound); a
+// request that runs past the time limit is stopped and refused, saying so. The simplification
+// and Regina's engine live in a module of their own (homfly_exact/exact_engine.h), loaded the
+// first time a diagram needs them.
 //
 // libhomfly answers in its own variables L and M with l P(L+) + l^-1 P(L-) + m P(L0) = 0;
 // l = i/v and m = -iz bring that to ours. Regina answers in (a, z) with a P(L+) - a^-1 P(L-) =
@@ -35,13 +43,17 @@
 #include <gmpxx.h>
 #include <poll.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <atomic>
 #include <charconv>
+#include <csignal>
 #include <chrono>
 #include <cmath>
 #include <cstdarg>
@@ -50,6 +62,7 @@
 #include <cstring>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <new>
@@ -59,7 +72,9 @@
 #include <utility>
 #include <vector>
 
+#include "homfly_braid.h"
 #include "homfly_exact/exact_engine.h"
+#include "homfly_torus.h"
 
 extern "C" {
 #include <homfly.h>
@@ -187,8 +202,15 @@ struct Diagram {
     for (const auto& c : components) n += c.empty();
     return n;
   }
-  // The crossing data text of the components that have crossings.
-  std::string text_of_crossed() const {
+  // Whether most crossings are negative.
+  bool mostly_negative() const {
+    long balance = 0;
+    for (int s : signs) balance += s;
+    return balance < 0;
+  }
+  // The crossing data text of the components that have crossings; with `mirror` that of the
+  // mirror image (every crossing the other way over, its sign turned).
+  std::string text_of_crossed(bool mirror = false) const {
     std::string text;
     text.reserve(16 * signs.size() + 8 * components.size() + 8);
     append_number(text, static_cast<long long>(components.size() - crossing_free()));
@@ -199,17 +221,78 @@ struct Diagram {
       for (const auto& [id, over] : comp) {
         text += ' ';
         append_number(text, id);
-        text += over > 0 ? " 1" : " -1";
+        text += (over > 0) != mirror ? " 1" : " -1";
       }
     }
     text += '\n';
     for (std::size_t k = 0; k < signs.size(); ++k) {
       append_number(text, static_cast<long long>(k));
-      text += signs[k] > 0 ? " 1\n" : " -1\n";
+      text += (signs[k] > 0) != mirror ? " 1\n" : " -1\n";
     }
     return text;
   }
 };
+
+// The pieces of a diagram: its components grouped by the crossings between them, each group a
+// diagram of its own (its crossings numbered afresh), a component without crossings alone.
+// The link is the split union of its pieces.
+// The components joined by crossings: root[k] leads to the same component for all of a piece.
+std::vector<std::size_t> component_roots(const Diagram& d) {
+  const std::size_t c = d.components.size();
+  std::vector<std::size_t> root(c);
+  for (std::size_t k = 0; k < c; ++k) root[k] = k;
+  auto find = [&](std::size_t k) {
+    while (root[k] != k) k = root[k] = root[root[k]];
+    return k;
+  };
+  std::vector<std::size_t> first_seen(d.signs.size(), c);
+  for (std::size_t k = 0; k < c; ++k)
+    for (const auto& [x, over] : d.components[k]) {
+      std::size_t& seen = first_seen[static_cast<std::size_t>(x)];
+      if (seen == c)
+        seen = k;
+      else
+        root[find(seen)] = find(k);
+    }
+  for (std::size_t k = 0; k < c; ++k) root[k] = find(k);
+  return root;
+}
+
+// Whether the diagram is in one piece.
+bool connected(const Diagram& d) {
+  if (d.components.size() == 1) return true;
+  const std::vector<std::size_t> root = component_roots(d);
+  return std::all_of(root.begin(), root.end(), [&](std::size_t r) { return r == root[0]; });
+}
+
+std::vector<Diagram> pieces_of(const Diagram& d) {
+  const std::size_t c = d.components.size();
+  const std::vector<std::size_t> root = component_roots(d);
+  auto find = [&](std::size_t k) { return root[k]; };
+  std::vector<std::size_t> piece_of_root(c, c);
+  std::vector<Diagram> pieces;
+  std::vector<int> renumbered(d.signs.size(), -1);
+  for (std::size_t k = 0; k < c; ++k) {
+    std::size_t& piece = piece_of_root[find(k)];
+    if (piece == c) {
+      piece = pieces.size();
+      pieces.emplace_back();
+    }
+    Diagram& p = pieces[piece];
+    std::vector<std::pair<int, int>> comp;
+    comp.reserve(d.components[k].size());
+    for (const auto& [x, over] : d.components[k]) {
+      int& id = renumbered[static_cast<std::size_t>(x)];
+      if (id < 0) {
+        id = static_cast<int>(p.signs.size());
+        p.signs.push_back(d.signs[static_cast<std::size_t>(x)]);
+      }
+      comp.push_back({id, over});
+    }
+    p.components.push_back(std::move(comp));
+  }
+  return pieces;
+}
 
 // The diagram of one crossing data text's numbers, or false with the reason.
 bool read_diagram(const std::vector<long long>& in, Diagram& out, std::string& why) {
@@ -273,11 +356,22 @@ bool read_diagram(const std::vector<long long>& in, Diagram& out, std::string& w
   return true;
 }
 
+// The numbers of a crossing data text that Regina wrote (whole numbers between blanks), up to the
+// first word that is no number.
 std::vector<long long> numbers_of(const std::string& text) {
   std::vector<long long> numbers;
-  std::istringstream in(text);
-  long long x = 0;
-  while (in >> x) numbers.push_back(x);
+  numbers.reserve(text.size() / 3);
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  for (;;) {
+    while (at < end && is_blank(*at)) ++at;
+    if (at == end) break;
+    long long x = 0;
+    const auto [stop, error] = std::from_chars(at, end, x);
+    if (error != std::errc()) break;
+    numbers.push_back(x);
+    at = stop;
+  }
   return numbers;
 }
 
@@ -346,11 +440,15 @@ namespace {
 // ---- The engines ----
 
 enum class Engine { kChosen, kRegina, kLibhomfly };
+// The engine a diagram goes to when it is not chosen for it: -engine regina and -engine
+// libhomfly (for the benchmarks' comparisons) send every diagram to that engine alone.
+Engine engine = Engine::kChosen;
 
 // Above this width of its tree decomposition Regina's engine takes minutes to hours and more
 // memory than a session should give (measured: width 7 half a second and 100 MiB, width 10
 // more than a minute, width 11 no answer in ten minutes); such a diagram goes to libhomfly
-// when the bound allows, else is refused.
+// when the bound allows, else is refused. Below it the time limit still holds (some diagrams
+// of width 7 and 8 take longer).
 constexpr int kWidestTreewidth = 8;
 
 // A polynomial with libhomfly's 64-bit coefficients: ((power of z, power of v), coefficient),
@@ -358,8 +456,13 @@ constexpr int kWidestTreewidth = 8;
 using Terms64 = std::vector<std::pair<std::pair<int, int>, long long>>;
 
 // libhomfly of a diagram whose components all have crossings, converted to (v, z); its
-// coefficients are the true ones modulo 2^64 only (see the head of this file).
-bool libhomfly_terms(const std::string& text, Terms64& out, std::string& why) {
+// coefficients are the true ones modulo 2^64 only (see the head of this file). With `mirrored`
+// the text is the mirror image's, whose polynomial P(1/v, -z) is turned back. libhomfly is
+// several times faster on a diagram whose crossings are mostly positive (the 249 minimal
+// diagrams of the knot table and 64 reduced cables and doubles: those mostly negative 0.92 s
+// as they are, 0.29 s as their mirror images; those mostly positive 0.36 s and 0.54 s;
+// T(7, 8) 84 ms and 11 ms), so such a diagram goes as its mirror image (mostly_negative).
+bool libhomfly_terms(const std::string& text, Terms64& out, std::string& why, bool mirrored = false) {
   std::vector<char> buffer(text.begin(), text.end());
   buffer.push_back(0);
   Poly* p = ::homfly(buffer.data());
@@ -375,11 +478,12 @@ bool libhomfly_terms(const std::string& text, Terms64& out, std::string& why) {
       why = "the skein computation gave a term of odd degree";
       return false;
     }
-    // L^a M^b -> (i/v)^a (-iz)^b = (-1)^b i^(a+b) v^-a z^b (signs turned modulo 2^64).
+    // L^a M^b -> (i/v)^a (-iz)^b = (-1)^b i^(a+b) v^-a z^b (signs turned modulo 2^64); of a
+    // mirror image, v^-a z^b -> (-1)^b v^a z^b.
     unsigned long long c = static_cast<unsigned long long>(t.coef);
-    if (b % 2) c = 0ULL - c;
+    if (b % 2 && !mirrored) c = 0ULL - c;
     if (((a + b) / 2) % 2) c = 0ULL - c;
-    out.push_back({{b, -a}, static_cast<long long>(c)});
+    out.push_back({{b, mirrored ? a : -a}, static_cast<long long>(c)});
   }
   std::sort(out.begin(), out.end());
   // Equal powers summed modulo 2^64, which is exact where the bound holds.
@@ -396,9 +500,9 @@ bool libhomfly_terms(const std::string& text, Terms64& out, std::string& why) {
   return true;
 }
 
-bool libhomfly_polynomial(const std::string& text, VZ& out, std::string& why) {
+bool libhomfly_polynomial(const std::string& text, VZ& out, std::string& why, bool mirrored = false) {
   Terms64 terms;
-  if (!libhomfly_terms(text, terms, why)) return false;
+  if (!libhomfly_terms(text, terms, why, mirrored)) return false;
   out.clear();
   for (const auto& [k, c] : terms) out.emplace(k, mpz_class(static_cast<long>(c)));
   return true;
@@ -443,30 +547,13 @@ VZ from_regina(const char* text) {
   return out;
 }
 
-// log2 of a bound on the coefficients of P, from the diagram that libhomfly would be handed
-// (n crossings, c components) and, when the view was a closed braid on `strands` strands,
-// from that braid (k_plus and k_minus crossings of each sign); a huge value when none holds.
-//
-// Kauffman's skein templates write P as a sum over at most 2^n templates, each a monomial
-// times P of an unlink of at most c + n components, ((v^-1 - v) / z)^(components - 1), whose
+// log2 of a bound on the coefficients of P from a diagram of n crossings and c components.
+// Kauffman's skein templates write P as a sum over at most 2^n templates, each a monomial times
+// P of an unlink of at most c + n components, ((v^-1 - v) / z)^(components - 1), whose
 // coefficients sum in absolute value to 2^(components - 1): so |coefficient| <= 3^n 2^(c-1).
-//
-// For a closed braid, P is v^writhe times a trace of the product of its letters in the Hecke
-// algebra with h^2 = 1 + z h. In the basis of positive permutation braids every letter h maps
-// a basis element to one or two with coefficients 1 and z, so a product of nonnegative terms
-// stays nonnegative, and the homomorphism h -> phi = (1 + sqrt 5) / 2 (at z = 1) bounds the
-// sum of its coefficients by phi^k. An inverse letter is h - z, bounded by h + 1 = phi^2. The
-// trace of a basis element, followed down the strands (one factor (v^-1 - v) / z or v^-1 per
-// strand), adds at most 2^(strands - 1). The mirror image has the same coefficients up to
-// sign, so the majority sign may take the role of h.
-double coefficient_bound_log2(std::size_t n, std::size_t c, int strands, long k_plus, long k_minus) {
-  double bound = static_cast<double>(n) * std::log2(3.0) + static_cast<double>(c) - 1;
-  if (strands > 0) {
-    const long more = std::max(k_plus, k_minus), fewer = std::min(k_plus, k_minus);
-    const double phi = (1 + std::sqrt(5.0)) / 2;
-    bound = std::min(bound, (strands - 1) + static_cast<double>(more + 2 * fewer) * std::log2(phi));
-  }
-  return bound;
+// For a closed braid the bound of homfly_braid.h is far closer.
+double template_bound_log2(std::size_t n, std::size_t c) {
+  return static_cast<double>(n) * std::log2(3.0) + static_cast<double>(c) - 1;
 }
 
 // libhomfly's answers are trusted below this (a margin under 63 for the rounding of the bound).
@@ -511,6 +598,13 @@ const HomflyExactEngine* exact_engine(std::string& why) {
   return engine;
 }
 
+// Regina's engine is stopped when the helper holds this much memory: a GiB, or half the bound
+// when that is less.
+long regina_memory_mib() {
+  const long gib = 1024;
+  return memory_bound > 0 ? std::min<long>(gib, static_cast<long>(memory_bound >> 21)) : gib;
+}
+
 // Diagrams of at most this many crossings go to libhomfly as they are, not reduced first: its
 // skein computation keeps few intermediate links on them (their count grows as k! for k about
 // the square root of the crossings), so time and memory stay small, and the reduction (the
@@ -520,43 +614,357 @@ const HomflyExactEngine* exact_engine(std::string& why) {
 // and 55 us. The coefficient bound is still checked.
 constexpr std::size_t kUnreducedCrossings = 20;
 
-// The crossings of each sign.
-std::pair<long, long> sign_counts(const Diagram& d) {
-  long k_plus = 0, k_minus = 0;
-  for (int s : d.signs) (s > 0 ? k_plus : k_minus)++;
-  return {k_plus, k_minus};
-}
-
-// Whether a diagram whose components all have crossings goes to libhomfly unreduced.
-bool unreduced_to_libhomfly(const Diagram& d, Engine engine, int strands) {
-  const auto [k_plus, k_minus] = sign_counts(d);
+// Whether a connected diagram goes to libhomfly unreduced.
+bool unreduced_to_libhomfly(const Diagram& d) {
   return engine != Engine::kRegina && d.signs.size() <= kUnreducedCrossings &&
-         coefficient_bound_log2(d.signs.size(), d.components.size(), strands, k_plus, k_minus) < kLibhomflyBoundLog2;
+         template_bound_log2(d.signs.size(), d.components.size()) < kLibhomflyBoundLog2;
 }
 
-// P of a diagram whose components all have crossings.
-bool crossed_polynomial(const Diagram& d, Engine engine, int strands, VZ& out, std::string& why) {
-  const std::string text = d.text_of_crossed();
-  if (unreduced_to_libhomfly(d, engine, strands)) return libhomfly_polynomial(text, out, why);
-  const auto [k_plus, k_minus] = sign_counts(d);
-  const HomflyExactEngine* exact = exact_engine(why);
-  if (!exact) return false;
-  if (!exact->reduce(text.c_str())) {
-    why = "the crossing data is not a link diagram";
+// ---- The time limit ----
+// A request may take this long (0: as long as it needs), counted from its start. Our engines
+// look at the clock as they go and Regina's is cancelled by a watch; libhomfly cannot be
+// stopped, so an alarm ends the whole helper, which first says why (the line prepared before
+// libhomfly starts, since a signal handler may only write) and then "ended".
+//
+// The alarm is set at most once for many requests: a system call on every libhomfly call cost
+// the reduced table knots a tenth of their time (three calls each, a few microseconds apiece
+// on a virtual machine). It is armed to a request's deadline when none is armed or the one
+// armed would ring later; ringing before a deadline (a later request's), or outside libhomfly,
+// it is armed again or left unarmed, and only past the deadline within libhomfly it ends the
+// helper.
+double request_seconds = 0;
+std::chrono::steady_clock::time_point request_deadline;
+constexpr int kOutOfTimeStatus = 4;
+char alarm_words[600];
+std::size_t alarm_length = 0;
+volatile std::sig_atomic_t in_libhomfly = 0;
+// When the armed alarm rings, in the steady clock's ticks (the largest when none is armed): an
+// atomic, as the handler changes it.
+std::atomic<std::chrono::steady_clock::rep> alarm_at{std::chrono::steady_clock::duration::max().count()};
+
+double seconds_left() {
+  if (request_seconds <= 0) return 0;
+  const double left = std::chrono::duration<double>(request_deadline - std::chrono::steady_clock::now()).count();
+  return std::max(left, 1e-3);
+}
+std::chrono::steady_clock::time_point deadline() {
+  return request_seconds > 0 ? request_deadline : std::chrono::steady_clock::time_point::max();
+}
+bool out_of_time() { return request_seconds > 0 && std::chrono::steady_clock::now() >= request_deadline; }
+
+// "7.5" for 7.5, "10" for 10.
+std::string seconds_text(double s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", s);
+  return text;
+}
+std::string stopped_reason(const std::string& what) {
+  return "the HOMFLY computation was stopped after " + seconds_text(request_seconds) + " s (" + what + ")";
+}
+
+// Arms the alarm to ring at `when` (steady_clock and setitimer may be called in a handler).
+void arm_alarm(std::chrono::steady_clock::time_point when) {
+  const auto left = std::max<std::chrono::steady_clock::duration>(when - std::chrono::steady_clock::now(),
+                                                                  std::chrono::microseconds(1));
+  const auto micro = std::chrono::duration_cast<std::chrono::microseconds>(left).count() + 1;
+  itimerval timer{};
+  timer.it_value.tv_sec = static_cast<time_t>(micro / 1000000);
+  timer.it_value.tv_usec = static_cast<suseconds_t>(micro % 1000000);
+  ::setitimer(ITIMER_REAL, &timer, nullptr);
+  alarm_at = when.time_since_epoch().count();
+}
+
+extern "C" void alarm_rang(int) {
+  if (in_libhomfly && std::chrono::steady_clock::now() >= request_deadline) {
+    [[maybe_unused]] const ssize_t n = ::write(1, alarm_words, alarm_length);
+    std::_Exit(kOutOfTimeStatus);
+  }
+  if (in_libhomfly)
+    arm_alarm(request_deadline);
+  else
+    alarm_at = std::chrono::steady_clock::duration::max().count();
+}
+
+// Runs libhomfly under the alarm, which names `what` when it rings.
+bool libhomfly_polynomial_in_time(const std::string& text, const std::string& what, VZ& out, std::string& why,
+                                  bool mirrored = false) {
+  if (request_seconds <= 0) return libhomfly_polynomial(text, out, why, mirrored);
+  if (out_of_time()) {
+    why = stopped_reason(what);
     return false;
   }
-  if (exact->crossings() == 0) {
-    out = split_unknots(static_cast<long long>(exact->components()) - 1);
+  static const bool installed = [] {
+    struct sigaction ring{};
+    ring.sa_handler = alarm_rang;
+    return ::sigaction(SIGALRM, &ring, nullptr) == 0;
+  }();
+  if (!installed) return libhomfly_polynomial(text, out, why, mirrored);
+  const std::string words = "homfly: " + stopped_reason(what) + "\nended\n";
+  alarm_length = std::min(words.size(), sizeof alarm_words);
+  std::memcpy(alarm_words, words.data(), alarm_length);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  in_libhomfly = 1;
+  if (alarm_at > request_deadline.time_since_epoch().count()) arm_alarm(request_deadline);
+  const bool ok = libhomfly_polynomial(text, out, why, mirrored);
+  in_libhomfly = 0;
+  return ok;
+}
+
+// ---- Closed braids ----
+// How much of a closed braid's exact computation a request takes on: the cells of its largest
+// vectors (8 Mi, 64 MiB each, two of them at a time) and its steps over all its primes (about
+// two seconds; a step is a few nanoseconds).
+constexpr double kExactCells = 1 << 23, kExactSteps = 5e8;
+// Of a braid that the exact computation may do at once, without simplifying the diagram first:
+// its steps (a tenth of a second or so).
+constexpr double kQuickExactSteps = 3e7;
+// libhomfly takes a closed braid in braid form fast up to this many strands (measured on the
+// torus knots T(s, s + 1): 7 strands 17 ms, 8 0.12 s, 9 1.1 s, 10 about ten seconds), and
+// up to kQuickLibhomflyStrands at once, without simplifying the diagram first.
+constexpr int kLibhomflyBraidStrands = 10, kQuickLibhomflyStrands = 7;
+// The primes of an exact computation are just below 2^62.
+constexpr double kPrimeBits = 61.99;
+
+struct BraidChoice {
+  braid::Word word;
+  double bound = 0;  // log2 of the coefficients' bound
+  int primes = 0;    // the primes the exact computation needs
+  double steps = 0;  // its steps over all of them
+  bool exact_fits = false;
+};
+
+// A candidate braid. Its bound takes the steps of one prime's run on one number a permutation:
+// a second or so on ten strands, so it is left out (infinite) without `with_bound` where the
+// exact computation could not take the braid anyway.
+BraidChoice braid_choice(const braid::Word& w, bool with_bound) {
+  BraidChoice c;
+  c.word = w;
+  const braid::Cost cost = braid::exact_cost(w);
+  c.bound = with_bound || cost.cells <= kExactCells ? braid::coefficient_bound_log2(w)
+                                                    : std::numeric_limits<double>::infinity();
+  if (std::isfinite(c.bound)) {
+    c.primes = static_cast<int>(std::ceil((c.bound + 1.01) / kPrimeBits));
+    c.steps = cost.steps * c.primes;
+    c.exact_fits = cost.cells <= kExactCells && c.steps <= kExactSteps;
+  }
+  return c;
+}
+
+// P of a closed braid, exactly: the residues modulo each prime put together, each coefficient
+// the one of least absolute value (the bound is below half the primes' product).
+bool exact_braid_polynomial(const BraidChoice& c, VZ& out, std::string& why) {
+  mpz_class modulus = 1;
+  out.clear();
+  for (int k = 0; k < c.primes; ++k) {
+    const std::uint64_t prime = braid::nth_prime(static_cast<std::size_t>(k));
+    std::map<std::pair<int, int>, std::uint64_t> residues;
+    if (!braid::polynomial_modulo(c.word, prime, deadline(), residues)) {
+      why = stopped_reason("a closed braid of " + std::to_string(c.word.strands) + " strands and " +
+                           std::to_string(c.word.letters.size()) + " crossings");
+      return false;
+    }
+    const mpz_class p(std::to_string(prime));
+    mpz_class inverse;
+    mpz_invert(inverse.get_mpz_t(), modulus.get_mpz_t(), p.get_mpz_t());
+    // Every power met so far or now: x = a + modulus * ((r - a) / modulus mod p).
+    for (const auto& [key, r] : residues) out.emplace(key, 0);
+    for (auto& [key, a] : out) {
+      const auto found = residues.find(key);
+      mpz_class r = found == residues.end() ? mpz_class(0) : mpz_class(std::to_string(found->second));
+      mpz_class t = (r - a) % p;
+      if (t < 0) t += p;
+      t = t * inverse % p;
+      a += modulus * t;
+    }
+    modulus *= p;
+  }
+  const mpz_class half = modulus / 2;
+  for (auto& [key, a] : out)
+    if (a > half) a -= modulus;
+  std::erase_if(out, [](const auto& e) { return e.second == 0; });
+  return true;
+}
+
+enum class Outcome { kDone, kFailed, kNotTaken };
+
+// P of a closed braid whose word is a torus knot's, from the closed form (homfly_torus.h): the
+// widest torus knots in milliseconds, exactly. False when the word is none.
+bool torus_knot_polynomial(const braid::Word& w, VZ& out) {
+  if (engine != Engine::kChosen) return false;
+  const int n = torus::torus_exponent(w);
+  return n != 0 && torus::polynomial(w.strands, n, out);
+}
+
+// P of a link that the candidate words all close to, when one of them suits: libhomfly on the
+// braid diagram where the bound proves its answer and the strands are few (fewest strands,
+// then fewest crossings, first), else the exact computation where its size allows (the fewest
+// steps). With `quick` only what is cheap at once is taken. kNotTaken when none suits, with
+// the reason in `why`.
+Outcome braid_polynomial(const std::vector<BraidChoice>& choices, bool quick, VZ& out, std::string& why) {
+  const BraidChoice* libhomfly = nullptr;
+  const BraidChoice* exact = nullptr;
+  for (const BraidChoice& c : choices) {
+    const int strand_limit = quick ? kQuickLibhomflyStrands : kLibhomflyBraidStrands;
+    if (engine != Engine::kRegina && c.bound < kLibhomflyBoundLog2 && c.word.strands <= strand_limit &&
+        (!libhomfly || std::pair(c.word.strands, c.word.letters.size()) <
+                           std::pair(libhomfly->word.strands, libhomfly->word.letters.size())))
+      libhomfly = &c;
+    if (engine == Engine::kChosen && c.exact_fits && (!quick || c.steps <= kQuickExactSteps) &&
+        (!exact || c.steps < exact->steps))
+      exact = &c;
+  }
+  if (libhomfly) {
+    const std::string what = "a closed braid of " + std::to_string(libhomfly->word.strands) + " strands and " +
+                             std::to_string(libhomfly->word.letters.size()) + " crossings";
+    // As a mirror image where most letters are negative (see libhomfly_terms).
+    braid::Word word = libhomfly->word;
+    long balance = 0;
+    for (int l : word.letters) balance += l > 0 ? 1 : -1;
+    if (balance < 0)
+      for (int& l : word.letters) l = -l;
+    return libhomfly_polynomial_in_time(braid::crossing_data_of(word), what, out, why, balance < 0) ? Outcome::kDone
+                                                                                                     : Outcome::kFailed;
+  }
+  if (exact) return exact_braid_polynomial(*exact, out, why) ? Outcome::kDone : Outcome::kFailed;
+  if (!choices.empty()) {
+    const BraidChoice& c = choices.back();
+    char bound[32];
+    std::snprintf(bound, sizeof bound, "%.1f", c.bound);
+    why = "the diagram is a closed braid of " + std::to_string(c.word.strands) + " strands and " +
+          std::to_string(c.word.letters.size()) + " crossings, whose coefficients may pass 64 bits" +
+          (std::isfinite(c.bound) ? std::string(" (up to 2^") + bound + ")" : std::string()) +
+          " and whose exact computation is beyond its limit";
+  }
+  return Outcome::kNotTaken;
+}
+
+// ---- Simplifying ----
+// The simplification's random moves find different diagrams from different seeds: it is run
+// from several and the diagram of least width (then fewest crossings) is kept, which on cables
+// and doubles of relaxed knots lowers the width by one or two (Regina's time by a factor of ten
+// or more for each), and at one width its time still varies tenfold with the crossings. The
+// tries stop early on a diagram too small to gain from more, and once they have taken a tenth
+// of a second (four at least).
+constexpr int kSimplifyTries = 16, kSimplifyTriesAtLeast = 4;
+constexpr double kSimplifySeconds = 0.1;
+constexpr int kSmallWidth = 3;
+
+struct Simplified {
+  std::string text;
+  long crossings = 0, components = 0;
+  int width = 0;
+};
+
+// Whether a simplified diagram is as good as more tries could make it for the engines: libhomfly
+// may take it as it is (its bound holds), or it is a closed braid that libhomfly or the exact
+// computation takes at once.
+bool needs_no_more_tries(const std::string& text, long crossings, long components) {
+  if (template_bound_log2(static_cast<std::size_t>(crossings), static_cast<std::size_t>(components)) <
+      kLibhomflyBoundLog2)
+    return true;
+  Diagram d;
+  std::string why;
+  if (!read_diagram(numbers_of(text), d, why)) return false;
+  braid::Word w;
+  if (!braid::closed_braid_word(d.components, d.signs, w) || w.strands > kQuickLibhomflyStrands) return false;
+  const BraidChoice c = braid_choice(w, true);
+  return c.bound < kLibhomflyBoundLog2 || (c.exact_fits && c.steps <= kQuickExactSteps);
+}
+
+// The diagram kept is the one of least width (then fewest crossings), or with `by_width` false
+// the one of fewest crossings.
+bool simplify(const HomflyExactEngine* exact, const std::string& text, Simplified& best, std::string& why,
+              bool by_width = true) {
+  const auto start = std::chrono::steady_clock::now();
+  // The moves that only lower the crossings come first: where they leave what libhomfly takes,
+  // that is all (most diagrams of relaxed knots), at a fraction of the cost of the rest.
+  if (by_width) {
+    if (!exact->reduce(text.c_str(), -2)) {
+      why = "the crossing data is not a link diagram";
+      return false;
+    }
+    if (exact->crossings() == 0 || needs_no_more_tries(exact->text(), exact->crossings(), exact->components())) {
+      best = {exact->crossings() == 0 ? std::string() : std::string(exact->text()), exact->crossings(),
+              exact->components(), 0};
+      return true;
+    }
+  }
+  for (int seed = 0; seed < kSimplifyTries; ++seed) {
+    if (!exact->reduce(text.c_str(), seed)) {
+      why = "the crossing data is not a link diagram";
+      return false;
+    }
+    const long n = exact->crossings();
+    if (n == 0) {
+      best = {"", 0, exact->components(), 0};
+      return true;
+    }
+    const int width = by_width ? exact->width() : 0;
+    if (seed == 0 || width < best.width || (width == best.width && n < best.crossings))
+      best = {exact->text(), n, exact->components(), width};
+    const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if ((by_width ? best.width <= kSmallWidth ||
+                        (seed == 0 && needs_no_more_tries(best.text, best.crossings, best.components))
+                  : best.crossings <= 3) ||
+        out_of_time() || (seed + 1 >= kSimplifyTriesAtLeast && spent > kSimplifySeconds))
+      break;
+  }
+  return true;
+}
+
+bool diagram_polynomial(const Diagram& d, VZ& out, std::string& why);
+[[noreturn]] void out_of_memory();
+
+// P of a connected diagram with crossings.
+bool connected_polynomial(const Diagram& d, VZ& out, std::string& why) {
+  if (unreduced_to_libhomfly(d)) return libhomfly_polynomial(d.text_of_crossed(d.mostly_negative()), out, why, d.mostly_negative());
+  const std::string text = d.text_of_crossed();
+  std::vector<braid::Word> words;
+  braid::Word word;
+  // A diagram that libhomfly may take once simplified needs no braid (its simplification only
+  // lowers the crossings).
+  const bool small = template_bound_log2(d.signs.size(), d.components.size()) < kLibhomflyBoundLog2;
+  if (engine != Engine::kRegina && !small && braid::closed_braid_word(d.components, d.signs, word)) {
+    words.push_back(word);
+    // A torus knot's closed form takes milliseconds; on two and three strands the Hecke
+    // algebra's vectors are so short that its computation is quicker still (T(3, 100): 1.4 ms
+    // against 2.9), and the closed form is left for what the other engines refuse.
+    if (word.strands > 3 && torus_knot_polynomial(word, out)) return true;
+    const Outcome quick =
+        braid_polynomial({braid_choice(word, word.strands <= kQuickLibhomflyStrands)}, true, out, why);
+    if (quick != Outcome::kNotTaken) return quick == Outcome::kDone;
+  }
+  const HomflyExactEngine* exact = exact_engine(why);
+  if (!exact) return false;
+  Simplified best;
+  if (!simplify(exact, text, best, why)) return false;
+  if (best.crossings == 0) {
+    out = split_unknots(best.components - 1);
     return true;
   }
   Diagram reduced;
-  if (!read_diagram(numbers_of(exact->text()), reduced, why)) return false;
-  const std::size_t free_after = reduced.crossing_free();
-  // A braid bound speaks of the whole link; it holds for what libhomfly is handed only when the
-  // reduction split off no unknot.
-  const double bound = coefficient_bound_log2(reduced.signs.size(), reduced.components.size() - free_after,
-                                              free_after == 0 ? strands : 0, k_plus, k_minus);
-  const bool libhomfly_fits = bound < kLibhomflyBoundLog2;
+  if (!read_diagram(numbers_of(best.text), reduced, why)) return false;
+  // Moves that pull a component free leave a split diagram, taken apart.
+  if (!connected(reduced)) return diagram_polynomial(reduced, out, why);
+  const bool libhomfly_fits =
+      template_bound_log2(reduced.signs.size(), reduced.components.size()) < kLibhomflyBoundLog2;
+  if (engine != Engine::kRegina && !libhomfly_fits && braid::closed_braid_word(reduced.components, reduced.signs, word)) {
+    if (word.strands > 3 && torus_knot_polynomial(word, out)) return true;
+    words.push_back(word);
+  }
+  // The bound of each braid that libhomfly might take, but only of the shortest when it takes long.
+  std::vector<BraidChoice> braids;
+  const braid::Word* shortest = nullptr;
+  for (const braid::Word& w : words)
+    if (!shortest || w.letters.size() < shortest->letters.size()) shortest = &w;
+  for (const braid::Word& w : words)
+    braids.push_back(braid_choice(w, w.strands <= kLibhomflyBraidStrands && (w.strands <= 8 || &w == shortest)));
+  const Outcome braided = braid_polynomial(braids, false, out, why);
+  if (braided != Outcome::kNotTaken) return braided == Outcome::kDone;
+  for (const braid::Word& w : words)
+    if (w.strands <= 3 && torus_knot_polynomial(w, out)) return true;
+  const std::string braid_why = why;
+  const std::string size = std::to_string(reduced.signs.size()) + " crossings after reduction";
   if (engine == Engine::kLibhomfly && !libhomfly_fits) {
     why = "libhomfly cannot be trusted with this diagram: its coefficients may pass 64 bits";
     return false;
@@ -565,55 +973,107 @@ bool crossed_polynomial(const Diagram& d, Engine engine, int strands, VZ& out, s
   // diagrams (80 us a diagram against 520 us), on torus knots of many strands (milliseconds
   // against minutes) and on reduced lattice views (both well under a millisecond): Regina's
   // engine takes the diagrams whose coefficients may pass 64 bits.
-  if (engine == Engine::kLibhomfly || (engine == Engine::kChosen && libhomfly_fits)) {
-    VZ p;
-    if (!libhomfly_polynomial(reduced.text_of_crossed(), p, why)) return false;
-    out = multiply(split_unknots(static_cast<long long>(free_after)), p);
-    return true;
-  }
-  const int width = exact->width();
-  if (engine == Engine::kChosen && width > kWidestTreewidth) {
-    why = "the HOMFLY computation is beyond its limit: the diagram keeps " + std::to_string(reduced.signs.size()) +
-          " crossings after reduction, its treewidth is " + std::to_string(width) + " (at most " +
-          std::to_string(kWidestTreewidth) + "), and its coefficients may pass 64 bits";
+  if (engine != Engine::kRegina && libhomfly_fits)
+    return libhomfly_polynomial_in_time(reduced.text_of_crossed(reduced.mostly_negative()), "the diagram keeps " + size,
+                                        out, why, reduced.mostly_negative());
+  if (engine == Engine::kChosen && best.width > kWidestTreewidth) {
+    why = braid_why.empty() ? "the HOMFLY computation is beyond its limit: the diagram keeps " + size +
+                                  ", its treewidth is " + std::to_string(best.width) + " (at most " +
+                                  std::to_string(kWidestTreewidth) + "), and its coefficients may pass 64 bits"
+                            : "the HOMFLY computation is beyond its limit: " + braid_why + "; its treewidth is " +
+                                  std::to_string(best.width) + " (at most " + std::to_string(kWidestTreewidth) + ")";
     return false;
   }
-  out = from_regina(exact->polynomial());
+  if (!exact->reduce(best.text.c_str(), -1)) {
+    why = "the crossing data is not a link diagram";
+    return false;
+  }
+  if (out_of_time()) {
+    why = stopped_reason("the diagram keeps " + size + ", treewidth " + std::to_string(best.width));
+    return false;
+  }
+  int stopped = 0;
+  const char* p = exact->polynomial(seconds_left(), regina_memory_mib(), &stopped);
+  if (!p && stopped == 3) out_of_memory();
+  if (!p) {
+    const std::string what = "the diagram keeps " + size + ", treewidth " + std::to_string(best.width);
+    why = stopped == 2 ? "the HOMFLY computation was stopped at " + std::to_string(regina_memory_mib()) +
+                             " MiB (" + what + ")"
+                       : stopped_reason(what);
+    return false;
+  }
+  out = from_regina(p);
+  return true;
+}
+
+// P of a diagram: of each piece, times (v^-1 - v) / z for each piece beyond the first.
+bool diagram_polynomial(const Diagram& d, VZ& out, std::string& why) {
+  const std::vector<Diagram> pieces = pieces_of(d);
+  out = {{{0, 0}, 1}};
+  for (const Diagram& piece : pieces) {
+    if (piece.signs.empty()) continue;
+    VZ p;
+    if (!connected_polynomial(piece, p, why)) return false;
+    out = multiply(out, p);
+  }
+  out = multiply(out, split_unknots(static_cast<long long>(pieces.size()) - 1));
   return true;
 }
 
 // The polynomial of one crossing data text's numbers: the answer line, or false with the reason.
-bool polynomial_of(const std::vector<long long>& in, Engine engine, int strands, std::string& answer,
-                   std::string& why) {
+bool polynomial_of(const std::vector<long long>& in, std::string& answer, std::string& why) {
   Diagram d;
   if (!read_diagram(in, d, why)) return false;
-  const std::size_t free = d.crossing_free();
   // The common case of a small diagram in one piece, with libhomfly's coefficients as they are.
-  if (free == 0 && unreduced_to_libhomfly(d, engine, strands)) {
+  if (d.crossing_free() == 0 && unreduced_to_libhomfly(d) && connected(d)) {
     Terms64 terms;
-    if (!libhomfly_terms(d.text_of_crossed(), terms, why)) return false;
+    if (!libhomfly_terms(d.text_of_crossed(d.mostly_negative()), terms, why, d.mostly_negative())) return false;
     answer = polynomial_text(terms);
     return true;
   }
   VZ result;
-  if (free == d.components.size()) {
-    result = split_unknots(static_cast<long long>(free) - 1);
-  } else {
-    if (!crossed_polynomial(d, engine, strands, result, why)) return false;
-    if (free > 0) result = multiply(split_unknots(static_cast<long long>(free)), result);
-  }
+  if (!diagram_polynomial(d, result, why)) return false;
   answer = polynomial_text(result);
   return true;
 }
 
+// The diagram of one crossing data text's numbers simplified, as crossing data on one line: the
+// fewest crossings the simplification reached (a diagram that it leaves small is given as it
+// is). False with the reason.
+bool simplified_text(const std::vector<long long>& in, std::string& answer, std::string& why) {
+  Diagram d;
+  if (!read_diagram(in, d, why)) return false;
+  std::string text = d.text_of_crossed();
+  if (d.signs.size() > kUnreducedCrossings) {
+    const HomflyExactEngine* exact = exact_engine(why);
+    if (!exact) return false;
+    Simplified best;
+    if (!simplify(exact, text, best, why, false)) return false;
+    // Components that lost every crossing are written with no passes, as the simplification
+    // writes them beside the others.
+    text = best.text;
+    if (best.crossings == 0) {
+      text = std::to_string(best.components);
+      for (long k = 0; k < best.components; ++k) text += " 0";
+    }
+  }
+  for (char& c : text)
+    if (c == '\n') c = ' ';
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  answer = text;
+  return true;
+}
+
 // ---- Serving: one process for many diagrams ----
-// "homfly -serve [-memory MIB]" answers diagram after diagram: it says "homfly serve 1" once,
-// then reads crossing data texts, each closed by the word "end", and answers each with "The
-// polynomial is:" and its line, or "homfly: " and the reason, then "done". A text may begin
-// with "braid S": the caller saw the diagram as a closed braid on S strands (every component
-// turning the same way about one point), which lets the coefficient bound use the braid. With a
-// memory bound it holds its address space to that many MiB; a diagram that needs more makes it
-// say "out of memory" and end (status 3), rather than take the machine's memory.
+// "homfly -serve [-memory MIB] [-time SECONDS]" answers request after request: it says "homfly
+// serve 1" once, then reads crossing data texts, each closed by the word "end", and answers
+// each with "The polynomial is:" and its line, or "homfly: " and the reason, then "done". A
+// text that begins with the word "reduce" asks for the diagram simplified instead: "The
+// diagram is:" and its crossing data on one line. With a memory bound it holds its address
+// space to that many MiB; a diagram that needs more makes it say "out of memory" and end
+// (status 3), rather than take the machine's memory. With a time limit a request that takes
+// longer is refused saying so; where libhomfly was at work the helper then says "ended" in
+// place of "done" and ends (status 4), since libhomfly cannot be stopped otherwise.
 constexpr int kOutOfMemoryStatus = 3;
 
 void say(const std::string& text) {
@@ -780,14 +1240,15 @@ class InputWords {
   bool ended_ = false;
 };
 
-int serve(long long memory_mib, Engine engine) {
+int serve(long long memory_mib, double seconds) {
   catch_out_of_memory();
   // The collector's first heap is made before the bound, so that the bound only stops diagrams;
   // one MiB more of it cut its collections on small diagrams to a third and the helper's time
   // on them by a tenth (a larger heap gained a little more in a long run and lost it again in
   // the page faults of a short one).
   std::string answer, why;
-  polynomial_of({1, 6, 1, 1, 2, -1, 3, 1, 1, -1, 2, 1, 3, -1, 1, 1, 2, 1, 3, 1}, Engine::kLibhomfly, 0, answer, why);
+  Terms64 warm;
+  libhomfly_terms("1\n6 0 1 1 -1 2 1 0 -1 1 1 2 -1\n0 1\n1 1\n2 1\n", warm, why);
   using ExpandFn = int (*)(std::size_t);
   if (auto expand = reinterpret_cast<ExpandFn>(::dlsym(RTLD_DEFAULT, "GC_expand_hp"))) expand(std::size_t{1} << 20);
   const bool collect_between = narrow_collector_roots();
@@ -814,18 +1275,10 @@ int serve(long long memory_mib, Engine engine) {
   std::vector<long long> in;
   std::string_view word;
   bool spoiled = false;  // a word that is no number, reported when "end" comes
-  bool want_strands = false;
-  int strands = 0;
+  bool reduce = false;   // the request asks for the simplified diagram
   while (input.next(word)) {
-    if (want_strands) {
-      want_strands = false;
-      const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), strands);
-      const bool read = error == std::errc() && end == word.data() + word.size();
-      if (!read || strands < 1) spoiled = true;
-      if (word != "end") continue;
-    }
-    if (word == "braid" && in.empty() && strands == 0 && !spoiled) {
-      want_strands = true;
+    if (word == "reduce" && in.empty() && !reduce && !spoiled) {
+      reduce = true;
       continue;
     }
     if (word != "end") {
@@ -837,19 +1290,21 @@ int serve(long long memory_mib, Engine engine) {
         in.push_back(x);
       continue;
     }
+    request_seconds = seconds;
+    request_deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                              std::chrono::duration<double>(std::max(seconds, 0.0)));
     try {
       if (spoiled)
         say("homfly: the crossing data holds something that is not a number\ndone\n");
-      else if (polynomial_of(in, engine, strands, answer, why))
-        say("The polynomial is:\n" + answer + "\ndone\n");
+      else if (reduce ? simplified_text(in, answer, why) : polynomial_of(in, answer, why))
+        say((reduce ? "The diagram is:\n" : "The polynomial is:\n") + answer + "\ndone\n");
       else
         say("homfly: " + why + "\ndone\n");
     } catch (const std::bad_alloc&) {
       out_of_memory();
     }
     in.clear();
-    spoiled = false;
-    strands = 0;
+    spoiled = reduce = false;
     input.collect_when_idle = collect_between;
   }
   return 0;
@@ -862,23 +1317,24 @@ int serve(long long memory_mib, Engine engine) {
 int main(int argc, char** argv) {
   bool serving = false;
   long long memory_mib = 0;
-  Engine engine = Engine::kChosen;
+  double seconds = 0;
   for (int k = 1; k < argc; ++k) {
     const std::string a = argv[k];
     if (a == "-serve") serving = true;
     if (a == "-memory" && k + 1 < argc) memory_mib = std::atoll(argv[++k]);
+    if (a == "-time" && k + 1 < argc) seconds = std::atof(argv[++k]);
     if (a == "-engine" && k + 1 < argc) {
       const std::string name = argv[++k];
       engine = name == "regina" ? Engine::kRegina : name == "libhomfly" ? Engine::kLibhomfly : Engine::kChosen;
     }
   }
-  if (serving) return serve(memory_mib, engine);
+  if (serving) return serve(memory_mib, seconds);
   std::vector<long long> in;
   long long x = 0;
   while (std::cin >> x) in.push_back(x);
   if (!std::cin.eof()) return fail("the crossing data holds something that is not a number");
   std::string answer, why;
-  if (!polynomial_of(in, engine, 0, answer, why)) return fail(why.c_str());
+  if (!polynomial_of(in, answer, why)) return fail(why.c_str());
   std::printf("The polynomial is:\n%s\n", answer.c_str());
   return 0;
 }

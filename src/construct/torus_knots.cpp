@@ -406,6 +406,10 @@ void construct_torus(const std::string& word, int P, int Q, int N, int argc, dou
   const int n = static_cast<int>(total), components = static_cast<int>(g), per = static_cast<int>(m);
   const std::vector<Vec3> beads = L.beads(per);
   if (!begin_new_construction(n, components, false)) return;
+  // A negative count is no count of beads: it asks for the one N = 0 chooses, at least N-torus.
+  if (automatic && N < 0)
+    print_message(format_text("a negative N (%d) takes the count N = 0 chooses, at least %d: %d beads\n", N,
+                              par::N_torus, n));
 
   set_knot_name(L.name);
   std::string shown = L.name;

@@ -364,6 +364,18 @@ bool point_argument(const CommandArgs& a, int index, const char* what, Vec3* out
   return true;
 }
 
+bool switch_argument(const CommandArgs& a, int index, const char* forms, bool* on) {
+  if (missing(a, index, format_text("on or off: %s %s", a.words[0].c_str(), forms).c_str())) return false;
+  const auto k = static_cast<std::size_t>(index);
+  // The boolean words read as the integers 1 and 0 (parse_word_value), and so do the digits.
+  if (a.kinds[k] != kWordInteger || (a.ints[k] != 0 && a.ints[k] != 1)) {
+    complain(format_text("!`%s' is not on or off: %s %s", word_of(a, index).c_str(), a.words[0].c_str(), forms));
+    return false;
+  }
+  *on = a.ints[k] != 0;
+  return true;
+}
+
 bool integer_argument(const CommandArgs& a, int index, long long least, long long most, const char* what, int* out) {
   if (missing(a, index, what)) return false;
   const auto k = static_cast<std::size_t>(index);
@@ -459,8 +471,11 @@ bool no_more_arguments(const CommandArgs& a, int count, const char* usage) {
 
 bool argument_given(const CommandArgs& a, int index, const char* what) { return !missing(a, index, what); }
 
+int running_command_depth = 0;
+
 bool windows_needed(const char* what) {
   if (graphics_on) return true;
+  if (running_command_depth > 1) return false;
   complain(format_text("!%s needs the windows: this run has no graphics", what));
   return false;
 }

@@ -53,6 +53,9 @@ bool positive_real(const CommandArgs& a, int index, const char* what, double* ou
 // Three numbers from argument index on, as a point or a vector: each any finite number; the
 // first wrong one is named ("!`WORD' is not WHAT", what: "a coordinate").
 bool point_argument(const CommandArgs& a, int index, const char* what, Vec3* out);
+// A switch: on or off as the boolean words say them (on, off, yes, no, true, false and their
+// prefixes), or 1 and 0. Otherwise "!`WORD' is not on or off: COMMAND FORMS" (forms: "on|off").
+bool switch_argument(const CommandArgs& a, int index, const char* forms, bool* on);
 // A whole number from least to most: a real with a fraction ("3.5") is no whole number, nor is a
 // word; "3.0" is 3. The message names the range ("of 3 or more" where most is INT_MAX).
 bool integer_argument(const CommandArgs& a, int index, long long least, long long most, const char* what, int* out);
@@ -80,8 +83,12 @@ bool no_more_arguments(const CommandArgs& a, int count, const char* usage);
 bool argument_given(const CommandArgs& a, int index, const char* what);
 
 // True with graphics on; otherwise "!WHAT needs the windows: this run has no graphics" (what: the
-// command and its option as typed, "panel click").
+// command and its option as typed, "panel click"). A window-only line that another command runs
+// (a solver's "panel set", a statistic's "txt pop") is refused quietly: the line the user gave
+// was that other command, which goes on without the windows.
 bool windows_needed(const char* what);
+// How many commands are running inside each other now; the dispatch counts them.
+extern int running_command_depth;
 
 // True when every kind from first to last (argument indices from 0) shares a bit with mask.
 bool check_argument_kinds(const WordKind* kinds, int first, int last, int argc, int mask);

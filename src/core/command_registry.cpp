@@ -143,7 +143,10 @@ bool dispatch_command(const std::string& name, CommandArgs& args) {
     return true;
   }
   ++it->second.use_count;
+  // Counted however the command was reached, from a line or from another command's words.
+  ++running_command_depth;
   it->second.handler(args);
+  --running_command_depth;
   return true;
 }
 

@@ -58,8 +58,19 @@ void write_dxf(const std::string& name, const std::string& option, FileSink sink
   print_message_string(format_text("-\nData written to file `%s'.\n", name.c_str()));
 }
 
-void pfdxf_command(CommandArgs& a) { write_3dface_dxf_file(a.words[1], a.words[2], a.argc); }
-void pgdxf_command(CommandArgs& a) { write_polyline_dxf_file(a.words[1], a.words[2], a.argc); }
+// FILE and optionally broken, nothing else.
+bool dxf_words_valid(const CommandArgs& a) {
+  const std::string forms = a.words[0] + " [FILE [broken]]";
+  if (a.argc >= 2 && !match_option(a.words[2], "broken")) return unknown_option(a, 1, forms.c_str());
+  return no_more_arguments(a, 2, forms.c_str());
+}
+
+void pfdxf_command(CommandArgs& a) {
+  if (dxf_words_valid(a)) write_3dface_dxf_file(a.words[1], a.words[2], a.argc);
+}
+void pgdxf_command(CommandArgs& a) {
+  if (dxf_words_valid(a)) write_polyline_dxf_file(a.words[1], a.words[2], a.argc);
+}
 }  // namespace
 
 void write_dxf_3dface() {

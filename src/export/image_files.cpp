@@ -1,6 +1,7 @@
 #include "export/image_files.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -287,7 +288,42 @@ void set_depth_range(std::string word1, std::string word2, int count, double val
   print_message_string(format_text("near = %f, far = %f\n", depth_near, depth_far));
 }
 
+constexpr const char* kImgoutForms =
+    "imgout [FILE [SQUISH]] | squish [N] | format [png|tif|jpg|ppm|pgm|raw|jp2|bmp|gif] | quality [Q] | "
+    "depth [FILE | NEAR FAR] | window view|cpanel|command";
+
+// A near or far value of depth: a number, or max or min with an optional number after it.
+bool depth_word_valid(const CommandArgs& a, int index) {
+  const std::string& w = a.words[static_cast<std::size_t>(index) + 1];
+  if (is_number_kind(a.kinds[static_cast<std::size_t>(index)])) return true;
+  if (w.compare(0, 3, "max") == 0 || w.compare(0, 3, "min") == 0) {
+    std::string rest = w.substr(3);
+    int i = 0;
+    double d = 0;
+    if (rest.empty() || is_number_kind(parse_word_value(rest, &i, &d))) return true;
+  }
+  complain(format_text("!`%s' is not a depth (a number, or max or min with a number after it): %s", w.c_str(),
+                       kImgoutForms));
+  return false;
+}
+
+// The words of each form, read before a setting changes or a file is written.
+bool imgout_words_valid(const CommandArgs& a) {
+  const std::string& w1 = a.words[1];
+  int whole = 0;
+  if (a.argc >= 1 && w1 == "squish")
+    return (a.argc < 2 || integer_argument(a, 1, 1, INT_MAX, "a squish factor", &whole)) &&
+           no_more_arguments(a, 2, kImgoutForms);
+  if (a.argc >= 1 && (w1 == "format" || w1 == "quality")) return no_more_arguments(a, 2, kImgoutForms);
+  if (a.argc >= 1 && w1 == "depth")
+    return no_more_arguments(a, 3, kImgoutForms) && (a.argc < 3 || (depth_word_valid(a, 1) && depth_word_valid(a, 2)));
+  if (a.argc == 2 && w1 == "window") return true;
+  return (a.argc < 2 || integer_argument(a, 1, 1, INT_MAX, "a squish factor", &whole)) &&
+         no_more_arguments(a, 2, kImgoutForms);
+}
+
 void run_imgout(CommandArgs& a) {
+  if (!imgout_words_valid(a)) return;
   const std::string& w1 = a.words[1];
   const int argc = a.argc;
   if (argc >= 1 && w1 == "squish") {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/argument_values.h"
 #include "core/atomic_output.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
@@ -228,6 +229,7 @@ void write_jvx_file(const std::string& word, int argc) {
 
 namespace {
 void jvxout_command(CommandArgs& a) {
+  if (!no_more_arguments(a, a.argc >= 1 && a.words[1] == "-dtd" ? 2 : 1, "jvxout [FILE] | -dtd [ADDRESS]")) return;
   if (!text_setting_option(a, 1, "-dtd", jvx_dtd_address, "JVX DTD address")) write_jvx_file(a.words[1], a.argc);
 }
 }  // namespace

@@ -1,5 +1,6 @@
 #include "export/knot_paths.h"
 
+#include <climits>
 #include <cstdio>
 
 #include "core/argument_values.h"
@@ -29,10 +30,23 @@ bool path_point_due() {
   return due;
 }
 
+// START is a position around the tube (0 or more), SKIP a whole number or ncur; no more words.
+bool knot_path_words_valid(const CommandArgs& a) {
+  const std::string forms = a.words[0] + " [FILE [START [SKIP|ncur]]]";
+  int whole = 0;
+  if (a.argc >= 2 && !integer_argument(a, 1, 0, INT_MAX, "a start position around the tube", &whole)) return false;
+  if (a.argc >= 3 && !match_option(a.words[3], "ncur") &&
+      !integer_argument(a, 2, INT_MIN, INT_MAX, "a number of bands to skip (or ncur)", &whole))
+    return false;
+  return no_more_arguments(a, 3, forms.c_str());
+}
+
 void pdxf_command(CommandArgs& a) {
+  if (!knot_path_words_valid(a)) return;
   write_knot_path("dxf", a.words[1], a.argc >= 2 ? a.ints[1] : 0, a.words[3], a.argc >= 3 ? a.ints[2] : 0, a.argc);
 }
 void kpath_command(CommandArgs& a) {
+  if (!knot_path_words_valid(a)) return;
   write_knot_path("raw", a.words[1], a.argc >= 2 ? a.ints[1] : 0, a.words[3], a.argc >= 3 ? a.ints[2] : 0, a.argc);
 }
 }  // namespace

@@ -184,7 +184,17 @@ bool texture_name_ok(const std::string& name) {
   return !name.empty();
 }
 
-void qmap_command(CommandArgs& a) { write_qmap(a.words[1], a.words[2], a.argc); }
+void qmap_command(CommandArgs& a) {
+  static const char* const forms = "qmap bns|slabs|span|414... [FILE]";
+  const std::string& mode = a.words[1];
+  if (a.argc >= 1 && mode.compare(0, 3, "414") != 0 && !match_option(mode, "bns") && !match_option(mode, "slabs") &&
+      !match_option(mode, "span")) {
+    complain_with_string("!Unknown output option `%s', choose from: (bns slabs span).", mode.c_str());
+    return;
+  }
+  if (!no_more_arguments(a, 2, forms)) return;
+  write_qmap(a.words[1], a.words[2], a.argc);
+}
 
 void qmop_command(CommandArgs& a) {
   set_defaults_once();
@@ -201,25 +211,37 @@ void qmop_command(CommandArgs& a) {
   const Texture textures[] = {{"wall", &q.wall_texture},         {"ceiling", &q.ceiling_texture},
                               {"floor", &q.floor_texture},       {"cylinder", &q.cylinder_texture},
                               {"bead", &q.bead_texture},         {"unseen", &q.unseen_texture}};
+  static const char* const forms =
+      "qmop wall|ceiling|floor|cylinder|bead|unseen [NAME] | reset | scale [S] | slaspect [A] | up X Y Z | up random";
   for (const Texture& t : textures) {
     if (!match_option(w, t.option)) continue;
+    if (!no_more_arguments(a, 2, forms)) return;
     if (a.argc < 2)
       print_message_string(format_text("%s %s\n", t.option, t.name->c_str()));
     else if (texture_name_ok(a.words[2]))
       *t.name = a.words[2];
     return;
   }
+  double value = 0;
   if (match_option(w, "reset")) {
+    if (!no_more_arguments(a, 1, forms)) return;
     reset_qmap_options();
   } else if (match_option(w, "scale")) {
-    if (a.argc >= 2) q.scale = a.doubles[1];
+    if (a.argc >= 2 && (!positive_real(a, 1, "a scale", &value) || !no_more_arguments(a, 2, forms))) return;
+    if (a.argc >= 2) q.scale = value;
   } else if (match_option(w, "slaspect")) {
+    if (a.argc >= 2 && (!positive_real(a, 1, "a slab aspect", &value) || !no_more_arguments(a, 2, forms))) return;
     if (a.argc == 2) {
       q.slab_aspect = a.doubles[1];
       par::dirty = 1;
     }
     print_message_string(format_text("slab aspect is %f\n", q.slab_aspect));
   } else if (match_option(w, "up")) {
+    if (a.argc == 4 && !number_arguments(a, 1, forms)) return;
+    if (a.argc != 1 && a.argc != 4 && !(a.argc == 2 && match_option(a.words[2], "random"))) {
+      complain(format_text("!qmop up needs three numbers or random: %s", forms));
+      return;
+    }
     if (a.argc == 4) {
       const Vec3 v{a.doubles[1], a.doubles[2], a.doubles[3]};
       const double l = compute_length(v);

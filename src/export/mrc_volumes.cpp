@@ -1,6 +1,7 @@
 #include "export/mrc_volumes.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -305,8 +306,16 @@ int read_mrc_file(const std::string& name, int* nx, int* ny, int* nz) {
 namespace {
 void mrcout_command(CommandArgs& a) {
   const std::string& w = a.words[1];
+  static const char* const forms = "mrcout [FILE] | -size [N] | -max [N] | -smult [S]";
   if (a.argc >= 1 && w.size() > 1 && w[0] == '-') {
     const bool value = a.argc >= 2;
+    int whole = 0;
+    double real = 0;
+    if (!no_more_arguments(a, 2, forms)) return;
+    if (value && (match_option(w, "-size") || match_option(w, "-max")) &&
+        !integer_argument(a, 1, INT_MIN, INT_MAX, match_option(w, "-size") ? "a grid size" : "a value", &whole))
+      return;
+    if (value && match_option(w, "-smult") && !real_argument(a, 1, "a squish multiplier", &real)) return;
     if (match_option(w, "-size")) {
       if (value) {
         const int n = a.ints[1];
@@ -327,6 +336,7 @@ void mrcout_command(CommandArgs& a) {
     }
     return;
   }
+  if (!no_more_arguments(a, 1, forms)) return;
   write_mrc_output(a.argc >= 1 ? w : "knot");
 }
 }  // namespace

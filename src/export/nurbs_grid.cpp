@@ -1,7 +1,9 @@
 #include "export/nurbs_grid.h"
 
+#include <climits>
 #include <new>
 
+#include "core/argument_values.h"
 #include "core/atomic_output.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
@@ -41,8 +43,14 @@ void write_mesh_vertex(std::FILE* f, const Vec3& p) {
 void write_mesh_counts(std::FILE* f, int m, int n) { std::fprintf(f, "%d\n 72\n%d\n 73\n%d\n 74\n%d\n  0\n", m, n, m, n); }
 void write_mesh_trailer(std::FILE* f) { std::fputs("SEQEND\n  8\n0\n  0\nENDSEC\n  0\nEOF\n", f); }
 
-void dxf_command(CommandArgs& a) { write_dxf_mesh_file(a.words[1], 0, 0, a.argc); }
+void dxf_command(CommandArgs& a) {
+  if (no_more_arguments(a, 1, "dxf [FILE]")) write_dxf_mesh_file(a.words[1], 0, 0, a.argc);
+}
 void sdxf_command(CommandArgs& a) {
+  int widening = 0;
+  for (int k = 1; k < a.argc && k <= 2; ++k)
+    if (!integer_argument(a, k, INT_MIN, INT_MAX, "a widening count", &widening)) return;
+  if (!no_more_arguments(a, 3, "sdxf [FILE [UF [VF]]]")) return;
   write_dxf_mesh_file(a.words[1], a.argc >= 2 ? a.ints[1] : 0, a.argc >= 3 ? a.ints[2] : 0, a.argc);
 }
 }  // namespace

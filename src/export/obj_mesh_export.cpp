@@ -120,6 +120,18 @@ void write_cap_faces(std::FILE* out, std::uint32_t o, const ObjComponentInfo& c)
 }
 
 void export_command(CommandArgs& a) {
+  // Every option is read before any applies, so a wrong one leaves the settings and writes no file.
+  ObjExportSettings settings = obj_export_settings;
+  const ObjExportSettings kept = obj_export_settings;
+  for (int q = 1; q <= a.argc && !a.words[static_cast<std::size_t>(q)].empty() &&
+                  a.words[static_cast<std::size_t>(q)][0] == '-';
+       ++q) {
+    const std::string& w = a.words[static_cast<std::size_t>(q)];
+    if (w == "-size") ++q;
+    else if (w != "-xup" && w != "-yup" && w != "-zup" && w != "-mat" && w != "-nomat")
+      return complain_with_string(
+          "!unknown option `%s' of export: -size SIZE (10cm, 5mm, none), -xup, -yup, -zup, -mat, -nomat", w.c_str());
+  }
   int k = 1;
   for (; k <= a.argc && !a.words[static_cast<std::size_t>(k)].empty() &&
          a.words[static_cast<std::size_t>(k)][0] == '-';
@@ -127,16 +139,20 @@ void export_command(CommandArgs& a) {
     const std::string& w = a.words[static_cast<std::size_t>(k)];
     if (w == "-size") {
       if (k == a.argc) return complain("!expecting a size value");
-      parse_export_size(a.words[static_cast<std::size_t>(++k)]);
+      if (!parse_export_size(a.words[static_cast<std::size_t>(++k)])) return;
+      settings.size_unit = obj_export_settings.size_unit;
+      settings.target_size = obj_export_settings.target_size;
+      obj_export_settings = kept;
     } else if (w == "-xup" || w == "-yup" || w == "-zup") {
-      obj_export_settings.up_axis = w[1] - 'x';
+      settings.up_axis = w[1] - 'x';
     } else if (w == "-mat") {
-      obj_export_settings.materials = true;
+      settings.materials = true;
     } else if (w == "-nomat") {
-      obj_export_settings.materials = false;
+      settings.materials = false;
     }
   }
   if (k != a.argc) return print_message("Usage: export [options] FILENAME\n");
+  obj_export_settings = settings;
   export_obj_file(a.words[static_cast<std::size_t>(k)]);
 }
 

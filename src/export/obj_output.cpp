@@ -1,6 +1,7 @@
 #include "export/obj_output.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstdio>
 #include <vector>
@@ -390,8 +391,20 @@ void write_line_obj_file(const std::string& word, int n) {
 }
 
 namespace {
-void objout_command(CommandArgs& a) { export_obj_components(a.words[1], a.words[2], a.ints[1], a.argc); }
+void objout_command(CommandArgs& a) {
+  int most = 0;
+  if (a.argc == 2 && a.words[1] == "maxcomps" &&
+      !integer_argument(a, 1, 1, INT_MAX, "a number of components", &most))
+    return;
+  if (a.argc > 2) {
+    complain("!Wrong number of arguments for this command.");
+    return;
+  }
+  export_obj_components(a.words[1], a.words[2], a.ints[1], a.argc);
+}
 void lobjout_command(CommandArgs& a) {
+  if (!no_more_arguments(a, a.argc >= 1 && a.words[1] == "-address" ? 2 : 1, "lobjout [FILE] | -address [ADDRESS]"))
+    return;
   if (!text_setting_option(a, 1, "-address", lobj_address, "line OBJ address")) write_line_obj_file(a.words[1], a.argc);
 }
 }  // namespace

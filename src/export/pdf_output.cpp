@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "command/lua_command.h"
+#include "core/argument_values.h"
 #include "core/atomic_output.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
@@ -34,6 +35,7 @@ struct PdfRun {
 };
 
 void pdfout_command(CommandArgs& a) {
+  if (!no_more_arguments(a, a.argc >= 1 && a.words[1] == "-path" ? 2 : 1, "pdfout [FILE] | -path [CONVERTER]")) return;
   if (a.argc >= 1 && a.words[1] == "-path") {
     if (a.argc == 2)
       eps2pdf_converter = a.words[2];

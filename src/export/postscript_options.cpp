@@ -118,7 +118,11 @@ void pagesize_option(const std::vector<std::string>& w) {
     for (const PageSize& p : page_sizes) names += (names.empty() ? "" : " ") + p.name;
     complain(format_text("!unknown option `%s', choose from (%s).", w[2].c_str(), names.c_str()));
   } else if (n == 2) {
-    const double width = parse_page_dimension(w[2]), height = parse_page_dimension(w[3]);
+    // One complaint for a line: a dimension that did not parse says so itself.
+    const long long said = complaint_count;
+    const double width = parse_page_dimension(w[2]);
+    const double height = complaint_count == said ? parse_page_dimension(w[3]) : 0;
+    if (complaint_count != said) return;
     if (width == 0 || height == 0) {
       complain("!neither width nor height may be zero");
       return;
@@ -218,7 +222,55 @@ const char* const kOptions[] = {"pagesize", "name",      "clip", "eoclip",    "f
                                 "format",   "font",      "extension", "arrows", "xxx",      "texture",
                                 "phantom",  "bbox",      "patchname", "specials", "tholders", "scenery"};
 
+// The words of clip, eoclip and frame (fancy: its own sub-options), read before a setting
+// changes: the shape or sub-option is one of its own and its numbers are numbers.
+bool psoption_shape_words_valid(const CommandArgs& a, bool fancy) {
+  const std::string& sub = a.words[2];
+  const std::string forms =
+      fancy ? "psoption fancy fill|eofill|circle|bbox|obbox COLOUR | circle size A B | draw N"
+            : "psoption " + a.words[1] + " circle|sphere [A [B]] | path | plpath | off | linewidth W | colour COLOUR";
+  auto numbers_from = [&](int first, int last) {
+    double v = 0;
+    for (int k = first; k < a.argc && k <= last; ++k)
+      if (!real_argument(a, k, "a number", &v)) return false;
+    return true;
+  };
+  if (fancy) {
+    int which = 0;
+    if (!option_argument(a, 1, {"fill", "eofill", "circle", "bbox", "obbox", "draw"}, &which)) return false;
+    if (which == 2 && a.argc >= 3 && match_option(a.words[3], "size"))
+      return numbers_from(3, 4) && no_more_arguments(a, 5, forms.c_str());
+    if (which == 5) return numbers_from(2, 2) && no_more_arguments(a, 3, forms.c_str());
+    if (a.argc >= 5) return numbers_from(2, 4) && no_more_arguments(a, 5, forms.c_str());
+    return argument_given(a, 2, "a colour") && no_more_arguments(a, 3, forms.c_str());
+  }
+  if (match_option(sub, "circle") || match_option(sub, "sphere"))
+    return numbers_from(2, 3) && no_more_arguments(a, 4, forms.c_str());
+  if (match_option(sub, "linewidth"))
+    return numbers_from(2, 2) && argument_given(a, 2, "a line width") && no_more_arguments(a, 3, forms.c_str());
+  if (match_option(sub, "path") || match_option(sub, "plpath") || match_option(sub, "off"))
+    return no_more_arguments(a, 2, forms.c_str());
+  return true;  // colours and unknown shapes are refused where they are read
+}
+
 void psoption_command(CommandArgs& a) {
+  // The options of one value (name has none) take no more words; the others read their own.
+  int which = -1;
+  for (int k = 0; k < static_cast<int>(std::size(kOptions)) && which < 0 && a.argc >= 1; ++k)
+    if (match_option(a.words[1], kOptions[k])) which = k;
+  if (which == 1 && !no_more_arguments(a, 1, "psoption name")) return;
+  if (((which >= 6 && which <= 11) || which == 13 || which == 14) &&
+      !no_more_arguments(a, 2, format_text("psoption %s VALUE", kOptions[which]).c_str()))
+    return;
+  if (which >= 2 && which <= 5 && !psoption_shape_words_valid(a, which == 5)) return;
+  // The lists of numbers of the holder discs take numbers only.
+  if (which == 16 && a.argc >= 3 &&
+      (match_option(a.words[2], "linewidth") || match_option(a.words[2], "width") ||
+       match_option(a.words[2], "scale") || match_option(a.words[2], "linedash") || match_option(a.words[2], "dash")) &&
+      !number_arguments(a, 2, "psoption tholders linewidth|scale|linedash N1 N2 ..."))
+    return;
+  if (which == 12 && a.argc >= 3 && !number_arguments(a, 1, "psoption phantom [none | TEXT | D | DX DY | X0 Y0 X1 Y1]"))
+    return;
   std::vector<std::string> words(static_cast<std::size_t>(a.argc) + 1);
   for (int k = 0; k <= a.argc; ++k) words[static_cast<std::size_t>(k)] = a.words[static_cast<std::size_t>(k)];
   psoption_body(words, {});

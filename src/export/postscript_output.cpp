@@ -1120,6 +1120,7 @@ void write_postscript_file_old(std::string& name, const std::string& method, con
 }
 
 void psout_command(CommandArgs& a) {
+  if (!no_more_arguments(a, 3, "psout [NAME [METHOD [TEXT]]]")) return;
   std::string name = a.words[1];
   write_postscript_file(name, a.words[2], a.words[3], a.argc, a.doubles[1]);
 }

@@ -1,5 +1,6 @@
 #include "export/povray_patches.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -39,6 +40,10 @@ void write_transform(std::FILE* f) {
 void povray_command(CommandArgs& a) {
   if (a.argc >= 1 && match_option(a.words[1], "skip")) {
     PovPatchSettings& s = pov_patch_settings;
+    int whole = 0;
+    for (int k = 1; k < a.argc && k <= 4; ++k)
+      if (!integer_argument(a, k, 0, INT_MAX, k <= 2 ? "a patch size" : "a number to skip", &whole)) return;
+    if (!no_more_arguments(a, 5, "povray skip [HSIZE [VSIZE [HSKIP [VSKIP]]]]")) return;
     if (a.argc >= 2) {
       s.hsize = a.ints[1];
       s.vsize = a.argc >= 3 ? a.ints[2] : 0;
@@ -49,6 +54,7 @@ void povray_command(CommandArgs& a) {
                                      s.vsize, s.hskip, s.vskip));
     return;
   }
+  if (!no_more_arguments(a, 1, "povray [FILE] | skip [HSIZE [VSIZE [HSKIP [VSKIP]]]]")) return;
   write_povray_file(a.words[1], a.argc);
 }
 }  // namespace

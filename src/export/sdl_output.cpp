@@ -142,8 +142,15 @@ void write_vertex_sample_file(const std::string& word, int n, double fraction) {
 
 namespace {
 void psdl_command(CommandArgs& a) { write_sdl_shader_model(a.words[1], a.words[2], a.words[3], a.argc); }
-void bssdl_command(CommandArgs& a) { write_bead_stick_sdl(a.words[1], a.words[2], a.argc); }
-void vertex_command(CommandArgs& a) { write_vertex_sample_file(a.words[1], a.argc, a.doubles[1]); }
+void bssdl_command(CommandArgs& a) {
+  if (no_more_arguments(a, 2, "bssdl [BEADS [STICKS]]")) write_bead_stick_sdl(a.words[1], a.words[2], a.argc);
+}
+void vertex_command(CommandArgs& a) {
+  double fraction = 0;
+  if (a.argc >= 2 && !real_within(a, 1, 0, INFINITY, "a share of the vertices to keep", &fraction)) return;
+  if (!no_more_arguments(a, 2, "vertex [FILE [FRACTION]]")) return;
+  write_vertex_sample_file(a.words[1], a.argc, a.doubles[1]);
+}
 }  // namespace
 
 void register_sdl_commands() {

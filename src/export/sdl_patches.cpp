@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/argument_values.h"
 #include "core/atomic_output.h"
 #include "core/command_registry.h"
 #include "core/messages.h"
@@ -33,7 +34,9 @@ int clamped_knot(int i, int n) {
 
 void write_cv(std::FILE* f, const Vec3& p) { std::fprintf(f, "cv(( %f, %f, %f), %f)", p.x, p.y, p.z, par::weight); }
 
-void sdl_command(CommandArgs& a) { write_sdl_file(a.words[1], a.words[2], a.words[3], a.argc); }
+void sdl_command(CommandArgs& a) {
+  if (no_more_arguments(a, 3, "sdl [FILE [PATCH [SHADER]]]")) write_sdl_file(a.words[1], a.words[2], a.words[3], a.argc);
+}
 }  // namespace
 
 void write_sdl_patch_header(const std::string& patch, const std::string& shader) {

@@ -379,6 +379,7 @@ void stlout_command(CommandArgs& a) {
                                                                                             : "colour"));
     return;
   }
+  if (!no_more_arguments(a, 3, "stlout [FILE [SCALE [MARGIN]]] | ordering cw|ccw | flavour ascii|binary|colour")) return;
   const bool scale_ok = n < 2 || is_number_kind(a.kinds[1]);
   write_stl_file(a.words[1], n, scale_ok ? a.words[2] : std::string(), n >= 2 ? a.doubles[1] : 0.0,
                  n >= 3 && is_number_kind(a.kinds[2]) ? a.doubles[2] : (n >= 3 ? NAN : 0.0));

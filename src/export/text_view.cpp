@@ -1,6 +1,9 @@
 #include "export/text_view.h"
 
+#include <climits>
+
 #include "command/lua_command.h"
+#include "core/argument_values.h"
 #include "core/atomic_output.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
@@ -55,7 +58,13 @@ void ascii_view(int width, int height, int argc) {
 }
 
 namespace {
-void ascii_command(CommandArgs& a) { ascii_view(a.ints[0], a.ints[1], a.argc); }
+void ascii_command(CommandArgs& a) {
+  int size = 0;
+  for (int k = 0; k < a.argc && k < 2; ++k)
+    if (!integer_argument(a, k, INT_MIN, INT_MAX, k == 0 ? "a width in characters" : "a height in lines", &size)) return;
+  if (!no_more_arguments(a, 2, "ascii [W [H]]")) return;
+  ascii_view(a.ints[0], a.ints[1], a.argc);
+}
 
 void lximgout_command(CommandArgs& a) {
   if (a.argc >= 1 && a.words[1] == "-path") {
@@ -67,6 +76,11 @@ void lximgout_command(CommandArgs& a) {
       print_message("Usage:\n  lximgout -path /path/to/convert\n");
     return;
   }
+  int count = 0;
+  if ((a.argc >= 2 && !integer_argument(a, 1, 1, INT_MAX, "a number of tiles", &count)) ||
+      (a.argc >= 3 && !integer_argument(a, 2, 1, INT_MAX, "an image height", &count)) ||
+      !no_more_arguments(a, 3, "lximgout [FILE [TILES [HEIGHT]]] | -path [CONVERTER]"))
+    return;
   std::string file = a.argc >= 1 ? a.words[1] : "knot.png";
   ensure_extension(".png", file);
   const int tiles = a.argc >= 2 ? a.ints[1] : 5;

@@ -1,10 +1,12 @@
 #include "export/tiled_images.h"
 
 #include <algorithm>
+#include <climits>
 #include <new>
 #include <vector>
 
 #include "command/command_files.h"
+#include "core/argument_values.h"
 #include "core/atomic_output.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
@@ -175,6 +177,12 @@ void write_tiled_image(const std::string& word, int nx, int ny, int tw, int th, 
 
 namespace {
 void imtile_command(CommandArgs& a) {
+  int count = 0;
+  for (int k = 1; k < a.argc && k <= 4; ++k)
+    if (!integer_argument(a, k, INT_MIN, INT_MAX, k <= 2 ? "a number of tiles" : "a tile size", &count)) return;
+  if (!no_more_arguments(a, a.argc >= 1 && a.words[1] == "maxdimen" ? 2 : 5,
+                         "imtile [FILE [NX [NY [WIDTH [HEIGHT]]]]] | maxdimen N"))
+    return;
   write_tiled_image(a.words[1], a.ints[1], a.ints[2], a.ints[3], a.ints[4], a.argc);
 }
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/knot_store.h"
 #include "core/messages.h"
@@ -75,7 +76,11 @@ void fix_twist_for_export(int fixed_offset) {
 }
 
 namespace {
-void twfix_command(CommandArgs& a) { fix_component_twists(a.argc, a.argc ? a.doubles[0] : 0.0); }
+void twfix_command(CommandArgs& a) {
+  double twist = 0;
+  if ((a.argc >= 1 && !real_argument(a, 0, "a twist", &twist)) || !no_more_arguments(a, 1, "twfix [TWIST]")) return;
+  fix_component_twists(a.argc, a.argc ? a.doubles[0] : 0.0);
+}
 }  // namespace
 
 void register_twist_fixing_commands() {

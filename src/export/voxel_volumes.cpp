@@ -1,6 +1,7 @@
 #include "export/voxel_volumes.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -147,8 +148,26 @@ double write_potential_slices(int n, const std::string& option, int argc, double
 }
 
 namespace {
-void voxel_command(CommandArgs& a) { write_voxel_slices(a.ints[0], a.ints[1], a.ints[2]); }
+void voxel_command(CommandArgs& a) {
+  int whole = 0;
+  if (!integer_argument(a, 0, INT_MIN, INT_MAX, "a grid size", &whole)) return;
+  for (int k = 1; k < a.argc && k <= 2; ++k)
+    if (!integer_argument(a, k, 0, INT_MAX, k == 1 ? "a number of samples per edge" : "a radius in voxels", &whole))
+      return;
+  if (!no_more_arguments(a, 3, "voxel N [SAMPLES [RADIUS]]")) return;
+  write_voxel_slices(a.ints[0], a.ints[1], a.ints[2]);
+}
 void ovoxel_command(CommandArgs& a) {
+  static const char* const forms = "ovoxel [N [SCALE [check|scale]]]";
+  int whole = 0;
+  double real = 0;
+  if ((a.argc >= 1 && !integer_argument(a, 0, INT_MIN, INT_MAX, "a grid size", &whole)) ||
+      (a.argc >= 2 && !real_argument(a, 1, "a scale", &real)) || !no_more_arguments(a, 3, forms))
+    return;
+  if (a.argc >= 3 && !match_option(a.words[3], "check") && !match_option(a.words[3], "scale")) {
+    unknown_option(a, 2, forms);
+    return;
+  }
   const int n = a.argc >= 1 ? a.ints[0] : 40;
   const double scale = a.argc >= 2 ? a.doubles[1] : 1.0;
   write_potential_slices(n, a.words[3], a.argc, scale);

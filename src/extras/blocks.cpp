@@ -39,10 +39,9 @@ Block* block_named(const std::string& name) {
   return b;
 }
 
-Vec3 vec_at(const CommandArgs& a, int word) {
-  return Vec3{a.doubles[static_cast<std::size_t>(word - 1)], a.doubles[static_cast<std::size_t>(word)],
-              a.doubles[static_cast<std::size_t>(word + 1)]};
-}
+// Three numbers from argument word `word` (counted from 1) on; false after the complaint that
+// names the first word that is no number.
+bool vec_at(const CommandArgs& a, int word, const char* what, Vec3* out) { return point_argument(a, word - 1, what, out); }
 
 void report_size(const Block& b) {
   print_message(format_text("block `%s' sized to %.2f x %.2f x %.2f\n", b.name.c_str(), b.size.x, b.size.y, b.size.z));
@@ -52,10 +51,9 @@ void create_option(const CommandArgs& a) {
   const int n = a.argc;
   Vec3 at, size{1, 1, 1};
   if (n == 6 && a.words[3] == "at") {
-    at = vec_at(a, 4);
+    if (!vec_at(a, 4, "a coordinate", &at)) return;
   } else if (n == 10 && a.words[3] == "at" && a.words[7] == "size") {
-    at = vec_at(a, 4);
-    size = vec_at(a, 8);
+    if (!vec_at(a, 4, "a coordinate", &at) || !vec_at(a, 8, "a size", &size)) return;
   } else if (n != 2) {
     print_message("Usage:\nblock create NAME\nblock create NAME at X Y Z\nblock create NAME at X Y Z size XS YS ZS\n");
     return;
@@ -73,19 +71,21 @@ void frame_option(const CommandArgs& a) {
     print_message(usage);
     return;
   }
-  const Vec3 at = vec_at(a, 4);
-  const double w = a.doubles[7];
+  Vec3 at;
+  if (!vec_at(a, 4, "a coordinate", &at)) return;
+  double w = 0;
+  if (!real_argument(a, 7, "a width", &w)) return;
   int k = 9;
   double h = w;
-  if (n >= k && a.words[static_cast<std::size_t>(k)] != "border") h = a.doubles[static_cast<std::size_t>(k++ - 1)];
+  if (n >= k && a.words[static_cast<std::size_t>(k)] != "border" && !real_argument(a, k++ - 1, "a height", &h)) return;
   double r = std::min(w, h) / 10, depth = -1;
   if (n >= k) {
     if (a.words[static_cast<std::size_t>(k)] != "border" || n < k + 1 || n > k + 2) {
       print_message(usage);
       return;
     }
-    r = a.doubles[static_cast<std::size_t>(k)];
-    if (n == k + 2) depth = a.doubles[static_cast<std::size_t>(k + 1)];
+    if (!real_argument(a, k, "a border width", &r) || (n == k + 2 && !real_argument(a, k + 1, "a depth", &depth)))
+      return;
   }
   if (depth < 0) depth = r;
   if (!(w > 0) || !(h > 0) || !(r > 0) || !(2 * r < std::min(w, h)) || !(depth > 0) || !std::isfinite(w + h + r + depth)) {
@@ -106,9 +106,10 @@ void move_option(const CommandArgs& a) {
     print_message("Usage:\nblock move NAME to X Y Z\nblock move NAME by DELTA_X DELTA_Y DELTA_Z\n");
     return;
   }
+  Vec3 v;
+  if (!vec_at(a, 4, "a coordinate", &v)) return;
   Block* b = block_named(a.words[2]);
   if (!b) return;
-  const Vec3 v = vec_at(a, 4);
   if (to)
     b->position = v;
   else
@@ -124,12 +125,15 @@ void size_option(const CommandArgs& a) {
     print_message("Usage:\nblock size NAME to XSIZE YSIZE ZSIZE\nblock size NAME by SCALECHANGE\n");
     return;
   }
+  double factor = 1;
+  Vec3 size;
+  if (by ? !real_argument(a, 3, "a scale factor", &factor) : !vec_at(a, 4, "a size", &size)) return;
   Block* b = block_named(a.words[2]);
   if (!b) return;
   if (by)
-    mult_vector(b->size, b->size, a.doubles[3]);
+    mult_vector(b->size, b->size, factor);
   else
-    b->size = vec_at(a, 4);
+    b->size = size;
   report_size(*b);
   par::dirty = 1;
 }
@@ -314,7 +318,7 @@ void run_block_options(CommandArgs& a) {
 }
 
 void block_command(CommandArgs& a) {
-  if (!graphics_on) return;
+  if (!windows_needed("block")) return;
   add_reset_hook(free_blocks, "block");
   run_block_options(a);
 }

@@ -7,6 +7,7 @@
 #include <limits>
 #include <numeric>
 
+#include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/display_requests.h"
@@ -359,7 +360,9 @@ void delaunay_command(CommandArgs& a) {
     print_message(format_text("number of triangles is %d\n", triangles));
     print_message(format_text("exported to `%s'\n", name.c_str()));
   } else if (w == "lw") {
-    delaunay_line_width = a.doubles[1];
+    double width = 0;
+    if (!positive_real(a, 1, "a line width", &width) || !no_more_arguments(a, 2, "delaunay lw WIDTH")) return;
+    delaunay_line_width = width;
     par::dirty = 1;
     request_view_redisplay();
   } else {

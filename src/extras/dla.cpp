@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -234,18 +235,55 @@ void draw_dla() {
   glEnable(GL_LIGHTING);
 }
 
+namespace {
+constexpr int kMaxDlaSweeps = 1000000;  // a run of that many sweeps is already hours
+
+// Sweeps need walkers: without them a run would do nothing and say nothing.
+bool dla_has_walkers() {
+  if (!dla.walkers.empty()) return true;
+  complain("!dla has no points to walk: `dla points knot' makes them from the link");
+  return false;
+}
+
+// The numbers of the option, read before the aggregate changes.
+bool dla_numbers_read(const CommandArgs& a) {
+  const std::string& w = a.words[1];
+  Vec3 p;
+  double v = 0;
+  int n = 0;
+  if (match_option(w, "seed") && (a.argc == 4 || a.argc == 7))
+    return point_argument(a, 1, "a coordinate", &p) && (a.argc == 4 || point_argument(a, 4, "a coordinate", &p));
+  if (match_option(w, "2d"))
+    return (a.argc < 2 || integer_argument(a, 1, INT_MIN, INT_MAX, "an on or off switch (1 or 0)", &n)) &&
+           no_more_arguments(a, 2, "dla 2d [0|1]");
+  if (match_option(w, "threshold") || match_option(w, "stepsize"))
+    return (a.argc < 2 || real_argument(a, 1, "a distance", &v)) && no_more_arguments(a, 2, ("dla " + w + " [D]").c_str());
+  if (match_option(w, "luxo")) {
+    if (!no_more_arguments(a, 2, "dla luxo on|off|toggle")) return false;
+    if (a.argc < 2 || a.words[2] == "on" || a.words[2] == "off" || a.words[2] == "toggle") return true;
+    return unknown_option(a, 1, "on, off, toggle");
+  }
+  if (match_option(w, "init") || match_option(w, "info") || match_option(w, "compact"))
+    return no_more_arguments(a, 1, ("dla " + w).c_str());
+  return true;
+}
+}  // namespace
+
 void dla_command(CommandArgs& a) {
   const int n = a.argc;
   if (n == 0) {
-    run_dla_steps(1000);
+    if (dla_has_walkers()) run_dla_steps(1000);
     return;
   }
   const std::string& w = a.words[1];
   const std::string& w2 = a.words[2];
   auto invalid = [] { complain("!invalid usage of command"); };
+  if (!dla_numbers_read(a)) return;
   // A count comes first: "2" is a number of sweeps, not the start of "2d".
   if (a.kinds[0] == kWordInteger && n == 1) {
-    run_dla_steps(a.ints[0]);
+    int sweeps = 0;
+    if (!integer_argument(a, 0, 1, kMaxDlaSweeps, "a number of sweeps", &sweeps) || !dla_has_walkers()) return;
+    run_dla_steps(sweeps);
   } else if (match_option(w, "init")) {
     free_dla_state();
   } else if (match_option(w, "info")) {
@@ -257,10 +295,14 @@ void dla_command(CommandArgs& a) {
     } else if (n == 2 && w2 == "clear") {
       clear_dla_segments();
     } else if (n == 4) {
-      const Vec3 p{a.doubles[1], a.doubles[2], a.doubles[3]};
+      Vec3 p;
+      point_argument(a, 1, "a coordinate", &p);
       add_dla_segment(p, p);
     } else if (n == 7) {
-      add_dla_segment(Vec3{a.doubles[1], a.doubles[2], a.doubles[3]}, Vec3{a.doubles[4], a.doubles[5], a.doubles[6]});
+      Vec3 p, q;
+      point_argument(a, 1, "a coordinate", &p);
+      point_argument(a, 4, "a coordinate", &q);
+      add_dla_segment(p, q);
     } else {
       invalid();
     }

@@ -1,5 +1,6 @@
 #include "extras/entangling.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -60,6 +61,21 @@ void entangling_option(CommandArgs& a) {
   const std::string& w = a.words[1];
   const bool one = a.argc == 2;  // an option takes its value only with exactly one word after it
   EntanglingState& e = entangling;
+  // The option is the first of the chain below that the word begins; its one value, when it
+  // takes a number, must be one before anything changes.
+  const char* const chain[] = {kPasswordOption, "-tmax", "-nvalid", "-pinfo", "-average", "-init",
+                               "-thin", "-setthin", "-entstrength", "-random"};
+  std::string option;
+  for (const char* o : chain)
+    if (option.empty() && !w.empty() && match_option(w, o)) option = o;
+  double v = 0;
+  int n = 0;
+  if ((option == "-tmax" || option == "-thin" || (option == "-random" && a.argc >= 2)) &&
+      (one || option == "-random") && !real_argument(a, 1, "a number", &v))
+    return;
+  if (option == "-nvalid" && one && !is_number_kind(a.kinds[1]) &&
+      !integer_argument(a, 1, INT_MIN, INT_MAX, "a number of segmentations", &n))
+    return;
   if (match_option(w, kPasswordOption)) {
     // A recalled line shows the password as stars: running it again must not make the stars
     // the password.

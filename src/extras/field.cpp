@@ -235,6 +235,12 @@ void field_command(CommandArgs& a) {
     const int iv = has_value ? a.ints[static_cast<std::size_t>(k)] : 0;
     const double dv = has_value ? a.doubles[static_cast<std::size_t>(k)] : 0.0;
     const bool type = match_option(w, "type");
+    // A value of a number option is a number: a word there is refused before anything changes.
+    const bool number_option = match_option(w, "npoints") || match_option(w, "ncells") || match_option(w, "step") ||
+                               match_option(w, "deltat") || w == "K" || match_option(w, "poff") ||
+                               match_option(w, "toff") || match_option(w, "gsize") || match_option(w, "start");
+    double checked = 0;
+    if (number_option && has_value && !real_argument(a, k, "a number", &checked)) return;
     if (type || match_option(w, "tracer")) {
       const auto& names = type ? kTypeNames : kMethodNames;
       int& target = type ? S.field_type : S.tracer_method;

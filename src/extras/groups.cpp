@@ -257,10 +257,16 @@ void group_options(CommandArgs& a, int index) {
   int k = 2;  // words[k] is the option, its numbers follow; ints/doubles are indexed k - 1
   while (k <= a.argc) {
     const std::string& w = a.words[k];
+    // The values of an option are numbers, all read before it changes the group.
     auto need = [&](int n) {
-      if (k + n <= a.argc) return true;
-      complain_with_string("!option `%s' needs more values", w.c_str());
-      return false;
+      if (k + n > a.argc) {
+        complain_with_string("!option `%s' needs more values", w.c_str());
+        return false;
+      }
+      double v = 0;
+      for (int j = k; j < k + n; ++j)
+        if (!real_argument(a, j, "a number", &v)) return false;
+      return true;
     };
     if (match_option(w, "axis")) {
       if (!need(3)) return;
@@ -328,9 +334,13 @@ void group_command(CommandArgs& a) {
   } else if (match_option(w, "rolling") || match_option(w, "zerotime")) {
     // Accepted; neither has a visible effect.
   } else if (match_option(w, "state")) {
-    for (ComponentGroup& g : group_table) g.state = a.doubles[1];
+    double state = 0;
+    if (!real_argument(a, 1, "a state", &state) || !no_more_arguments(a, 2, "group state S")) return;
+    for (ComponentGroup& g : group_table) g.state = state;
   } else if (match_option(w, "width")) {
-    group_line_width = a.doubles[1];
+    double width = 0;
+    if (!positive_real(a, 1, "a line width", &width) || !no_more_arguments(a, 2, "group width W")) return;
+    group_line_width = width;
   } else if (match_option(w, "init")) {
     group_table.clear();
     group_count = 0;

@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
+
 #include "core/argument_values.h"
 #include "core/clock.h"
 #include "core/command_registry.h"
@@ -38,12 +40,15 @@ void draw_particles() {
 }
 
 void particles_command(CommandArgs& a) {
-  if (a.argc == 0) return;
-  const std::string& w = a.words[1];
-  if (match_option(w, "init")) {
+  int option = 0;
+  if (!option_argument(a, 0, {"init", "ends", "lifespan"}, &option)) return;
+  if (option == 0 || option == 1) {
+    if (!no_more_arguments(a, 1, option == 0 ? "particles init" : "particles ends")) return;
+  }
+  if (option == 0) {
     particles.clear();
     particles_shown = 0;
-  } else if (match_option(w, "ends")) {
+  } else if (option == 1) {
     const double now = seconds_since_start();
     for (int c = 0; c < component_count; ++c) {
       const int b = component_table[static_cast<std::size_t>(c)].first;
@@ -55,10 +60,13 @@ void particles_command(CommandArgs& a) {
       particles.push_back(p);
     }
     particles_shown = 1;
-  } else if (match_option(w, "lifespan")) {
-    particle_lifespan = a.doubles[1];
   } else {
-    return;
+    // A lifespan of 0 ends every particle at the next frame; a negative one is no lifespan.
+    double seconds = 0;
+    if (!real_within(a, 1, 0, INFINITY, "a lifespan in seconds", &seconds) ||
+        !no_more_arguments(a, 2, "particles lifespan SECONDS"))
+      return;
+    particle_lifespan = seconds;
   }
   par::dirty = 1;
 }

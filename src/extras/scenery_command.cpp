@@ -1,6 +1,7 @@
 #include "extras/scenery_command.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 
@@ -403,12 +404,16 @@ void scenery_set_command(const CommandArgs& a) {
 
 // "avoid [V]" and friends: the flag changes only when a value follows.
 void flag_option(const CommandArgs& a, bool& flag, const char* label, const char* on, const char* off) {
-  if (a.argc >= 2) flag = a.ints[1] != 0;
+  int n = 0;
+  if (a.argc >= 2 && !integer_argument(a, 1, INT_MIN, INT_MAX, "an on or off switch (1 or 0)", &n)) return;
+  if (a.argc >= 2) flag = n != 0;
   print_message(std::string(label) + (flag ? on : off));
 }
 
 void value_option(const CommandArgs& a, double& value, const char* label) {
-  if (a.argc >= 2) value = a.doubles[1];
+  double v = 0;
+  if (a.argc >= 2 && !real_argument(a, 1, "a number", &v)) return;
+  if (a.argc >= 2) value = v;
   report_scenery_setting(label, value);
 }
 
@@ -422,8 +427,28 @@ void for_named_meshes(const std::string& name, bool prefix, F&& f) {
 
 }  // namespace
 
+// The numbers of the options that take them, read before the scenery changes.
+bool scenery_numbers_read(const CommandArgs& a) {
+  const std::string& w = a.words[1];
+  auto option = [&](const char* keyword) { return match_option(w, keyword); };
+  Vec3 p;
+  double v = 0;
+  int n = 0;
+  if (option("snapshot") || option("on") || option("off") || option("toggle") || option("init")) return true;
+  if (option("offset") || option("translate")) return point_argument(a, 1, "a coordinate", &p);
+  if (option("shift")) return integer_argument(a, 1, INT_MIN, INT_MAX, "a number of beads", &n);
+  if (option("cull")) return real_argument(a, 2, "a distance", &v);
+  if (option("sncyl")) return a.argc < 2 || real_argument(a, 1, "a radius", &v);
+  if (option("wmsize")) return a.argc < 3 || real_argument(a, 2, "a size", &v);
+  if ((option("group") || option("priority")) && a.argc == 2)
+    return integer_argument(a, 1, INT_MIN, INT_MAX, "a whole number", &n);
+  if ((option("colour") || option("color")) && a.argc == 4) return point_argument(a, 1, "a colour value", &p);
+  if (option("test")) return point_argument(a, 1, "a coordinate", &p) && point_argument(a, 4, "a coordinate", &p);
+  return true;
+}
+
 void scenery_command(CommandArgs& a) {
-  if (!graphics_on) return;
+  if (!windows_needed("scenery") || !scenery_numbers_read(a)) return;
   make_view_window_current();
   if (a.argc < 1) {
     list_scenery();

@@ -1,5 +1,6 @@
 #include "extras/splines.h"
 
+#include <climits>
 #include <GL/gl.h>
 
 #include <cctype>
@@ -566,11 +567,23 @@ void spline_command(CommandArgs& a) {
   } else if (w == "list") {
     for (const BSpline& c : spline_list) print_summary(c);
   } else if (w == "eval" || w == "eqeval") {
-    sample_splines(a.argc >= 2 ? a.ints[1] : 200, w == "eqeval");
+    int samples = 200;
+    if ((a.argc >= 2 && !integer_argument(a, 1, 1, INT_MAX, "a number of samples", &samples)) ||
+        !no_more_arguments(a, 2, ("spline " + w + " [N]").c_str()))
+      return;
+    sample_splines(samples, w == "eqeval");
   } else if (w == "centre" || w == "center") {
-    if (a.argc >= 2) spline_centering = a.ints[1] != 0;
+    int on = 0;
+    if ((a.argc >= 2 && !integer_argument(a, 1, INT_MIN, INT_MAX, "an on or off switch (1 or 0)", &on)) ||
+        !no_more_arguments(a, 2, "spline centre [0|1]"))
+      return;
+    if (a.argc >= 2) spline_centering = on != 0;
     print_centering(a.argc < 2);
   } else if (w == "maxsize") {
+    int size = 0;
+    if ((a.argc >= 2 && !integer_argument(a, 1, INT_MIN, INT_MAX, "a maximum size", &size)) ||
+        !no_more_arguments(a, 2, "spline maxsize [N]"))
+      return;
     if (a.argc == 2) {
       if (a.ints[1] < 10 || a.ints[1] > 100000)
         return complain(format_text("!absurd value of %d for maximum size", a.ints[1]));

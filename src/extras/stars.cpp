@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/file_access.h"
@@ -100,7 +101,10 @@ void star_command(CommandArgs& a) {
     print_test_lines();
     return;
   }
-  list_bright_stars(a.argc >= 1 ? a.doubles[0] : 0.0);
+  double magnitude = 0;
+  if ((a.argc >= 1 && !real_argument(a, 0, "a magnitude", &magnitude)) || !no_more_arguments(a, 1, "star [MAGNITUDE]"))
+    return;
+  list_bright_stars(magnitude);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/utsname.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -574,11 +575,110 @@ bool keyword_matches(const Keyword& k, const std::string& w) {
 
 }  // namespace
 
+namespace {
+// What each test takes after its keyword, one letter a place: R a number, I a whole number, W a
+// word; a small letter may be left out, and * takes any words after. A test without a row
+// reads its words itself.
+struct TestForm {
+  const char* name;
+  const char* places;
+  const char* usage;
+};
+const TestForm kTestForms[] = {
+    {"select", "i", "test select [0|1]"},        {"drag", "i", "test drag [0|1]"},
+    {"mdspan", "", "test mdspan"},               {"rgb", "RRR", "test rgb R G B"},
+    {"grid", "", "test grid"},                   {"cofm", "", "test cofm"},
+    {"bknot", "", "test bknot"},                 {"save", "", "test save"},
+    {"lzw", "", "test lzw"},                     {"png", "", "test png"},
+    {"contour", "", "test contour"},             {"explode", "ww", "test explode [DELIMITER TEXT]"},
+    {"rotate", "rrrr", "test rotate [A B C D]"}, {"elec", "", "test elec"},
+    {"falloff", "", "test falloff"},             {"pelec", "", "test pelec"},
+    {"parmod", "III", "test parmod K A M"},      {"paradjust", "IRRr", "test paradjust K S O [D]"},
+    {"tess", "I", "test tess MODE"},             {"glut", "", "test glut"},
+    {"explode3", "", "test explode3"},           {"ackermann", "RR", "test ackermann M N"},
+    {"fs", "", "test fs"},                       {"eee", "W", "test eee NAME"},
+    {"pmech", "", "test pmech"},                 {"amech", "", "test amech"},
+    {"format", "", "test format"},               {"time", "", "test time"},
+    {"bezier", "RRR", "test bezier A B C"},      {"fan", "R", "test fan ANGLE"},
+    {"cone", "R", "test cone ANGLE"},            {"ravelix", "II", "test ravelix N K"},
+    {"temp", "", "test temp"},                   {"nxings", "II", "test nxings P Q"},
+    {"depth", "", "test depth"},                 {"diagram", "w", "test diagram [WORD]"},
+    {"luis", "", "test luis"},                   {"env", "", "test env"},
+    {"sphere", "", "test sphere"},               {"md5", "W*", "test md5 TEXT"},
+    {"xing", "", "test xing"},                   {"file", "WWw", "test file LETTER NAME [LINE]"},
+    {"scale", "R", "test scale FACTOR"},         {"link", "i", "test link [N]"},
+    {"tanmag", "R", "test tanmag FACTOR"},       {"yikes", "", "test yikes"},
+    {"9.48", "", "test 9.48"},                   {"par3", "R", "test par3 FACTOR"},
+    {"openal", "", "test openal"},               {"intfex", "", "test intfex"},
+    {"if2", "", "test if2"},                     {"local", "", "test local"},
+    {"lnknum", "", "test lnknum"},               {"midpoint", "RR", "test midpoint S T"},
+    {"icos", "i", "test icos [LEVEL]"},          {"clkembed", "", "test clkembed"},
+    {"unproject", "", "test unproject"},         {"project", "", "test project"},
+    {"tetra", "", "test tetra"},                 {"freeglut", "", "test freeglut"},
+    {"pitch", "r", "test pitch [P]"},            {"raw", "ir", "test raw [N [R]]"},
+    {"cursor", "", "test cursor"},               {"mac", "", "test mac"},
+    {"incr", "", "test incr"},                   {"bug", "", "test bug"},
+    {"pam", "W", "test pam FILE"},               {"ken", "r", "test ken [SAMPLES]"},
+    {"mrc", "w", "test mrc [FILE]"},             {"gpos", "", "test gpos"},
+    {"rrr", "", "test rrr"},                     {"psize", "", "test psize"},
+    {"dir", "w", "test dir [PATH]"},             {"waste", "wi", "test waste [WORD [N]]"},
+    {"load", "W", "test load FILE"},             {"tp", "W*", "test tp TEXT"},
+    {"view", "RRRRRRRRRRRRRR", "test view X1 Y1 Z1 U1 V1 W1 X2 Y2 Z2 U2 V2 W2 T D"},
+};
+
+// data: nothing, FILE or close, run N, or NSEGS RADIUS VIEWS.
+bool data_words_read(const CommandArgs& a) {
+  const char* usage = "test data [FILE | close | run N | NSEGS RADIUS VIEWS]";
+  double v = 0;
+  int n = 0;
+  if (!no_more_arguments(a, 4, usage)) return false;
+  if (a.argc == 3) {
+    if (!match_option(a.words[2], "run")) return unknown_option(a, 1, usage);
+    return integer_argument(a, 2, 0, 1000000, "a number of trials", &n);
+  }
+  if (a.argc == 4)
+    return integer_argument(a, 1, 1, 1000000, "a number of segments", &n) && positive_real(a, 2, "a radius", &v) &&
+           integer_argument(a, 3, 1, 1000000, "a number of views", &n);
+  return true;
+}
+
+// The words after the keyword against the test's form: every refusal is one complaint.
+bool test_words_read(const CommandArgs& a, const char* name) {
+  if (std::strcmp(name, "data") == 0) return data_words_read(a);
+  for (const TestForm& f : kTestForms) {
+    if (std::strcmp(f.name, name) != 0) continue;
+    const std::string places = f.places;
+    const bool any_more = !places.empty() && places.back() == '*';
+    const int count = static_cast<int>(places.size()) - (any_more ? 1 : 0);
+    if (!any_more && !no_more_arguments(a, count + 1, f.usage)) return false;
+    for (int k = 0; k < count; ++k) {
+      const char c = places[static_cast<std::size_t>(k)];
+      const int index = k + 1;
+      const bool required = std::isupper(static_cast<unsigned char>(c)) != 0;
+      if (index >= a.argc) {
+        if (!required) return true;
+        return argument_given(a, index, std::toupper(static_cast<unsigned char>(c)) == 'W' ? "a word" : "a number");
+      }
+      double v = 0;
+      int n = 0;
+      const char kind = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (kind == 'R' && !real_argument(a, index, "a number", &v)) return false;
+      if (kind == 'I' && !integer_argument(a, index, INT_MIN, INT_MAX, "a whole number", &n)) return false;
+    }
+    return true;
+  }
+  return true;
+}
+}  // namespace
+
 void test_command(CommandArgs& a) {
   const std::string& w = a.words[1];
   for (const Keyword& k : kKeywords) {
     if (!keyword_matches(k, w)) continue;
     if (std::strcmp(k.name, "md5") == 0 && !developer_mode) continue;
+    // parmod and paradjust share one test, told apart by the fourth letter typed.
+    const char* form = k.run == parameter_test ? (w.size() > 3 && w[3] == 'm' ? "parmod" : "paradjust") : k.name;
+    if (!test_words_read(a, form)) return;
     k.run(a);
     return;
   }

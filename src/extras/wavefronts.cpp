@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <array>
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -140,52 +142,87 @@ void draw_wavefronts() {
   if (W.wave_blending) set_blend_function("off", "", 1);
 }
 
+namespace {
+// The value after the option word, read as the option needs it; a refused value changes nothing.
+bool wave_integer(const CommandArgs& a, const char* what, int* out) {
+  return integer_argument(a, 1, INT_MIN, INT_MAX, what, out);
+}
+}  // namespace
+
 void wavefront_command(CommandArgs& a) {
   const std::string w = a.argc >= 1 ? a.words[1] : std::string();
-  const int i1 = a.ints[1];
-  const double d1 = a.doubles[1], d2 = a.doubles[2], d3 = a.doubles[3];
+  int n = 0;
+  double v = 0;
   if (a.argc >= 1 && match_option(w, "nwaves")) {
-    if (a.argc >= 2)
-      set_wave_count(i1);
-    else
+    if (a.argc >= 2) {
+      // 0 asks for the default buffer; a negative count is a slip, not a request for it.
+      if (!integer_argument(a, 1, 0, INT_MAX, "a number of waves", &n) ||
+          !no_more_arguments(a, 2, "wave nwaves [N]"))
+        return;
+      set_wave_count(n);
+    } else {
       print_message(format_text("current number of soundwaves is %d\n", static_cast<int>(W.waves.size())));
+    }
   } else if (a.argc >= 1 && match_option(w, "nsegments")) {
-    W.wave_nsegments = i1;
-    if (a.argc >= 3) W.wave_start_angle = d2;
+    double angle = W.wave_start_angle;
+    if (!wave_integer(a, "a number of segments", &n) || (a.argc >= 3 && !real_argument(a, 2, "an angle", &angle)) ||
+        !no_more_arguments(a, 3, "wave nsegments N [ANGLE]"))
+      return;
+    W.wave_nsegments = n;
+    W.wave_start_angle = angle;
     W.ring_list_valid = 0;
   } else if (a.argc >= 1 && match_option(w, "c")) {
-    W.wave_speed = d1;
+    if (!real_argument(a, 1, "a wave speed", &v) || !no_more_arguments(a, 2, "wave c SPEED")) return;
+    W.wave_speed = v;
   } else if (a.argc >= 1 && match_option(w, "skip")) {
-    W.wave_skip = i1;
+    if (!wave_integer(a, "a number of beads to skip", &n) || !no_more_arguments(a, 2, "wave skip N")) return;
+    W.wave_skip = n;
   } else if (a.argc >= 1 && match_option(w, "start")) {
-    W.wave_start_bead = i1;
+    if (!wave_integer(a, "a start bead", &n) || !no_more_arguments(a, 2, "wave start BEAD")) return;
+    W.wave_start_bead = n;
   } else if (a.argc >= 1 && match_option(w, "init")) {
+    if (!no_more_arguments(a, 1, "wave init")) return;
     W.wave_started = 0;
   } else if (a.argc >= 1 && match_option(w, "blending")) {
     if (a.argc >= 2) {
-      const std::string& v = a.words[2];
-      if (v.size() >= 3 && match_option(v, "toggle"))
-        W.wave_blending = !W.wave_blending;
-      else
-        W.wave_blending = i1;
+      const std::string& word = a.words[2];
+      const bool toggle = word.size() >= 3 && match_option(word, "toggle");
+      if ((!toggle && !integer_argument(a, 1, INT_MIN, INT_MAX, "a blending switch (0, 1 or toggle)", &n)) ||
+          !no_more_arguments(a, 2, "wave blending [0|1|toggle]"))
+        return;
+      W.wave_blending = toggle ? !W.wave_blending : n;
     }
     if (par::verbose) print_message(W.wave_blending ? "blending is on\n" : "blending is off\n");
   } else if (a.argc >= 1 && match_option(w, "rgb")) {
-    W.wave_rgb = {d1, d2, d3};
+    double r = 0, g = 0, b = 0;
+    if (!real_argument(a, 1, "a red value", &r) || !real_argument(a, 2, "a green value", &g) ||
+        !real_argument(a, 3, "a blue value", &b) || !no_more_arguments(a, 4, "wave rgb R G B"))
+      return;
+    W.wave_rgb = {r, g, b};
   } else if (a.argc >= 1 && match_option(w, "colour")) {
+    if (!argument_given(a, 1, "a colour") || !no_more_arguments(a, 2, "wave colour COLOUR")) return;
     double r = W.wave_rgb[0], g = W.wave_rgb[1], b = W.wave_rgb[2];
     if (parse_colour_rgb(a.words[2], nullptr, nullptr, nullptr, &r, &g, &b)) W.wave_rgb = {r, g, b};
   } else if (a.argc >= 1 && match_option(w, "rotate")) {
-    W.wave_rotate = i1;
+    if (!wave_integer(a, "a rotation switch (0 or 1)", &n) || !no_more_arguments(a, 2, "wave rotate 0|1")) return;
+    W.wave_rotate = n;
   } else if (a.argc >= 1 && match_option(w, "info")) {
+    if (!no_more_arguments(a, 1, "wave info")) return;
     print_info();
   } else if (a.argc >= 1 && match_option(w, "mode")) {
-    W.wave_colour_mode = i1;
+    if (!wave_integer(a, "a colour mode", &n) || !no_more_arguments(a, 2, "wave mode N")) return;
+    W.wave_colour_mode = n;
   } else if (a.argc >= 1 && match_option(w, "cmode")) {
+    // "-" keeps that value; every other word must be a number before any value changes.
+    std::array<double, 4> cmode = W.wave_cmode;
     for (int k = 0; k < 4; ++k) {
       const std::size_t word = static_cast<std::size_t>(k + 2);
-      if (a.argc >= k + 2 && a.words[word] != "-") W.wave_cmode[static_cast<std::size_t>(k)] = a.doubles[word - 1];
+      if (a.argc >= k + 2 && a.words[word] != "-" &&
+          !real_argument(a, k + 1, "a colour value (or - to keep it)", &cmode[static_cast<std::size_t>(k)]))
+        return;
     }
+    if (!no_more_arguments(a, 5, "wave cmode A S V H")) return;
+    W.wave_cmode = cmode;
     print_message(format_text("wave cmod %f %f %f %f\n", W.wave_cmode[0], W.wave_cmode[1], W.wave_cmode[2],
                               W.wave_cmode[3]));
   } else {

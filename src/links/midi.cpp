@@ -8,6 +8,7 @@
 // (rendered as the events arrive, so that a script that plays instantly still leaves sound).
 #include "links/midi.h"
 
+#include <climits>
 #include <fluidsynth.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -363,9 +364,28 @@ void instrument_command(CommandArgs& a) {
   }
 }
 
+// The numbers of each form, read before MIDI or a setting changes.
+bool play_numbers_read(const CommandArgs& a) {
+  const std::string& w = a.words[1];
+  double v = 0;
+  int n = 0;
+  auto real = [&](int k, const char* what) { return k >= a.argc || real_argument(a, k, what, &v); };
+  auto whole = [&](int k, const char* what) { return k >= a.argc || integer_argument(a, k, INT_MIN, INT_MAX, what, &n); };
+  if (w == "success") return whole(1, "a note");
+  if (w == "p") return whole(1, "an instrument number");
+  if (w == "code")
+    return a.argc >= 2 && match_option(a.words[2], "method") ? whole(2, "a method") : real(1, "a time in seconds");
+  if (w == "volume") return whole(1, "a volume");
+  if (w == "along") return real(1, "a time in seconds");
+  if (w == "bead") return whole(1, "a bead") && real(2, "a time in seconds");
+  for (const char* word : {"init", "test", "close", "off", "-off", "toggle", "orb", "xing", "wiki", "load"})
+    if (w == word) return true;
+  return whole(1, "a velocity");
+}
+
 void play_command(CommandArgs& a) {
   add_reset_hook(close_midi_on_reset, "midi");
-  if (a.argc < 1) return;
+  if (!argument_given(a, 0, "a note, a setting or init") || !play_numbers_read(a)) return;
   const std::string& w = a.words[1];
   const int count = a.argc;
   if (w == "init") {

@@ -1,5 +1,6 @@
 #include "links/notify.h"
 
+#include <climits>
 #include <dirent.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <memory>
 
 #include "command/line_executor.h"
+#include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/file_access.h"
@@ -428,7 +430,11 @@ void notify_command(CommandArgs& a) {
   }
   const std::string& w = a.words[1];
   if (w == "listen") {
-    if (a.argc >= 2) listening = a.ints[1] != 0;
+    int on = 0;
+    if ((a.argc >= 2 && !integer_argument(a, 1, INT_MIN, INT_MAX, "an on or off switch (1 or 0)", &on)) ||
+        !no_more_arguments(a, 2, "notify listen [0|1]"))
+      return;
+    if (a.argc >= 2) listening = on != 0;
     print_message(listening ? "" : "not ");
     print_message("listening for notifications\n");
   } else if (w == "view") {

@@ -401,7 +401,7 @@ void set_velocity_multiplier(CommandArgs& a, int value_word, const std::string& 
 }
 
 void oal_command(CommandArgs& a) {
-  if (graphics_on) run_oal_options(a);
+  if (windows_needed("oal")) run_oal_options(a);
 }
 
 bool sound_is_on() { return openal_on != 0; }
@@ -424,6 +424,13 @@ void run_oal_options(CommandArgs& a) {
     if (i + k <= a.argc) return true;
     complain_with_int("!too few arguments, %d more required", k);
     return false;
+  };
+  // The k words after the option are numbers; a word among them ends the command unchanged.
+  auto numbers = [&](int k) {
+    double v = 0;
+    for (int j = i + 1; j <= i + k && j <= a.argc; ++j)
+      if (!real_argument(a, j - 1, "a number", &v)) return false;
+    return true;
   };
   auto real = [&](int word) { return a.doubles[static_cast<std::size_t>(word - 1)]; };
   auto integer = [&](int word) { return a.ints[static_cast<std::size_t>(word - 1)]; };
@@ -451,11 +458,11 @@ void run_oal_options(CommandArgs& a) {
         if (i == a.argc && openal_on) print_listener();
         break;
       case 5:
-        if (!have(1)) return;
+        if (!have(1) || !numbers(1)) return;
         fade_in_duration = real(++i);
         break;
       case 6:
-        if (!have(1)) return;
+        if (!have(1) || !numbers(1)) return;
         fade_in_delay = real(++i);
         break;
       case 7:
@@ -468,7 +475,7 @@ void run_oal_options(CommandArgs& a) {
         return;
       }
       case 9: {
-        if (!have(6)) return;
+        if (!have(6) || !numbers(6)) return;
         float o[6];
         for (int k = 0; k < 6; ++k) o[k] = static_cast<float>(real(i + 1 + k));
         i += 6;
@@ -477,7 +484,7 @@ void run_oal_options(CommandArgs& a) {
       }
       case 10:
       case 11: {
-        if (!have(3)) return;
+        if (!have(3) || !numbers(3)) return;
         const float p[3] = {static_cast<float>(real(i + 1)), static_cast<float>(real(i + 2)),
                             static_cast<float>(real(i + 3))};
         i += 3;
@@ -511,7 +518,7 @@ void run_oal_options(CommandArgs& a) {
       case 16: print_source_velocities(); return;
       case 17: set_max_sources(a, i + 1); return;
       case 18:
-        if (!have(2)) return;
+        if (!have(2) || !numbers(2)) return;
         if (real(i + 1) < 0.0 || real(i + 2) <= 0.0) {
           complain("!absurd values for doppler effect");
           return;
@@ -523,18 +530,20 @@ void run_oal_options(CommandArgs& a) {
         i += 2;
         break;
       case 19:
+        if (!numbers(1)) return;
         if (i < a.argc) reverse_positions = integer(i + 1) != 0;
         print_message(reverse_positions ? "reverse is on\n" : "reverse is off\n");
         return;
       case 20: listener_follows_view = true; break;
       case 21: listener_follows_view = false; break;
       case 22:
+        if (!numbers(1)) return;
         if (i < a.argc) velocity_limit = real(i + 1);
         if (i >= a.argc - 1 || par::verbose)
           print_message(format_text("limiting magnitudes of velocities to %f\n", velocity_limit));
         return;
       case 23: {
-        if (!have(1)) return;
+        if (!have(1) || !numbers(1)) return;
         const int n = integer(++i);
         if (n < 0 || n >= static_cast<int>(sound_sources.size())) {
           complain_with_int("!parameter %d is invalid", n);

@@ -1,5 +1,6 @@
 #include "links/osc.h"
 
+#include <climits>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -140,7 +141,22 @@ void stop_osc() {
 
 namespace {
 void osc_command(CommandArgs& a) {
-  if (!graphics_on) return;
+  if (!windows_needed("osc")) return;
+  const std::string& option = a.words[1];
+  int port = 0;
+  if (a.argc >= 1) {
+    const bool known = match_option(option, "start") || match_option(option, "stop") || match_option(option, "path") ||
+                       match_option(option, "port");
+    if (!known) {
+      unknown_option(a, 0, "start, stop, path PATH, port N");
+      return;
+    }
+    if (!no_more_arguments(a, match_option(option, "path") || match_option(option, "port") ? 2 : 1,
+                           "osc start|stop, osc path PATH or osc port [N]") ||
+        (match_option(option, "path") && !argument_given(a, 1, "a path")) ||
+        (match_option(option, "port") && a.argc == 2 && !integer_argument(a, 1, INT_MIN, INT_MAX, "a port", &port)))
+      return;
+  }
   if (!manager) {
     manager = std::make_unique<OSCManager>();
     manager->setPathToDumpOSC(format_text("%s/dumpOSC-%s", executable_directory().c_str(), SKEINORA_ARCHITECTURE));

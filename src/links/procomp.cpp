@@ -1,5 +1,6 @@
 #include "links/procomp.h"
 
+#include <climits>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -57,6 +58,11 @@ char channel_letter(int k) { return static_cast<char>('A' + k); }
 int channel_index(const CommandArgs& a) {
   const std::string& w = a.words[1];
   const bool number = is_number_kind(a.kinds[0]);
+  // A channel is one letter or its number: a longer word or a fraction names none.
+  if ((!number && w.size() != 1) || (number && a.doubles[0] != std::floor(a.doubles[0]))) {
+    complain(format_text("!`%s' is not a channel (use A-H, a-h, or 0-7)", w.c_str()));
+    return -1;
+  }
   // A number far out of range has no letter to show.
   if (number && std::fabs(a.doubles[0]) > 100.0) {
     complain_with_string("!Bad value of %s for channel number (use A-H, a-h, or 0-7).", w.c_str());
@@ -125,8 +131,12 @@ void pccom_command(CommandArgs& a) {
   if (a.argc >= 1) {
     const std::string& w = a.words[1];
     if (match_option(w, "enable")) {
+      int disables = 0;
+      if ((a.argc == 2 && !integer_argument(a, 1, INT_MIN, INT_MAX, "an on or off switch (1 or 0)", &disables)) ||
+          !no_more_arguments(a, 2, "PCcom enable [0|1]"))
+        return;
       procomp_enabled = 1;
-      procomp_reset_disables = a.argc == 2 ? a.ints[1] : 0;
+      procomp_reset_disables = disables;
     } else if (match_option(w, "disable")) {
       procomp_enabled = 0;
     } else if (match_option(w, "channels")) {

@@ -1,5 +1,6 @@
 #include "links/shm.h"
 
+#include <climits>
 #include <fcntl.h>
 #include <semaphore.h>
 #include <sys/mman.h>
@@ -164,17 +165,32 @@ void relay_stdin_commands() {
 
 void close_child_link() { close_shared_memory(1); }
 
+// Writing, reading and the status go through the shared segment of a run started with -shm.
+bool shm_segment_open(const std::string& option) {
+  if (shm_mode) return true;
+  complain(format_text("!shm %s needs shared memory: this run was not started with -shm", option.c_str()));
+  return false;
+}
+
 void shm_command(CommandArgs& a) {
   const std::string w = a.argc >= 1 ? a.words[1] : std::string();
+  int n = 0;
+  if ((match_option(w, "policy") || match_option(w, "frequency")) &&
+      ((a.argc >= 2 && !integer_argument(a, 1, INT_MIN, INT_MAX, "a whole number", &n)) ||
+       !no_more_arguments(a, 2, ("shm " + w + " [N]").c_str())))
+    return;
+  if ((match_option(w, "write") || match_option(w, "update") || match_option(w, "status")) &&
+      (!no_more_arguments(a, 1, ("shm " + w).c_str()) || !shm_segment_open(w)))
+    return;
   if (match_option(w, "ppppopen")) {
     relay_on = 1;
     relay_stdin_commands();
   } else if (match_option(w, "write")) {
-    if (shm_mode) write_shared_parameters();
+    write_shared_parameters();
   } else if (match_option(w, "close")) {
     relay_on = 0;
   } else if (match_option(w, "update")) {
-    if (shm_mode) poll_shared_memory();
+    poll_shared_memory();
   } else if (match_option(w, "policy")) {
     if (a.argc >= 2) update_policy = a.ints[1];
     print_message("shared memory update policy: ");
@@ -182,7 +198,7 @@ void shm_command(CommandArgs& a) {
     if (update_policy & 1) print_message("draw ");
     print_message("\n");
   } else if (match_option(w, "status")) {
-    if (shm_mode) send_shared_status(21);
+    send_shared_status(21);
   } else if (match_option(w, "frequency")) {
     if (a.argc >= 2) {
       if (a.ints[1] >= 1) {

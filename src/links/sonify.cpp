@@ -5,6 +5,7 @@
 // 16-bit (y only).
 #include "links/sonify.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -183,9 +184,24 @@ void sound_command_handler(CommandArgs& a) {
       print_message(format_text("sound command \"%s\" %d\n", sound_command.c_str(), sound_command_interval));
     return;
   }
-  if (a.argc == 1 || a.argc > 3) return;
   const std::string& first = a.words[1];
   const std::string& second = a.words[2];
+  const char* usage = "sound FILE SECONDS, sound base HZ, sound command LINE [N], sound format WHICH or sound maxm MB";
+  if (!no_more_arguments(a, 3, usage)) return;
+  if (a.argc == 1) {
+    complain(format_text("!sound needs a length in seconds after `%s': %s", first.c_str(), usage));
+    return;
+  }
+  double v = 0;
+  int n = 0;
+  // The numbers of each form, read before anything is set or written.
+  if ((first == "base" || first.rfind("maxm", 0) == 0) && !real_argument(a, 1, "a number", &v)) return;
+  if (first.rfind("comm", 0) == 0 && a.argc == 3 &&
+      !integer_argument(a, 2, INT_MIN, INT_MAX, "an interval", &n))
+    return;
+  const bool setting = first == "base" || first.rfind("comm", 0) == 0 || first.rfind("form", 0) == 0 ||
+                       first.rfind("maxm", 0) == 0;
+  if (!setting && (!positive_real(a, 1, "a length in seconds", &v) || !no_more_arguments(a, 2, usage))) return;
   if (first == "base") {
     const double f = a.doubles[1];
     if (f >= 20.0 && f <= 8000.0) {

@@ -55,9 +55,15 @@ void speak_text(const std::string& text) {
 }
 
 void say_command(CommandArgs& a) {
-  if (a.argc < 1) return;
+  if (!argument_given(a, 0, "a text to speak or an option (-on, -off, -voice NAME, -bg, -test, -orb)")) return;
   const std::string& first = a.words[1];
   if (first[0] == '-') {
+    const bool known = match_option(first, "-on") || match_option(first, "-off") || match_option(first, "-voice") ||
+                       match_option(first, "-bg") || match_option(first, "-test") || first == "-orb";
+    if (!known) {
+      unknown_option(a, 0, "-on, -off, -voice NAME, -bg, -test, -orb");
+      return;
+    }
     if (match_option(first, "-on"))
       speech_on = true;
     else if (match_option(first, "-off"))

@@ -31,7 +31,7 @@ struct Helper {
   bool greeted = false;  // its greeting has been read
   bool early = false;    // started before any call (see start_homfly_helper_early)
   std::string path;
-  long long memory_mib = 0;
+  HomflyHelperBounds bounds;
   std::string buffered;           // read and not yet taken
   std::set<std::string> silent;   // programs that did not greet us
 } helper;
@@ -219,17 +219,25 @@ bool write_all(const std::string& text) {
   return ok;
 }
 
-void say_command(const std::string& path, long long memory_mib) {
-  if (par::Debug)
-    print_message_string("Trying command:\n" + path + " -serve -memory " + std::to_string(memory_mib) + "\n");
+std::vector<std::string> helper_arguments(const std::string& path, const HomflyHelperBounds& bounds) {
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%g", bounds.seconds);
+  return {path, "-serve", "-memory", std::to_string(bounds.memory_mib), "-time", seconds};
+}
+
+void say_command(const std::string& path, const HomflyHelperBounds& bounds) {
+  if (!par::Debug) return;
+  std::string line;
+  for (const std::string& word : helper_arguments(path, bounds)) line += (line.empty() ? "" : " ") + word;
+  print_message_string("Trying command:\n" + line + "\n");
 }
 
 // Starts the helper (saying so when `announce`); its greeting is read when it is first asked.
-bool spawn_helper(const std::string& path, long long memory_mib, bool announce = true) {
+bool spawn_helper(const std::string& path, const HomflyHelperBounds& bounds, bool announce = true) {
   if (helper.silent.count(path)) return false;
-  if (announce) say_command(path, memory_mib);
+  if (announce) say_command(path, bounds);
   int to = -1, from = -1;
-  const int pid = start_program_with_pipes({path, "-serve", "-memory", std::to_string(memory_mib)}, &to, &from);
+  const int pid = start_program_with_pipes(helper_arguments(path, bounds), &to, &from);
   if (pid < 0) return false;
   ::fcntl(from, F_SETFL, ::fcntl(from, F_GETFL) | O_NONBLOCK);
   ::fcntl(to, F_SETFL, ::fcntl(to, F_GETFL) | O_NONBLOCK);
@@ -238,7 +246,7 @@ bool spawn_helper(const std::string& path, long long memory_mib, bool announce =
   helper.from = from;
   helper.greeted = helper.early = false;
   helper.path = path;
-  helper.memory_mib = memory_mib;
+  helper.bounds = bounds;
   return true;
 }
 
@@ -258,8 +266,8 @@ bool greeted_by_helper() {
 }
 }  // namespace
 
-void start_homfly_helper_early(const std::string& path, long long memory_mib) {
-  if (helper.pid > 0 || !spawn_helper(path, memory_mib, false)) return;
+void start_homfly_helper_early(const std::string& path, const HomflyHelperBounds& bounds) {
+  if (helper.pid > 0 || !spawn_helper(path, bounds, false)) return;
   helper.early = true;
 }
 
@@ -277,12 +285,12 @@ void replace_stuck_helper() {
 
 // One exchange: the data to the helper (started when it is not running) and its answer.
 // kEnded when it ended without one for a reason other than memory, or did no work on it.
-HomflyHelperAnswer exchange(const std::function<std::string()>& find_path, long long memory_mib,
+HomflyHelperAnswer exchange(const std::function<std::string()>& find_path, const HomflyHelperBounds& bounds,
                             const std::string& request, std::vector<std::string>& lines) {
   // A helper that ended between calls is started again, once.
   helper_stuck = false;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (helper.pid <= 0 && !spawn_helper(find_path(), memory_mib)) return HomflyHelperAnswer::kUnavailable;
+    if (helper.pid <= 0 && !spawn_helper(find_path(), bounds)) return HomflyHelperAnswer::kUnavailable;
     if (!greeted_by_helper()) return HomflyHelperAnswer::kUnavailable;
     if (write_all(request)) break;
     if (helper_stuck)
@@ -294,8 +302,11 @@ HomflyHelperAnswer exchange(const std::function<std::string()>& find_path, long 
   std::string line;
   std::vector<std::string> said;
   while (read_line(line, -1)) {
-    if (line == "done\n") {
-      if (!said.empty() && said[0].rfind("The poly", 0) == 0) {
+    // "ended": the helper refused the request and ends (it could be stopped no other way).
+    const bool ending = line == "ended\n";
+    if (line == "done\n" || ending) {
+      if (ending) end_helper();
+      if (!said.empty() && (said[0].rfind("The poly", 0) == 0 || said[0].rfind("The diagram", 0) == 0)) {
         lines = said;
         return HomflyHelperAnswer::kAnswered;
       }
@@ -322,8 +333,9 @@ HomflyHelperAnswer exchange(const std::function<std::string()>& find_path, long 
 }
 }  // namespace
 
-HomflyHelperAnswer ask_homfly_helper(const std::function<std::string()>& find_path, long long memory_mib,
-                                     const std::string& data, int braid_strands, std::vector<std::string>& lines) {
+HomflyHelperAnswer ask_homfly_helper(const std::function<std::string()>& find_path, const HomflyHelperBounds& bounds,
+                                     const std::string& data, std::vector<std::string>& lines,
+                                     const std::string& request) {
   lines.clear();
   // One started early is the program the lookup finds, or is replaced by it.
   if (helper.pid > 0 && helper.early) {
@@ -331,14 +343,13 @@ HomflyHelperAnswer ask_homfly_helper(const std::function<std::string()>& find_pa
     if (find_path() != helper.path)
       end_helper();
     else
-      say_command(helper.path, helper.memory_mib);
+      say_command(helper.path, helper.bounds);
   }
-  if (helper.pid > 0 && helper.memory_mib != memory_mib) end_helper();
-  const std::string request =
-      (braid_strands > 0 ? "braid " + std::to_string(braid_strands) + "\n" : std::string()) + data + "\nend\n";
-  HomflyHelperAnswer answer = exchange(find_path, memory_mib, request, lines);
+  if (helper.pid > 0 && !(helper.bounds == bounds)) end_helper();
+  const std::string text = (request.empty() ? std::string() : request + "\n") + data + "\nend\n";
+  HomflyHelperAnswer answer = exchange(find_path, bounds, text, lines);
   // A helper that was killed in the middle of the diagram, or did no work on it, leaves it to a
   // fresh one.
-  if (answer == HomflyHelperAnswer::kEnded) answer = exchange(find_path, memory_mib, request, lines);
+  if (answer == HomflyHelperAnswer::kEnded) answer = exchange(find_path, bounds, text, lines);
   return answer;
 }

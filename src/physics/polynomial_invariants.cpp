@@ -35,6 +35,7 @@ std::optional<std::string> homfly_savebad_prefix;
 int homfly_savebad_counter = 0;
 int (*homfly_save_hook)(const std::string& name) = nullptr;
 long long homfly_memory_mib = -1;
+double homfly_time_seconds = kHomflyDefaultSeconds;
 
 namespace {
 
@@ -49,23 +50,23 @@ struct HomflyPushSlot {
 // Calls f(bead, record) for every pass of component c: its beads in order, and along each
 // bead's edge its chain of crossings in ascending parameter.
 template <class F>
-void for_each_pass(int c, F&& f) {
-  const CrossingDiagram& d = current_diagram;
+void for_each_pass(const CrossingDiagram& d, int c, F&& f) {
   const int last = last_edge_of_component(c);
   for (int b = component_table[c].first; b <= last; ++b)
     for (int r = d.segment_first_crossing[b]; r >= 0; r = d.next_on_segment(r, b)) f(b, r);
 }
+template <class F>
+void for_each_pass(int c, F&& f) {
+  for_each_pass(current_diagram, c, f);
+}
 
-}  // namespace
-
-std::string crossing_data_text() {
-  const CrossingDiagram& d = current_diagram;
+std::string crossing_data_text_of(const CrossingDiagram& d) {
   std::string text = std::to_string(component_count) + "\n\n";
   for (int c = 0; c < component_count; ++c) {
     int passes = 0;
-    for_each_pass(c, [&](int, int) { ++passes; });
+    for_each_pass(d, c, [&](int, int) { ++passes; });
     text += std::to_string(passes) + "\n\n";
-    for_each_pass(c, [&](int b, int r) {
+    for_each_pass(d, c, [&](int b, int r) {
       text += std::to_string(d.crossing_list[r].id);
       text += d.crossing_list[r].over_segment == b ? " 1  " : " -1  ";
     });
@@ -75,6 +76,85 @@ std::string crossing_data_text() {
     text += std::to_string(r.id) + " " + std::to_string(r.sign) + "\n";
   return text;
 }
+
+// Whether the beads, as `flat` projects them, turn about the centre of the projected beads as
+// a closed braid's do: every edge of every component the same way round by less than half a
+// turn, each closed component after a whole number of turns.
+bool turns_as_a_closed_braid(const std::vector<Vec3>& flat) {
+  if (flat.size() < static_cast<std::size_t>(bead_count) || bead_count == 0) return false;
+  double cx = 0, cy = 0;
+  for (int b = 0; b < bead_count; ++b) {
+    cx += flat[static_cast<std::size_t>(b)].x;
+    cy += flat[static_cast<std::size_t>(b)].y;
+  }
+  cx /= bead_count;
+  cy /= bead_count;
+  auto turn = [&](int b, double& sine, double& cosine) {
+    const Vec3& p = flat[static_cast<std::size_t>(b)];
+    const Vec3& q = flat[static_cast<std::size_t>(bead_next[b])];
+    const double px = p.x - cx, py = p.y - cy, qx = q.x - cx, qy = q.y - cy;
+    sine = px * qy - py * qx;
+    cosine = px * qx + py * qy;
+  };
+  for (int c = 0; c < component_count; ++c)
+    if (!component_table[c].closed) return false;
+  // Most links turn both ways about any point: the signs alone tell, before any angle.
+  int sense = 0;
+  for (int b = 0; b < bead_count; ++b) {
+    double sine = 0, cosine = 0;
+    turn(b, sine, cosine);
+    const int s = sine > 0 ? 1 : sine < 0 ? -1 : 0;
+    if (s == 0 || (sense != 0 && s != sense)) return false;
+    sense = s;
+  }
+  for (int c = 0; c < component_count; ++c) {
+    double turned = 0;
+    for (int b = component_table[c].first; b <= component_table[c].last; ++b) {
+      double sine = 0, cosine = 0;
+      turn(b, sine, cosine);
+      const double step = std::atan2(sine, cosine);
+      if (std::fabs(step) < 1e-9 || std::fabs(step) > 3.0) return false;
+      turned += step;
+    }
+    const double turns = std::fabs(turned) / (2 * M_PI);
+    if (std::lround(turns) < 1 || std::fabs(turns - static_cast<double>(std::lround(turns))) > 1e-6) return false;
+  }
+  return true;
+}
+
+// Diagrams of at most this many crossings go to the helper as they are (it computes them at
+// once: see kUnreducedCrossings in tools/homfly.cpp).
+constexpr unsigned kBraidSearchCrossings = 20;
+
+// The crossing data that goes to our homfly helper for the current diagram (find_crossings
+// first): its own (`own`), unless the link is a closed braid about the x, y or z axis that the chosen
+// projection does not show as one. Then it is that axis's diagram: the helper reads a closed
+// braid from its diagram and computes it in the Hecke algebra or by libhomfly on the braid,
+// far faster than a diagram that only simplifies to the braid's width (the closure of `braid
+// -closed`, wrapped about the y axis, seen along z: T(4, 27) 10 s and more against 10 ms).
+// The polynomial is the link's whichever diagram it is read from; this only finds the quick one.
+std::string crossing_data_for_the_helper(const std::string& own) {
+  const CrossingDiagram& chosen = current_diagram;
+  // A small diagram is computed at once as it is.
+  if (chosen.crossing_count() <= kBraidSearchCrossings || turns_as_a_closed_braid(chosen.projected_beads)) return own;
+  for (const Vec3& axis : {kAxisZ, kAxisY, kAxisX}) {
+    const Mat4 frame = projection_frame_for_direction(axis);
+    std::vector<Vec3> flat(static_cast<std::size_t>(bead_count));
+    for (int b = 0; b < bead_count; ++b) {
+      const Vec3& p = bead_positions[b];
+      flat[static_cast<std::size_t>(b)] = Vec3{frame[0] * p.x + frame[4] * p.y + frame[8] * p.z,
+                                               frame[1] * p.x + frame[5] * p.y + frame[9] * p.z, 0.0};
+    }
+    if (!turns_as_a_closed_braid(flat)) continue;
+    const CrossingDiagram& d = projection_diagram(frame);
+    if (d.view_turns >= 0) return crossing_data_text_of(d);
+  }
+  return own;
+}
+
+}  // namespace
+
+std::string crossing_data_text() { return crossing_data_text_of(current_diagram); }
 
 namespace {
 
@@ -89,46 +169,6 @@ std::string homfly_program_path() {
   if (::stat(helper.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return helper;
   const std::string found = find_on_execute_list(homfly_executable);
   return found.empty() ? helper : found;
-}
-
-// The number of strands when the current diagram (find_crossings first) is a closed braid
-// about the centre of its projected beads: every edge of every component turns the same way
-// about that point, by less than half a turn, and each component closes after a whole number
-// of turns. 0 otherwise, and for a view that had to be turned to be generic (the beads then
-// are not quite where its crossings were found).
-int closed_braid_strands() {
-  const CrossingDiagram& d = current_diagram;
-  if (d.view_turns != 0 || d.projected_beads.size() < static_cast<std::size_t>(bead_count)) return 0;
-  double cx = 0, cy = 0;
-  int beads = 0;
-  for (int c = 0; c < component_count; ++c)
-    for (int b = component_table[c].first; b <= component_table[c].last; ++b, ++beads) {
-      cx += d.projected_beads[b].x;
-      cy += d.projected_beads[b].y;
-    }
-  if (beads == 0) return 0;
-  cx /= beads;
-  cy /= beads;
-  int strands = 0, sense = 0;
-  for (int c = 0; c < component_count; ++c) {
-    if (!component_table[c].closed) return 0;
-    double turned = 0;
-    for (int b = component_table[c].first; b <= component_table[c].last; ++b) {
-      const Vec3& p = d.projected_beads[b];
-      const Vec3& q = d.projected_beads[bead_next[b]];
-      const double px = p.x - cx, py = p.y - cy, qx = q.x - cx, qy = q.y - cy;
-      const double step = std::atan2(px * qy - py * qx, px * qx + py * qy);
-      const int s = step > 1e-9 ? 1 : step < -1e-9 ? -1 : 0;
-      if (s == 0 || (sense != 0 && s != sense) || std::fabs(step) > 3.0) return 0;
-      sense = s;
-      turned += step;
-    }
-    const double turns = std::fabs(turned) / (2 * M_PI);
-    const long whole = std::lround(turns);
-    if (whole < 1 || std::fabs(turns - static_cast<double>(whole)) > 1e-6) return 0;
-    strands += static_cast<int>(whole);
-  }
-  return strands;
 }
 
 void handle_homfly_crash() {
@@ -202,10 +242,14 @@ long long homfly_memory_bound() {
   return automatic;
 }
 
-// The crossings (seen along z) from which `homfly` refuses a link. The homfly program reduces a
-// diagram before its engines see it, and its own limit (the width of what is left) decides the
-// rest: lattice views of several hundred crossings reduce to a few.
-constexpr int kHomflyCrossingLimit = 1000;
+// The bounds of our homfly helper's computations.
+HomflyHelperBounds homfly_bounds() { return {homfly_memory_bound(), homfly_time_seconds}; }
+
+// The crossings (seen along z) from which `homfly` refuses a link: the diagram codes' bound. The
+// homfly program simplifies a diagram before its engines see it, and its own limits (what is
+// left, its time) decide the rest: lattice views of a thousand crossings and more come out as
+// knots of a few.
+constexpr int kHomflyCrossingLimit = kLongCodeCrossingLimit;
 
 void legacy_homfly(const std::string& file_word) {
   const bool closed_before = xing_closed_required;
@@ -228,7 +272,7 @@ void legacy_homfly(const std::string& file_word) {
     return;
   }
   const bool unknot = component_count == 1 && current_diagram.crossing_count() < 3;
-  const int braid_strands = serving && !unknot ? closed_braid_strands() : 0;
+  const std::string helper_text = serving && !unknot ? crossing_data_for_the_helper(text) : std::string();
   free_crossing_list();
   auto finish = [&] {
     if (temporary) {
@@ -241,7 +285,7 @@ void legacy_homfly(const std::string& file_word) {
   std::vector<std::string> lines;
   const HomflyHelperAnswer asked =
       unknot || !serving ? HomflyHelperAnswer::kUnavailable
-                         : ask_homfly_helper(homfly_program_path, homfly_memory_bound(), text, braid_strands, lines);
+                         : ask_homfly_helper(homfly_program_path, homfly_bounds(), helper_text, lines);
   if (unknot) {
     if (par::Debug) print_message("Knot is the unknot, not calling homfly calc.\n");
   } else if (asked == HomflyHelperAnswer::kAnswered) {
@@ -341,6 +385,19 @@ void set_homfly_option(const std::string& word, const std::string& word2, int co
       print_formatted_string("HOMFLY computations may use %s MiB\n", std::to_string(bound).c_str());
     else
       print_message("HOMFLY computations may use all memory\n");
+  } else if (match_option(word, "time")) {
+    // The seconds a computation may take (0: as long as it needs); without a number, the limit.
+    if (count >= 2) {
+      char* end = nullptr;
+      const double seconds = std::strtod(word2.c_str(), &end);
+      if (word2.empty() || *end || !(seconds >= 0) || seconds > 1e6)
+        return complain_with_string("!bad time limit `%s' (seconds, 0 for none)", word2.c_str());
+      homfly_time_seconds = seconds;
+    }
+    if (homfly_time_seconds > 0)
+      print_formatted_string("HOMFLY computations may take %s s\n", format_text("%g", homfly_time_seconds).c_str());
+    else
+      print_message("HOMFLY computations may take as long as they need\n");
   } else if (match_option(word, "savebad")) {
     homfly_savebad_counter = 0;
     if (count >= 2) {
@@ -516,48 +573,146 @@ bool is_proper_closed_knot() {
   return true;
 }
 
+namespace {
+// A knot diagram as the Alexander route reads it: the walk's passes (crossing 0..n-1, under or
+// over) and each crossing's sign.
+struct KnotWalk {
+  std::vector<std::pair<int, bool>> passes;
+  std::vector<int> signs;
+};
+
+// The walk of the current diagram (find_crossings first).
+KnotWalk walk_of_current_diagram() {
+  KnotWalk w;
+  const CrossingDiagram& d = current_diagram;
+  std::vector<int> index(d.crossing_list.size(), -1);
+  for_each_pass(0, [&](int b, int r) {
+    int& k = index[static_cast<std::size_t>(r)];
+    if (k < 0) {
+      k = static_cast<int>(w.signs.size());
+      w.signs.push_back(d.crossing_list[r].sign);
+    }
+    w.passes.push_back({k, d.crossing_list[r].under_segment == b});
+  });
+  return w;
+}
+
+// The walk of a one-component crossing data text's numbers; false when they are not one.
+bool walk_of_crossing_data(const std::vector<long long>& in, KnotWalk& w) {
+  // 1, the passes (2n), n pairs (id, 1 over or -1 under), n pairs (id, sign).
+  if (in.size() < 2 || in[0] != 1 || in[1] < 0 || in[1] % 2 || in.size() != 2 + 3 * static_cast<std::size_t>(in[1]))
+    return false;
+  const std::size_t n = static_cast<std::size_t>(in[1]) / 2;
+  std::vector<long long> ids;
+  for (std::size_t k = 0; k < n; ++k) ids.push_back(in[2 + 2 * static_cast<std::size_t>(in[1]) + 2 * k]);
+  std::vector<long long> sorted = ids;
+  std::sort(sorted.begin(), sorted.end());
+  if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return false;
+  w = KnotWalk{};
+  w.signs.assign(n, 0);
+  for (std::size_t k = 0; k < n; ++k) {
+    const auto at = static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), ids[k]) - sorted.begin());
+    const long long sign = in[3 + 2 * static_cast<std::size_t>(in[1]) + 2 * k];
+    if (sign != 1 && sign != -1) return false;
+    w.signs[at] = static_cast<int>(sign);
+  }
+  std::vector<int> unders(n, 0);
+  for (std::size_t p = 0; p < static_cast<std::size_t>(in[1]); ++p) {
+    const long long id = in[2 + 2 * p], over = in[3 + 2 * p];
+    const auto found = std::lower_bound(sorted.begin(), sorted.end(), id);
+    if (found == sorted.end() || *found != id || (over != 1 && over != -1)) return false;
+    const int k = static_cast<int>(found - sorted.begin());
+    w.passes.push_back({k, over < 0});
+    unders[static_cast<std::size_t>(k)] += over < 0;
+  }
+  return std::all_of(unders.begin(), unders.end(), [](int u) { return u == 1; });
+}
+
+// Knot diagrams of more crossings than this are simplified by our homfly helper before their
+// Alexander matrix is made: its determinant grows as the cube of the crossings (a lattice view of
+// 307 crossings took 15 s), while the simplification leaves such a view with a few.
+constexpr unsigned kAlexanderUnreducedCrossings = 20;
+
+// The walk of the current knot's diagram simplified by the helper; false after a complaint
+// (none when the helper does not serve: then the diagram goes as it is).
+bool simplified_walk(KnotWalk& w, bool& asked) {
+  asked = false;
+  if (!helper_serves()) return true;
+  std::vector<std::string> lines;
+  const HomflyHelperAnswer answer =
+      ask_homfly_helper(homfly_program_path, homfly_bounds(), crossing_data_text(), lines, "reduce");
+  if (answer == HomflyHelperAnswer::kUnavailable) return true;
+  asked = true;
+  const int crossings = static_cast<int>(current_diagram.crossing_count());
+  if (answer == HomflyHelperAnswer::kOutOfMemory) {
+    complain_with_int("!the simplification of the diagram ran out of memory (%d crossings)", crossings);
+    return false;
+  }
+  if (answer == HomflyHelperAnswer::kEnded) {
+    complain_with_int("!the simplification of the diagram ended without an answer, twice (%d crossings)", crossings);
+    return false;
+  }
+  std::vector<long long> numbers;
+  if (answer == HomflyHelperAnswer::kAnswered && lines.size() >= 2) {
+    for (const std::string& word : split_string(" ", trim_lua_blanks(lines[1]), true)) {
+      char* end = nullptr;
+      numbers.push_back(std::strtoll(word.c_str(), &end, 10));
+      if (end == word.c_str() || *end) numbers.clear();
+    }
+  }
+  if (answer != HomflyHelperAnswer::kAnswered || !walk_of_crossing_data(numbers, w)) {
+    complain_with_string("!%s", answer == HomflyHelperAnswer::kRefused && !lines.empty()
+                                    ? lines[0].c_str()
+                                    : "the simplification of the diagram gave no knot diagram");
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
 int write_alexander_input(const std::string& file_name, bool& unknot) {
   unknot = false;
-  if (!is_proper_closed_knot() || !check_crossing_preconditions()) return 0;
-  const unsigned n = find_crossings();
-  if (n < 3) {
-    unknot = true;
-    free_crossing_list();
-    return write_whole_file_on_path(file_name, "", false) ? 1 : 0;
-  }
-  CrossingDiagram& d = current_diagram;
-  // Number the crossings 1..N in the order the walk passes under them.
-  int given = 0;
-  for_each_pass(0, [&](int b, int r) {
-    if (d.crossing_list[r].under_segment == b) d.crossing_list[r].id = ++given;
-  });
-  if (given != static_cast<int>(n)) {
-    complain("!This can't happen!");
+  if (!is_proper_closed_knot() || !check_crossing_preconditions(kLongCodeCrossingLimit)) return 0;
+  const unsigned found = find_crossings();
+  KnotWalk w = walk_of_current_diagram();
+  bool simplified = false;
+  if (found > kAlexanderUnreducedCrossings && !simplified_walk(w, simplified)) {
     free_crossing_list();
     return 0;
   }
-  // The passes of the walk in order, so that the over strand can be followed forward.
-  struct Pass {
-    int record;
-    bool under;
-  };
-  std::vector<Pass> walk;
-  std::vector<int> over_position(n, -1);
-  for_each_pass(0, [&](int b, int r) {
-    const bool under = d.crossing_list[r].under_segment == b;
-    if (!under) over_position[static_cast<std::size_t>(r)] = static_cast<int>(walk.size());
-    walk.push_back({r, under});
-  });
-  std::string text = format_text("\n%d\n", static_cast<int>(n));
-  for (const Pass& p : walk) {
-    if (!p.under) continue;
-    const std::size_t m = walk.size();
-    std::size_t k = static_cast<std::size_t>(over_position[static_cast<std::size_t>(p.record)]);
-    do k = (k + 1) % m;
-    while (!walk[k].under);
-    text += format_text("%d %d\n", d.crossing_list[walk[k].record].id, d.crossing_list[p.record].sign);
-  }
   free_crossing_list();
+  const std::size_t n = w.signs.size();
+  // Without the helper a diagram is taken as large as the Alexander matrix was always taken.
+  if (!simplified && n >= static_cast<std::size_t>(kCrossingLimit)) {
+    complain_with_int("!too many crossings (%d)", static_cast<int>(n));
+    return 0;
+  }
+  if (n >= static_cast<std::size_t>(kCrossingLimit)) {
+    complain_with_int("!too many crossings after simplification (%d)", static_cast<int>(n));
+    return 0;
+  }
+  if (n < 3) {
+    unknot = true;
+    return write_whole_file_on_path(file_name, "", false) ? 1 : 0;
+  }
+  // Number the crossings 1..N in the order the walk passes under them.
+  std::vector<int> id(n, 0);
+  int given = 0;
+  for (const auto& [k, under] : w.passes)
+    if (under) id[static_cast<std::size_t>(k)] = ++given;
+  // The passes in order, so that the over strand can be followed forward to the next under pass.
+  std::vector<int> over_position(n, -1);
+  for (std::size_t p = 0; p < w.passes.size(); ++p)
+    if (!w.passes[p].second) over_position[static_cast<std::size_t>(w.passes[p].first)] = static_cast<int>(p);
+  std::string text = format_text("\n%d\n", static_cast<int>(n));
+  const std::size_t m = w.passes.size();
+  for (const auto& [k, under] : w.passes) {
+    if (!under) continue;
+    std::size_t at = static_cast<std::size_t>(over_position[static_cast<std::size_t>(k)]);
+    do at = (at + 1) % m;
+    while (!w.passes[at].second);
+    text += format_text("%d %d\n", id[static_cast<std::size_t>(w.passes[at].first)], w.signs[static_cast<std::size_t>(k)]);
+  }
   return write_whole_file_on_path(file_name, text, false) ? 1 : 0;
 }
 
@@ -565,7 +720,7 @@ void start_homfly_helper_in_background() {
   if (!helper_serves()) return;
   // The home is not known yet: our programs are built and installed beside the executable.
   const std::string path = executable_directory() + "/" + homfly_executable;
-  if (::access(path.c_str(), X_OK) == 0) start_homfly_helper_early(path, homfly_memory_bound());
+  if (::access(path.c_str(), X_OK) == 0) start_homfly_helper_early(path, homfly_bounds());
 }
 
 void register_polynomial_invariant_commands() {

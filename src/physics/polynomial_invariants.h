@@ -17,6 +17,10 @@ extern int homfly_savebad_counter;
 // The memory bound of the HOMFLY computation in MiB ("homfly option memory"): 0 none, -1 (the
 // default) a quarter of the machine's memory and at most 4 GiB.
 extern long long homfly_memory_mib;
+// The seconds a HOMFLY computation may take ("homfly option time"), 0 as long as it needs: a
+// diagram that takes longer is refused, saying so.
+constexpr double kHomflyDefaultSeconds = 10;
+extern double homfly_time_seconds;
 // Saves the current link as a native knot file (filled by the knot files at start-up); a knot
 // that made the homfly program fail is kept this way for later study.
 extern int (*homfly_save_hook)(const std::string& name);

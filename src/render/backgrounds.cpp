@@ -354,6 +354,20 @@ void draw_background_image() {
 
 namespace {
 void backdrop_command(CommandArgs& a) {
+  static const char* const forms = "drop cA COLOUR | pA [X [Y [Z]]] | all, where A is a corner: a, b, c or d";
+  const std::string& option = a.words[1];
+  if (!argument_given(a, 0, format_text("a corner option: %s", forms).c_str())) return;
+  // A wrong corner letter or option is refused by the setter itself.
+  const bool corner = option.size() >= 2 && option[1] >= 'a' && option[1] <= 'd';
+  const bool all = match_option(option, "all"), colour = !all && corner && option[0] == 'c',
+             point = !all && corner && option[0] == 'p';
+  if (colour && !argument_given(a, 1, format_text("a colour: %s", forms).c_str())) return;
+  if (point)
+    for (int k = 1; k < a.argc && k <= 3; ++k) {
+      double v = 0;
+      if (!real_argument(a, k, "a coordinate", &v)) return;
+    }
+  if ((all || colour || point) && !no_more_arguments(a, all ? 1 : colour ? 2 : 4, forms)) return;
   set_backdrop_option(a.words[1], a.words[2], a.doubles[1], a.doubles[2], a.doubles[3]);
 }
 }  // namespace

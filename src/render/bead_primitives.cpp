@@ -3,6 +3,7 @@
 #include <GL/freeglut.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "command/reset.h"
@@ -363,7 +364,28 @@ void set_arrow_option(const std::string& word, int n, double x, double y, int ar
 }
 
 namespace {
-void arrow_command(CommandArgs& a) { set_arrow_option(a.words[1], a.ints[1], a.doubles[1], a.doubles[2], a.argc); }
+constexpr const char* kArrowForms =
+    "arrow [base B0 [B1] | height H0 [H1] | offset O0 [O1] | slices N | stacks N | N EVERY | cap on|off | reset]";
+
+void arrow_command(CommandArgs& a) {
+  if (a.argc >= 1) {
+    int which = 0, whole = 0;
+    if (!option_argument(a, 0, {"base", "height", "offset", "slices", "stacks", "N", "cap", "reset", "init"}, &which))
+      return;
+    double x = 0;
+    bool on = false;
+    const bool read = which <= 2   ? real_argument(a, 1, "a number", &x) &&
+                                       (a.argc < 3 || real_argument(a, 2, "a number", &x)) &&
+                                       no_more_arguments(a, 3, kArrowForms)
+                      : which == 3 ? integer_argument(a, 1, INT_MIN, INT_MAX, "a number of slices", &whole)
+                      : which == 4 ? integer_argument(a, 1, 1, INT_MAX, "a number of stacks", &whole)
+                      : which == 5 ? integer_argument(a, 1, INT_MIN, INT_MAX, "a number of beads", &whole)
+                      : which == 6 ? switch_argument(a, 1, "cap on|off", &on)
+                                   : true;
+    if (!read || !no_more_arguments(a, which <= 2 ? 3 : which <= 6 ? 2 : 1, kArrowForms)) return;
+  }
+  set_arrow_option(a.words[1], a.ints[1], a.doubles[1], a.doubles[2], a.argc);
+}
 }  // namespace
 
 void register_arrow_commands() { register_command("arrow", arrow_command); }

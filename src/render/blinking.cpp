@@ -1,12 +1,16 @@
 #include "render/blinking.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "command/line_executor.h"
 #include "command/reset.h"
 #include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/file_access.h"
 #include "core/messages.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
@@ -92,8 +96,69 @@ void report() {
   print_message(s);
 }
 
+constexpr const char* kBlinkForms =
+    "blink A B ... ['T], add A, on, off, toggle, init, up, down, updown, ?, stop N, number [N], T";
+
+// A blinker word without blanks or ";" names a knot file to load: one that cannot be found
+// would blink nothing. Knots in memory and the names load gives a meaning of its own (the
+// last file, the last saves, the quick saves, the preferences) are looked up when they run.
+bool blinker_found(const std::string& word) {
+  if (word.find_first_of(" \t;") != std::string::npos || word.empty()) return true;
+  const char c = word[0];
+  if (std::strchr("|\\-*&", c)) return true;
+  if (c == '.' && word.compare(0, 2, "..") != 0 && word.find('/') == std::string::npos) return true;
+  if (c == '/' && word.size() <= 4) return true;
+  std::string name = word;
+  if (name.size() > 1 && name.back() == '*') name.pop_back();
+  if (exists_on_path(name)) return true;
+  complain(format_text("!`%s' is not a knot file that can be found: %s", word.c_str(), kBlinkForms));
+  return false;
+}
+
+// The interval after the ' of the list form's last word.
+bool quoted_interval(const std::string& word, double* interval) {
+  char* end = nullptr;
+  const double t = std::strtod(word.c_str() + 1, &end);
+  if (word.size() < 2 || !end || *end != '\0' || !std::isfinite(t)) {
+    complain(format_text("!`%s' is not an interval in seconds: %s", word.c_str(), kBlinkForms));
+    return false;
+  }
+  *interval = t;
+  return true;
+}
+
+bool one_word_form(const std::string& w) {
+  for (const char* form : {"init", "on", "off", "toggle", "up", "down", "updown", "number"})
+    if (match_option(w, form)) return true;
+  return w == "?";
+}
+
+// Every word of the line read before anything changes.
+bool blink_words_valid(const CommandArgs& a) {
+  const std::string& w1 = a.words[1];
+  const int n = a.argc;
+  int whole = 0;
+  if (n == 0 || (n == 1 && one_word_form(w1))) return true;
+  if (n == 1 && is_number_kind(a.kinds[0])) return true;
+  if (n == 1) return unknown_option(a, 0, kBlinkForms);
+  if (n == 2 && match_option(w1, "stop")) return integer_argument(a, 1, 0, INT_MAX, "an entry to stop after", &whole);
+  if (n == 2 && match_option(w1, "number"))
+    return integer_argument(a, 1, INT_MIN, INT_MAX, "a number of blinkers", &whole);
+  if (n == 2 && match_option(w1, "add")) return blinker_found(a.words[2]);
+  int count = n;
+  const std::string& last = a.words[static_cast<std::size_t>(n)];
+  if (!last.empty() && last[0] == '\'') {
+    double interval = 0;
+    if (n > 2 && !quoted_interval(last, &interval)) return false;
+    --count;
+  }
+  for (int k = 1; k <= count; ++k)
+    if (!blinker_found(a.words[static_cast<std::size_t>(k)])) return false;
+  return true;
+}
+
 void blink_command(CommandArgs& a) {
-  if (!graphics_on) return;
+  if (!blink_words_valid(a) || !windows_needed("blink")) return;
   ensure_table();
   const std::string& w1 = a.words[1];
   const int n = a.argc;
@@ -159,7 +224,7 @@ void blink_command(CommandArgs& a) {
       complain("!improper usage of this command");
       return;
     }
-    interval = std::atof(last.c_str() + 1);
+    quoted_interval(last, &interval);
     if (!(interval > 0)) {
       complain(format_text("!hilarious but invalid value of %f requested for blinking interval", interval));
       return;

@@ -88,19 +88,10 @@ void print_lookat_usage() {
     print_message(line);
 }
 
-bool all_numbers(const CommandArgs& a, int first, int count) {
-  for (int k = first; k < first + count; ++k)
-    if (!is_number_kind(a.kinds[static_cast<std::size_t>(k)])) return false;
-  return true;
-}
-
 void lookat_command(CommandArgs& a) {
   double v[9];
   for (int k = 0; k < 9; ++k) v[k] = a.doubles[static_cast<std::size_t>(k)];
-  if (a.argc == 9 && !all_numbers(a, 0, 9)) {
-    complain("!lookat needs nine numbers");
-    return;
-  }
+  if (a.argc == 9 && !number_arguments(a, 0, "lookat EYE_x EYE_y EYE_z CEN_X CEN_Y CEN_Z UP_X UP_Y UP_Z")) return;
   set_camera_lookat_up(a.argc, v);
 }
 
@@ -116,16 +107,18 @@ void eye_command(CommandArgs& a) {
       print_message(line);
   }
   auto number = [&](int k) { return a.doubles[static_cast<std::size_t>(k - 1)]; };
+  // The numbers after keyword k: each word given is named when it is no number before a
+  // keyword short of words is refused (so `eye a b c', read as at, names the b).
   auto need = [&](int k, int n) {
-    if (k + n > a.argc) {
-      complain("!too few arguments");
-      return false;
-    }
-    for (int q = k + 1; q <= k + n; ++q)
+    for (int q = k + 1; q <= k + n && q <= a.argc; ++q)
       if (!is_number_kind(a.kinds[static_cast<std::size_t>(q - 1)])) {
         complain_with_string("!bad number `%s'", a.words[static_cast<std::size_t>(q)].c_str());
         return false;
       }
+    if (k + n > a.argc) {
+      complain("!too few arguments");
+      return false;
+    }
     return true;
   };
   for (int k = 1; k <= a.argc; ++k) {
@@ -151,8 +144,7 @@ void eye_command(CommandArgs& a) {
       from = true;
       k += 3;
     } else if (match_option(w, "distance")) {
-      if (!need(k, 1)) return;
-      distance = number(k + 1);
+      if (!need(k, 1) || !positive_real(a, k, "a distance", &distance)) return;
       from = true;
       k += 1;
     } else if (match_option(w, "up")) {
@@ -190,12 +182,29 @@ void eye_command(CommandArgs& a) {
   apply_lookat(eye, centre, up);
 }
 
+constexpr const char* kPerspectiveForms = "perspective [FOV|- [ZNEAR|- [ZFAR|-]]], perspective rotate ANGLE";
+
 void perspective_command(CommandArgs& a) {
-  for (int k = 1; k <= 3 && k <= a.argc; ++k) {
-    const std::string& w = a.words[static_cast<std::size_t>(k)];
-    if (k == 1 && match_option(w, "rotate")) break;
-    if (w != "-" && !is_number_kind(a.kinds[static_cast<std::size_t>(k - 1)])) {
-      complain_with_string("!bad number `%s'", w.c_str());
+  if (a.argc >= 1 && match_option(a.words[1], "rotate")) {
+    double angle = 0;
+    if (!real_argument(a, 1, "an angle in degrees", &angle) || !no_more_arguments(a, 2, kPerspectiveForms)) return;
+  } else {
+    if (!no_more_arguments(a, 3, kPerspectiveForms)) return;
+    for (int k = 1; k <= a.argc; ++k) {
+      const std::string& w = a.words[static_cast<std::size_t>(k)];
+      if (w != "-" && !is_number_kind(a.kinds[static_cast<std::size_t>(k - 1)])) {
+        complain_with_string("!bad number `%s'", w.c_str());
+        return;
+      }
+    }
+    // Ten times a field of view is read as tenths of a degree; more than that is none.
+    if (a.argc >= 1 && a.words[1] != "-" && a.doubles[0] > 1800) {
+      complain(format_text("!`%s' is not a field of view from 0 to 180 degrees", a.words[1].c_str()));
+      return;
+    }
+    // The near plane lies in front of the eye: at it or behind it there is no perspective.
+    if (a.argc >= 2 && a.words[2] != "-" && !(a.doubles[1] > 0)) {
+      complain(format_text("!`%s' is not a near plane distance above 0", a.words[2].c_str()));
       return;
     }
   }
@@ -203,22 +212,39 @@ void perspective_command(CommandArgs& a) {
 }
 
 void orthographic_command(CommandArgs& a) {
-  for (int k = 0; k < a.argc && k < 3; ++k)
-    if (!is_number_kind(a.kinds[static_cast<std::size_t>(k)])) {
-      complain_with_string("!bad number `%s'", a.words[static_cast<std::size_t>(k + 1)].c_str());
+  for (int k = 0; k < a.argc && k < 3; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    if (!is_number_kind(a.kinds[i])) {
+      complain_with_string("!bad number `%s'", a.words[i + 1].c_str());
       return;
     }
+    // A negative half extent would mirror the view.
+    if (a.doubles[i] < 0) {
+      complain(format_text("!`%s' is not a half extent of the box above 0", a.words[i + 1].c_str()));
+      return;
+    }
+  }
+  if (!no_more_arguments(a, 3, "orthographic [X [Y [Z]]]")) return;
   set_orthographic(a.argc, a.doubles[0], a.doubles[1], a.doubles[2]);
 }
 
+bool window_point(const CommandArgs& a, const char* usage, double point[3]) {
+  Vec3 p;
+  if (!point_argument(a, 0, "a coordinate", &p) || !no_more_arguments(a, 3, usage)) return false;
+  point[0] = p.x, point[1] = p.y, point[2] = p.z;
+  return true;
+}
+
 void vpproject_command(CommandArgs& a) {
-  double in[3] = {a.doubles[0], a.doubles[1], a.doubles[2]}, out[3];
+  double in[3], out[3];
+  if (!window_point(a, "vpproject X Y Z", in)) return;
   project_to_window(out, in);
   print_message(format_text("%f %f %f\n", out[0], out[1], out[2]));
 }
 
 void vpunproject_command(CommandArgs& a) {
-  double in[3] = {a.doubles[0], a.doubles[1], a.doubles[2]}, out[3];
+  double in[3], out[3];
+  if (!window_point(a, "vpunproject X Y Z", in)) return;
   unproject_from_window(out, in);
   print_message(format_text("%f %f %f\n", out[0], out[1], out[2]));
 }

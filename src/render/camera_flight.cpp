@@ -162,18 +162,26 @@ void take_flight_paths() {
   fly_method = 3;
 }
 
+constexpr const char* kFlyForms = "fly [PERIOD] | lmethod 1|2 | paths | follow [N] | warp";
+
 void fly_command(CommandArgs& a) {
   const std::string& w1 = a.words[1];
-  if (a.argc == 2 && match_option(w1, "lmethod")) {
-    fly_lmethod = a.ints[1];
+  if (a.argc >= 1 && a.kinds[0] == kWordText && match_option(w1, "lmethod")) {
+    int method = 0;
+    if (!integer_argument(a, 1, 1, 2, "a way of loading the camera", &method) || !no_more_arguments(a, 2, kFlyForms))
+      return;
+    fly_lmethod = method;
     return;
   }
-  if (a.argc >= 1 && match_option(w1, "paths")) {
+  if (a.argc >= 1 && a.kinds[0] == kWordText && match_option(w1, "paths")) {
+    if (!no_more_arguments(a, 1, kFlyForms)) return;
     take_flight_paths();
     return;
   }
-  if (a.argc >= 1 && match_option(w1, "follow")) {
-    if (a.argc >= 2 && a.ints[1] < 0) {
+  if (a.argc >= 1 && a.kinds[0] == kWordText && match_option(w1, "follow")) {
+    if (!no_more_arguments(a, 2, kFlyForms)) return;
+    // A negative number stops the flight; any other must be a component of the link.
+    if (a.argc >= 2 && is_number_kind(a.kinds[1]) && a.doubles[1] < 0) {
       fly_active = 0;
       return;
     }
@@ -181,25 +189,28 @@ void fly_command(CommandArgs& a) {
       complain("!no components to follow");
       return;
     }
-    if (a.argc >= 2) fly_follow_component = std::clamp(a.ints[1], 0, component_count - 1);
+    if (a.argc >= 2 && !component_argument(a, 1, &fly_follow_component)) return;
     print_message(format_text("Flying following component #%d\n", fly_follow_component));
     fly_method = 2;
     fly_active = 1;
     return;
   }
-  if (a.argc >= 1 && match_option(w1, "warp")) {
+  if (a.argc >= 1 && a.kinds[0] == kWordText && match_option(w1, "warp")) {
+    if (!no_more_arguments(a, 1, kFlyForms)) return;
     fly_method = 1;
     return;
   }
-  fly_active = 0;
-  if (!graphics_on) return;
-  if (fly_method == 1 && fly_warping_link.n <= 0) {
-    complain("!Nothing installed as warping link.");
+  double period = 10.2;
+  if (a.argc >= 1 && a.kinds[0] == kWordText) {
+    unknown_option(a, 0, kFlyForms);
     return;
   }
-  const double period = a.argc >= 1 ? a.doubles[0] : 10.2;
-  if (!(period > 0) || !std::isfinite(period)) {
-    complain("!the flight period must be a positive number of seconds");
+  if (a.argc >= 1 && !positive_real(a, 0, "a flight period in seconds", &period)) return;
+  if (!no_more_arguments(a, 1, kFlyForms)) return;
+  if (!windows_needed("fly")) return;
+  fly_active = 0;
+  if (fly_method == 1 && fly_warping_link.n <= 0) {
+    complain("!Nothing installed as warping link.");
     return;
   }
   fly_period = period;

@@ -233,6 +233,16 @@ void end_scene_clipping() {
 
 namespace {
 void clipplane_command(CommandArgs& a) {
+  static const char* const forms = "clipplane [on | off | toggle | reset | flip | random | normal X Y Z | point X Y Z]";
+  const std::string& option = a.words[1];
+  const bool numbers = a.argc >= 1 && (match_option(option, "normal") || match_option(option, "point"));
+  if (numbers) {
+    for (int k = 1; k < a.argc && k <= 3; ++k) {
+      double v = 0;
+      if (!real_argument(a, k, "a coordinate", &v)) return;
+    }
+  }
+  if (!no_more_arguments(a, numbers ? 4 : 1, forms)) return;
   set_clip_plane(a.words[1], a.argc, a.doubles[1], a.doubles[2], a.doubles[3]);
 }
 }  // namespace

@@ -3,6 +3,7 @@
 #include <GL/freeglut.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "core/argument_values.h"
@@ -59,17 +60,76 @@ const BlendFactor* find_blend_factor(const std::string& name) {
   return nullptr;
 }
 
+constexpr const char* kCmodeForms = "cmode -1 | 0 | 1 R [G [B]] | 2 R [G [B]] | 3 R [G [B]] | 102, or a word";
+
 void cmode_command(CommandArgs& a) {
+  // Any word asks for the report; a number must be one of the modes, with its numbers.
+  if (a.argc >= 1 && a.kinds[0] != kWordText) {
+    int n = 0;
+    if (!integer_argument(a, 0, INT_MIN, INT_MAX, "a colour mode", &n)) return;
+    if (n != -1 && n != 0 && n != 1 && n != 2 && n != 3 && n != 102) {
+      complain("!Unknown option.");
+      return;
+    }
+    const bool takes_values = n >= 1 && n <= 3;
+    if (!no_more_arguments(a, takes_values ? 4 : 1, kCmodeForms)) return;
+    for (int k = 1; k < a.argc; ++k) {
+      double v = 0;
+      if (!real_argument(a, k, "a number", &v)) return;
+    }
+  }
   run_cmode_command(a.kinds[0], a.ints[0], a.argc, a.doubles[1], a.doubles[2], a.doubles[3]);
 }
 
-void blend_command(CommandArgs& a) { set_blend_function(a.words[1], a.words[2], a.argc); }
+void blend_command(CommandArgs& a) {
+  if (a.argc >= 1 && match_option(a.words[1], "off")) {
+    if (!no_more_arguments(a, 1, "blend off")) return;
+  } else if (a.argc == 2) {
+    for (int k = 0; k < 2; ++k)
+      if (!find_blend_factor(a.words[static_cast<std::size_t>(k) + 1])) {
+        complain("!unknown blending functions");
+        return;
+      }
+  } else {
+    complain("!needs two parameters");
+    return;
+  }
+  if (!windows_needed(a.words[0].c_str())) return;
+  set_blend_function(a.words[1], a.words[2], a.argc);
+}
 
-void zfunction_command(CommandArgs& a) { set_depth_function(a.words[1], a.argc); }
+const std::pair<const char*, GLenum> depth_functions[] = {{"less", GL_LESS},         {"lequal", GL_LEQUAL},
+                                                          {"equal", GL_EQUAL},       {"greater", GL_GREATER},
+                                                          {"notequal", GL_NOTEQUAL}, {"gequal", GL_GEQUAL},
+                                                          {"never", GL_NEVER},       {"always", GL_ALWAYS}};
 
-void zbuffer_command(CommandArgs& a) { set_depth_test(a.ints[0]); }
+void zfunction_command(CommandArgs& a) {
+  if (!no_more_arguments(a, 1, "zfunction [less|lequal|equal|greater|notequal|gequal|never|always]")) return;
+  if (a.argc == 1) {
+    bool known = false;
+    for (const auto& [name, func] : depth_functions) known = known || match_option(a.words[1], name);
+    if (!known) {
+      complain("!Unknown option.");
+      return;
+    }
+  }
+  if (!windows_needed(a.words[0].c_str())) return;
+  set_depth_function(a.words[1], a.argc);
+}
 
-void backface_command(CommandArgs& a) { set_backface_culling(a.ints[0]); }
+void zbuffer_command(CommandArgs& a) {
+  bool on = false;
+  if (!switch_argument(a, 0, "on|off", &on) || !no_more_arguments(a, 1, "zbuffer on|off")) return;
+  if (!windows_needed(a.words[0].c_str())) return;
+  set_depth_test(on ? 1 : 0);
+}
+
+void backface_command(CommandArgs& a) {
+  bool on = false;
+  if (!switch_argument(a, 0, "on|off", &on) || !no_more_arguments(a, 1, "backface on|off")) return;
+  if (!windows_needed("backface")) return;
+  set_backface_culling(on ? 1 : 0);
+}
 }  // namespace
 
 PackedColour hsv_colour(double hue, double saturation, double value, double* r, double* g, double* b) {
@@ -189,11 +249,7 @@ void set_depth_function(const std::string& word, int argc) {
     glDepthFunc(GL_LESS);
     return;
   }
-  static const std::pair<const char*, GLenum> names[] = {{"less", GL_LESS},         {"lequal", GL_LEQUAL},
-                                                         {"equal", GL_EQUAL},       {"greater", GL_GREATER},
-                                                         {"notequal", GL_NOTEQUAL}, {"gequal", GL_GEQUAL},
-                                                         {"never", GL_NEVER},       {"always", GL_ALWAYS}};
-  for (const auto& [name, func] : names)
+  for (const auto& [name, func] : depth_functions)
     if (match_option(word, name)) {
       glDepthFunc(func);
       par::dirty = 1;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "command/line_executor.h"
+#include "core/argument_values.h"
 #include "core/colours.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
@@ -30,11 +31,38 @@ bool all_integers(const CommandArgs& a, int from, int to) {
   return true;
 }
 
+constexpr const char* kColourForms =
+    "colour [C] | C|all|last SPEC | C1 C2 SPEC | C|all R G B | C1 C2 R G B | on | off | auto | init | match [R G B] | "
+    "comps | choose | set FILE | -lookup SPEC | list | all random";
+
+// The components and numbers of the general form: every component given lies in the link
+// ("all" and "last" too), and the three numbers of the RGB or HSV forms are numbers; an RGB
+// colour of whole numbers takes 0 to 255. Nothing changes until they are read.
+bool component_colour_words_valid(const CommandArgs& a) {
+  const std::string& w1 = a.words[1];
+  int c = 0;
+  if (a.argc == 0 || (a.argc == 1 && (w1 == "init" || w1 == "auto" || w1 == "off" || w1 == "on"))) return true;
+  if (!(w1 == "all" && (a.argc == 2 || a.argc == 4)) && !component_argument(a, 0, &c)) return false;
+  if ((a.argc == 3 || a.argc == 5) && !component_argument(a, 1, &c)) return false;
+  if (a.argc == 4 || a.argc == 5) {
+    const int c0 = a.argc - 3;
+    if (!number_arguments(a, c0, kColourForms)) return false;
+    if (all_integers(a, c0, c0 + 2))
+      for (int k = c0; k <= c0 + 2; ++k)
+        if (!integer_argument(a, k, 0, 255, "a colour value", &c)) return false;
+  }
+  return true;
+}
+
 void set_component_colour(CommandArgs& a) {
   const std::string& w1 = a.words[1];
+  if (a.argc > 5) {
+    complain("!bad parameters");
+    return;
+  }
+  if (!component_colour_words_valid(a)) return;
   const int first_arg = w1 == "last" ? component_count - 1 : a.ints[0];
   if (a.argc >= 2) {
-    target_mode() = 4;
     int first = first_arg, last = first_arg;
     double rgb[3];
     std::string description;
@@ -43,6 +71,7 @@ void set_component_colour(CommandArgs& a) {
       int r, g, b;
       if (!parse_colour_rgb(spec, &r, &g, &b, &rgb[0], &rgb[1], &rgb[2])) return;
       description = format_text("`%s'", spec.c_str());
+      target_mode() = 4;
     } else if (a.argc == 4 || a.argc == 5) {
       const int c0 = a.argc - 3;  // index (from 0) of the first colour value
       if (all_integers(a, c0, c0 + 2)) {
@@ -56,9 +85,7 @@ void set_component_colour(CommandArgs& a) {
         convert_hsv_to_rgb(&rgb[0], &rgb[1], &rgb[2], h, s, v);
         description = format_text("HSV of (%f, %f, %f)", h, s, v);
       }
-    } else {
-      complain("!bad parameters");
-      return;
+      target_mode() = 4;
     }
     if (a.argc == 3 || a.argc == 5) {
       first = std::min(first_arg, a.ints[1]);
@@ -83,6 +110,7 @@ void set_component_colour(CommandArgs& a) {
     par::dirty = 1;
     return;
   }
+  if ((w1 == "init" || w1 == "auto" || w1 == "off" || w1 == "on") && !no_more_arguments(a, 1, kColourForms)) return;
   if (w1 == "init") {
     colour_components_by_hue(1);
     if (target_mode() == 4) par::dirty = 1;
@@ -130,7 +158,12 @@ void colour_command(CommandArgs& a) {
     print_message_string(pick_random_colour_name(a.words[2], a.argc) + "\n");
     return;
   }
+  if (w1 == "match" && a.argc != 1 && a.argc != 4) {
+    complain(format_text("!colour match takes three numbers or none: %s", kColourForms));
+    return;
+  }
   if (a.argc == 4 && w1 == "match") {
+    if (!number_arguments(a, 1, "colour match [R G B]")) return;
     print_message_string(find_nearest_colour_name(a.doubles[1], a.doubles[2], a.doubles[3]) + "\n");
     return;
   }
@@ -148,10 +181,13 @@ void colour_command(CommandArgs& a) {
     }
     return;
   }
+  if ((w1 == "set" || w1 == "-lookup") &&
+      (!argument_given(a, 1, w1 == "set" ? "a colour file" : "a colour") || !no_more_arguments(a, 2, kColourForms)))
+    return;
+  if ((w1 == "comps" || w1 == "list" || w1 == "show") && !no_more_arguments(a, 1, kColourForms)) return;
   if (w1 == "set") {
-    if (a.argc >= 2) load_colour_file(a.words[2]);
+    load_colour_file(a.words[2]);
   } else if (w1 == "-lookup") {
-    if (a.argc < 2) return;
     int saved = par::silent;
     par::silent = 1;
     int r = 0, g = 0, b = 0;
@@ -166,6 +202,7 @@ void colour_command(CommandArgs& a) {
     print_colour_list();
   } else if (w1 == "show") {
     // The colour chooser scene needs the view window and the chooser; nothing without them.
+    windows_needed("colour show");
   } else {
     set_component_colour(a);
   }

@@ -113,6 +113,8 @@ void draw_trough_sweep(int from, int to) {
 }
 
 void trough_command(CommandArgs& a) {
+  int which = 0;
+  if (!option_argument(a, 0, {"xsect", "print"}, &which) || !no_more_arguments(a, 1, "trough xsect | print")) return;
   const std::string& w = a.words[1];
   if (match_option(w, "xsect")) {
     install_trough_cross_section();

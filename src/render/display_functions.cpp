@@ -3,6 +3,7 @@
 #include <GL/freeglut.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "command/reset.h"
@@ -37,6 +38,22 @@ void install_glut_display() {
 }
 
 void dfunc_command(CommandArgs& a) {
+  static const char* const forms =
+      "dfunc normal | reset | glowing [LAYERS] | symmetry [COUNT [MIRROR]] | flatten | new | affine [APPLY]";
+  int which = -1, whole = 0, place = 0;
+  for (const char* option : {"normal", "reset", "glowing", "symmetry", "flatten", "new", "affine"}) {
+    if (which < 0 && match_option(a.words[1], option)) which = place;
+    ++place;
+  }
+  if (which < 0) {
+    complain_with_string("!unknown option `%s'", a.words[1].c_str());
+    return;
+  }
+  const int most = which == 3 ? 3 : which == 2 || which == 6 ? 2 : 1;
+  for (int k = 1; k < a.argc && k < most; ++k)
+    if (!integer_argument(a, k, k == 2 ? 0 : INT_MIN, k == 2 ? 2 : INT_MAX, k == 2 ? "a mirror" : "a number", &whole))
+      return;
+  if (!no_more_arguments(a, most, forms)) return;
   set_display_function(a.argc >= 1 ? a.words[1] : std::string(), a.ints[1], a.ints[2], a.argc);
 }
 }  // namespace
@@ -72,9 +89,12 @@ void set_display_function(const std::string& word, int n, int m, int argc) {
     par::background = 0;
     set_background_colour(0);
     install_display_function();
-    run_command_line("glop back t");
-    run_command_line("blend one one");
-    run_command_line("zbuff f");
+    // The GL state of the glowing layers belongs to the view window.
+    if (graphics_on) {
+      run_command_line("glop back t");
+      run_command_line("blend one one");
+      run_command_line("zbuff f");
+    }
     post_view_redraw();
   } else if (match_option(word, "symmetry")) {
     if (argc >= 2) {

@@ -3,9 +3,12 @@
 #include <GL/freeglut.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 #include <cmath>
 
 #include "command/reset.h"
+#include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/knot_store.h"
@@ -196,6 +199,21 @@ void self_emission_hook() {
 void breakup_command(CommandArgs& a) {
   const int n = a.argc;
   if (n == 1) return complain("!Command needs some parameters.");
+  if (n >= 2) {
+    static const char* const forms = "breakup f N | o|x|y|r|s|t X Y Z";
+    const char letter = a.words[1][0];
+    Vec3 read;
+    int whole = 0;
+    if (letter == 'f') {
+      if (!integer_argument(a, 1, INT_MIN, INT_MAX, "a quad transform", &whole) || !no_more_arguments(a, 2, forms))
+        return;
+    } else if (std::strchr("oxyrst", letter)) {
+      if (!point_argument(a, 1, "a number", &read) || !no_more_arguments(a, 4, forms)) return;
+    } else {
+      unknown_option(a, 0, forms);
+      return;
+    }
+  }
   if (n >= 2) {
     const Vec3 v{a.doubles[1], a.doubles[2], a.doubles[3]};
     switch (a.words[1][0]) {

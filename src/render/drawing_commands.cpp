@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "command/reset.h"
@@ -77,25 +79,115 @@ void draw_one_frame() {
   view_display_callback();
 }
 
-void sbuffer_command(CommandArgs&) { set_double_buffering(0); }
-void dbuffer_command(CommandArgs&) { set_double_buffering(1); }
-void display_command(CommandArgs& a) { display_now(a.words[1], a.ints[1], a.doubles[1], a.argc); }
-void clrfun_command(CommandArgs& a) { set_clear_buffers(a.ints[0], a.words[1], a.argc); }
-void parsave_command(CommandArgs&) { save_restore_draw_parameters(0); }
-void parrestore_command(CommandArgs&) { save_restore_draw_parameters(1); }
+void sbuffer_command(CommandArgs& a) {
+  if (!no_more_arguments(a, 0, "sbuffer") || !windows_needed("sbuffer")) return;
+  set_double_buffering(0);
+}
+void dbuffer_command(CommandArgs& a) {
+  if (!no_more_arguments(a, 0, "dbuffer") || !windows_needed("dbuffer")) return;
+  set_double_buffering(1);
+}
+
+void display_command(CommandArgs& a) {
+  static const char* const forms = "disp [query | celtic | aug6 | WORD | limit RATE | refresh N]";
+  if (a.argc == 2 && match_option(a.words[1], "limit")) {
+    double rate = 0;
+    if (!real_argument(a, 1, "a frame rate", &rate)) return;
+  } else if (a.argc == 2 && match_option(a.words[1], "refresh")) {
+    int every = 0;
+    if (!integer_argument(a, 1, 1, INT_MAX, "a number of calls", &every)) return;
+  } else if (a.argc == 2) {
+    unknown_option(a, 0, forms);
+    return;
+  } else if (!no_more_arguments(a, 2, forms)) {
+    return;
+  }
+  // Without the windows there is no frame to draw: scripts written for both ways of running
+  // draw their frames with disp, which then passes in silence, as the frame rate limit is kept.
+  display_now(a.words[1], a.ints[1], a.doubles[1], a.argc);
+}
+
+void clrfun_command(CommandArgs& a) {
+  static const char* const forms = "clrfun [LETTERS of c f d z n t A | 0 | 1 | 2 | 3]";
+  if (!no_more_arguments(a, 1, forms)) return;
+  if (a.argc == 1) {
+    const std::string& w = a.words[1];
+    const char first = w.empty() ? '\0' : w[0];
+    if ((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z')) {
+      for (char c : w)
+        if (c == 'A') {
+          break;
+        } else if (!std::strchr("cfdznt", c)) {
+          complain("!Unknown option.");
+          return;
+        }
+    } else {
+      int n = 0;
+      if (!integer_argument(a, 0, 0, 3, "a choice of buffers", &n)) return;
+    }
+  }
+  if (!windows_needed("clrfun")) return;
+  set_clear_buffers(a.ints[0], a.words[1], a.argc);
+}
+
+void parsave_command(CommandArgs& a) {
+  if (!no_more_arguments(a, 0, "parsave")) return;
+  save_restore_draw_parameters(0);
+}
+void parrestore_command(CommandArgs& a) {
+  if (!no_more_arguments(a, 0, "parrestore")) return;
+  save_restore_draw_parameters(1);
+}
+
 void mcyl_command(CommandArgs& a) {
-  set_component_radii(a.words[1], a.ints[0], a.ints[1], a.argc, a.doubles[1], a.doubles[2]);
+  const std::string& w = a.words[1];
+  const bool all = match_option(w, "all");
+  if (a.argc >= 1 && (match_option(w, "off") || match_option(w, "on"))) {
+    if (!no_more_arguments(a, 1, "mcyl on | off")) return;
+  } else if (a.argc == 2 || a.argc == 3) {
+    // A component is a number (a range is clamped to the link) or last; the radius a number,
+    // not below 0 (a radius of 0 is refused as a bad value further on).
+    for (int k = 0; k < a.argc - 1; ++k) {
+      const auto i = static_cast<std::size_t>(k);
+      int c = 0;
+      const bool named = k == 0 && (all || match_option(w, "last"));
+      const bool whole = is_number_kind(a.kinds[i]) && a.doubles[i] == std::floor(a.doubles[i]);
+      if (!named && !whole && !component_argument(a, k, &c)) return;
+    }
+    const auto r = static_cast<std::size_t>(a.argc - 1);
+    if (!is_number_kind(a.kinds[r]) || a.doubles[r] < 0) {
+      complain(format_text("!`%s' is not a tube radius above 0", a.words[r + 1].c_str()));
+      return;
+    }
+  }
+  set_component_radii(w, a.ints[0], a.ints[1], a.argc, a.doubles[1], a.doubles[2]);
 }
 
 void head_command(CommandArgs& a) {
-  if (!graphics_on) return;
+  static const char* const forms = "head N | init | off | tset [RATE [PERIOD [COMMAND]]] | tdraw";
   const std::string& w = a.words[1];
   const bool tset = !match_option(w, "init") && !match_option(w, "off") && match_option(w, "tset");
-  // A period of zero or less would divide the grown head by zero: refused, nothing changes.
-  if (tset && a.argc >= 3 && a.doubles[2] <= 0) {
-    complain_with_double("!the period must be positive, not %f", a.doubles[2]);
+  int count = 0;
+  double rate = 0;
+  if (!argument_given(a, 0, format_text("a number of beads or an option: %s", forms).c_str())) return;
+  if (tset) {
+    if (a.argc >= 2 && !real_within(a, 1, 0, INFINITY, "a number of beads per period", &rate)) return;
+    // A period of zero or less would divide the grown head by zero: refused, nothing changes.
+    if (a.argc >= 3 && !real_argument(a, 2, "a period in seconds", &rate)) return;
+    if (a.argc >= 3 && rate <= 0) {
+      complain_with_double("!the period must be positive, not %f", rate);
+      return;
+    }
+    if (!no_more_arguments(a, 4, forms)) return;
+  } else if (match_option(w, "init") || match_option(w, "off") || match_option(w, "tdraw")) {
+    if (!no_more_arguments(a, 1, forms)) return;
+  } else if (a.kinds[0] == kWordText) {
+    unknown_option(a, 0, forms);
+    return;
+  } else if (!integer_argument(a, 0, 0, INT_MAX, "a number of beads", &count) || !no_more_arguments(a, 1, forms)) {
     return;
   }
+  if (!windows_needed("head")) return;
   head_mode = 1;
   if (match_option(w, "init") || match_option(w, "off")) {
     head_mode = 0;
@@ -138,6 +230,7 @@ void nonprop_command(CommandArgs& a) {
     set_nonprop_scale(0, 0, 0, 0);
     return;
   }
+  if (!number_arguments(a, 0, "nonprop [X [Y [Z]]]") || !no_more_arguments(a, 3, "nonprop [X [Y [Z]]]")) return;
   set_nonprop_scale(3, a.doubles[0], a.doubles[1], a.doubles[2]);
 }
 }  // namespace

@@ -3,6 +3,7 @@
 #include <GL/freeglut.h>
 
 #include <array>
+#include <climits>
 #include <memory>
 
 #include "command/reset.h"
@@ -88,7 +89,33 @@ GLUtesselator* current_tessellator() {
   return tessellator;
 }
 
+constexpr const char* kTessForms = "tess RULE | rule RULE | offset [Z | X Y Z] | colour COLOUR|last | reset";
+
+// The words of each form, read before anything changes.
+bool tess_words_valid(const CommandArgs& a) {
+  const std::string& w = a.words[1];
+  int rule = 0;
+  if (!argument_given(a, 0, format_text("an option: %s", kTessForms).c_str())) return false;
+  if (is_number_kind(a.kinds[0]))
+    return integer_argument(a, 0, INT_MIN, INT_MAX, "a winding rule", &rule) && no_more_arguments(a, 1, kTessForms);
+  if (w == "rule")
+    return integer_argument(a, 1, INT_MIN, INT_MAX, "a winding rule", &rule) && no_more_arguments(a, 2, kTessForms);
+  if (w == "offset") {
+    if (a.argc == 3) {
+      complain(format_text("!tess offset needs one number or three: %s", kTessForms));
+      return false;
+    }
+    return number_arguments(a, 1, kTessForms) && no_more_arguments(a, 4, kTessForms);
+  }
+  if (w == "reset") return no_more_arguments(a, 1, kTessForms);
+  if (match_option(w, "colour"))
+    return argument_given(a, 1, format_text("a colour: %s", kTessForms).c_str()) && no_more_arguments(a, 2, kTessForms);
+  complain_with_string("!unknown option `%s'", w.c_str());
+  return false;
+}
+
 void tess_command(CommandArgs& a) {
+  if (!tess_words_valid(a)) return;
   const std::string& w = a.words[1];
   if (a.argc == 1 && a.kinds[0] == kWordInteger) {
     set_tess_winding_rule(a.ints[0]);
@@ -119,8 +146,6 @@ void tess_command(CommandArgs& a) {
         par::dirty = 1;
       }
     }
-  } else {
-    complain_with_string("unknown option `%s'", w.c_str());
   }
 }
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <GL/freeglut.h>
 
+#include <climits>
+
 #include "command/reset.h"
 #include "core/argument_values.h"
 #include "core/command_registry.h"
@@ -99,14 +101,53 @@ void disable_fog() {
 }
 
 namespace {
+constexpr const char* kFogForms =
+    "fog on | off | mode linear|exp|exp2 | range START END | density D | start S | end E | colour [R G B A]";
+
+// The option and its words, read before the fog changes.
+bool fog_words_valid(const CommandArgs& a) {
+  if (a.argc == 0) return true;
+  int which = -1, place = 0;
+  for (const char* option : {"on", "off", "mode", "range", "density", "start", "end", "colour", "color"}) {
+    if (which < 0 && match_option(a.words[1], option)) which = place;
+    ++place;
+  }
+  if (which < 0) {
+    complain_with_string("!unknown option `%s'", a.words[1].c_str());
+    return false;
+  }
+  if (which <= 1) return no_more_arguments(a, 1, kFogForms);
+  if (which == 2) {
+    const std::string& mode = a.words[2];
+    if (!match_option(mode, "linear") && !match_option(mode, "exp") && !match_option(mode, "exp2")) {
+      complain_with_string("!unknown option `%s', choose from (linear, exp, exp2)", mode.c_str());
+      return false;
+    }
+    return no_more_arguments(a, 2, kFogForms);
+  }
+  const int numbers = which == 3 ? 2 : which <= 6 ? 1 : a.argc == 1 ? 0 : 4;
+  double v = 0;
+  for (int k = 1; k <= numbers; ++k)
+    if (!real_argument(a, k, which >= 7 ? "a colour value" : "a number", &v)) return false;
+  return no_more_arguments(a, numbers + 1, kFogForms);
+}
+
 void fog_command(CommandArgs& a) {
+  if (!fog_words_valid(a) || !windows_needed("fog")) return;
   set_fog(a.words[1], a.words[2], a.argc, a.doubles[1], a.doubles[2], a.doubles[3], a.doubles[4]);
 }
 
 // Each channel is written while the low byte of its number is not zero; alpha is written
 // when only red, green and blue are given, every channel when nothing is.
 void cmask_command(CommandArgs& a) {
-  if (!graphics_on || !make_view_current()) return;
+  if (a.argc == 1 || a.argc == 2) {
+    complain("!cmask needs three or four numbers: cmask R G B [A]");
+    return;
+  }
+  int channel_value = 0;
+  for (int k = 0; k < a.argc && k < 4; ++k)
+    if (!integer_argument(a, k, INT_MIN, INT_MAX, "a channel switch", &channel_value)) return;
+  if (!no_more_arguments(a, 4, "cmask R G B [A]") || !windows_needed("cmask") || !make_view_current()) return;
   auto channel = [&a](int k) -> GLboolean { return (a.ints[k] & 0xff) != 0 ? GL_TRUE : GL_FALSE; };
   if (a.argc == 0)
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

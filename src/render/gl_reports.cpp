@@ -66,8 +66,8 @@ void print_gl_info(int argc, const char* word) {
 }
 
 namespace {
-void glmatrix_command(CommandArgs&) {
-  if (!graphics_on || !make_view_current()) return;
+void glmatrix_command(CommandArgs& a) {
+  if (!no_more_arguments(a, 0, "glmatrix") || !windows_needed("glmatrix") || !make_view_current()) return;
   double m[16];
   print_message("Projection matrix:\n");
   glGetDoublev(GL_PROJECTION_MATRIX, m);
@@ -79,13 +79,17 @@ void glmatrix_command(CommandArgs&) {
   print_matrix4(view_matrix.data());
 }
 
-void GLinfo_command(CommandArgs& a) { print_gl_info(a.argc, a.words[1].c_str()); }
+void GLinfo_command(CommandArgs& a) {
+  if (!no_more_arguments(a, 1, "GLinfo [ext | WORD]")) return;
+  print_gl_info(a.argc, a.words[1].c_str());
+}
 
 void NONPROP_command(CommandArgs& a) {
   if (a.argc != 3) {
     print_message("usage: NONPROP x y z\n");
     return;
   }
+  if (!number_arguments(a, 0, "NONPROP x y z")) return;
   for (int k = 0; k < 3; ++k) permanent_nonprop_scale[k] = a.doubles[static_cast<std::size_t>(k)];
   print_message(format_text("PERMANENT non-proportional scaling set to %f, %f, %f\n", permanent_nonprop_scale[0],
                             permanent_nonprop_scale[1], permanent_nonprop_scale[2]));

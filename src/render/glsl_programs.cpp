@@ -243,8 +243,40 @@ void set_program_uniforms(const std::string& name, const CommandArgs& a) {
   }
 }
 
+constexpr const char* kGlslForms =
+    "glsl shader NAME [...] | colour COLOUR | moff X | off | use knots|scenery|all | brcl R G B";
+
+// The option and its words, read before the shaders change.
+bool glsl_words_valid(const CommandArgs& a) {
+  int which = -1, use = 0, place = 0;
+  for (const char* option : {"shader", "colour", "moff", "off", "use", "brcl"}) {
+    if (which < 0 && match_option(a.words[1], option)) which = place;
+    ++place;
+  }
+  if (which < 0) {
+    complain_with_string("!unknown option `%s'", a.words[1].c_str());
+    return false;
+  }
+  double v = 0;
+  switch (which) {
+    case 0:
+      if (!argument_given(a, 1, "a shader name")) return false;
+      if (a.words[2] != "none" && !is_plain_shader_name(a.words[2])) {
+        complain_with_string("!a shader name is a plain word (letters, digits, _ and -), not `%s'", a.words[2].c_str());
+        return false;
+      }
+      return true;
+    case 1: return argument_given(a, 1, "a colour") && no_more_arguments(a, 2, kGlslForms);
+    case 2: return real_argument(a, 1, "a number", &v) && no_more_arguments(a, 2, kGlslForms);
+    case 4: return option_argument(a, 1, {"knots", "scenery", "all"}, &use) && no_more_arguments(a, 2, kGlslForms);
+    case 5: return number_arguments(a, 1, kGlslForms) && argument_given(a, 3, "a number") &&
+                   no_more_arguments(a, 4, kGlslForms);
+    default: return no_more_arguments(a, 1, kGlslForms);
+  }
+}
+
 void glsl_command(CommandArgs& a) {
-  if (!graphics_on) return;
+  if (!glsl_words_valid(a) || !windows_needed("glsl")) return;
   ViewContext in_view;
   const std::string& w1 = a.words[1];
   if (match_option(w1, "shader")) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/command_registry.h"
+#include "core/argument_values.h"
 #include "core/complain.h"
 #include "core/file_access.h"
 #include "core/messages.h"
@@ -296,7 +297,7 @@ void draw_pnm_image(const std::string& path, int count) {
   int w = 0, h = 0;
   char magic = 0;
   if (!open_pnm_header(file, path, &w, &h, &magic)) return;
-  if (!graphics_on || !make_view_current()) return;
+  if (!windows_needed("showpnm") || !make_view_current()) return;
   int win_w = 0, win_h = 0;
   view_window_size(&win_w, &win_h);
   // Over the view as it stands: a double-buffered view draws its frame afresh into the back
@@ -348,9 +349,7 @@ void draw_pnm_image(const std::string& path, int count) {
 }
 
 namespace {
-void showpnm_command(CommandArgs& a) {
-  if (graphics_on) draw_pnm_image(a.words[1], a.argc);
-}
+void showpnm_command(CommandArgs& a) { draw_pnm_image(a.words[1], a.argc); }
 }  // namespace
 
 void register_showpnm_commands() { register_command("showpnm", showpnm_command); }

@@ -1,5 +1,6 @@
 #include "render/key_frame_animation.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -70,12 +71,19 @@ bool fraction_word(const std::string& w, double* out) {
   return std::isfinite(*out);
 }
 
+constexpr const char* kAnimateForms =
+    "animate PARAMETER START STOP STEPS|SECONDS [log|linear], animate Tmax [SECONDS], animate keyframe N, "
+    "animate tween A B SECONDS, animate tincr STEP, animate command [LINE]";
+
 void animate_parameter(const CommandArgs& a) {
-  if (!graphics_on) return;
   const std::string& name = a.words[1];
   const int n = a.argc;
+  // The longest run is a setting that the tweens read too, with or without the windows.
   if (match_option(name, "Tmax")) {
-    if (n >= 2) animation_tmax = a.doubles[1];
+    double tmax = animation_tmax;
+    if (n >= 2 && !positive_real(a, 1, "a time in seconds", &tmax)) return;
+    if (!no_more_arguments(a, 2, "animate Tmax [SECONDS]")) return;
+    animation_tmax = tmax;
     print_message(format_text("Current Tmax is %.1f seconds.\n", animation_tmax));
     return;
   }
@@ -84,6 +92,10 @@ void animate_parameter(const CommandArgs& a) {
     complain("!Too few parameters.");
     return;
   }
+  double value = 0;
+  if (!real_argument(a, 1, "a start value", &value) || !real_argument(a, 2, "a stop value", &value) ||
+      !no_more_arguments(a, 5, kAnimateForms))
+    return;
   bool logarithmic = false;
   if (n >= 5) {
     if (match_option(a.words[5], "log"))
@@ -124,6 +136,7 @@ void animate_parameter(const CommandArgs& a) {
     complain("!Bad data type for parameter.");
     return;
   }
+  if (!windows_needed("animate")) return;
   double start = a.doubles[1], stop = a.doubles[2], sign = 1;
   if (logarithmic) {
     if (!((start > 0 && stop > 0) || (start < 0 && stop < 0))) {
@@ -166,11 +179,24 @@ void animate_parameter(const CommandArgs& a) {
 
 void animate_command(CommandArgs& a) {
   const std::string& w1 = a.words[1];
+  if (!argument_given(a, 0, format_text("a parameter or an option: %s", kAnimateForms).c_str())) return;
   if (a.argc >= 1 && match_option(w1, "keyframe")) {
-    store_key_frame(a.ints[1]);
+    int frame = 0;
+    if (!integer_argument(a, 1, INT_MIN, INT_MAX, "a key frame", &frame) ||
+        !no_more_arguments(a, 2, "animate keyframe N"))
+      return;
+    store_key_frame(frame);
   } else if (a.argc >= 1 && match_option(w1, "tween")) {
-    tween_key_frames(a.ints[1], a.ints[2], a.doubles[3]);
+    int from = 0, to = 0;
+    double seconds = 0;
+    if (!integer_argument(a, 1, INT_MIN, INT_MAX, "a key frame", &from) ||
+        !integer_argument(a, 2, INT_MIN, INT_MAX, "a key frame", &to) ||
+        !real_within(a, 3, 0, INFINITY, "a time in seconds", &seconds) ||
+        !no_more_arguments(a, 4, "animate tween A B SECONDS"))
+      return;
+    tween_key_frames(from, to, seconds);
   } else if (a.argc >= 1 && match_option(w1, "tincr")) {
+    if (!no_more_arguments(a, 2, "animate tincr STEP")) return;
     double step = 0;
     if (!fraction_word(a.words[2], &step)) {
       complain("!bad value for tincr");
@@ -180,6 +206,7 @@ void animate_command(CommandArgs& a) {
     animation_time_step = step;
     if (par::verbose) print_message(format_text("tincr set to %.3f seconds\n", step));
   } else if (a.argc >= 1 && match_option(w1, "command")) {
+    if (!no_more_arguments(a, 2, "animate command [LINE]")) return;
     if (a.argc >= 2) animation_command = a.words[2];
     print_message(animation_command ? format_text("will execute `%s' each animation frame\n", animation_command->c_str())
                                     : std::string("no animation command set\n"));

@@ -108,6 +108,21 @@ void set_knot_drawing_mode(int value, const std::string& text, int kind, int nar
 }
 
 void mode_command(CommandArgs& a) {
+  // A real number is no mask: it would change nothing and say nothing.
+  if (a.argc == 1 && a.kinds[0] == kWordReal) {
+    complain(format_text("!`%s' is not a drawing mode: mode LETTERS, mode N (a whole number), mode LETTERS C [C2]",
+                         a.words[1].c_str()));
+    return;
+  }
+  for (int k = 1; k < a.argc && a.argc <= 3; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    const bool all = a.argc == 2 && match_option(a.words[2], "all");
+    if (!all && (a.kinds[i] != kWordInteger || a.words[i + 1].find_first_not_of("+-0123456789") != std::string::npos)) {
+      complain(format_text("!`%s' is not a component number: mode LETTERS C, mode LETTERS C1 C2, mode LETTERS all",
+                           a.words[i + 1].c_str()));
+      return;
+    }
+  }
   if (a.argc <= 1) {
     set_knot_drawing_mode(a.ints[0], a.words[1], a.kinds[0], a.argc);
     return;

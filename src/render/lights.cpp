@@ -3,6 +3,7 @@
 #include <GL/freeglut.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 
 #include "core/argument_values.h"
@@ -69,12 +70,82 @@ void read_lighting_preferences() {
   }
 }
 
+constexpr const char* kLightForms =
+    "light [ambient|colour|diffuse|specular R G B [A] | hcolour H S V | position X Y Z [W] | model "
+    "local|infinite|twosided|onesided | define N | on|off [N|all] | bind N M | unsat | brighten X | info | reset]";
+
+// Every word of the line, read before any light changes.
+bool light_words_valid(const CommandArgs& a) {
+  if (a.argc == 0) return true;
+  int which = 0, whole = 0;
+  if (!option_argument(a, 0,
+                       {"ambient", "info", "colour", "color", "diffuse", "specular", "hcolour", "hcolor", "position",
+                        "attenuation", "spotlight", "spotdirection", "model", "define", "on", "bind", "off", "unbind",
+                        "unsat", "brighten", "reset"},
+                       &which))
+    return false;
+  double v = 0;
+  auto numbers = [&](int least, int most) {
+    for (int k = 1; k < a.argc && k <= most; ++k)
+      if (!real_argument(a, k, "a number", &v)) return false;
+    return (least < 1 || argument_given(a, least, "a number")) && no_more_arguments(a, most + 1, kLightForms);
+  };
+  switch (which) {
+    case 0: case 2: case 3: case 4: case 5: return numbers(3, 4);
+    case 6: case 7: return numbers(3, 3);
+    case 8: return numbers(3, 4);
+    case 12: {
+      int model = 0;
+      return option_argument(a, 1, {"local", "infinite", "twosided", "onesided"}, &model) &&
+             no_more_arguments(a, 2, kLightForms);
+    }
+    // A light's number is a whole number; which lights there are the GL lights say.
+    case 13:
+      return integer_argument(a, 1, INT_MIN, INT_MAX, "a light", &whole) && no_more_arguments(a, 2, kLightForms);
+    case 14: case 16: case 17:
+      if (a.argc >= 2 && !match_option(a.words[2], "all") &&
+          !integer_argument(a, 1, INT_MIN, INT_MAX, "a light", &whole))
+        return false;
+      return no_more_arguments(a, 2, kLightForms);
+    case 15:
+      if (a.argc == 3 && !integer_argument(a, 2, INT_MIN, INT_MAX, "a light", &whole)) return false;
+      return no_more_arguments(a, 3, kLightForms);
+    case 19: return numbers(1, 1);
+    default: return no_more_arguments(a, 1, kLightForms);
+  }
+}
+
 void light_command(CommandArgs& a) {
+  if (!light_words_valid(a) || !windows_needed("light")) return;
   double reals[4] = {a.doubles[1], a.doubles[2], a.doubles[3], a.doubles[4]};
   run_light_command(a.words[1], a.words[2], a.ints[1], a.ints[2], a.argc, reals);
 }
 
-void glop_command(CommandArgs& a) { set_gl_option(a.words[1], a.words[2], a.ints[1], a.argc); }
+void glop_command(CommandArgs& a) {
+  static const char* const forms =
+      "glop polygonmode fill|line|point | shademodel [smooth|gouraud|flat] | backface on|off | silhouette on|off | "
+      "tess RULE | swapbuffers | reset";
+  int which = -1, whole = 0, place = 0;
+  bool on = false;
+  for (const char* option : {"polygonmode", "shademodel", "reset", "backface", "swapbuffers", "silhouette", "tess"}) {
+    if (which < 0 && match_option(a.words[1], option)) which = place;
+    ++place;
+  }
+  if (which < 0) {
+    complain("!Unknown option, choose from: polygonmode  shademodel  backface\nsilhouette  tess  reset");
+    return;
+  }
+  bool read = true;
+  switch (which) {
+    case 0: read = option_argument(a, 1, {"fill", "line", "point"}, &whole); break;
+    case 1: read = a.argc < 2 || option_argument(a, 1, {"gouraud", "smooth", "flat"}, &whole); break;
+    case 3: case 5: read = switch_argument(a, 1, which == 3 ? "backface on|off" : "silhouette on|off", &on); break;
+    case 6: read = integer_argument(a, 1, INT_MIN, INT_MAX, "a winding rule", &whole); break;
+    default: break;
+  }
+  if (!read || !no_more_arguments(a, which == 2 || which == 4 ? 1 : 2, forms) || !windows_needed("glop")) return;
+  set_gl_option(a.words[1], a.words[2], a.ints[1], a.argc);
+}
 }  // namespace
 
 void init_lights() {

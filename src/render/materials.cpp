@@ -3,7 +3,9 @@
 #include <GL/freeglut.h>
 
 #include <algorithm>
+#include <cstring>
 
+#include "core/argument_values.h"
 #include "core/colours.h"
 #include "core/complain.h"
 #include "core/messages.h"
@@ -231,20 +233,41 @@ void set_material_alpha(const std::string& which, double value) {
   rebuild_and_use(index, false);
 }
 
+namespace {
+bool material_component_valid(const std::string& word) {
+  if (!word.empty() && std::strchr("dsae", word[0])) return true;
+  complain(format_text("!unknown material component `%c', choose from: d e s a\n", word.empty() ? ' ' : word[0]));
+  return false;
+}
+
+// The material word, the numbers from argument 1 on (up to three) and the optional component
+// word of argument 4, checked before anything changes.
+bool material_words_valid(const CommandArgs& a, const char* count_complaint) {
+  if (a.argc < 2 || a.argc > 5) {
+    complain(count_complaint);
+    return false;
+  }
+  if (!find_material(a.words[1], nullptr, nullptr)) return false;
+  for (int k = 1; k < a.argc && k <= 3; ++k) {
+    double v = 0;
+    if (!real_argument(a, k, "a colour value", &v)) return false;
+  }
+  return a.argc < 5 || material_component_valid(a.words[5]);
+}
+}  // namespace
+
 void matrgb_command(CommandArgs& a) {
+  if (!material_words_valid(a, "!Incorrect number of arguments.") || !windows_needed("matrgb")) return;
   set_material_colour(a.words[1], a.words[5], a.argc, a.doubles[1], a.doubles[2], a.doubles[3]);
 }
 
 void mathsv_command(CommandArgs& a) {
-  if (!graphics_on) return;
+  if (!material_words_valid(a, "!incorrect number of arguments") || !windows_needed("mathsv")) return;
   double h = a.doubles[1], s = a.doubles[2], v = a.doubles[3];
   if (a.argc == 3) {
     v = 1;
   } else if (a.argc == 2) {
     s = v = 1;
-  } else if (a.argc != 4 && a.argc != 5) {
-    complain("incorrect number of arguments");
-    return;
   }
   double r = 0, g = 0, b = 0;
   colour_function(h, s, v, &r, &g, &b);
@@ -260,15 +283,31 @@ void material_command(CommandArgs& a) {
     return;
   }
   double r, g, b;
+  if (!find_material(a.words[1], nullptr, nullptr)) return;
   if (!parse_colour_spec(a.words[2], nullptr, nullptr, nullptr, nullptr, &r, &g, &b, nullptr)) return;
+  if (a.argc == 3 && !material_component_valid(a.words[3])) return;
+  if (!windows_needed("material")) return;
   if (a.argc == 2)
     set_material_colour(a.words[1], "d", 4, r, g, b);
   else
     set_material_colour(a.words[1], a.words[3], 5, r, g, b);
 }
 
-void smat_command(CommandArgs& a) { print_material(a.words[1], a.argc); }
+void smat_command(CommandArgs& a) {
+  if (!no_more_arguments(a, 1, "smat [WHICH]")) return;
+  print_material(a.words[1], a.argc);
+}
 
-void alpha_command(CommandArgs& a) { set_material_alpha(a.words[1], a.doubles[1]); }
+void alpha_command(CommandArgs& a) {
+  // An opacity outside 0 to 1 is refused by the setter, after it has switched blending on.
+  double value = 0;
+  if (!argument_given(a, 0, "a material and an opacity: alpha WHICH VALUE")) return;
+  if (!find_material(a.words[1], nullptr, nullptr) || !real_argument(a, 1, "an opacity from 0 to 1", &value) ||
+      !no_more_arguments(a, 2, "alpha WHICH VALUE"))
+    return;
+  if (!graphics_on && !real_within(a, 1, 0, 1, "an opacity", &value)) return;
+  if (!windows_needed("alpha")) return;
+  set_material_alpha(a.words[1], value);
+}
 
 void lmcolour_command(CommandArgs&) { complain("!Not implemented yet."); }

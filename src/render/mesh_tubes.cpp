@@ -3,6 +3,7 @@
 #include <GL/freeglut.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -177,7 +178,8 @@ void install_section(CommandArgs& a) {
   const int count = a.argc >= 2 ? a.argc - 2 : 0;
   if (count % 3 != 0) return complain("!number of indices must be a multiple of three");
   for (int k = 0; k < count; ++k) {
-    const int v = a.ints[static_cast<std::size_t>(k + 2)];
+    int v = 0;
+    if (!integer_argument(a, k + 2, INT_MIN, INT_MAX, "a bead index", &v)) return;
     if (v < 0 || v >= bead_count)
       return complain(format_text("!illegal value of %d for index, must be from 0 to %d\n", v, bead_count - 1).c_str());
     indices.push_back(v);
@@ -198,6 +200,13 @@ void xsection_command(CommandArgs& a) {
       option = k;
       break;
     }
+  static const char* const forms = "xsect init | install [NAME [I J K ...]] | print NAME | list | use NAME C | get NAME";
+  const int most = option == 0 || option == 3 ? 1 : option == 2 || option == 5 ? 2 : option == 4 ? 3 : kMaxArguments;
+  if (option >= 0 && !no_more_arguments(a, most, forms)) return;
+  if (option == 4 && a.argc == 3 && is_number_kind(a.kinds[2])) {
+    int c = 0;
+    if (!integer_argument(a, 2, INT_MIN, INT_MAX, "a component number", &c)) return;
+  }
   switch (option) {
     case 0:
       cross_section_points.clear();

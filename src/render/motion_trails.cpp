@@ -146,8 +146,24 @@ void reset_accumulation_buffer() {
 }
 
 namespace {
+constexpr const char* kAccbufferForms =
+    "on, off, clear, decay [F], accum [F], return [F], depth [D], hardware, software";
+
+// The option and its value, read before anything changes.
+bool accbuffer_words_valid(const CommandArgs& a) {
+  if (a.argc == 0) return true;
+  int which = 0;
+  if (!option_argument(a, 0, {"depth", "on", "off", "clear", "decay", "accum", "return", "hardware", "software"},
+                       &which))
+    return false;
+  const bool takes_value = which == 0 || (which >= 4 && which <= 6);
+  double value = 0;
+  if (takes_value && a.argc >= 2 && !real_argument(a, 1, "a number", &value)) return false;
+  return no_more_arguments(a, takes_value ? 2 : 1, format_text("accbuffer [%s]", kAccbufferForms).c_str());
+}
+
 void accbuffer_command(CommandArgs& a) {
-  if (!graphics_on) return;
+  if (!accbuffer_words_valid(a) || !windows_needed("accbuffer")) return;
   const std::string& w1 = a.words[1];
   if (a.argc == 0) {
     print_message(std::string("using ") + (hardware_accum_selected ? "hard" : "soft") + "ware accumulation buffer\n");

@@ -373,6 +373,9 @@ void trackmouse_command(CommandArgs& a) {
           complain_with_string("!unknown option `%s'", last.c_str());
         return;
       }
+    // The first of two words names the switch: that is the word to name when it is none.
+    complain(format_text("!unknown option `%s', choose from: rotate, translate, scale", w1.c_str()));
+    return;
   }
   if (a.argc == 1 && (match_option(w1, "reset") || match_option(w1, "init"))) {
     enable_mouse_tracking();

@@ -91,8 +91,42 @@ void set_orb_values(int first, int last, double r1, double r2, const std::string
   }
 }
 
+// The forms of orb and the words of each, read before any orb changes: the beads lie in the
+// link, the keyword is one of orb's, and a value is a number, a range (LOW/HIGH) or a colour.
+bool orb_words_valid(const CommandArgs& a) {
+  const std::string& w1 = a.words[1];
+  auto number = [&](int i) { return is_number_kind(a.kinds[static_cast<std::size_t>(i - 1)]); };
+  auto keyword_and_value = [&](int k) {
+    if (parse_orb_keyword(a.words[static_cast<std::size_t>(k)]) == kNoKeyword) return false;
+    if (!argument_given(a, k, "a value")) return false;
+    const std::string& w = a.words[static_cast<std::size_t>(k) + 1];
+    double lo = 0, hi = 0, c[3];
+    char end = 0;
+    if (!w.empty() && w[0] == '(') {
+      if (std::sscanf(w.c_str(), "(%lf/%lf%c", &lo, &hi, &end) != 3 || end != ')') {
+        complain_with_string("!`%s' is not a range: (LOW/HIGH)", w.c_str());
+        return false;
+      }
+      return true;
+    }
+    return number(k + 1) || parse_colour_fractions(w, &c[0], &c[1], &c[2]) != 0;
+  };
+  int b = 0;
+  double v = 0;
+  if (a.argc == 1 && (match_option(w1, "init") || match_option(w1, "info"))) return true;
+  if (a.argc == 3 && number(1) && !number(2)) return bead_argument(a, 0, &b) && keyword_and_value(2);
+  if (a.argc == 3 && match_option(w1, "all")) return keyword_and_value(2);
+  if (a.argc == 4 && number(1) && number(2) && !number(3))
+    return bead_argument(a, 0, &b) && bead_argument(a, 1, &b) && keyword_and_value(3);
+  if (a.argc == 4 && match_option(w1, "size")) return number_arguments(a, 1, "orb size X Y Z");
+  if (a.argc == 5 && match_option(w1, "radius") && !number(4))
+    return real_argument(a, 1, "a radius", &v) && real_argument(a, 2, "a radius", &v) && keyword_and_value(4);
+  complain(kUsage);
+  return false;
+}
+
 void orb_command(CommandArgs& a) {
-  if (!graphics_on) return;
+  if (!orb_words_valid(a) || !windows_needed("orb")) return;
   const std::string& w1 = a.words[1];
   auto number = [&](int i) { return is_number_kind(a.kinds[static_cast<std::size_t>(i - 1)]); };
   auto value_at = [&](int i) {
@@ -122,7 +156,15 @@ void orb_command(CommandArgs& a) {
 }
 
 void orbit_command(CommandArgs& a) {
-  if (!graphics_on) return;
+  static const char* const forms = "orbit set RV TV RE TE | scale SR ST | update";
+  int which = 0;
+  if (!option_argument(a, 0, {"set", "scale", "update"}, &which)) return;
+  if ((which == 0 && a.argc == 5) || (which == 1 && a.argc == 3)) {
+    if (!number_arguments(a, 1, forms)) return;
+  } else if (which == 2 && !no_more_arguments(a, 1, forms)) {
+    return;
+  }
+  if (!windows_needed("orbit")) return;
   OrbitSettings& o = orbit_settings;
   const std::string& w1 = a.words[1];
   if (match_option(w1, "set")) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -484,8 +485,21 @@ void draw_command(CommandArgs& a) {
     file_sinks_allowed = 1;
     return;
   }
+  static const char* const forms = "draw METHOD, draw SE LINEAR [QUADRATIC [AMBIENT [CLAMP [DISTANCE]]]]";
+  if (!match_option(a.words[1], "SE")) {
+    no_more_arguments(a, 1, forms);
+    return;
+  }
+  double v = 0;
+  int clamp = 0;
+  // A negative value keeps the one in force.
+  for (int k = 1; k < a.argc && k <= 3; ++k)
+    if (!real_argument(a, k, "a rendering parameter", &v)) return;
+  if ((a.argc >= 5 && !integer_argument(a, 4, INT_MIN, INT_MAX, "a clamp", &clamp)) ||
+      (a.argc >= 6 && !real_argument(a, 5, "a distance", &v)) || !no_more_arguments(a, 6, forms))
+    return;
   // The rendering parameters of self-emission belong to that method's hook.
-  if (match_option(a.words[1], "SE")) {
+  {
     set_draw_method("SE");
     set_render_parameters(a.ints[4], a.argc - 1, a.doubles[1], a.doubles[2], a.doubles[3], a.doubles[5]);
   }

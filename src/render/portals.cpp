@@ -2,9 +2,11 @@
 
 #include <GL/freeglut.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
+#include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/messages.h"
@@ -132,7 +134,23 @@ const WindowRecord* open_window_with_id(int id) {
 }
 
 void portal_command(CommandArgs& a) {
+  static const char* const forms = "portal init | ds DIFFUSE SPECULAR | add NAME | test | draw | set WINDOW";
   const std::string& w = a.words[1];
+  double level = 0;
+  int window = 0;
+  if (!argument_given(a, 0, format_text("an option: %s", forms).c_str())) return;
+  if (w == "init" || w == "test" || w == "draw") {
+    if (!no_more_arguments(a, 1, forms) || (w == "draw" && !windows_needed("portal draw"))) return;
+  } else if (w == "ds") {
+    if (!real_argument(a, 1, "a light level", &level) || !real_argument(a, 2, "a light level", &level) ||
+        !no_more_arguments(a, 3, forms))
+      return;
+  } else if (w == "set") {
+    if (!integer_argument(a, 1, INT_MIN, INT_MAX, "a window", &window) || !no_more_arguments(a, 2, forms)) return;
+  } else if (w != "add") {
+    unknown_option(a, 0, forms);
+    return;
+  }
   if (w == "init") {
     portals.clear();
     redisplay_window(1);

@@ -1,6 +1,7 @@
 #include "render/projection_directions.h"
 
 #include <algorithm>
+#include <climits>
 #include <cctype>
 #include <cmath>
 
@@ -30,7 +31,8 @@ Vec3 unit(const Vec3& a) {
 
 void usage() { complain("!usage: project X Y Z   project x   project y   project r"); }
 
-// The components named by the words from `first` on: all, "last", one number or a range.
+// The components named by the words from `first` on: all, "last", one number or a range. A
+// word that is no component of the link is named.
 bool component_range(const CommandArgs& a, int first, int* lo, int* hi) {
   const int n = a.argc - first + 1;
   if (n <= 0) {
@@ -38,15 +40,15 @@ bool component_range(const CommandArgs& a, int first, int* lo, int* hi) {
     *hi = component_count - 1;
     return component_count > 0;
   }
-  if (n > 2) return false;
-  auto one = [&](int k) {
-    const std::string& w = a.words[static_cast<std::size_t>(k)];
-    return match_option(w, "last") ? component_count - 1 : a.ints[static_cast<std::size_t>(k - 1)];
-  };
-  *lo = one(first);
-  *hi = n == 2 ? one(first + 1) : *lo;
+  if (n > 2) {
+    usage();
+    return false;
+  }
+  if (!component_argument(a, first - 1, lo)) return false;
+  *hi = *lo;
+  if (n == 2 && !component_argument(a, first, hi)) return false;
   if (*lo > *hi) std::swap(*lo, *hi);
-  return *lo >= 0 && *hi < component_count;
+  return true;
 }
 
 int random_other_bead(int other) {
@@ -62,6 +64,7 @@ void project_triad(const CommandArgs& a) {
     print_message("I\n");
     return;
   }
+  if (!number_arguments(a, 1, "project triad U1 U2 U3 V1 V2 V3")) return;
   Vec3 u{a.doubles[1], a.doubles[2], a.doubles[3]}, v{a.doubles[4], a.doubles[5], a.doubles[6]};
   if (is_zero(u) || is_zero(v)) {
     complain("!one of the vectors is a zero vector");
@@ -120,7 +123,10 @@ void project_command(CommandArgs& a) {
     return;
   }
   if (a.argc >= 1 && (match_option(w1, "minxings") || match_option(w1, "maxxings"))) {
-    search_directions(a.ints[1], match_option(w1, "minxings") ? 1 : -1);
+    int count = 0;
+    if (a.argc >= 2 && !integer_argument(a, 1, 0, INT_MAX, "a number of directions", &count)) return;
+    if (!no_more_arguments(a, 2, "project minxings N, project maxxings N")) return;
+    search_directions(count, match_option(w1, "minxings") ? 1 : -1);
     return;
   }
   Vec3 w;
@@ -133,12 +139,10 @@ void project_command(CommandArgs& a) {
           complain("!invalid or missing parameters");
           return;
         }
-        int i = a.ints[1], j = a.ints[2];
-        if (i < -1 || i >= bead_count || j < -1 || j >= bead_count || !is_number_kind(a.kinds[1]) ||
-            !is_number_kind(a.kinds[2])) {
-          complain("!invalid or missing parameters");
+        int i = 0, j = 0;
+        if (!integer_argument(a, 1, -1, bead_count - 1, "a bead (or -1, a random one)", &i) ||
+            !integer_argument(a, 2, -1, bead_count - 1, "a bead (or -1, a random one)", &j))
           return;
-        }
         if (i == -1) {
           i = random_other_bead(j);
           if (par::verbose) print_message(format_text("selecting bead #%d as first bead\n", i));
@@ -171,7 +175,7 @@ void project_command(CommandArgs& a) {
       usage();
       return;
     }
-    w = Vec3{a.doubles[0], a.doubles[1], a.doubles[2]};
+    if (!point_argument(a, 0, "a coordinate of the direction", &w)) return;
     first_word = 4;
   }
   // A zero direction would make every bead NaN.
@@ -181,10 +185,7 @@ void project_command(CommandArgs& a) {
   }
   w = unit(w);
   int lo, hi;
-  if (!component_range(a, first_word, &lo, &hi)) {
-    usage();
-    return;
-  }
+  if (!component_range(a, first_word, &lo, &hi)) return;
   Frame3 f;
   f.w = w;
   make_frame_from_direction(f.u, f.v, f.w);

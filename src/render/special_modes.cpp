@@ -46,7 +46,30 @@ std::uint32_t find_mode_bit(const std::string& keyword) {
   return 0;
 }
 
+// A word names a display (by prefix, after an optional +, -, ~ or !), or is "." for the
+// report; any other is named before the mask changes.
+bool mode_word_known(const CommandArgs& a, int index) {
+  const std::string& word = a.words[static_cast<std::size_t>(index) + 1];
+  const char c = word.empty() ? '\0' : word[0];
+  if (c == '.') return true;
+  const bool prefixed = c == '+' || c == '-' || c == '!' || c == '~';
+  const std::string keyword = prefixed ? word.substr(1) : word;
+  for (const ModeWord& m : kModeWords)
+    if (match_option(keyword, m.word)) return true;
+  complain(format_text("!`%s' is not a display of %s: labels, axes, grid, sphere, backdrop, clipplane, energy, euler, "
+                       "rog, cofmass, fps, ips, orientation, acn, ... (see show alone; +, -, ~ or ! before one "
+                       "switches it on, off or over)",
+                       word.c_str(), a.words[0].c_str()));
+  return false;
+}
+
 void special_command(CommandArgs& a) {
+  if (a.argc >= 1 && a.words[1] == "grz") {
+    double height = 0;
+    if (!real_argument(a, 1, "a grid height", &height) || !no_more_arguments(a, 2, "special grz Z")) return;
+  } else if (a.argc >= 1 && (!mode_word_known(a, 0) || !no_more_arguments(a, 1, "special MODE, special grz Z"))) {
+    return;
+  }
   if (a.argc == 2 && a.words[1] == "grz") {
     grid_settings.grid_height = a.doubles[1];
     print_message(format_text("grz set to %f\n", grid_settings.grid_height));
@@ -69,6 +92,7 @@ void show_command(CommandArgs& a) {
   }
   const std::string& first = a.words[1];
   if (first.size() >= 2 && first[0] == '-' && first[1] == 'p') {
+    if ((first == "-push" || first == "-pop") && !no_more_arguments(a, 1, "show -push | -pop")) return;
     if (first == "-push")
       saved_special_mode = special_mode;
     else if (first == "-pop")
@@ -77,6 +101,8 @@ void show_command(CommandArgs& a) {
       complain_with_string("unknown option `%s'", first.c_str());
     return;
   }
+  for (int k = 0; k < a.argc; ++k)
+    if (!mode_word_known(a, k)) return;
   set_special_mode(first, 1);
   for (int k = 2; k <= a.argc; ++k) {
     const std::string& w = a.words[static_cast<std::size_t>(k)];

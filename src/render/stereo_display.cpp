@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "command/reset.h"
+#include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/messages.h"
@@ -60,6 +61,7 @@ void print_stereo_camera() {
 }
 
 void aa_command(CommandArgs& a) {
+  if (a.argc == 9 && !number_arguments(a, 0, "aa EX EY EZ DX DY DZ UX UY UZ")) return;
   if (a.argc == 9) {
     const Vec3 eye{a.doubles[0], a.doubles[1], a.doubles[2]};
     const Vec3 dir{a.doubles[3], a.doubles[4], a.doubles[5]};

@@ -3,7 +3,9 @@
 #include <GL/freeglut.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <initializer_list>
 
 #include "command/reset.h"
 #include "core/argument_values.h"
@@ -298,8 +300,56 @@ void end_scene_texture() {
 }
 
 namespace {
+constexpr const char* kTextureForms =
+    "texture checker [W [H]] | view | on | off | reset | write | appmode decal|modulate|blend|replace | "
+    "mode environment|normal|eye|object | repeat U V | alpha A | FILE | MODE FILE";
+
+// A mode word of the texture, refused as the setters refuse it.
+bool texture_mode_known(const std::string& word, std::initializer_list<const char*> names, const char* kind) {
+  std::string choices = "choose from:";
+  for (const char* name : names) {
+    if (match_option(word, name)) return true;
+    choices += std::string(" ") + name;
+  }
+  complain(format_text("!unknown texture %s `%s'", kind, word.c_str()));
+  print_message(choices + "\n");
+  return false;
+}
+
+// The option and its words, read before the texture changes.
+bool texture_words_valid(const CommandArgs& a) {
+  const std::string& w1 = a.words[1];
+  int whole = 0;
+  double v = 0;
+  if (!argument_given(a, 0, format_text("an option or a file: %s", kTextureForms).c_str())) return false;
+  if (match_option(w1, "checker")) {
+    for (int k = 1; k < a.argc && k <= 2; ++k)
+      if (!integer_argument(a, k, INT_MIN, INT_MAX, "a size in pixels", &whole)) return false;
+    return no_more_arguments(a, 3, kTextureForms);
+  }
+  for (const char* alone : {"view", "off", "on", "reset", "write"})
+    if (match_option(w1, alone)) return no_more_arguments(a, 1, kTextureForms);
+  if (match_option(w1, "appmode"))
+    return texture_mode_known(a.words[2], {"decal", "modulate", "blend", "replace"}, "application mode") &&
+           no_more_arguments(a, 2, kTextureForms);
+  if (match_option(w1, "mode"))
+    return texture_mode_known(a.words[2], {"environment", "normal", "eye", "object"}, "mode") &&
+           no_more_arguments(a, 2, kTextureForms);
+  if (match_option(w1, "repeat"))
+    return integer_argument(a, 1, -1, INT_MAX, "a number of repeats (or -1)", &whole) &&
+           integer_argument(a, 2, -1, INT_MAX, "a number of repeats (or -1)", &whole) &&
+           no_more_arguments(a, 3, kTextureForms);
+  if (match_option(w1, "alpha")) return real_argument(a, 1, "an opacity", &v) && no_more_arguments(a, 2, kTextureForms);
+  if (a.argc == 2) return texture_mode_known(w1, {"environment", "normal", "eye", "object"}, "mode");
+  if (a.argc > 2) {
+    complain("!inappropriate use of `texture' command!");
+    return false;
+  }
+  return true;
+}
+
 void texture_command(CommandArgs& a) {
-  if (!graphics_on) return;
+  if (!texture_words_valid(a) || !windows_needed("texture")) return;
   make_view_current();
   const std::string& w1 = a.words[1];
   if (match_option(w1, "checker")) {
@@ -356,7 +406,42 @@ bool row_colour(const CommandArgs& a, int first_colour_word, int* r, int* g, int
   return true;
 }
 
+constexpr const char* kTeximageForms =
+    "teximage new W H | row R COLOUR | row R1 R2 COLOUR | row R RED GREEN BLUE | row R1 R2 RED GREEN BLUE | apply | "
+    "write";
+
+// The form and its numbers, read before the image changes.
+bool teximage_words_valid(const CommandArgs& a) {
+  const std::string& w1 = a.words[1];
+  int whole = 0;
+  if (w1 == "new") {
+    if (a.argc != 3) {
+      complain(format_text("!teximage new needs a width and a height: %s", kTeximageForms));
+      return false;
+    }
+    return integer_argument(a, 1, INT_MIN, INT_MAX, "a size", &whole) &&
+           integer_argument(a, 2, INT_MIN, INT_MAX, "a size", &whole);
+  }
+  if (w1 == "row") {
+    if (a.argc < 3 || a.argc > 6) {
+      complain(format_text("!teximage row needs rows and a colour: %s", kTeximageForms));
+      return false;
+    }
+    const bool two_rows = a.argc == 4 || a.argc == 6;
+    const int numbers = (two_rows ? 2 : 1) + (a.argc >= 5 ? 3 : 0);
+    for (int k = 0; k < numbers; ++k)
+      if (!integer_argument(a, k + 1, INT_MIN, INT_MAX, k < (two_rows ? 2 : 1) ? "a row number" : "a colour value",
+                            &whole))
+        return false;
+    return true;
+  }
+  if (w1 == "apply" || w1 == "write") return no_more_arguments(a, 1, kTeximageForms);
+  if (!argument_given(a, 0, format_text("an option: %s", kTeximageForms).c_str())) return false;
+  return unknown_option(a, 0, kTeximageForms);
+}
+
 void teximage_command(CommandArgs& a) {
+  if (!teximage_words_valid(a)) return;
   const std::string& w1 = a.words[1];
   if (w1 == "new" && a.argc == 3) {
     texture_image.name = "texi";
@@ -369,7 +454,10 @@ void teximage_command(CommandArgs& a) {
     if (!row_colour(a, two_rows ? 4 : 3, &r, &g, &b)) return;
     paint_texture_image_rows(texture_image, row1, row2, r, g, b);
   } else if (w1 == "apply") {
-    if (!texture_image.filled) return;
+    if (!texture_image.filled) {
+      complain("!teximage apply has no painted image yet: teximage new W H, then teximage row ...");
+      return;
+    }
     if (!graphics_on) {
       complain("!teximage apply needs graphics (it makes a GL texture); the image is kept");
       return;

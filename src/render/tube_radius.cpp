@@ -218,13 +218,28 @@ void surface_command(CommandArgs& a) {
     compile_radius_program(words);
     redisplay_view();
   } else if (w == "init") {
+    if (!no_more_arguments(a, 1, "surface init")) return;
     clear_radius_function();
   } else if (match_option(w, "colour") || match_option(w, "color")) {
     fit_colour_cache();
     if (match_option(a.words[2], "init")) {
+      if (!no_more_arguments(a, 2, "surface colour init")) return;
       reset_radius_cache(0);
       redisplay_view();
       return;
+    }
+    // Every pair of a bead and its colour is read before any bead is coloured.
+    if (a.argc < 2 || a.argc % 2 == 0) {
+      complain("!surface colour needs a colour for each bead: surface colour B COLOUR [B COLOUR ...] | init");
+      return;
+    }
+    for (int k = 1; 2 * k - 1 < a.argc; ++k) {
+      int bead = 0;
+      double r, g, b;
+      // The store has a slot for every bead the link has room for.
+      if (!integer_argument(a, 2 * k - 1, 0, bead_capacity - 1, "a bead", &bead) ||
+          !parse_colour_fractions(a.words[static_cast<std::size_t>(2 * k + 1)], &r, &g, &b))
+        return;
     }
     for (int k = 1; 2 * k - 1 < a.argc; ++k) {
       const int bead = a.ints[static_cast<std::size_t>(2 * k - 1)];

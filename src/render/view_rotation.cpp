@@ -1,6 +1,7 @@
 #include "render/view_rotation.h"
 
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -62,6 +63,55 @@ void print_replay_line() {
                             format_text("%f %f %f %f %f %f\n", r0[0], r0[1], r0[2], r1[0], r1[1], r1[2]).c_str()));
 }
 
+constexpr const char* kRotateForms =
+    "rotate x|y|z|i|j|k|r ANGLE, rotate AZ AY AX, rotate RU (two axes such as xz), rotate dir X Y Z [UP], "
+    "rotate home|fix|euler, rotate preset N, rotate incr AZ AY AX N D, rotate inunits UNIT";
+
+// The words of the forms that name no axis, read before anything turns.
+bool rotate_words_valid(const CommandArgs& a) {
+  const int count = a.argc;
+  const std::string& first = a.words[1];
+  if (!argument_given(a, 0, format_text("an option: %s", kRotateForms).c_str())) return false;
+  // Before the numbers: "y" is also the word yes.
+  if (first.size() == 1 && std::string("xyzijkr").find(first[0]) != std::string::npos)
+    return no_more_arguments(a, 2, "rotate x|y|z|i|j|k|r ANGLE");
+  if (is_number_kind(a.kinds[0]) && count >= 2) {
+    if (!number_arguments(a, 0, "rotate AZ AY AX") || !no_more_arguments(a, 3, "rotate AZ AY AX")) return false;
+    if (count < 3) {
+      complain("!rotate needs three angles: rotate AZ AY AX");
+      return false;
+    }
+    return true;
+  }
+  if (first == "incr") {
+    if (!number_arguments(a, 1, "rotate incr AZ AY AX N D") || !no_more_arguments(a, 6, "rotate incr AZ AY AX N D"))
+      return false;
+    if (count < 6) {
+      complain("!rotate incr needs five numbers: rotate incr AZ AY AX N D");
+      return false;
+    }
+    return true;
+  }
+  if (first == "inunits")
+    return argument_given(a, 1, "a unit: rotate inunits UNIT") && no_more_arguments(a, 2, "rotate inunits UNIT");
+  if (match_option(first, "dir")) {
+    for (int k = 1; k < count && k <= 3; ++k) {
+      double v = 0;
+      if (!real_argument(a, k, "a coordinate of the direction", &v)) return false;
+    }
+    return no_more_arguments(a, 5, "rotate dir X Y Z [UP-AXIS]");
+  }
+  if (first == "preset") {
+    int index = 0;
+    return count != 2 || integer_argument(a, 1, INT_MIN, INT_MAX, "a preset", &index);
+  }
+  if (first == "euler" || first == "norotate" || first == "home" || first == "identity" || first == "unit" ||
+      first == "fix")
+    return no_more_arguments(a, 1, format_text("rotate %s", first.c_str()).c_str());
+  if (first.size() == 2 || is_number_kind(a.kinds[0])) return true;
+  return unknown_option(a, 0, kRotateForms);
+}
+
 void rotate_command(CommandArgs& a) {
   int count = a.argc;
   if (count == 1 && a.words[1] == "euler") {
@@ -87,6 +137,7 @@ void rotate_command(CommandArgs& a) {
     a.kinds[static_cast<std::size_t>(k - 1)] = kWordReal;
   }
   const std::string& first = a.words[1];
+  if (!rotate_words_valid(a)) return;
   // An axis turns by an angle; without one there is nothing to turn by.
   if (count >= 1 && first.size() == 1 && std::string("xyzijkr").find(first[0]) != std::string::npos &&
       (count < 2 || !is_number_kind(a.kinds[1]))) {
@@ -117,7 +168,8 @@ void rotate_command(CommandArgs& a) {
   rotate_view(first, count, a.doubles[1]);
 }
 
-void untransform_command(CommandArgs&) {
+void untransform_command(CommandArgs& a) {
+  if (!no_more_arguments(a, 0, "untransform")) return;
   par::trx = par::try_ = par::trz = 0;
   rotate_view("identity", 1, 0);
 }
@@ -134,7 +186,10 @@ void viewmatrix_command(CommandArgs& a) {
   viewmatrix_body(a.argc >= 1 ? a.words[1] : std::string(), a.argc, v);
 }
 
-void aug8_command(CommandArgs&) { execute_command_line("date"); }
+void aug8_command(CommandArgs& a) {
+  if (!no_more_arguments(a, 0, "aug8")) return;
+  execute_command_line("date");
+}
 }  // namespace
 
 void rotate_view(const std::string& option, int nvalues, double angle) {

@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
+#include "core/messages.h"
 #include "core/parameters.h"
 #include "core/view_state.h"
 #include "render/camera.h"
@@ -42,8 +44,23 @@ void restore_view_state(const ViewState& s) {
 namespace {
 bool zero_row(const double r[3]) { return std::fabs(r[0]) < 1e-5 && std::fabs(r[1]) < 1e-5 && std::fabs(r[2]) < 1e-5; }
 
+constexpr const char* kViewForms = "view push | pop | matrix X1 Y1 Z1 X2 Y2 Z2";
+
 void view_command(CommandArgs& a) {
   const std::string& w1 = a.words[1];
+  if (!argument_given(a, 0, format_text("push, pop or matrix: %s", kViewForms).c_str())) return;
+  if (w1 == "matrix") {
+    if (a.argc < 7) {
+      complain(format_text("!view matrix needs six numbers: %s", kViewForms));
+      return;
+    }
+    if (!number_arguments(a, 1, kViewForms) || !no_more_arguments(a, 7, kViewForms)) return;
+  } else if (w1 == "push" || w1 == "pop") {
+    if (!no_more_arguments(a, 1, kViewForms)) return;
+  } else {
+    unknown_option(a, 0, kViewForms);
+    return;
+  }
   if (w1 == "push") {
     view_stack.push_back(current_view_state());
   } else if (w1 == "pop") {

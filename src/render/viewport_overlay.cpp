@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "command/reset.h"
+#include "core/argument_values.h"
 #include "core/colours.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
@@ -86,7 +87,48 @@ void append(unsigned kind, const std::string& x, const std::string& y, double a 
   viewport_objects_changed = true;
 }
 
+constexpr const char* kVpshowForms =
+    "vpshow none | grid | draw | moveto X Y | lineto X Y | width W | colour R G B | colour COLOUR | debug";
+
+// The option and its words, read before anything is appended.
+bool vpshow_words_valid(const CommandArgs& a) {
+  if (a.argc == 0) return true;
+  const std::string& w1 = a.words[1];
+  if (w1 == "none" || w1 == "grid" || w1 == "draw" || w1 == "debug") return no_more_arguments(a, 1, kVpshowForms);
+  if (w1 == "moveto" || w1 == "lineto") {
+    for (int k = 1; k <= 2; ++k) {
+      if (!argument_given(a, k, format_text("two coordinates: vpshow %s X Y", w1.c_str()).c_str())) return false;
+      bool ok = true;
+      parse_viewport_coordinate(a.words[static_cast<std::size_t>(k) + 1], 1, &ok);
+      if (!ok) {
+        complain(format_text("!`%s' is not a coordinate (N, pN per cent, <N or >N pixels from an edge): %s",
+                             a.words[static_cast<std::size_t>(k) + 1].c_str(), kVpshowForms));
+        return false;
+      }
+    }
+    return no_more_arguments(a, 3, kVpshowForms);
+  }
+  if (w1 == "width") {
+    double width = 0;
+    return positive_real(a, 1, "a line width", &width) && no_more_arguments(a, 2, kVpshowForms);
+  }
+  if (w1 == "colour") {
+    if (a.argc == 2) {
+      int r, g, b;
+      double fr, fg, fb;
+      return parse_colour_rgb(a.words[2], &r, &g, &b, &fr, &fg, &fb) != 0;
+    }
+    if (a.argc != 4) {
+      complain(format_text("!vpshow colour needs three numbers or a colour: %s", kVpshowForms));
+      return false;
+    }
+    return number_arguments(a, 1, kVpshowForms);
+  }
+  return unknown_option(a, 0, kVpshowForms);
+}
+
 void vpshow_command(CommandArgs& a) {
+  if (!vpshow_words_valid(a) || !windows_needed("vpshow")) return;
   if (!reset_hook_added) {
     add_reset_hook(clear_viewport_objects, nullptr);
     reset_hook_added = true;
@@ -103,18 +145,6 @@ void vpshow_command(CommandArgs& a) {
     viewport_pen[0] = viewport_pen[1] = 0;
     viewport_objects_changed = true;
   } else if (w1 == "moveto" || w1 == "lineto") {
-    // Missing words and words without a number count as 0; each is reported once, here.
-    double w, h;
-    view_extents(&w, &h);
-    for (int k : {2, 3}) {
-      bool ok = true;
-      const std::string& word = a.words[static_cast<std::size_t>(k)];
-      parse_viewport_coordinate(word, k == 2 ? w : h, &ok);
-      if (!ok) {
-        complain_with_string("!no number in the coordinate `%s', taken as 0", word.c_str());
-        break;
-      }
-    }
     append(w1 == "moveto" ? 1 : 2, a.words[2], a.words[3]);
   } else if (w1 == "width") {
     append(4, "", "", a.doubles[1]);
@@ -122,8 +152,6 @@ void vpshow_command(CommandArgs& a) {
     append(3, a.argc == 2 ? a.words[2] : std::string(), "", a.doubles[1], a.doubles[2], a.doubles[3]);
   } else if (w1 == "debug") {
     viewport_debug = !viewport_debug;
-  } else {
-    print_message(format_text("unknown option `%s'\n", w1.c_str()));
   }
 }
 }  // namespace

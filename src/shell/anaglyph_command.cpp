@@ -71,7 +71,36 @@ void set_anaglyph_masks(const std::string& w) {
   }
 }
 
+// The values of each form, read before anything changes; a number is no mask word.
+bool anaglyph_values_read(const CommandArgs& a) {
+  const std::string& w = a.words[1];
+  auto m = [&](const char* k) { return match_option(w, k); };
+  double v = 0;
+  auto reals = [&](int from, int to, const char* what) {
+    for (int k = from; k <= to && k < a.argc; ++k)
+      if (!real_argument(a, k, what, &v)) return false;
+    return true;
+  };
+  if (!argument_given(a, 0, "an option: on, off, z, eye, left, right, new, old, sat or a mask such as r.gb")) return false;
+  if (m("init") || m("on"))
+    return (a.argc < 2 || (argument_given(a, 2, "a right grey level") && reals(1, 2, "a grey level"))) &&
+           no_more_arguments(a, 3, "anaglyph on [LEFT RIGHT]");
+  if (m("z")) return reals(1, 3, "a distance") && no_more_arguments(a, 4, "anaglyph z [ZNEAR [ZSCREEN [ZFAR]]]");
+  if (m("eye")) return reals(1, 1, "an eye spacing") && no_more_arguments(a, 2, "anaglyph eye [SPACING]");
+  if (m("sat")) return reals(1, 1, "a saturation") && no_more_arguments(a, 2, "anaglyph sat [VALUE]");
+  const bool option = m("left") || m("right") || m("new") || m("old") || m("stayon") || m("off");
+  // A number is no mask, though "3.5" has the mask's dot.
+  if (!option && w.find_first_of("0123456789") != std::string::npos) {
+    complain(format_text("!`%s' is not an option of anaglyph: on, off, z, eye, left, right, new, old, sat or a mask "
+                         "such as r.gb",
+                         w.c_str()));
+    return false;
+  }
+  return no_more_arguments(a, 1, ("anaglyph " + w).c_str());
+}
+
 void anaglyph_command(CommandArgs& a) {
+  if (!anaglyph_values_read(a)) return;
   make_view_current();
   par::dirty = 1;
   const std::string& w = a.words[1];

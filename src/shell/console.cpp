@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/argument_values.h"
+#include "core/complain.h"
 #include "core/colours.h"
 #include "core/command_registry.h"
 #include "core/messages.h"
@@ -296,7 +298,7 @@ void set_console_font(int number) {
 
 // wincom: the Command Window's title, font, colours and cursor; option words are exact.
 void wincom_command(CommandArgs& a) {
-  if (!graphics_on) return;
+  if (!windows_needed("wincom")) return;
   if (a.argc < 1) {
     print_wincom_usage();
     return;

@@ -3,6 +3,7 @@
 #include <GL/freeglut.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -38,18 +39,23 @@ void panic_command(CommandArgs& a) {
 
 // Three views side by side: a projection three times as wide as the view window is high.
 void triptych_command(CommandArgs& a) {
-  if (!make_view_current()) return;
+  int on = 0;
+  if (!windows_needed("triptych") ||
+      (a.argc >= 1 && !integer_argument(a, 0, INT_MIN, INT_MAX, "an on or off switch (1 or 0)", &on)) ||
+      !no_more_arguments(a, 1, "triptych [0|1]") || !make_view_current())
+    return;
   glutPostRedisplay();
-  if (a.ints[0] == 0) return;
+  if (on == 0) return;
   const WindowRecord& v = window_table[0];
   load_projection(mat_perspective(45.0, v.width / (3.0 * std::max(v.height, 1)), 1.0, 44.0));
 }
 
-void gflush_command(CommandArgs&) {
-  if (make_view_current()) glFinish();
+void gflush_command(CommandArgs& a) {
+  if (windows_needed("gflush") && no_more_arguments(a, 0, "gflush") && make_view_current()) glFinish();
 }
 
-void pzoo_command(CommandArgs&) {}
+// Kept for old scripts: it takes no words and does nothing.
+void pzoo_command(CommandArgs& a) { no_more_arguments(a, 0, "pzoo"); }
 }  // namespace
 
 void register_main_commands() {

@@ -181,7 +181,16 @@ void open_help_window(int n, int v) {
 
 bool begins(const char* line, const char* prefix) { return std::strncmp(line, prefix, std::strlen(prefix)) == 0; }
 
-void help_command(CommandArgs& a) { run_help_command(a.words[1], a.words[2], a.words[3], a.words[4], a.argc); }
+void help_command(CommandArgs& a) {
+  const bool panel = a.argc >= 1 && match_option_nocase(a.words[1], "panel");
+  // help panel PAGE SUB FILE is the longest form; the subpanel is a number.
+  int sub = 0;
+  if ((a.argc >= 1 && !panel && !no_more_arguments(a, 3, "help NAME, help panel [PAGE [SUB]] FILE or help popup FILE [handoff]")) ||
+      (panel && (!no_more_arguments(a, 4, "help panel [PAGE [SUB]] FILE") ||
+                 (a.argc == 4 && !integer_argument(a, 2, 0, 30, "a subpanel number", &sub)))))
+    return;
+  run_help_command(a.words[1], a.words[2], a.words[3], a.words[4], a.argc);
+}
 }  // namespace
 
 HelpText read_help_text(std::FILE* in, bool is_lua) {
@@ -265,7 +274,7 @@ void show_command_help_file(const std::string& name) {
   else if (command_is_registered(name))
     show_command_help(name);
   else
-    complain(format_text("!`%s' is not a command: help alone lists them all", name.c_str()));
+    complain_with_string("!`%s' is not a command: `help' lists them all", name.c_str());
 }
 
 void show_cpanel_help() {
@@ -292,8 +301,15 @@ void run_help_command(const std::string& w1, const std::string& w2, const std::s
     show_command_help_file(w1);
     return;
   }
-  if (!graphics_on) return;
-  if (match_option_nocase(w1, "panel")) {
+  const bool panel = match_option_nocase(w1, "panel"), popup = match_option_nocase(w1, "popup");
+  if (!panel && !popup) {
+    complain_with_string("!`%s' is not an option of help: help NAME, help panel [PAGE [SUB]] FILE or help popup "
+                         "FILE [handoff]",
+                         w1.c_str());
+    return;
+  }
+  if (!windows_needed(panel ? "help panel" : "help popup")) return;
+  if (panel) {
     auto page_of = [](const std::string& word) {
       const int page = cpanel_page_number(word);
       return page < 0 ? 0 : page;  // a word that names no page counts as page 0, once reported
@@ -302,15 +318,13 @@ void run_help_command(const std::string& w1, const std::string& w2, const std::s
     if (argc >= 3 && current_cpanel_page != 1 << page_of(w2)) return;
     if (argc >= 4 && current_cpanel_subpanel != 1 << std::clamp(std::atoi(w3.c_str()), 0, 30)) return;
     cpanel_help_file = file.substr(0, 31);
-  } else if (match_option_nocase(w1, "popup")) {
+  } else {
     if (match_option_nocase(w2, "close")) {
       if (w3 != "handoff") close_help_window();
       return;
     }
     help_handoff = argc >= 3 && w3 == "handoff";
     show_help_file(w2);
-  } else {
-    complain("!unknown option");
   }
 }
 

@@ -1,4 +1,6 @@
 #include "shell/interaction_modes.h"
+
+#include <climits>
 #include "shell/profiling.h"
 
 #include <GL/freeglut.h>
@@ -14,6 +16,7 @@
 #include "construct/sketching.h"
 #include "command/lua_command.h"
 #include "core/argument_values.h"
+#include "core/complain.h"
 #include "core/command_registry.h"
 #include "core/messages.h"
 #include "core/parameters.h"
@@ -333,15 +336,22 @@ void empty_display_function() {}
 namespace {
 void idle_command_handler(CommandArgs& a) {
   const std::string& w1 = a.words[1];
+  int n = 0;
   if (a.argc >= 1 && w1 == "-cpi") {
-    if (a.argc == 2) cpanel_idle_draw = a.ints[1] != 0;
+    if (a.argc >= 2 && (!integer_argument(a, 1, INT_MIN, INT_MAX, "an on or off switch (1 or 0)", &n) ||
+                        !no_more_arguments(a, 2, "idle -cpi [0|1]")))
+      return;
+    if (a.argc == 2) cpanel_idle_draw = n != 0;
     print_message(std::string("draw control panel idle set to ") + on_off(cpanel_idle_draw));
     return;
   }
   if (a.argc >= 1 && w1 == "runloop") {
-    runloop_idle_stub(a.ints[1]);
+    if (!integer_argument(a, 1, INT_MIN, INT_MAX, "a number", &n) || !no_more_arguments(a, 2, "idle runloop N")) return;
+    runloop_idle_stub(n);
     return;
   }
+  // The idle line is one word: a line of several words comes in quotes.
+  if (!windows_needed("idle") || !no_more_arguments(a, 1, "idle \"COMMAND LINE\", idle none or idle -noredraw")) return;
   set_idle_command(w1, a.argc);
 }
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include "command/line_executor.h"
 #include "command/lua_command.h"
+#include "core/argument_values.h"
+#include "core/complain.h"
 #include "core/command_registry.h"
 #include "core/display_requests.h"
 #include "core/file_access.h"
@@ -364,10 +366,24 @@ void bind_key(const std::string& key_word, const std::string& command, int argc)
 
 namespace {
 // fullscreen [d]: the view fills the screen, or returns to where it was.
-void fullscreen_command(CommandArgs& a) { set_fullscreen(a.argc >= 1 ? a.words[1] : std::string()); }
+void fullscreen_command(CommandArgs& a) {
+  if (!windows_needed("fullscreen") || !no_more_arguments(a, 1, "fullscreen [d]")) return;
+  if (a.argc >= 1 && a.words[1] != "d") {
+    unknown_option(a, 0, "d (say when the view goes fullscreen and back)");
+    return;
+  }
+  set_fullscreen(a.argc >= 1 ? a.words[1] : std::string());
+}
 
 // bindkey KEY COMMAND: a key of the view window runs a command when released.
-void bindkey_command(CommandArgs& a) { bind_key(a.words[1], a.words[2], a.argc); }
+void bindkey_command(CommandArgs& a) {
+  if (!windows_needed("bindkey") || !no_more_arguments(a, 2, "bindkey [KEY [\"COMMAND LINE\"]]")) return;
+  if (a.argc >= 1 && a.words[1].size() != 1) {
+    complain(format_text("!`%s' is not a key: bindkey takes one character", a.words[1].c_str()));
+    return;
+  }
+  bind_key(a.words[1], a.words[2], a.argc);
+}
 }  // namespace
 
 void register_keyboard_commands() {

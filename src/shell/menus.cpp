@@ -12,6 +12,7 @@
 
 #include "command/command_files.h"
 #include "command/line_executor.h"
+#include "core/argument_values.h"
 #include "core/atomic_output.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
@@ -355,8 +356,19 @@ void init_menus() {
 namespace {
 void menu_command(CommandArgs& a) {
   read_address_table();
-  for (Companion& c : companions)
-    if (a.argc >= 1 && a.words[1] == c.name && !c.announced) c.announced = true;
+  if (!argument_given(a, 0, "a companion's name") || !no_more_arguments(a, 1, "menu NAME")) return;
+  std::string names;
+  for (Companion& c : companions) {
+    if (a.words[1] == c.name) {
+      c.announced = true;
+      return;
+    }
+    names += (names.empty() ? "" : ", ") + c.name;
+  }
+  if (names.empty())
+    complain(format_text("!`%s' is not a companion: the address table names none", a.words[1].c_str()));
+  else
+    complain(format_text("!`%s' is not a companion of menu: %s", a.words[1].c_str(), names.c_str()));
 }
 }  // namespace
 

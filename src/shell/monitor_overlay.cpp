@@ -3,11 +3,13 @@
 #include <GL/freeglut.h>
 
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 
 #include "command/reset.h"
+#include "core/argument_values.h"
 #include "core/clock.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
@@ -189,11 +191,20 @@ bool slot_in_bounds(int slot) {
   return false;
 }
 
+// A slot's number: a word or a fraction is named; a number outside 0 to 19 is out of bounds.
+bool slot_argument(const CommandArgs& a, int index, int* slot) {
+  return integer_argument(a, index, INT_MIN, INT_MAX, "a string slot", slot) && slot_in_bounds(*slot);
+}
+
 void string_command(CommandArgs& a) {
-  const int slot = a.ints[0];
-  if (a.argc >= 1 && !slot_in_bounds(slot)) return;
-  set_screen_string(0, a.argc >= 1 ? slot : 0, Vec3{a.doubles[1], a.doubles[2], a.doubles[3]}, a.ints[4], a.words[2],
-                    a.words[6], a.argc);
+  int slot = 0, font = 0;
+  Vec3 position{a.doubles[1], a.doubles[2], a.doubles[3]};
+  // Four arguments or more place the string: words 2 to 4 are its position, word 5 its font.
+  if ((a.argc >= 1 && !slot_argument(a, 0, &slot)) || (a.argc >= 4 && !point_argument(a, 1, "a coordinate", &position)) ||
+      (a.argc >= 5 && !integer_argument(a, 4, INT_MIN, INT_MAX, "a font number", &font)) ||
+      !no_more_arguments(a, 6, "string [SLOT [TEXT | X Y Z [FONT [TEXT]]]]"))
+    return;
+  set_screen_string(0, slot, position, font, a.words[2], a.words[6], a.argc);
 }
 
 Vec3 camera_point(double x, double y, double depth) {
@@ -213,9 +224,10 @@ void nstring_command(CommandArgs& a) {
     screen_string_blank_char = a.words[2].empty() ? '\0' : a.words[2][0];
     return;
   }
-  if (a.argc < 3) return;
-  const int slot = a.ints[3];
-  if (!slot_in_bounds(slot)) return;
+  int slot = 0;
+  if (!argument_given(a, 2, "X Y TEXT [SLOT [COMMAND]]") || (a.argc >= 4 && !slot_argument(a, 3, &slot)) ||
+      !no_more_arguments(a, 5, "nstring X Y TEXT [SLOT [COMMAND]], nstring blank CHARACTER or nstring"))
+    return;
   std::string text = a.words[3];
   // The command of a button is run as it was given: one too long to keep is refused, not cut.
   if (text.size() > kMaxScreenText || (a.argc >= 5 && a.words[5].size() > kMaxScreenCommand)) {

@@ -89,7 +89,44 @@ void set_memo(int argc) {
 
 void write_memo_at_exit() { write_cpanel_memo(preferences_folder); }
 
+// The numbers each option takes, read before anything changes; an option is named exactly.
+bool panel_arguments_read(const CommandArgs& a) {
+  const std::string& option = a.words[1];
+  int whole = 0;
+  double real = 0;
+  auto integers = [&](int from, int to, const char* what) {
+    for (int k = from; k < a.argc && k <= to; ++k)
+      if (!integer_argument(a, k, INT_MIN, INT_MAX, what, &whole)) return false;
+    return true;
+  };
+  if (option == "off" || option == "on" || option == "draw" || option == "reset" || option == "info")
+    return no_more_arguments(a, 1, ("panel " + option).c_str());
+  if (option == "set") return integers(2, 2, "a subpanel number");
+  if (option == "lastsubpanel") return argument_given(a, 2, "a subpanel number") && integers(2, 2, "a subpanel number");
+  if (option == "angle")
+    return (a.argc >= 2 && match_option(a.words[2], "invert")) || real_argument(a, 1, "an angle in degrees", &real);
+  if (option == "click") return integers(2, 2, "a button's number") && no_more_arguments(a, 3, "panel click [LABEL [N]]");
+  if (option == "psout") return integers(2, 3, "a panel coordinate") && no_more_arguments(a, 4, "panel psout [FILE [Y0 [Y1]]]");
+  if (option == "inview")
+    return (a.argc < 2 || positive_real(a, 1, "a scale", &real)) && integers(2, 3, "a position in pixels") &&
+           no_more_arguments(a, 4, "panel inview [SCALE [X Y]]");
+  if (option == "move") return argument_given(a, 2, "a page") && no_more_arguments(a, 3, "panel move LABEL PAGE");
+  if (option == "update") return no_more_arguments(a, 2, "panel update [PAGE]");
+  return true;
+}
+
 void panel_command(CommandArgs& a) {
+  static const char* const kOptions[] = {"psout", "off",      "on",           "set",  "draw",    "angle",
+                                         "reset", "info",     "lastsubpanel", "memo", "colmenu", "colour",
+                                         "color", "move",     "click",        "update", "inview"};
+  const std::string& option = a.words[1];
+  const bool known = std::find(std::begin(kOptions), std::end(kOptions), option) != std::end(kOptions);
+  if (!argument_given(a, 0, "an option")) return;
+  if (!known) {
+    complain_with_string("!unknown option `%s'", option.c_str());
+    return;
+  }
+  if (!windows_needed(("panel " + option).c_str()) || !panel_arguments_read(a)) return;
   run_panel_command(a.words[1], a.words[2], a.words[3], a.words[4], a.ints[1], a.ints[2], a.ints[3], a.argc,
                     a.doubles[1]);
 }
@@ -102,7 +139,7 @@ void alert_command(CommandArgs& a) {
 }
 
 void ppp_command(CommandArgs&) {
-  if (graphics_on) complain("!Not implemented yet.");
+  if (windows_needed("ppp")) complain("!Not implemented yet.");
 }
 
 // A slider for the tests of the real program, which no page of this build offers yet:

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -110,17 +111,25 @@ void write_guipref_file() {
 
 void set_gui_preference(const CommandArgs& a) {
   const std::string& key = a.words[1];
-  if (key.empty()) return;
+  const char* forms = "zoo N, edit FLAGS MODE, WWW or Ravelix NAME VALUES";
+  if (!argument_given(a, 0, forms)) return;
+  int first = 0, second = 0;
+  auto whole = [&](int k, int* out) { return integer_argument(a, k, INT_MIN, INT_MAX, "a whole number", out); };
   if (match_option_nocase(key, "zoo")) {
-    zoo_show_labels = a.ints[1] & 1;
-    zoo_clip_cells = (a.ints[1] >> 1) & 1;
+    if (!whole(1, &first) || !no_more_arguments(a, 2, "guipref zoo N")) return;
+    zoo_show_labels = first & 1;
+    zoo_clip_cells = (first >> 1) & 1;
   } else if (match_option_nocase(key, "edit")) {
-    edit_show_flags = a.ints[1];
-    edit_switch_draw_mode = a.ints[2];
+    if (!whole(1, &first) || !whole(2, &second) || !no_more_arguments(a, 3, "guipref edit FLAGS MODE")) return;
+    edit_show_flags = first;
+    edit_switch_draw_mode = second;
   } else if (match_option_nocase(key, "WWW")) {
+    if (!no_more_arguments(a, 1, "guipref WWW")) return;
     www_warning_off = 1;
   } else if (match_option_nocase(key, "Ravelix")) {
     set_ravelix_guipref(a.words[2], a.ints[2], a.ints[3], a.doubles[2], a.doubles[3]);
+  } else {
+    unknown_option(a, 0, forms);
   }
 }
 
@@ -158,6 +167,14 @@ void open_www_target(const std::string& first, const std::string& second, int ar
     run_opener(first == "demos:" ? home_directory + "/demos/" + second : second);
   }
 }
+
+namespace {
+// An address, or a local file after demos: or another folder word; nothing more.
+void www_command(CommandArgs& a) {
+  if (!argument_given(a, 0, "an address") || !no_more_arguments(a, 2, "www ADDRESS, www demos: FILE or www nowarn")) return;
+  open_www_target(a.words[1], a.words[2], a.argc);
+}
+}  // namespace
 
 int check_requirements(const CommandArgs& a) {
   int result = 1;
@@ -243,17 +260,20 @@ int check_requirements(const CommandArgs& a) {
 }
 
 namespace {
-void www_command(CommandArgs& a) { open_www_target(a.words[1], a.words[2], a.argc); }
 void require_command(CommandArgs& a) {
   const int met = check_requirements(a);
   executor_continue = met;
 }
 void guipref_command(CommandArgs& a) { set_gui_preference(a); }
-void hostname_command(CommandArgs&) {
+void hostname_command(CommandArgs& a) {
+  if (!no_more_arguments(a, 0, "hostname")) return;
   print_message_string(host_name.empty() ? std::string("not set\n") : host_name + "\n");
 }
-void pid_command(CommandArgs&) { print_message(format_text("%d\n", static_cast<int>(::getpid()))); }
-void age_command(CommandArgs&) {
+void pid_command(CommandArgs& a) {
+  if (no_more_arguments(a, 0, "pid")) print_message(format_text("%d\n", static_cast<int>(::getpid())));
+}
+void age_command(CommandArgs& a) {
+  if (!no_more_arguments(a, 0, "age")) return;
   std::tm birth{};
   birth.tm_year = 1992 - 1900;
   birth.tm_mon = 4;

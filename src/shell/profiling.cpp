@@ -1,5 +1,7 @@
 #include "shell/profiling.h"
 
+#include <climits>
+
 #include <sys/utsname.h>
 
 #include <cstdio>
@@ -41,8 +43,11 @@ void runloop_idle_stub(int n) {
 
 namespace {
 void profile_command(CommandArgs& a) {
-  if (a.argc >= 2 && !count_within_int(a, 1, "trials")) return;
-  profile_redraws(a.words[1], a.ints[1], a.argc);
+  int trials = 10;
+  if ((a.argc >= 2 && (!count_within_int(a, 1, "trials") || !integer_argument(a, 1, 0, INT_MAX, "a number of trials", &trials))) ||
+      !no_more_arguments(a, 2, "profile [draw [N]]"))
+    return;
+  profile_redraws(a.words[1], trials, a.argc);
 }
 }  // namespace
 

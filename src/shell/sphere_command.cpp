@@ -1,6 +1,7 @@
 #include "shell/sphere_command.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "command/line_executor.h"
 #include "command/reset.h"
@@ -20,6 +21,7 @@
 
 namespace {
 UtilitySphere& sphere = utility_sphere;
+constexpr int kMaxSphereCircles = 1000;  // far more than a grid shows apart
 
 int clamp_refine(int level) { return std::clamp(level, 0, kMaxSphereRefine); }
 
@@ -38,14 +40,49 @@ bool is_sphere_option(const std::string& w) {
   return w == "eobj";
 }
 
+// The numbers of each form, read before the sphere changes: a radius above 0, a centre of
+// numbers, whole numbers of circles and a level.
+bool sphere_numbers_read(const CommandArgs& a, double values[4], int ints[4]) {
+  const std::string& w = a.words[1];
+  auto whole = [&](int k, long long least, long long most, const char* what) {
+    return integer_argument(a, k, least, most, what, &ints[k]);
+  };
+  if (a.argc == 0) return true;
+  // Option words first: on, off and the prefixes of toggle read as numbers too.
+  if (is_sphere_option(w)) {
+    if (match_option(w, "cheapo"))
+      // Fewer than one circle is one; more than the grid can draw is a slip.
+      return (a.argc < 2 || whole(1, INT_MIN, kMaxSphereCircles, "a number of latitude circles")) &&
+             (a.argc < 3 || whole(2, INT_MIN, kMaxSphereCircles, "a number of meridians")) &&
+             (a.argc < 4 || real_argument(a, 3, "a margin in degrees", &values[3])) &&
+             no_more_arguments(a, 4, "sphere cheapo [LATITUDES [MERIDIANS [MARGIN]]]");
+    if (match_option(w, "icos") || match_option(w, "luxo"))
+      return (a.argc < 2 || whole(1, INT_MIN, INT_MAX, "a refinement level")) &&
+             no_more_arguments(a, 2, "sphere icos|luxo [LEVEL]");
+    if (match_option(w, "colour") || match_option(w, "color"))
+      return (a.argc < 3 || real_within(a, 2, 0, 1, "an opacity", &values[2])) &&
+             no_more_arguments(a, 3, "sphere colour COLOUR [OPACITY]");
+    return no_more_arguments(a, 1, ("sphere " + w).c_str());
+  }
+  const char* usage = "sphere R, sphere X Y [Z], sphere R X Y Z or sphere on|off|toggle|cheapo|icos|luxo|reset|colour";
+  if (!no_more_arguments(a, 4, usage)) return false;
+  // One number or four: the first is the radius; two or three: the centre.
+  const bool radius_first = a.argc == 1 || a.argc == 4;
+  if (radius_first && !positive_real(a, 0, "a radius", &values[0])) return false;
+  for (int k = radius_first ? 1 : 0; k < a.argc; ++k)
+    if (!real_argument(a, k, "a coordinate", &values[k])) return false;
+  return true;
+}
+
 void sphere_command(CommandArgs& a) {
-  const double values[4] = {a.doubles[0], a.doubles[1], a.doubles[2], a.doubles[3]};
-  const int ints[4] = {a.ints[0], a.ints[1], a.ints[2], a.ints[3]};
+  double values[4] = {a.doubles[0], a.doubles[1], a.doubles[2], a.doubles[3]};
+  int ints[4] = {a.ints[0], a.ints[1], a.ints[2], a.ints[3]};
   // A word that is neither an option nor a number would read as a radius of 0.
   if (a.argc >= 1 && !is_number_kind(a.kinds[0]) && !is_sphere_option(a.words[1])) {
     complain_with_string("!unknown option `%s'", a.words[1].c_str());
     return;
   }
+  if (!sphere_numbers_read(a, values, ints)) return;
   set_utility_sphere(a.words[1], a.words[2], values, ints, a.argc);
 }
 }  // namespace

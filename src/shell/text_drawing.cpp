@@ -2,6 +2,10 @@
 
 #include <GL/freeglut.h>
 
+#include <climits>
+
+#include "core/argument_values.h"
+#include "core/complain.h"
 #include "core/command_registry.h"
 #include "core/messages.h"
 #include "core/program_mode.h"
@@ -185,12 +189,17 @@ void set_view_font(int number, bool has_size, double size) {
 namespace {
 // font N [SIZE]: the font of the text over the view and in the panel.
 void font_command(CommandArgs& a) {
-  if (!graphics_on) return;
+  if (!windows_needed("font")) return;
   if (a.argc < 1) {
     print_message("Usage: font N [SIZE]   (N from 0 to 6, or 21 for the stroke font)\n");
     return;
   }
-  set_view_font(a.ints[0], a.argc >= 2, a.doubles[1]);
+  int number = 0;
+  double size = 0;
+  // A number without a font is remembered and changes nothing; a word or a fraction is no number.
+  if (!integer_argument(a, 0, INT_MIN, INT_MAX, "a font number (0 to 6, or 21 for the stroke font)", &number)) return;
+  if ((a.argc >= 2 && !positive_real(a, 1, "a font size", &size)) || !no_more_arguments(a, 2, "font N [SIZE]")) return;
+  set_view_font(number, a.argc >= 2, size);
 }
 }  // namespace
 

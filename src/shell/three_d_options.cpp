@@ -3,6 +3,7 @@
 #include <GL/freeglut.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "command/reset.h"
@@ -121,7 +122,42 @@ bool set_point_or_line_option(bool line, const std::string& sub, const std::stri
   return false;
 }
 
-void set_command(CommandArgs& a) { set_3d_option(a.words[1], a.words[2], a.words[3], a.words[4], a.argc); }
+// The numbers an option takes, read before it changes anything: a word for a number is named.
+bool option_numbers_read(const CommandArgs& a) {
+  const std::string& option = a.words[1];
+  const int count = a.argc;
+  double v = 0;
+  int n = 0;
+  auto reals = [&](int from, int to, const char* what) {
+    for (int k = from; k <= to && k < count; ++k)
+      if (!real_argument(a, k, what, &v)) return false;
+    return true;
+  };
+  auto whole = [&](int k, const char* what) { return k >= count || integer_argument(a, k, INT_MIN, INT_MAX, what, &n); };
+  auto ends = [&](int most, const char* form) { return no_more_arguments(a, most, form); };
+  if (option == "font") return argument_given(a, 1, "a font number") && whole(1, "a font number") && ends(2, "3dop font N");
+  if (option == "ascale" || option == "ochmax")
+    return argument_given(a, 1, "a number") && reals(1, 1, "a number") && ends(2, ("3dop " + option + " X").c_str());
+  if (colour_slot(option))
+    return count == 2 || (argument_given(a, 3, "a hue, a saturation and a value") &&
+                          reals(1, 3, "a hue, saturation or value") && ends(4, ("3dop " + option + " COLOUR | H S V").c_str()));
+  if (option == "oscale" || option == "ooffset") return reals(1, 1, "a number") && ends(2, ("3dop " + option + " [X]").c_str());
+  if (option == "ostep" || option == "ostart") return whole(1, "a whole number") && ends(2, ("3dop " + option + " [N]").c_str());
+  if (option == "gravity" || option == "grav") return (count != 4 || reals(1, 3, "a coordinate")) && ends(4, "3dop gravity [X Y Z]");
+  if (option == "ipos") return reals(1, 3, "a coordinate") && ends(4, "3dop ipos X Y [Z]");
+  if (option == "bead")
+    return whole(1, "a number of slices") && whole(2, "a number of stacks") && ends(3, "3dop bead SLICES STACKS");
+  if (option == "maxnseg" || option == "maxncur")
+    return argument_given(a, 1, "a limit") && reals(1, 1, "a limit") && ends(2, ("3dop " + option + " N").c_str());
+  if (option == "shadow") return argument_given(a, 1, "a component") && whole(1, "a component") && ends(2, "3dop shadow N");
+  if (option == "oshape") return argument_given(a, 1, "a shape file") && ends(2, "3dop oshape FILE");
+  return true;
+}
+
+void set_command(CommandArgs& a) {
+  if (!option_numbers_read(a)) return;
+  set_3d_option(a.words[1], a.words[2], a.words[3], a.words[4], a.argc);
+}
 
 // A label point mapped to the window and back, as the labels of the ends are placed.
 Vec3 through_window(const Vec3& p) {

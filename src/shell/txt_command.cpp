@@ -5,6 +5,7 @@
 // last to the creation forms.
 #include "shell/txt_command.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -380,8 +381,36 @@ bool txt_option(CommandArgs& a) {
   return true;
 }
 
+// The numbers of the settings that take them, read before any setting changes; an option word
+// is matched on its first four characters as txt_option matches it.
+bool txt_numbers_read(const CommandArgs& a) {
+  const std::string& w = a.words[1];
+  const int c = a.argc;
+  double v = 0;
+  int n = 0;
+  auto real = [&](int k, const char* what) { return k >= c || real_argument(a, k, what, &v); };
+  auto whole = [&](int k, const char* what) { return k >= c || integer_argument(a, k, INT_MIN, INT_MAX, what, &n); };
+  if (w == "hideall") return real(1, "a delay in seconds") && real(2, "a delay in seconds");
+  if (opt(w, "hide") || opt(w, "expire")) return real(1, "a time in seconds");
+  if (opt(w, "hspace")) return real(1, "a space");
+  if (opt(w, "depth") || opt(w, "alpha") || (opt(w, "lineskip") && c == 2))
+    return argument_given(a, 1, "a number") && real(1, "a number");
+  if (opt(w, "awake") && c >= 2 && !std::isalpha(static_cast<unsigned char>(a.words[2][0])))
+    return real(1, "a delay in seconds");
+  if (opt(w, "voffset")) {
+    Vec3 p;
+    return point_argument(a, 1, "a coordinate", &p);
+  }
+  if (opt(w, "font") || opt(w, "clobber") || opt(w, "silent")) return whole(1, "a number");
+  if (opt(w, "xing") && !(c >= 2 && match_option(a.words[2], "toggle"))) return whole(1, "an on or off switch (1 or 0)");
+  if ((opt(w, "bcomp") || opt(w, "ecomp")) && c >= 3) return component_argument(a, 1, &n);
+  // A bead's place along the link, which may lie between two beads.
+  if (opt(w, "bead") && c >= 3) return real(1, "a place along the link (a bead number)");
+  return true;
+}
+
 void txt_command(CommandArgs& a) {
-  if (!graphics_on || vj_mode) return;
+  if (!windows_needed("txt") || vj_mode || !txt_numbers_read(a)) return;
   const bool overlay_before = txt_settings.overlay_on;
   if (!txt_option(a)) {
     const int c = a.argc;

@@ -3,6 +3,7 @@
 #include <GL/freeglut.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <numeric>
@@ -104,23 +105,36 @@ void resize_to_ratio(int a, int b, int side, bool side_is_height) {
   resize_window(0, static_cast<int>(width), static_cast<int>(height), 0, 0, 2);
 }
 
+// Argument `index` as a side or a position in pixels, within what a window can have.
+bool pixel_argument(const CommandArgs& a, int index, const char* what, int* out) {
+  return integer_argument(a, index, -kMaxSide, kMaxSide, what, out);
+}
+
 void resize_command(CommandArgs& a) {
-  if (!graphics_on) return;
+  if (!windows_needed("resize")) return;
   const std::string &w1 = a.words[1], &w2 = a.words[2];
   if (!has_colon(w1) && !has_colon(w2)) {
     // NAME W H X Y: the values present are counted.
+    const char* usage = "resize NAME [W [H [X [Y]]]], resize A:B [H] or resize W A:B";
+    if (!argument_given(a, 0, "a window name or an aspect ratio") || !no_more_arguments(a, 5, usage)) return;
+    int values[4] = {0, 0, 0, 0};
+    const char* what[4] = {"a width", "a height", "an x position", "a y position"};
+    for (int k = 1; k < a.argc; ++k)
+      if (!pixel_argument(a, k, what[k - 1], &values[k - 1])) return;
     const int slot = window_index_by_name(w1, false);
     if (slot == kNoSuchWindow || slot == kAllWindows) return;
-    resize_window(slot, a.ints[1], a.ints[2], a.ints[3], a.ints[4], a.argc - 1);
+    resize_window(slot, values[0], values[1], values[2], values[3], a.argc - 1);
     return;
   }
+  if (!no_more_arguments(a, 2, "resize A:B [H] or resize W A:B")) return;
   int ra = 0, rb = 0;
   if (has_colon(w1)) {
     if (!read_ratio(w1, &ra, &rb)) {
       complain("!one or more absurd values given");
       return;
     }
-    int height = a.argc >= 2 ? a.ints[1] : 0;
+    int height = 0;
+    if (a.argc >= 2 && !pixel_argument(a, 1, "a height", &height)) return;
     if (height < 1) height = window_table[0].height;
     resize_to_ratio(ra, rb, height, true);
   } else {
@@ -128,7 +142,9 @@ void resize_command(CommandArgs& a) {
       complain("!one or more absurd values given");
       return;
     }
-    resize_to_ratio(ra, rb, a.ints[0], false);
+    int width = 0;
+    if (!pixel_argument(a, 0, "a width", &width)) return;
+    resize_to_ratio(ra, rb, width, false);
   }
 }
 }  // namespace
@@ -170,7 +186,13 @@ void set_cursor_mode(int mode, int apply) {
 }
 
 namespace {
-void cursor_command(CommandArgs& a) { set_cursor_mode(a.ints[0], a.argc); }
+void cursor_command(CommandArgs& a) {
+  if (!windows_needed("cursor")) return;
+  int mode = 0;
+  if (a.argc >= 1 && (!integer_argument(a, 0, 0, 2, "a cursor mode", &mode) || !no_more_arguments(a, 1, "cursor [0|1|2]")))
+    return;
+  set_cursor_mode(mode, a.argc);
+}
 
 // One line a window, slot 9 down to 0: the script that puts the windows back.
 bool save_window_layout(const std::string& given) {
@@ -189,7 +211,8 @@ bool save_window_layout(const std::string& given) {
 }
 
 void winfo_command(CommandArgs& a) {
-  if (!graphics_on) return;
+  if (!windows_needed("winfo") || !no_more_arguments(a, 2, "winfo [FILE], winfo screen [FILE], winfo -arena TITLE or winfo -command TITLE"))
+    return;
   if (a.argc == 2 && a.words[1] == "-arena") {
     set_window_title(0, a.words[2]);
     return;
@@ -219,12 +242,13 @@ void winfo_command(CommandArgs& a) {
 }
 
 void switch_gl_feature(CommandArgs& a, bool on) {
-  const int slot = a.argc >= 2 ? a.ints[1] : 0;
+  int slot = 0;
+  if (a.argc >= 2 && !integer_argument(a, 1, INT_MIN, INT_MAX, "a window slot", &slot)) return;
   if (slot < 0 || slot >= kWindowSlots) {
     complain("!Bad value for parameter.");
     return;
   }
-  if (!graphics_on) return;
+  if (!windows_needed(on ? "enable" : "disable") || !no_more_arguments(a, 2, "enable|disable WHAT [SLOT]")) return;
   if (!slot_open(slot)) {
     complain("!Window not opened.");
     return;
@@ -257,8 +281,8 @@ void switch_gl_feature(CommandArgs& a, bool on) {
 void enable_command(CommandArgs& a) { switch_gl_feature(a, true); }
 void disable_command(CommandArgs& a) { switch_gl_feature(a, false); }
 
-void wintest_command(CommandArgs&) {
-  if (!graphics_on) return;
+void wintest_command(CommandArgs& a) {
+  if (!windows_needed("wintest") || !no_more_arguments(a, 0, "wintest")) return;
   for (int slot = kWindowSlots - 1; slot >= 0; --slot) {
     if (!slot_open(slot)) continue;
     const WindowRecord w = window_table[static_cast<std::size_t>(slot)];
@@ -286,6 +310,13 @@ void wlayout_command(CommandArgs& a) {
       {"standard", {4, 877, 1271, 126}, {843, 23, 428, 825}, {4, 23, 826, 826}},
       {"left", {4, 614, 290, 388}, {4, 23, 290, 566}, {298, 23, 979, 979}},
   };
+  const char* usage = "wlayout standard|right|left|fullscreen|compact|sstereo";
+  if (!no_more_arguments(a, 1, usage)) return;
+  // The layouts place windows that a run without graphics does not have.
+  const bool places_windows = a.argc >= 1 && (match_option(w, "right") || match_option(w, "standard") ||
+                                              match_option(w, "left") || match_option(w, "fullscreen") ||
+                                              match_option(w, "compact") || match_option(w, "sstereo"));
+  if (places_windows && !windows_needed("wlayout")) return;
   for (const Layout& l : kLayouts)
     if (a.argc >= 1 && match_option(w, l.word)) {
       place_if_open(2, l.command[0], l.command[1], l.command[2], l.command[3]);
@@ -319,15 +350,20 @@ void wlayout_command(CommandArgs& a) {
 }
 
 void scissor_command(CommandArgs& a) {
-  if (!graphics_on || !make_view_current()) return;
+  if (!windows_needed("scissor") || !no_more_arguments(a, 4, "scissor [X Y [W [H]]]")) return;
+  int values[4] = {0, 0, 0, 0};
+  const char* what[4] = {"an x position", "a y position", "a width", "a height"};
+  for (int k = 0; k < a.argc; ++k)
+    if (!pixel_argument(a, k, what[k], &values[k])) return;
+  if (!make_view_current()) return;
   if (a.argc < 2) {
     glDisable(GL_SCISSOR_TEST);
     return;
   }
   const WindowRecord& v = window_table[0];
-  const int x = a.ints[0], y = a.ints[1];
-  int w = a.argc >= 3 ? a.ints[2] : v.width - 2 * x;
-  int h = a.argc >= 4 ? a.ints[3] : v.height - 2 * y;
+  const int x = values[0], y = values[1];
+  int w = a.argc >= 3 ? values[2] : v.width - 2 * x;
+  int h = a.argc >= 4 ? values[3] : v.height - 2 * y;
   if (a.argc == 3) h = v.height - 2 * y;
   if (w == 0) w = v.width - x;
   if (h == 0) h = v.height - y;
@@ -376,23 +412,31 @@ void screen_command(CommandArgs& a) {
     }
     return;
   }
+  if (!no_more_arguments(a, 1, "screen [N|last|main]")) return;
   if (match_option(a.words[1], "last")) {
     move_to_screen(screens, static_cast<int>(screens.size()) - 1);
   } else if (match_option(a.words[1], "main")) {
     if (!screens.empty()) print_message(format_text("%dx%d\n", screens[0].ratio_w, screens[0].ratio_h));
+  } else if (is_number_kind(a.kinds[0])) {
+    int n = 0;
+    if (!integer_argument(a, 0, INT_MIN, INT_MAX, "a screen number", &n)) return;
+    move_to_screen(screens, n);
   } else {
-    move_to_screen(screens, a.ints[0]);
+    unknown_option(a, 0, "N, last, main");
   }
 }
 
 void push_pop_command(CommandArgs& a) {
   const bool push = a.words[0] == "push";
+  if (!windows_needed(push ? "push" : "pop")) return;
   if (a.argc < 1) {
     for (const char* line : {"pop 1", "pop 2", "pop 0"}) execute_command_line(line);
     return;
   }
-  const int slot = a.ints[0];
-  if (!graphics_on || slot < 0 || slot >= kWindowSlots || !make_window_current(slot)) return;
+  int slot = 0;
+  if (!integer_argument(a, 0, 0, kWindowSlots - 1, "a window slot", &slot) ||
+      !no_more_arguments(a, 1, push ? "push [SLOT]" : "pop [SLOT]") || !make_window_current(slot))
+    return;
   push ? glutPushWindow() : glutPopWindow();
   make_view_current();
 }
@@ -403,13 +447,37 @@ void pixaspect_command(CommandArgs& a) {
                               pixel_aspect[0], pixel_aspect[1]));
     return;
   }
-  pixel_aspect[0] = a.doubles[0];
-  pixel_aspect[1] = a.argc >= 2 ? a.doubles[1] : 1.0;
+  double x = 1, y = 1;
+  if (!positive_real(a, 0, "a pixel aspect factor", &x) || (a.argc >= 2 && !positive_real(a, 1, "a pixel aspect factor", &y)) ||
+      !no_more_arguments(a, 2, "pixaspect [X [Y]]"))
+    return;
+  pixel_aspect[0] = x;
+  pixel_aspect[1] = y;
   if (graphics_on && make_view_current()) reshape_view_window(window_table[0].width, window_table[0].height);
 }
 
 void vport_command(CommandArgs& a) {
-  if (!graphics_on || !make_view_current()) return;
+  if (!windows_needed("vport")) return;
+  // Every number is read before the viewport changes.
+  const std::string& option = a.words[1];
+  int values[4] = {0, 0, 0, 0};
+  const bool tile = option == "tile" || option == "stile";
+  if (a.argc >= 1 && option == "reset") {
+    if (!no_more_arguments(a, 1, "vport reset")) return;
+  } else if (a.argc >= 1 && (option == "map" || tile)) {
+    if (!no_more_arguments(a, 3, option == "map" ? "vport map FACTOR OFFSET" : "vport tile|stile K [N]")) return;
+    for (int k = 1; k < a.argc; ++k)
+      if (!integer_argument(a, k, INT_MIN, INT_MAX, k == 1 ? (tile ? "a tile number" : "a factor") : (tile ? "a number of tiles" : "an offset"), &values[k]))
+        return;
+  } else if (a.argc == 4) {
+    const char* what[4] = {"a width", "a height", "an x position", "a y position"};
+    for (int k = 0; k < 4; ++k)
+      if (!pixel_argument(a, k, what[k], &values[k])) return;
+  } else if (a.argc >= 1 && !is_number_kind(a.kinds[0])) {
+    unknown_option(a, 0, "reset, map F O, tile K [N], stile K [N] or W H X Y");
+    return;
+  }
+  if (!make_view_current()) return;
   pick_matrices_stale = 1;
   const WindowRecord& v = window_table[0];
   const std::string& w = a.words[1];
@@ -419,12 +487,12 @@ void vport_command(CommandArgs& a) {
     viewport_map_offset = 0;
     glDisable(GL_SCISSOR_TEST);
   } else if (a.argc >= 1 && w == "map") {
-    viewport_map_factor = a.ints[1];
-    viewport_map_offset = a.ints[2];
+    viewport_map_factor = values[1];
+    viewport_map_offset = values[2];
     print_message(format_text("Viewport mapping set to %d N + %d.\n", viewport_map_factor, viewport_map_offset));
     return;
   } else if (a.argc >= 2 && (w == "tile" || w == "stile")) {
-    int n = a.argc >= 3 ? a.ints[2] : 4;
+    int n = a.argc >= 3 ? values[2] : 4;
     if (a.argc >= 3 && n == 0) n = viewport_last_tiles > 0 ? viewport_last_tiles : 4;
     if (n < 1 || n > kMaxTiles) {
       complain("!Bad value for number of tiles.");
@@ -432,7 +500,7 @@ void vport_command(CommandArgs& a) {
     }
     viewport_last_tiles = n;
     const long long tiles = static_cast<long long>(n) * n;
-    const long long number = std::llabs(static_cast<long long>(viewport_map_factor) * a.ints[1] + viewport_map_offset) % tiles;
+    const long long number = std::llabs(static_cast<long long>(viewport_map_factor) * values[1] + viewport_map_offset) % tiles;
     width = v.width / n;
     height = v.height / n;
     x = (number % n) * width;
@@ -442,10 +510,10 @@ void vport_command(CommandArgs& a) {
       glScissor(static_cast<int>(x), static_cast<int>(y), static_cast<int>(width), static_cast<int>(height));
     }
   } else if (a.argc == 4) {
-    x = a.ints[2];
-    y = a.ints[3];
-    width = a.ints[0] < 1 ? v.width - x : a.ints[0];
-    height = a.ints[1] < 1 ? v.height - y : a.ints[1];
+    x = values[2];
+    y = values[3];
+    width = values[0] < 1 ? v.width - x : values[0];
+    height = values[1] < 1 ? v.height - y : values[1];
     if (width > kMaxSide || height > kMaxSide || std::llabs(x) > kMaxSide || std::llabs(y) > kMaxSide) {
       complain("!one or more absurd values given");
       return;
@@ -462,8 +530,8 @@ void vport_command(CommandArgs& a) {
 }
 
 void window_command(CommandArgs& a) {
-  if (!graphics_on) return;
-  if (a.argc != 1) return;
+  if (!windows_needed("window")) return;
+  if (!argument_given(a, 0, "push or pop") || !no_more_arguments(a, 1, "window push|pop")) return;
   if (a.words[1] == "push") {
     if (!make_view_current()) return;
     window_size_stack.emplace_back(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
@@ -480,8 +548,8 @@ void window_command(CommandArgs& a) {
   }
 }
 
-void clear_command(CommandArgs&) {
-  if (graphics_on) execute_command_line("#102 echo");
+void clear_command(CommandArgs& a) {
+  if (windows_needed("clear") && no_more_arguments(a, 0, "clear")) execute_command_line("#102 echo");
 }
 }  // namespace
 

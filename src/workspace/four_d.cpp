@@ -1,5 +1,6 @@
 #include "workspace/four_d.h"
 
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -465,13 +466,42 @@ void apply_4d_angle_sliders() {
 namespace {
 char first_char(const std::string& w) { return w.empty() ? ' ' : w[0]; }
 
+// The angles are numbers, "r" (a random angle) or "`" (the angle kept); incr and tincr take
+// numbers only. Everything is read before the angles change.
+bool spin_words_read(const CommandArgs& a, const char* which) {
+  const std::string& w = a.words[1];
+  const bool incr = a.argc >= 1 && (match_option(w, "tincr") || match_option(w, "incr"));
+  const std::string usage = std::string(which) + " [A0 [A1 [A2]]], " + which + " incr D0 D1 D2 or " + which +
+                            " tincr [SCALE | D0 D1 D2]";
+  if (!no_more_arguments(a, incr ? 4 : 3, usage.c_str())) return false;
+  double v = 0;
+  for (int k = incr ? 1 : 0; k < a.argc; ++k) {
+    const char c = a.words[static_cast<std::size_t>(k) + 1][0];
+    if (!incr && !is_number_kind(a.kinds[static_cast<std::size_t>(k)]) && (c == 'r' || c == '`')) continue;
+    if (!real_argument(a, k, incr ? "an angle step in degrees" : "an angle in degrees (or r, or ` to keep it)", &v))
+      return false;
+  }
+  return true;
+}
+
 void run_spin_command(CommandArgs& a, const char* which) {
+  if (!spin_words_read(a, which)) return;
   spin_knot_4d(which, a.words[1], first_char(a.words[1]), first_char(a.words[2]), first_char(a.words[3]), a.argc,
                a.doubles[0], a.doubles[1], a.doubles[2], a.doubles[3]);
 }
 void spin_command(CommandArgs& a) { run_spin_command(a, "spin"); }
 void suspend_command(CommandArgs& a) { run_spin_command(a, "suspend"); }
-void saxes_command(CommandArgs& a) { set_4d_rotation_planes(a.ints[0], a.ints[1], a.ints[2], a.argc); }
+// PLANE AXIS AXIS, or nothing to be told the planes; a number out of range is the setter's to refuse.
+void saxes_command(CommandArgs& a) {
+  int v[3] = {0, 0, 0};
+  const char* what[3] = {"a rotation plane (0 to 2)", "an axis (0 to 3)", "an axis (0 to 3)"};
+  if (a.argc >= 1) {
+    if (!no_more_arguments(a, 3, "saxes PLANE AXIS AXIS")) return;
+    for (int k = 0; k < 3; ++k)
+      if (!integer_argument(a, k, INT_MIN, INT_MAX, what[k], &v[k])) return;
+  }
+  set_4d_rotation_planes(v[0], v[1], v[2], a.argc);
+}
 }  // namespace
 
 void register_4d_commands() {
@@ -490,7 +520,7 @@ void register_4d_commands() {
   });
   register_spun_movie_commands();
   register_spun_slicing_commands();
-  register_command("smovie", [](CommandArgs&) {});
+  register_command("smovie", [](CommandArgs& a) { no_more_arguments(a, 0, "smovie"); });
   register_spun_surface_file_commands();
   register_command("suspend", suspend_command);
   register_command("spin", spin_command);

@@ -3,6 +3,7 @@
 #include <GL/freeglut.h>
 #include <GL/gl.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -464,12 +465,50 @@ void display_4d_scene() {
 }
 
 namespace {
-void fourdto3d_command(CommandArgs& a) { set_4d_projection(a.ints[0], a.words[1], a.argc); }
+// A mode word (orthographic, perspective, hopf, test) or the mode's number.
+void fourdto3d_command(CommandArgs& a) {
+  const std::string& w = a.words[1];
+  int mode = 0;
+  if (a.argc >= 1) {
+    const bool named = match_option(w, "orthographic") || match_option(w, "perspective") || match_option(w, "hopf") ||
+                       match_option(w, "test");
+    if (!no_more_arguments(a, 1, "4dto3d [orthographic|perspective|hopf|test|MODE]")) return;
+    if (!named && !is_number_kind(a.kinds[0])) {
+      unknown_option(a, 0, "orthographic, perspective, hopf, test or a mode number");
+      return;
+    }
+    if (!named && !integer_argument(a, 0, INT_MIN, INT_MAX, "a mode number", &mode)) return;
+  }
+  set_4d_projection(mode, w, a.argc);
+}
 void fourdoptions_command(CommandArgs& a) {
+  const std::string& w = a.words[1];
+  int n = 0;
+  double v = 0;
+  if (a.argc >= 1 && match_option(w, "font")) {
+    if (!integer_argument(a, 1, INT_MIN, INT_MAX, "a font number", &n) || !no_more_arguments(a, 2, "4doptions font N"))
+      return;
+  } else if (a.argc >= 1 && match_option(w, "mrg")) {
+    if (!integer_argument(a, 1, 0, 1000000, "a number of segments", &n) || !real_argument(a, 2, "a phase step", &v) ||
+        !no_more_arguments(a, 3, "4doptions mrg SEGMENTS PHASE"))
+      return;
+  } else if (a.argc >= 1 && match_option(w, "display")) {
+    if (!argument_given(a, 1, "drawing letters (c a s p)") ||
+        (a.argc >= 3 && !integer_argument(a, 2, INT_MIN, INT_MAX, "a polytope number", &n)) ||
+        !no_more_arguments(a, 3, "4doptions display LETTERS [POLYTOPE]"))
+      return;
+  }
   set_4d_options(a.words[1], a.words[2], a.words[3], a.words[4], a.words[5], a.argc);
 }
 void fourdcurve_command(CommandArgs& a) {
-  set_4d_curve_hue_map(a.argc, a.doubles[0], a.doubles[1], a.doubles[2], a.doubles[3]);
+  double v[4] = {0, 0, 0, 0};
+  const char* what[4] = {"a depth", "a depth", "a hue", "a hue"};
+  if (a.argc >= 1) {
+    if (!no_more_arguments(a, 4, "4dcurve [X0 X1 H0 H1]")) return;
+    for (int k = 0; k < 4; ++k)
+      if (!real_argument(a, k, what[k], &v[k])) return;
+  }
+  set_4d_curve_hue_map(a.argc, v[0], v[1], v[2], v[3]);
 }
 }  // namespace
 

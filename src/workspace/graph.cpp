@@ -1,6 +1,7 @@
 #include "workspace/graph.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <new>
 #include <string>
@@ -110,17 +111,38 @@ void graph_command(CommandArgs& a) {
   print_message(graph_representation == kMatrixRepresentation ? "ADJACENCY_MATRIX.\n" : "ADJACENCY_LIST.\n");
 }
 
+// P_CON P_BRA ROOTS [LIMIT]: two probabilities, a number of branches at the root and a bead limit.
 void tree_command(CommandArgs& a) {
-  build_random_tree(a.doubles[0], a.doubles[1], a.ints[2], a.ints[3], a.argc);
+  double p_con = 0, p_bra = 0;
+  int roots = 0, limit = 0;
+  if ((a.argc >= 1 && !real_within(a, 0, 0, 1, "a probability", &p_con)) ||
+      (a.argc >= 2 && !real_within(a, 1, 0, 1, "a probability", &p_bra)) ||
+      (a.argc >= 3 && !integer_argument(a, 2, 0, INT_MAX, "a number of branches", &roots)) ||
+      (a.argc >= 4 && !integer_argument(a, 3, 0, INT_MAX, "a bead limit", &limit)) ||
+      !no_more_arguments(a, 4, "tree P_CON P_BRA ROOTS [LIMIT]"))
+    return;
+  build_random_tree(p_con, p_bra, roots, limit, a.argc);
 }
 
 void penta_command(CommandArgs& a) {
-  build_penta_graph(a.ints[0], a.words[2].c_str(), a.argc);
+  int levels = 0;
+  if ((a.argc >= 1 && !integer_argument(a, 0, INT_MIN, INT_MAX, "a number of levels", &levels)) ||
+      !no_more_arguments(a, 2, "penta [LEVELS [constrain|join]]"))
+    return;
+  if (a.argc >= 2 && !match_option(a.words[2], "constrain") && !match_option(a.words[2], "join")) {
+    unknown_option(a, 1, "constrain, join");
+    return;
+  }
+  build_penta_graph(levels, a.words[2].c_str(), a.argc);
 }
 
 void cgraph_command(CommandArgs& a) {
-  if (a.argc >= 1) par::hstart = a.doubles[0];
-  if (a.argc >= 2) par::hincr = a.doubles[1];
+  double start = par::hstart, step = par::hincr;
+  if ((a.argc >= 1 && !real_argument(a, 0, "a start hue", &start)) ||
+      (a.argc >= 2 && !real_argument(a, 1, "a hue step", &step)) || !no_more_arguments(a, 2, "cgraph [HSTART [HINCR]]"))
+    return;
+  par::hstart = start;
+  par::hincr = step;
   if (bead_count > 0) {
     bead_velocities[0].x = par::hstart;
     for (int v = 1; v < bead_count; ++v) bead_velocities[v].x = kUncoloured;

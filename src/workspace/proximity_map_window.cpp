@@ -5,6 +5,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -407,7 +408,32 @@ void map_motion(int x, int y_down) {
   if (map_panel_refresh) map_panel_refresh();
 }
 
+// The numbers of the option, read before the map or its settings change.
+bool map_numbers_read(const CommandArgs& a) {
+  const std::string& opt = a.words[1];
+  double v = 0;
+  int n = 0;
+  auto real = [&](int k, const char* what) { return k >= a.argc || real_argument(a, k, what, &v); };
+  auto whole = [&](int k, const char* what) { return k >= a.argc || integer_argument(a, k, INT_MIN, INT_MAX, what, &n); };
+  auto form = [&](int most, const char* usage) { return no_more_arguments(a, most + 1, usage); };
+  if (opt == "open") return whole(1, "a width") && whole(2, "a height") && form(2, "map open [W [H]]");
+  if (opt == "distance" || match_option(opt, "cldistance")) return real(1, "a distance") && form(1, "map cldistance [D]");
+  if (opt == "nbeads") return whole(1, "a bead limit") && form(1, "map nbeads [N]");
+  if (opt == "angle" || opt == "scale") return real(1, opt == "angle" ? "an angle" : "a scale") && form(1, ("map " + opt + " [X]").c_str());
+  if (opt == "ontop") return whole(1, "an on or off switch") && form(1, "map ontop [0|1]");
+  if (opt == "offset")
+    return argument_given(a, 2, "an offset") && real(1, "an offset") && real(2, "an offset") && form(2, "map offset X Y");
+  if (opt == "shift")
+    return argument_given(a, 2, "a shift") && whole(1, "a shift") && whole(2, "a shift") && form(2, "map shift ROWS COLUMNS");
+  if (opt == "cmode" || match_option(opt, "heatmap")) return whole(1, "a heatmap") && form(1, "map heatmap [0 to 4]");
+  if (opt == "mode") return form(1, "map mode edges|beads|lattice|angle");
+  if (opt == "close" || opt == "demo" || opt == "untran") return form(0, ("map " + opt).c_str());
+  if (opt == "panel") return windows_needed("map panel") && form(0, "map panel");
+  return true;
+}
+
 void map_command(CommandArgs& a) {
+  if (!map_numbers_read(a)) return;
   map_used = 1;
   if (map_panel_builder) map_panel_builder();
   const std::string& opt = a.words[1];

@@ -1,7 +1,9 @@
 #include "workspace/spin_plane.h"
 
+#include <climits>
 #include <cmath>
 
+#include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/knot_store.h"
@@ -165,7 +167,17 @@ void drag_spin_plane(int x) {
 void finish_spin_plane_drag() { orient_arc(); }
 
 namespace {
-void splane_command(CommandArgs& a) { set_spin_plane(a.ints[0], a.ints[1], a.argc, a.doubles[2]); }
+// Two bead numbers (taken modulo the bead count, so -1 is the last) and an angle.
+void splane_command(CommandArgs& a) {
+  int first = 0, second = 0;
+  double angle = 0;
+  if ((a.argc >= 1 && !integer_argument(a, 0, INT_MIN, INT_MAX, "a bead number", &first)) ||
+      (a.argc >= 2 && !integer_argument(a, 1, INT_MIN, INT_MAX, "a bead number", &second)) ||
+      (a.argc >= 3 && !real_argument(a, 2, "an angle in degrees", &angle)) ||
+      !no_more_arguments(a, 3, "splane [FIRST SECOND [ANGLE]]"))
+    return;
+  set_spin_plane(first, second, a.argc, angle);
+}
 }  // namespace
 
 void forget_spin_plane() { spin_plane_positioned = 0; }

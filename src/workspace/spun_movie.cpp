@@ -1,5 +1,6 @@
 #include "workspace/spun_movie.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -107,8 +108,34 @@ bool render_frame() {
   return true;
 }
 
-void asmovie_command(CommandArgs& a) { make_spun_movie(a.ints[0], a.doubles[1], a.doubles[2], a.doubles[3]); }
-void asmsetup_command(CommandArgs& a) { set_spun_movie_options(a.words[1], a.words[2]); }
+// FRAMES D0 D1 D2: a whole number of frames (one at least, as the movie says) and three steps.
+void asmovie_command(CommandArgs& a) {
+  int frames = 0;
+  double d[3] = {0, 0, 0};
+  if (!integer_argument(a, 0, INT_MIN, INT_MAX, "a number of frames", &frames) ||
+      !no_more_arguments(a, 4, "asmovie FRAMES D0 D1 D2"))
+    return;
+  for (int k = 0; k < 3; ++k)
+    if (!real_argument(a, k + 1, "an angle step in degrees", &d[k])) return;
+  make_spun_movie(frames, d[0], d[1], d[2]);
+}
+void asmsetup_command(CommandArgs& a) {
+  const std::string& w = a.words[1];
+  double v = 0;
+  if (!no_more_arguments(a, 2, "asmsetup [run renderer|raytracer | frame F | increment D | shader|sdl|patch NAME]")) return;
+  if (a.argc >= 1) {
+    const bool number = match_option(w, "frame") || match_option(w, "increment") || match_option(w, "frame-increment") ||
+                        match_option(w, "frame_increment");
+    const bool known = number || match_option(w, "run") || match_option(w, "shader") || match_option(w, "sdl") ||
+                       match_option(w, "patch");
+    if (!known) {
+      unknown_option(a, 0, "run, frame, increment, shader, sdl, patch");
+      return;
+    }
+    if (number && !real_argument(a, 1, "a frame number", &v)) return;
+  }
+  set_spun_movie_options(a.words[1], a.words[2]);
+}
 }  // namespace
 
 void set_spun_movie_options(const std::string& option, const std::string& value) {

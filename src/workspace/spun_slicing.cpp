@@ -1,8 +1,10 @@
 #include "workspace/spun_slicing.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 
+#include "core/argument_values.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
 #include "core/messages.h"
@@ -12,9 +14,24 @@
 
 namespace {
 void spactivate_command(CommandArgs& a) {
-  activate_spun_latitudes(a.ints[2], a.ints[3], a.argc, a.doubles[0], a.doubles[1]);
+  double start = 0, stop = 0;
+  int value = 0, quiet = 0;
+  if (a.argc >= 2 && (!real_argument(a, 0, "a latitude in degrees", &start) ||
+                      !real_argument(a, 1, "a latitude in degrees", &stop) ||
+                      (a.argc >= 3 && !integer_argument(a, 2, INT_MIN, INT_MAX, "a value", &value)) ||
+                      (a.argc >= 4 && !integer_argument(a, 3, INT_MIN, INT_MAX, "a quiet switch", &quiet)) ||
+                      !no_more_arguments(a, 4, "spactivate START STOP [VALUE [QUIET]]")))
+    return;
+  activate_spun_latitudes(value, quiet, a.argc, start, stop);
 }
-void spslice_command(CommandArgs& a) { slice_spun_surface(a.ints[0], a.ints[1], a.ints[2]); }
+void spslice_command(CommandArgs& a) {
+  int v[3] = {0, 0, 0};
+  const char* what[3] = {"a pole", "a slice", "a gap"};
+  if (!no_more_arguments(a, 3, "spslice POLE SLICE GAP")) return;
+  for (int k = 0; k < 3; ++k)
+    if (!integer_argument(a, k, INT_MIN, INT_MAX, what[k], &v[k])) return;
+  slice_spun_surface(v[0], v[1], v[2]);
+}
 }  // namespace
 
 void latitude_segment_range(double a, double b, int count, int& first, int& last) {

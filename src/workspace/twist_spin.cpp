@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/argument_values.h"
 #include "core/clock.h"
 #include "core/command_registry.h"
 #include "core/complain.h"
@@ -66,7 +67,13 @@ void twist_check_idle() {
   print_message("\n *** Done twisting!\n\n");
 }
 
-void tscheck_command(CommandArgs& a) { start_twist_check(a.argc, a.doubles[0]); }
+void tscheck_command(CommandArgs& a) {
+  double seconds = 0;
+  if (!windows_needed("tscheck") || (a.argc >= 1 && !real_argument(a, 0, "a time in seconds", &seconds)) ||
+      !no_more_arguments(a, 1, "tscheck [SECONDS]"))
+    return;
+  start_twist_check(a.argc, seconds);
+}
 }  // namespace
 
 bool prepare_twist_spinning() {

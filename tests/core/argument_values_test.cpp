@@ -321,6 +321,25 @@ TEST(CheckedReaders, IndicesOfTheLinkAndOptionWords) {
     EXPECT_EQ(SaidBy::text(), "`b' is not a coordinatetest needs a coordinate");
   }
   {
+    // A switch takes the boolean words and 1 or 0; any other word or number is refused.
+    const struct {
+      const char* word;
+      int on;  // -1: refused
+    } switches[] = {{"on", 1}, {"off", 0}, {"yes", 1}, {"no", 0}, {"t", 1}, {"1", 1}, {"0", 0},
+                    {"2", -1}, {"0.5", -1}, {"abc", -1}};
+    for (const auto& c : switches) {
+      SaidBy said;
+      bool on = false;
+      EXPECT_EQ(switch_argument(line_of({c.word}), 0, "on|off", &on), c.on >= 0) << c.word;
+      if (c.on >= 0) EXPECT_EQ(on, c.on == 1) << c.word;
+      else EXPECT_EQ(SaidBy::text(), std::string("`") + c.word + "' is not on or off: test on|off") << c.word;
+    }
+    SaidBy said;
+    bool on = false;
+    EXPECT_FALSE(switch_argument(line_of({}), 0, "on|off", &on));
+    EXPECT_EQ(SaidBy::text(), "test needs on or off: test on|off");
+  }
+  {
     SaidBy said;
     EXPECT_FALSE(argument_given(line_of({}), 0, "a number of steps"));
     EXPECT_FALSE(unknown_option(line_of({"x"}), 0, "to X Y Z | X Y Z"));

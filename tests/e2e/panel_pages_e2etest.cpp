@@ -117,7 +117,7 @@ TEST_F(PagesRun, HelpWindowOpensWithItsSizeAndClosesByItsButton) {
   // Five lines: the least height; the widest line, 67 characters of 9 pixels, sets the width.
   EXPECT_EQ((std::pair{g.width, g.height}), (std::pair{9 * 67 + 10, 122}));
   ASSERT_TRUE(type_and_wait("help zzzzzzzzzzzzzzzzzzzz"));
-  EXPECT_NE(run->output().find("`zzzzzzzzzzzzzzzzzzzz' is not a command: help alone lists them all"), std::string::npos)
+  EXPECT_NE(run->output().find("`zzzzzzzzzzzzzzzzzzzz' is not a command: `help' lists them all"), std::string::npos)
       << run->output();
   // Over the close button (centred, 20 pixels above the foot) any click closes the window.
   const std::string id = std::to_string(help);

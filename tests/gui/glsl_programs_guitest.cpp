@@ -131,8 +131,10 @@ TEST_F(GlslPrograms, BrokenSourcesAndNamesAreRefusedAndLeaveNoProgram) {
             0u);
   EXPECT_NE(captured.find("do not link"), std::string::npos) << captured;
   captured.clear();
+  // A name refused keeps the program in use.
+  const unsigned int in_use = shader_program;
   execute_command_line("glsl shader ../etc/passwd");
-  EXPECT_EQ(shader_program, 0u);
+  EXPECT_EQ(shader_program, in_use);
   EXPECT_NE(captured.find("a shader name is a plain word"), std::string::npos) << captured;
   captured.clear();
   execute_command_line("glsl shader nosuchshader");

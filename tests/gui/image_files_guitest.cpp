@@ -149,8 +149,10 @@ TEST_F(ImageFiles, StoredFormatAndExtensionsAndSquish) {
         EXPECT_EQ(small.rgb[3 * (y * 200 + x) + c], sum / 16) << x << " " << y;
       }
   EXPECT_NE(run_quietly("imgout " + out("c.png") + " 200").find("absurdly large"), std::string::npos);
-  run_quietly("imgout squish 0");
-  EXPECT_NE(run_quietly("imgout " + out("d.png")).find("bad value of 0 for squish"), std::string::npos);
+  // A squish factor below 1 is refused where it is given, stored or for one image.
+  EXPECT_NE(run_quietly("imgout squish 0").find("`0' is not a squish factor of 1 or more"), std::string::npos);
+  EXPECT_NE(run_quietly("imgout " + out("d.png") + " 0").find("`0' is not a squish factor of 1 or more"),
+            std::string::npos);
   EXPECT_FALSE(fs::exists(out("c.png")));
   EXPECT_FALSE(fs::exists(out("d.png")));
 }

@@ -329,7 +329,10 @@ TEST_F(ViewWindow, LightCommands) {
   run("light off all");
   EXPECT_FALSE(glIsEnabled(GL_LIGHT0));
   EXPECT_FALSE(glIsEnabled(GL_LIGHT2));
-  EXPECT_EQ(run("light zork"), "");
+  EXPECT_EQ(run("light zork"),
+            " *** `zork' is not an option of light: ambient, info, colour, color, diffuse, specular, hcolour, hcolor, "
+            "position, attenuation, spotlight, spotdirection, model, define, on, bind, off, unbind, unsat, brighten, "
+            "reset\n");
   EXPECT_EQ(run("light model local"), "Lighting model set to local viewer.\n");
   run("light model infinite");
   run("light define 0");

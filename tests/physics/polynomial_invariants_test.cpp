@@ -108,6 +108,23 @@ TEST_F(PolynomialInvariants, EveryStickPolygonGivesTheTablesPolynomialsAndValues
   EXPECT_EQ(checked, 249);
 }
 
+// Two closed zigzags, one above the other, whose n long edges each cross all n of the other's:
+// about n^2 crossings (10,182 for 101) from 2n + 6 beads.
+void construct_crossed_combs(int n) {
+  std::vector<Vec3> a, b;
+  for (int k = 0; k <= n; ++k) {
+    const double t = k + 0.37 * k / n;
+    a.push_back(Vec3{t, k % 2 ? 100.0 + k * 0.01 : 0.0, 0.0});
+    b.push_back(Vec3{k % 2 ? 103.0 + k * 0.01 : -2.0, t, 1.0});
+  }
+  a.push_back(Vec3{n + 1.0, -5.0, 0.0});
+  a.push_back(Vec3{-1.0, -5.0, 0.0});
+  b.push_back(Vec3{-6.0, n + 1.0, 1.0});
+  b.push_back(Vec3{-6.0, -1.0, 1.0});
+  construct_component(a);
+  construct_component(b);
+}
+
 // The closed form itself against the table's torus knots, and then `homfly` of large torus knots
 // against it, through both engines of the homfly program: the (2, n) and (3, n) knots by the exact
 // engine, whose coefficients pass 2^63 (the largest of T(2, 101) is about 1.2e20); the (7, 8)
@@ -137,10 +154,151 @@ TEST_F(PolynomialInvariants, TorusKnotsAgreeWithTheClosedFormBeyondSixtyFourBits
     for (const auto& [e, c] : p) largest = std::max<mpz_class>(largest, abs(c));
     EXPECT_EQ(largest >= two_to_63, k.beyond_64_bits) << k.m << "," << k.n << ": largest " << largest.get_str();
   }
-  // Past the documented size the call is refused, saying so.
+  // Past the documented size (the diagram codes' 9,999 crossings) the call is refused, saying so.
   clear_store();
-  construct_component(torus_knot(2, 1001, 16000, 4.0, 1.5));
-  EXPECT_EQ(joined(capture_output_of([] { execute_command_line("homfly"); })), " *** too many crossings (1001)\n");
+  construct_crossed_combs(101);
+  EXPECT_EQ(joined(capture_output_of([] { execute_command_line("homfly"); })), " *** too many crossings (10182)\n");
+}
+
+// The symmetric Alexander polynomial (Delta(t) = Delta(1/t), Delta(1) = 1) of a knot of the
+// table, from its column, at t.
+mpq_class symmetric_alexander(const std::string& text, const mpq_class& t) {
+  const Laurent p = parse(text, 't');
+  int low = 1 << 30, high = -(1 << 30);
+  mpz_class at_one = 0;
+  for (const auto& [k, c] : p) {
+    low = std::min(low, k.second);
+    high = std::max(high, k.second);
+    at_one += c;
+  }
+  mpq_class value = 0;
+  for (const auto& [k, c] : p) value += mpq_class(c) * power(t, k.second);
+  // The middle power is a whole one for a knot (its polynomial has even degree).
+  return value * power(t, -(low + high) / 2) / mpq_class(at_one);
+}
+
+// The (2, n) torus knot's symmetric Alexander polynomial (t^n + 1) / (t + 1) t^-(n-1)/2, n odd.
+mpq_class torus_two_alexander(int n, const mpq_class& t) {
+  const int m = std::abs(n);
+  return (power(t, m) + 1) / (t + 1) * power(t, -(m - 1) / 2);
+}
+
+// Diagrams that the reduction before our engines left too wide, too large or in two pieces,
+// refused or computed for minutes before: each built by the commands a user would type, each
+// answer checked against the closed form of torus knots or against the knot table. Closed
+// braids (the torus knots, along their axis or not, and the braid constructor's closures, which
+// it sees about another axis) are read from the diagram whatever the beads; split links are
+// the product of their pieces times (v^-1 - v) / z; a cable of a relaxed knot satisfies
+// Seifert's formula at v = 1, where P is the Conway polynomial: the Alexander polynomial of the
+// (2, n) cable of K is Delta_K(t^2) Delta_T(2, n)(t), for the n the cable's twist gives; a
+// connected sum has the product of its summands' polynomials. The relaxed 10_31 # 10_31 is kept
+// as beads (made by `knot 10_31; save |a; knot 10_31; load sum |a; refine 6; go 2000; about x
+// 10; about y 65; refine equilateral 2`, written to two decimals): the lowering moves alone
+// left it too wide for minutes, where the full simplification takes it to its 20 crossings.
+TEST_F(PolynomialInvariants, DiagramsTheSimplificationReachesAreComputedExactly) {
+  std::map<std::string, Laurent> table;
+  std::map<std::string, std::string> alexander;
+  for (const auto& row : read_knot_table()) {
+    table[row.at("name")] = parse(row.at("homfly"), 'v', 'z');
+    alexander[row.at("name")] = row.at("alexander");
+  }
+  const Laurent unlink = parse("(v^(-1)-v)*z^(-1)", 'v', 'z');
+  auto torus = [](int m, int n, bool beyond_64_bits = false) {
+    return [=](const Laurent& p) {
+      mpz_class largest = 0;
+      for (const auto& [e, c] : p) largest = std::max<mpz_class>(largest, abs(c));
+      return is_torus_polynomial(p, m, n) && (!beyond_64_bits || largest >= (mpz_class(1) << 63));
+    };
+  };
+  // The connected sum of two copies of T(m, n) (a closed braid that is no torus knot's, which
+  // the Hecke algebra computes), past 64 bits: the closed form squared.
+  auto torus_sum = [](int m, int n) {
+    return [=](const Laurent& p) {
+      mpz_class largest = 0;
+      for (const auto& [e, c] : p) largest = std::max<mpz_class>(largest, abs(c));
+      bool all = true;
+      for (const auto& [a, q] : std::vector<std::pair<mpq_class, mpq_class>>{{3, 2}, {mpq_class(5, 2), mpq_class(7, 3)}}) {
+        const mpq_class t = torus_formula(m, n, a, q), u = torus_formula(m, n, 1 / a, q);
+        all = all && (value_at(p, a, q - 1 / q) == t * t || value_at(p, a, q - 1 / q) == u * u);
+      }
+      return all && largest >= (mpz_class(1) << 63);
+    };
+  };
+  // Either piece in either chirality, times the split union's factor.
+  auto split = [&](const std::string& a, const std::string& b) {
+    return [&, a, b](const Laurent& p) {
+      for (const Laurent& pa : {table.at(a), mirror(table.at(a))})
+        for (const Laurent& pb : {table.at(b), mirror(table.at(b))})
+          if (p == times(times(pa, pb), unlink)) return true;
+      return false;
+    };
+  };
+  // The connected sum: the product of the summands' polynomials, either in either chirality.
+  auto sum_of = [&](const std::string& a, const std::string& b) {
+    return [&, a, b](const Laurent& p) {
+      for (const Laurent& pa : {table.at(a), mirror(table.at(a))})
+        for (const Laurent& pb : {table.at(b), mirror(table.at(b))})
+          if (p == times(pa, pb)) return true;
+      return false;
+    };
+  };
+  auto cable_of = [&](const std::string& knot) {
+    return [&, knot](const Laurent& p) {
+      // P(1, z) at z = q - 1/q is Delta(q^2).
+      Laurent conway;
+      for (const auto& [k, c] : p) conway[{k.first, 0}] += c;
+      for (int n = -61; n <= 61; n += 2) {
+        bool all = true;
+        for (const mpq_class& q : {mpq_class(3), mpq_class(5, 2)}) {
+          const mpq_class t = q * q;
+          all = all && value_at(conway, 1, q - 1 / q) ==
+                           symmetric_alexander(alexander.at(knot), t * t) * torus_two_alexander(n, t);
+        }
+        if (all) return true;
+      }
+      return false;
+    };
+  };
+  const std::string abc27 = [] {
+    std::string w;
+    for (int k = 0; k < 27; ++k) w += "abc";
+    return w;
+  }();
+  struct Case {
+    const char* name;
+    std::vector<std::string> commands;
+    std::function<bool(const Laurent&)> holds;
+  };
+  const std::vector<Case> cases = {
+      {"T(8, 9), a closed braid of 8 strands in 99 crossings", {"torus 8 9 0"}, torus(8, 9)},
+      {"T(9, 10)", {"torus 9 10 0"}, torus(9, 10)},
+      {"T(10, 11), coefficients near 2^63", {"torus 10 11 0"}, torus(10, 11)},
+      {"T(10, 11) seen at a slant", {"torus 10 11 0", "about x 40"}, torus(10, 11)},
+      {"T(7, 8) along its axis at 80 beads", {"torus 7 8 80"}, torus(7, 8)},
+      {"T(7, 8) along its axis at 1,000 beads", {"torus 7 8 1000"}, torus(7, 8)},
+      {"T(3, 40) # T(3, 40), the closure of (ab)^40 c (de)^40", {"braid -closed (ab)^40c(de)^40"}, torus_sum(3, 40)},
+      {"10_31 # 10_31 relaxed, 163 crossings",
+       {"load " + std::string(SKEINORA_SOURCE_DIR) + "/tests/physics/fixtures/sum_10_31_10_31.txt"},
+       sum_of("10_31", "10_31")},
+      {"T(7, 8) along its axis at 448 beads", {"torus 7 8 448"}, torus(7, 8)},
+      {"T(3, 34) seen at a slant", {"torus 3 34 680", "about x 60"}, torus(3, 34)},
+      {"T(5, 26)", {"torus 5 26 0"}, torus(5, 26)},
+      {"T(5, 51), coefficients past 64 bits", {"torus 5 51 0"}, torus(5, 51, true)},
+      {"T(4, 27), the braid constructor's closure of (abc)^27", {"braid -closed " + abc27}, torus(4, 27)},
+      {"10_46 beside 10_89", {"knot 10_46", "trans 100 0 0", "save |a", "knot 10_89", "load combine |a"},
+       split("10_46", "10_89")},
+      {"two trefoils side by side", {"torus 2 3", "trans 30 0 0", "save |a", "torus 2 3", "load combine |a"},
+       split("3_1", "3_1")},
+      {"two combs of 1,600 crossings, one above the other", {}, [&](const Laurent& p) { return p == unlink; }},
+      {"the cable of a relaxed 9_14", {"knot number 50", "go 200", "cable"}, cable_of("9_14")},
+  };
+  for (const Case& c : cases) {
+    clear_store();
+    if (c.commands.empty()) construct_crossed_combs(40);
+    for (const std::string& line : c.commands) capture_output_of([&] { execute_command_line(line); });
+    const std::string answer = joined(capture_output_of([] { execute_command_line("homfly"); }));
+    EXPECT_TRUE(c.holds(parse(answer, 'v', 'z'))) << c.name << ": " << answer.substr(0, 200);
+  }
 }
 
 // Diagrams of fewer than three crossings answer 1 without any program, even when SK-alex and
@@ -240,12 +398,14 @@ int homfly_helper_pid() {
 }
 
 // A helper that is killed between calls is replaced at the next one, and one killed during a
-// call leaves that call to a fresh helper: every call answers. (The (7, 8) torus knot keeps
-// the helper at work for some tens of milliseconds.)
+// call leaves that call to a fresh helper: every call answers. (The closure of the 8-strand
+// braid (sigma_1 ... sigma_7)^10 sigma_1^2 keeps the helper at work for a tenth of a second or
+// more; the torus knots this test took before are now done in a few milliseconds.)
 TEST_F(PolynomialInvariants, AKilledHelperIsReplacedAndTheCallAnswered) {
-  construct_component(torus_knot(7, 8, 2000, 4.0, 1.5));
+  capture_output_of([] { execute_command_line("braid -closed (abcdefg)^10aa"); });
   const std::string answer = joined(capture_output_of([] { execute_command_line("homfly"); }));
-  ASSERT_TRUE(is_torus_polynomial(parse(answer, 'v', 'z'), 7, 8)) << answer.substr(0, 80);
+  // The braid is positive: its polynomial has no negative power of v.
+  ASSERT_TRUE(answer.rfind("(", 0) == 0 && answer.find("v^(-") == std::string::npos) << answer.substr(0, 80);
   int pid = homfly_helper_pid();
   ASSERT_GT(pid, 0);
   ::kill(pid, SIGKILL);

@@ -1,6 +1,7 @@
 // The `celtic` command: builds, edits, traces and copies the Celtic design from the command
 // language, with or without the designer open; also the designer's show mask, colours,
 // simulated clicks and reset.
+#include <climits>
 #include <cmath>
 
 #include "command/line_executor.h"
@@ -133,10 +134,63 @@ bool is_mesh_kind(const std::string& w) {
   return false;
 }
 
+// The numbers of the option, read before the designer changes: every word where a number
+// belongs is one (on and off read as 1 and 0), and words past the option's form are refused.
+bool celtic_numbers_read(const CommandArgs& a) {
+  const std::string& w = a.words[1];
+  auto p = [&](const char* keyword) { return !w.empty() && match_option(w, keyword); };
+  // Arguments `from` to `to` (counted after the option word, from 1) that were given.
+  auto reals = [&](int from, int to, const char* what) {
+    double v = 0;
+    for (int k = from; k <= to && k < a.argc; ++k)
+      if (!real_argument(a, k, what, &v)) return false;
+    return true;
+  };
+  auto wholes = [&](int from, int to, const char* what) {
+    int v = 0;
+    for (int k = from; k <= to && k < a.argc; ++k)
+      if (!integer_argument(a, k, INT_MIN, INT_MAX, what, &v)) return false;
+    return true;
+  };
+  auto form = [&](int most, const char* usage) { return no_more_arguments(a, most + 1, usage); };
+  auto needs = [&](int k, const char* what) { return argument_given(a, k, what); };
+  if (p("grid") || p("cgrid"))
+    return wholes(1, 2, "a number of cells") && reals(3, 4, "a radius") && form(4, "celtic grid|cgrid [NCOLS [NROWS [INNER [INCR]]]]");
+  if (p("diagram") || p("copy") || p("dual")) return form(0, ("celtic " + w).c_str());
+  if (p("rotate")) return needs(1, "an angle in degrees") && reals(1, 1, "an angle in degrees") && form(1, "celtic rotate ANGLE");
+  if (p("translate")) return needs(2, "a shift") && reals(1, 2, "a shift") && form(2, "celtic translate DX DY");
+  if (p("scale")) return needs(1, "a scale factor") && reals(1, 3, "a scale factor") && form(3, "celtic scale SX [SY [SZ]]");
+  if (p("sproject")) return reals(1, 1, "a radius") && form(1, "celtic sproject [R]");
+  if (p("random")) return reals(2, 2, "a fraction") && form(2, "celtic random WHICH [FRACTION]");
+  if (p("auto")) return needs(1, "an on or off switch") && wholes(1, 1, "an on or off switch") && form(1, "celtic auto N");
+  if (p("show")) return form(1, "celtic show [MASK or LETTERS]");
+  if (p("clear")) return form(1, "celtic clear [WHICH]");
+  if (p("border")) return wholes(1, 2, "a number of cells") && reals(3, 3, "a width") && form(3, "celtic border [NCOLS [NROWS [WIDTH]]]");
+  if (!w.empty() && is_mesh_kind(w))
+    return wholes(1, 4, "a mesh size or mask") && form(4, ("celtic " + w + " NX NY NZ [MASK]").c_str());
+  if (p("info")) return true;
+  if (p("inside") || p("outside") || p("pinside") || p("poutside"))
+    return reals(1, a.argc - 2, "a number") && wholes(a.argc - 1, a.argc - 1, "on or off") &&
+           form(5, "celtic inside|outside|pinside|poutside NUMBERS on|off");
+  if (p("smallest") || p("nonugatories") || p("legacy") || p("debug"))
+    return wholes(1, 1, "a whole number") && form(1, ("celtic " + w + " [N]").c_str());
+  if (p("colour") || p("color")) {
+    if (a.argc < 3) return true;  // the usage lines follow
+    for (const CelticColour& c : celtic_colours)
+      if (a.words[2] == c.word) return true;
+    complain(format_text("!`%s' is not a colour of the designer: p ph pb s sh sb t kp bg", a.words[2].c_str()));
+    return false;
+  }
+  if (p("click")) return needs(2, "a coordinate") && reals(1, 2, "a coordinate") && form(2, "celtic click X Y");
+  if (w == "reset" || w == "init") return form(0, ("celtic " + w).c_str());
+  return true;
+}
+
 void celtic_command(CommandArgs& a) {
   const std::string w = a.argc >= 1 ? a.words[1] : std::string();
   const int n = a.argc - 1;  // the arguments after the option word
   auto p = [&](const char* keyword) { return !w.empty() && match_option(w, keyword); };
+  if (!celtic_numbers_read(a)) return;
   if (p("grid") || p("cgrid")) {
     const std::uint32_t shape = p("cgrid") ? kCelticCirc : kCelticRect;
     if (n == 0) build_celtic_grid(regular_ncols, regular_ncols, shape, 3, 0, -1);
