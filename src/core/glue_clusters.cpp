@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/argument_values.h"
 #include "core/complain.h"
@@ -98,12 +99,13 @@ bool glue_beads(const std::string& word, int b1, int b2, int argc) {
     refuse("!union of clusters not yet implemented");
     return false;
   }
-  // Beads apart along their chains are brought together only along a way on which no edge
-  // passes through another, so that the knot stays what it was: b2 onto b1, or else (when b1
-  // is in no cluster yet) b1 onto b2. The ends of one open component close it; their edge is
-  // the way.
+  // The beads are brought together only along a way on which no edge passes through another,
+  // so that the knot stays what it was: b2 onto b1, or else (when b1 is in no cluster yet) b1
+  // onto b2. The ends of one open component close it along the straight way between them, the
+  // edge that closes it for the invariants; the end's last edge sweeps past whatever strand
+  // threads that gap, so they are tested as any two beads are.
   int moving = b2, onto = b1;
-  if (!adjacent && glue_move_check_hook && !glue_move_check_hook(b2, b1)) {
+  if (glue_move_check_hook && !glue_move_check_hook(b2, b1)) {
     if (c1 != 0 || !glue_move_check_hook(b1, b2)) {
       refuse(format_text("!beads %d and %d cannot be brought together without the link passing through itself: "
                          "they are not glued, the link is as it was",
@@ -158,10 +160,22 @@ void glue_auto(const std::string& text) {
 void run_glue_command(const std::string& word1, const std::string& word2, int i1, int i2, int argc) {
   if (word1.size() >= 3 && match_option(word1, "fixclusters")) {
     if (!clusters_exist()) return;
+    // Each member goes to the place of its cluster's first member along a way the gluing
+    // allows, one after another; if one cannot, every bead goes back and nothing is fixed.
+    const std::vector<Vec3> before(bead_positions.data(), bead_positions.data() + bead_count);
     for (int i = 0; i < bead_count; ++i) {
       if (bead_clusters[i] <= 0) continue;
-      for (int j = i + 1; j < bead_count; ++j)
-        if (bead_clusters[j] == bead_clusters[i]) bead_positions[j] = bead_positions[i];
+      for (int j = i + 1; j < bead_count; ++j) {
+        if (bead_clusters[j] != bead_clusters[i]) continue;
+        if (glue_move_check_hook && !glue_move_check_hook(j, i)) {
+          std::copy(before.begin(), before.end(), bead_positions.data());
+          refuse(format_text("!beads %d and %d cannot be brought together without the link passing through itself: "
+                             "the clusters are not fixed, the link is as it was",
+                             i, j));
+          return;
+        }
+        bead_positions[j] = bead_positions[i];
+      }
     }
     par::dirty = 1;
     return;

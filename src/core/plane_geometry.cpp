@@ -228,10 +228,15 @@ int intersect_segments_2d(const Vec3& a0, const Vec3& a1, const Vec3& b0, const 
   scale(v, 1.0 / lb);
   double det = u.x * v.y - u.y * v.x;
   if (det == 0.0) return 0;
-  double t = ((u.x * a0.y - u.y * a0.x) - (u.x * b0.y - u.y * b0.x)) / det;
+  // Both distances from the one offset between the starts, each by its own cross product: read
+  // off one coordinate of the first segment, s lost every digit where that coordinate barely
+  // changes along it (an edge all but upright in the picture put its crossings far from where
+  // they are, and the diagram then read another knot).
+  const double wx = b0.x - a0.x, wy = b0.y - a0.y;
+  const double t = (wx * u.y - wy * u.x) / det;
   if (t_out) *t_out = t;
   if (t < 0.0 || t > lb) return 0;
-  double s = u.x != 0.0 ? (b0.x + t * v.x - a0.x) / u.x : (b0.y + t * v.y - a0.y) / u.y;
+  const double s = (wx * v.y - wy * v.x) / det;
   if (s < 0.0 || s > la) return 0;
   if (s_out) *s_out = s;
   if (point) *point = add_scaled(a0, s, u);

@@ -350,10 +350,6 @@ void apply_glue_cluster_forces(int b) {
     add_into(s, f);
   }
   bead_forces[b] = s;
-  Vec3 p;
-  position_update_fn(b, p);
-  bead_positions[b] = p;
-  bead_forces[b] = Vec3{};
 }
 
 void apply_drag_force() {

@@ -24,8 +24,9 @@ void apply_end_force();
 void apply_tangential_force();
 void apply_symm_force();
 void apply_bead_pull();
-// Replaces F(b) by b's cluster pair forces, moves b at once by position_update_fn (no safe-move
-// test) and clears F(b). For a bead whose cluster id is positive.
+// Replaces F(b) by b's cluster pair forces: springs towards the beads marked with the opposite
+// of its id, repulsion from every bead of another value. For a bead whose cluster id is
+// positive; the relaxation step moves the cluster's members by it, together.
 void apply_glue_cluster_forces(int b);
 void apply_drag_force();
 void apply_velocity_drag();

@@ -120,18 +120,68 @@ void add_force_terms() {
   if (relax_hooks.rotors_on && relax_hooks.rotors_on() && relax_hooks.apply_rotors) relax_hooks.apply_rotors();
 }
 
-// Glued beads move at once, outside the safe-move test.
-void move_glued_beads() {
-  if (cluster_count < 1 || bead_clusters.empty()) return;
-  for (int b = 0; b < bead_count; ++b) {
-    const int c = bead_clusters[b];
-    if (c >= 1) {
-      apply_glue_cluster_forces(b);
-    } else if (c < 0) {
-      Vec3 p;
-      position_update_fn(b, p);
-      bead_positions[b] = p;
+// The members of glue clusters, or null while there are none.
+const std::int8_t* glue_values() {
+  return cluster_count >= 1 && !bead_clusters.empty() ? bead_clusters.data() : nullptr;
+}
+
+// A member of a glue cluster takes its cluster's pair forces in place of its own; the beads
+// next to members keep theirs and move with the rest.
+void set_glue_cluster_forces() {
+  const std::int8_t* const glue = glue_values();
+  if (!glue) return;
+  for (int b = 0; b < bead_count; ++b)
+    if (glue[b] >= 1) apply_glue_cluster_forces(b);
+}
+
+// Glued beads move as one bead: the members of a cluster that stand at one place take the mean
+// of their forces and one velocity, step to one new place, and stay there only when every edge
+// at each of them passes the safe-move test (the edges of the others there meet the tested
+// ones at their end and are not compared); else all stay where they were, each counted as a
+// refused move. So the strands through a glued point never pass one another, nor any other
+// strand, and the glued beads never drift apart. Members of one cluster at different places
+// (a link's file may hold them so) move as a group each. `tested` is false where the moves of
+// the collision mode are not tested.
+void move_glue_clusters(bool tested) {
+  const std::int8_t* const glue = glue_values();
+  if (!glue) return;
+  static std::vector<int> members, group;
+  static std::vector<std::uint8_t> placed;
+  members.clear();
+  for (int b = 0; b < bead_count; ++b)
+    if (glue[b] >= 1) members.push_back(b);
+  placed.assign(members.size(), 0);
+  for (std::size_t a = 0; a < members.size(); ++a) {
+    if (placed[a]) continue;
+    const int first = members[a];
+    const Vec3 here = bead_positions[first];
+    group.clear();
+    Vec3 force{};
+    for (std::size_t m = a; m < members.size(); ++m) {
+      const int b = members[m];
+      if (placed[m] || glue[b] != glue[first] || !safe_move_detail::same_place(bead_positions[b], here)) continue;
+      placed[m] = 1;
+      group.push_back(b);
+      force = Vec3{force.x + bead_forces[b].x, force.y + bead_forces[b].y, force.z + bead_forces[b].z};
+    }
+    bead_forces[first] = scaled(force, 1.0 / static_cast<double>(group.size()));
+    Vec3 to;
+    position_update_fn(first, to);
+    for (int b : group) {
+      bead_velocities[b] = bead_velocities[first];
       bead_forces[b] = Vec3{};
+      bead_positions[b] = to;
+    }
+    bool safe = safe_move_detail::finite(to);
+    for (std::size_t k = 0; k < group.size() && safe && tested; ++k) {
+      const int b = group[k], c = component_of_bead(b);
+      const ComponentRecord& r = component_table[c];
+      if (r.closed || b != r.first) safe = is_safe_move(to, b, bead_prev[b], c) != 0;
+      if (safe && (r.closed || b != r.last)) safe = is_safe_move(to, b, bead_next[b], c) != 0;
+    }
+    if (!safe) {
+      for (int b : group) bead_positions[b] = here;
+      stuck_move_count += static_cast<int>(group.size());
     }
   }
 }
@@ -181,7 +231,7 @@ inline void try_move(SafeMoveIndex& index, int i, int neighbour, int second_neig
 // Calls f(bead, neighbour, second neighbour or -1, component) in the order the move phase tries
 // the beads: every component in turn; an open one its first bead, its last, then the rest.
 template <class F>
-void for_each_move(F&& f) {
+void for_each_move_of_every_bead(F&& f) {
   for (int c = 0; c < component_count; ++c) {
     const ComponentRecord& r = component_table[c];
     const int first = r.first, last = r.last;
@@ -193,6 +243,19 @@ void for_each_move(F&& f) {
       for (int i = first; i <= last; ++i) f(i, bead_next[i], bead_prev[i], c);
     }
   }
+}
+
+// The members of glue clusters are left out: they move as their clusters, before the rest.
+template <class F>
+void for_each_move(F&& f) {
+  const std::int8_t* const glue = glue_values();
+  if (glue) {
+    for_each_move_of_every_bead([&](int i, int j, int j2, int c) {
+      if (glue[i] < 1) f(i, j, j2, c);
+    });
+    return;
+  }
+  for_each_move_of_every_bead(f);
 }
 
 // How many calls for_each_move makes.
@@ -461,14 +524,18 @@ bool threaded_moves(double slack) {
 
 void move_beads_by_collision_mode() {
   if (collision_mode == 1) {
+    move_glue_clusters(false);
+    const std::int8_t* const glue = glue_values();
     Vec3 p;
     for (int i = 0; i < bead_count; ++i) {
+      if (glue && glue[i] >= 1) continue;
       position_update_fn(i, p);
       bead_positions[i] = p;
     }
     return;
   }
   if (collision_mode != 2 && collision_mode != 4) return;
+  move_glue_clusters(true);
   // Every law moves a bead at most |max-dr| in this phase, and each bead moves once, so the grid
   // built now answers every test of the phase exactly.
   SafeMoveIndex& index = move_index();
@@ -503,7 +570,7 @@ void relax_step() {
   if (grid_beside_sum) set_pair_sum_side_task({build_early_grid, nullptr});
   add_force_terms();
   if (grid_beside_sum) set_pair_sum_side_task({});
-  move_glued_beads();
+  set_glue_cluster_forces();
   if (par::drag) {
     apply_drag_force();
   } else if (relax_hooks.set_mouse_edit_mode) {

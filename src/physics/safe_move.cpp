@@ -22,13 +22,45 @@ bool edge_too_close(const Vec3& p, const Vec3& pj, const Vec3& a, const Vec3& b)
   Vec3 cp, cq;
   return closest_approach_if_close(p, pj, a, b, cp, cq) < par::close;
 }
+
+bool meets_tested_end(int k, int n, const Vec3& a, const Vec3& b, const Vec3& p, const Vec3& pj, int i) {
+  if (same_place(a, pj) || same_place(b, pj)) return true;
+  if (!glued_or_beside(i)) return false;
+  const int g = bead_clusters[i];
+  return g > 0 && ((bead_clusters[k] == g && same_place(a, p)) || (bead_clusters[n] == g && same_place(b, p)));
+}
 }  // namespace safe_move_detail
 
 namespace {
 using namespace safe_move_detail;
 
-inline bool edge_too_close(const Vec3& p, const Vec3& pj, int k) {
-  return safe_move_detail::edge_too_close(p, pj, bead_positions[k], bead_positions[bead_next[k]]);
+// Edge k comes within `close` of the tested edge from p to bead j's place pj (for Glued, other
+// than where it meets that edge at an end).
+template <bool Glued>
+inline bool edge_too_close(const Vec3& p, const Vec3& pj, int i, int k) {
+  const int n = bead_next[k];
+  const Vec3 &a = bead_positions[k], &b = bead_positions[n];
+  return safe_move_detail::edge_too_close(p, pj, a, b) && !(Glued && meets_tested_end(k, n, a, b, p, pj, i));
+}
+
+// The plain scan of is_safe_move (Glued as for the grid's walk).
+template <bool Glued>
+int scan_safe_move(const Vec3& p, int i, int j, int c) {
+  const Vec3 pj = bead_positions[j];
+  if (c >= 0 && c < component_count && selfavoid_flags[c % 6]) {
+    const int first = component_table[c].first, e = last_edge_of_component(c);
+    for (int k = first; k <= e; ++k) {
+      if (touches_tested_edge(k, i, j)) continue;
+      if (edge_too_close<Glued>(p, pj, i, k)) return 0;
+    }
+  }
+  for (int other = 0; other < component_count; ++other) {
+    if (other == c) continue;
+    const int first = component_table[other].first, e = last_edge_of_component(other);
+    for (int k = first; k <= e; ++k)
+      if (edge_too_close<Glued>(p, pj, i, k)) return 0;
+  }
+  return 1;
 }
 
 // A plain scan costs less than building a grid below this many beads.
@@ -37,21 +69,7 @@ constexpr int kGridThreshold = 48;
 }  // namespace
 
 int is_safe_move(const Vec3& p, int i, int j, int c) {
-  const Vec3 pj = bead_positions[j];
-  if (c >= 0 && c < component_count && selfavoid_flags[c % 6]) {
-    const int first = component_table[c].first, e = last_edge_of_component(c);
-    for (int k = first; k <= e; ++k) {
-      if (touches_tested_edge(k, i, j)) continue;
-      if (edge_too_close(p, pj, k)) return 0;
-    }
-  }
-  for (int other = 0; other < component_count; ++other) {
-    if (other == c) continue;
-    const int first = component_table[other].first, e = last_edge_of_component(other);
-    for (int k = first; k <= e; ++k)
-      if (edge_too_close(p, pj, k)) return 0;
-  }
-  return 1;
+  return glued_or_beside(i) ? scan_safe_move<true>(p, i, j, c) : scan_safe_move<false>(p, i, j, c);
 }
 
 bool SafeMoveIndex::build(double slack, const std::uint8_t* leave_out) {

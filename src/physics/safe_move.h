@@ -16,7 +16,10 @@ extern int selfavoid_flags[6];
 
 // 1 when the edge from p to the current position of bead j keeps at least `close` from every
 // other edge: those of component c unless its class's flag is 0 (the edges at i and at j are
-// never compared), and every edge of every other component. Reads bead_positions.
+// never compared), and every edge of every other component. Edges that meet the tested edge
+// at one of its ends are not compared either, as the edges at i and j are not: those from j's
+// place (the edges of a bead glued to j), and those from p of a bead glued to i (a glue
+// cluster's members move to p together). Reads bead_positions.
 int is_safe_move(const Vec3& p, int i, int j, int c);
 // 1 when every bead passes the test at its own position (1 with no components).
 int is_position_safe();
@@ -81,6 +84,11 @@ class SafeMoveIndex {
   // tested edge lies in the cells of that edge's own query, so the answer is theirs.
   template <class Positions>
   int test_both_with(const Vec3& p, int i, int j, int j2, int c, const Positions& pos, Scratch& s) const;
+  // The walk of test_both_with; Glued for a bead in a glue cluster or next to one, whose tested
+  // edges meet the edges of the other beads glued at their ends (meets_tested_end), which then
+  // do not count. (Two walks, so that the walk of every other bead stays as small as it was.)
+  template <bool Glued, class Positions>
+  int walk_both(const Vec3& p, int i, int j, int j2, int c, const Positions& pos, Scratch& s) const;
   // The cells that test_both_with looks at for a move to p with the neighbours' places pj and
   // pj2 (pj again when there is no second neighbour).
   Cells cells_of_move(const Vec3& p, const Vec3& pj, const Vec3& pj2) const {
@@ -168,8 +176,19 @@ inline bool touches_tested_edge(int k, int i, int j) {
   return k == i || k == j || n == i || n == j;
 }
 inline bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+inline bool same_place(const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 // True when the tested edge p..pj passes edge k (its ends at a and b) closer than `close`.
 bool edge_too_close(const Vec3& p, const Vec3& pj, const Vec3& a, const Vec3& b);
+// Whether edge k (from bead k at a to bead n at b) meets the tested edge from p to pj, of bead
+// i moving to p, at an end of it: it starts or ends at pj, or at p on a bead glued to i. Such
+// an edge can meet the triangle that the tested edge sweeps only at that corner, or lie in the
+// triangle's plane inside its angle, from which a turn of the path too small to see takes it:
+// the move passes no strand through it. Asked only of edges found too close, which are few.
+bool meets_tested_end(int k, int n, const Vec3& a, const Vec3& b, const Vec3& p, const Vec3& pj, int i);
+// Whether bead i is in a glue cluster or next to a member of one.
+inline bool glued_or_beside(int i) {
+  return cluster_count >= 1 && !bead_clusters.empty() && i >= 0 && i < bead_count && bead_clusters[i] != 0;
+}
 // The cell of coordinate v, clamped to the grid (a truncation is the floor above 0).
 inline int cell_coordinate(double v, double origin, double inv_cell, int dim) {
   const double t = (v - origin) * inv_cell;
@@ -294,6 +313,12 @@ void safe_command(CommandArgs& args);
 
 template <class Positions>
 int SafeMoveIndex::test_both_with(const Vec3& p, int i, int j, int j2, int c, const Positions& pos, Scratch& s) const {
+  return safe_move_detail::glued_or_beside(i) ? walk_both<true>(p, i, j, j2, c, pos, s)
+                                              : walk_both<false>(p, i, j, j2, c, pos, s);
+}
+
+template <bool Glued, class Positions>
+int SafeMoveIndex::walk_both(const Vec3& p, int i, int j, int j2, int c, const Positions& pos, Scratch& s) const {
   using namespace safe_move_detail;
   if (!finite(p)) return -1;
   const bool two = j2 >= 0;
@@ -309,8 +334,11 @@ int SafeMoveIndex::test_both_with(const Vec3& p, int i, int j, int j2, int c, co
     const bool own = component[k] == c;
     if (own && !self) return false;
     const Vec3 &a = pos(k), &b = pos(n);
-    if (!(own && (k == i || k == j || n == i || n == j)) && edge_too_close(p, pj, a, b)) return true;
-    return two && !(own && (k == i || k == j2 || n == i || n == j2)) && edge_too_close(p, pj2, a, b);
+    if (!(own && (k == i || k == j || n == i || n == j)) && edge_too_close(p, pj, a, b) &&
+        !(Glued && meets_tested_end(k, n, a, b, p, pj, i)))
+      return true;
+    return two && !(own && (k == i || k == j2 || n == i || n == j2)) && edge_too_close(p, pj2, a, b) &&
+           !(Glued && meets_tested_end(k, n, a, b, p, pj2, i));
   });
   return unsafe ? 0 : 1;
 }

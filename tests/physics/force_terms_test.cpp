@@ -235,17 +235,17 @@ TEST_F(ForceTermsTest, GlueClustersAttractOppositesAndRepelOthers) {
   bead_clusters[1] = -1;  // attracted
   bead_clusters[2] = 2;   // repelled
   cluster_count = 2;
-  const Vec3 before = bead_positions[0];
+  bead_forces[0] = Vec3{5, 5, 5};  // replaced
   apply_glue_cluster_forces(0);
-  // Spring towards +x (k 8 = 0.4) and repulsion from -2 (also towards +x), capped at max-dr.
-  EXPECT_GT(bead_positions[0].x, before.x);
-  EXPECT_NEAR(bead_positions[0].x - before.x, 0.1, 1e-12);
-  EXPECT_EQ(bead_forces[0].x, 0.0);
-  bead_positions[0] = before;
+  // Spring towards +x (k 8 = 0.4) and repulsion from -2 (also towards +x); the relaxation step
+  // moves the cluster by it, so the bead stays where it is here.
+  EXPECT_GT(bead_forces[0].x, 0.05 * 8.0);
+  EXPECT_EQ(bead_forces[0].y, 0.0);
+  EXPECT_EQ(bead_forces[0].z, 0.0);
+  EXPECT_EQ(bead_positions[0].x, 0.0);
   bead_clusters[2] = 1;  // same cluster: ignored; only the attraction is left
-  par::max_dr = 10.0;
   apply_glue_cluster_forces(0);
-  EXPECT_NEAR(bead_positions[0].x, 0.75 * 0.05 * 8.0, 1e-12);
+  EXPECT_NEAR(bead_forces[0].x, 0.05 * 8.0, 1e-12);
   for (int i = 0; i < 3; ++i) bead_clusters[i] = 0;
   cluster_count = 0;
 }

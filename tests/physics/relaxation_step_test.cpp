@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../link_builders.h"
+#include "core/glue_clusters.h"
 #include "core/plane_geometry.h"
 #include "core/random_numbers.h"
 #include "physics/relaxation_driver.h"
@@ -45,27 +46,69 @@ TEST_F(RelaxationStepTest, NothingHappensWhileNoRunIsActive) {
   EXPECT_EQ(std::memcmp(&before, &bead_positions[7], sizeof(Vec3)), 0);
 }
 
+// Beads 6 and 9, of two open strands, glued at one place 0.45 above strand A (beads 0 to 4
+// along x): their cluster springs pull them towards the beads next to them, 2 below A and off
+// to its sides, so that they go down through A unless the test stops them. No repulsion.
+void glued_above_a_strand() {
+  ComponentSpec b, c;
+  b.closed = c.closed = false;
+  b.beads = {Vec3{0, -3, -2}, Vec3{0, 0, 0.45}, Vec3{0, 3, -2}};
+  c.beads = {Vec3{0.5, -3, -2}, Vec3{0, 0, 0.45}, Vec3{0.5, 3, -2}};
+  build_link({straight_chain(5, 1.0, Vec3{-2, 0, 0}), b, c});
+  ASSERT_TRUE(allocate_cluster_array());
+  bead_clusters[6] = bead_clusters[9] = 1;
+  for (int n : {5, 7, 8, 10}) bead_clusters[n] = -1;
+  cluster_count = 1;
+  par::charge = 0.0;
+}
+
+// A bead passes another strand only where the collision mode lets every bead pass: a free bead
+// pulled down through bead 2 of strand A, the same bead marked as a glued bead's neighbour, and
+// a glue cluster's members, which move as one. The glued beads and their neighbours moved with
+// no test before, even through another strand, and glued beads drifted apart.
 TEST_F(RelaxationStepTest, CollisionModeDecidesWhetherStrandsMayPass) {
+  enum class Beads { kFree, kNeighbour, kGlued };
   struct Case {
+    Beads beads;
     int mode;
     bool passes;
-  } cases[] = {{1, true}, {2, false}, {4, false}};
+  } cases[] = {{Beads::kFree, 1, true},       {Beads::kFree, 2, false},      {Beads::kFree, 4, false},
+               {Beads::kNeighbour, 1, true},  {Beads::kNeighbour, 2, false}, {Beads::kNeighbour, 4, false},
+               {Beads::kGlued, 1, true},      {Beads::kGlued, 2, false},     {Beads::kGlued, 4, false}};
   for (const Case& c : cases) {
-    crossing_strands(0.45);
-    pull_down(7);
+    const int bead = c.beads == Beads::kGlued ? 6 : 7;
+    const std::string what = std::to_string(static_cast<int>(c.beads)) + " " + std::to_string(c.mode);
+    if (c.beads == Beads::kGlued) {
+      glued_above_a_strand();
+    } else {
+      crossing_strands(0.45);
+      pull_down(7);
+    }
+    if (c.beads == Beads::kNeighbour) {
+      ASSERT_TRUE(allocate_cluster_array());
+      bead_clusters[7] = -1;
+      cluster_count = 1;
+    }
     collision_mode = c.mode;
     int stuck = 0;
-    for (int s = 0; s < 10; ++s) {
+    for (int s = 0; s < 40; ++s) {
       relax_step();
       stuck += stuck_move_count;
+      if (c.beads == Beads::kGlued) {
+        ASSERT_EQ(std::memcmp(&bead_positions[6], &bead_positions[9], sizeof(Vec3)), 0) << what << ", step " << s;
+      }
     }
     if (c.passes) {
-      EXPECT_LT(bead_positions[7].z, -0.5) << c.mode;
+      EXPECT_LT(bead_positions[bead].z, -0.5) << what;
     } else {
-      EXPECT_GE(bead_positions[7].z, 0.12) << c.mode;
-      EXPECT_GT(stuck, 0);
-      EXPECT_EQ(stuck_move_count, 1);  // one refusal per bead per step
+      EXPECT_GE(bead_positions[bead].z, 0.12) << what;
+      EXPECT_GT(stuck, 0) << what;
+      if (c.beads == Beads::kFree) {
+        EXPECT_EQ(stuck_move_count, 1) << what;  // one refusal per bead per step
+      }
     }
+    bead_pull_state = 0;
+    drop_clusters();
   }
 }
 
@@ -117,18 +160,6 @@ TEST_F(RelaxationStepTest, RunStopsAtTheStepTarget) {
   run_relaxation_steps(10);
   EXPECT_EQ(par::iteration, 5);
   EXPECT_EQ(relax_running, 0);
-}
-
-TEST_F(RelaxationStepTest, NegativeGlueClustersMoveWithoutTheTest) {
-  crossing_strands(0.45);
-  ASSERT_TRUE(allocate_cluster_array());
-  bead_clusters[7] = -1;
-  cluster_count = 1;
-  pull_down(7);
-  for (int s = 0; s < 10; ++s) relax_step();
-  EXPECT_LT(bead_positions[7].z, -0.5);
-  bead_clusters[7] = 0;
-  cluster_count = 0;
 }
 
 // Every pair of edges that share no bead keeps at least `close` apart (the safe-move invariant).
