@@ -3,6 +3,7 @@
 // by a literal of its own (a script run with "<", a file loaded, read or looked up along the
 // read path, a file of the resource folder, a Lua module) is in the table.
 #include "command/resource_names.h"
+#include "../file_text.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 const fs::path kSource = fs::path(SKEINORA_TEST_DATA) / "..";
 const fs::path kHome = kSource / "resources";
-
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Every name the code opens by a literal, with the file that opens it.
 std::map<std::string, std::string> names_in_the_code() {
@@ -53,7 +47,7 @@ std::map<std::string, std::string> names_in_the_code() {
     const std::string ext = entry.path().extension().string();
     if (ext != ".cpp" && ext != ".h") continue;
     const std::string where = fs::relative(entry.path(), kSource).string();
-    std::istringstream lines(read_all(entry.path()));
+    std::istringstream lines(file_text(entry.path()));
     for (std::string line; std::getline(lines, line);) {
       // Only lines with a literal and a call that may open something are worth the patterns.
       if (line.find('"') == std::string::npos ||
@@ -87,7 +81,7 @@ TEST(ResourceNames, EveryShippedNameIsInTheHome) {
   for (const ResourceName& r : kHelperPrograms)
     EXPECT_TRUE(fs::is_regular_file(kSource / "tools" / (std::string(r.name) + ".cpp"))) << r.name << " is not built";
   // The files that the control panel's help script names are shipped help pages.
-  std::istringstream script(read_all(kHome / "basic/cpanel_help.sks"));
+  std::istringstream script(file_text(kHome / "basic/cpanel_help.sks"));
   for (std::string line; std::getline(script, line);) {
     if (line.rfind("help panel ", 0) != 0) continue;
     const std::string file = line.substr(line.rfind(' ') + 1);
@@ -133,7 +127,7 @@ TEST(ResourceNames, EveryScriptTheCodeNamesIsOpenedAsAnOwnFile) {
     const std::string ext = entry.path().extension().string();
     if (ext != ".cpp" && ext != ".h") continue;
     const std::string where = fs::relative(entry.path(), kSource).string();
-    std::istringstream lines(read_all(entry.path()));
+    std::istringstream lines(file_text(entry.path()));
     int number = 0;
     for (std::string line; std::getline(lines, line);) {
       ++number;
@@ -254,7 +248,7 @@ TEST(ResourceNames, EveryFileTheShippedScriptsNameIsNamedAsAnOwnFile) {
     if (ext != ".sks" && ext != ".lua") continue;
     ++scripts;
     const std::string where = fs::relative(entry.path(), kSource).string();
-    std::istringstream lines(read_all(entry.path()));
+    std::istringstream lines(file_text(entry.path()));
     int number = 0;
     for (std::string line; std::getline(lines, line);) {
       ++number;

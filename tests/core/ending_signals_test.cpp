@@ -16,19 +16,13 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "../file_text.h"
 
 extern char** environ;
 
 namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A fresh working folder and home, removed afterwards.
 class Folder {
@@ -140,7 +134,7 @@ TEST_P(EndingSignals, TakeAwayWhatIsHalfWrittenAndEndTheProgram) {
   int status = 0;
   ASSERT_TRUE(run.ended(status)) << "the program did not end on signal " << c.sig;
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << "status " << status;
-  EXPECT_EQ(read_all(folder.path() / "old.txt"), old_text);
+  EXPECT_EQ(file_text(folder.path() / "old.txt"), old_text);
   EXPECT_EQ(folder.names(), std::vector<std::string>{"old.txt"});
 }
 
@@ -177,7 +171,7 @@ TEST(SharedAppends, TwoProgramsAppendingToOneFileTakeTurns) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   ASSERT_TRUE(second.ended(status, 60));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  const std::string one = read_all(folder.path() / "one.k"), shared = read_all(folder.path() / "shared.k");
+  const std::string one = file_text(folder.path() / "one.k"), shared = file_text(folder.path() / "shared.k");
   ASSERT_GT(one.size(), 65536u) << "one append must take several writes";
   std::string expected;
   for (int k = 0; k < 2 * kAppends; ++k) expected += one;

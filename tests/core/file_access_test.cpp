@@ -14,16 +14,10 @@
 #include "core/home_paths.h"
 #include "core/parameters.h"
 #include "core/program_mode.h"
+#include "../file_text.h"
 
 namespace {
 namespace fs = std::filesystem;
-
-std::string contents(const fs::path& p) {
-  std::ifstream f(p);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 // A folder with the working directory, a distribution folder and a second write folder,
 // and search lists pointing at them; the old lists come back afterwards.
@@ -123,12 +117,12 @@ TEST_F(FileAccess, NoclobberRefusesWritingAndAppendingWithoutComplaint) {
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out, "file `saved.k' already exists, ignoring save...\nfile `saved.k' already exists, ignoring save...\n");
   EXPECT_EQ(complaint_count, before);
-  EXPECT_EQ(contents(root / "work" / "saved.k"), "old");
+  EXPECT_EQ(file_text(root / "work" / "saved.k"), "old");
   AtomicOutput fresh;
   ASSERT_TRUE(fresh.open("fresh.k"));
   std::fputs("new", fresh.file());
   EXPECT_TRUE(fresh.commit());
-  EXPECT_EQ(contents(root / "work" / "fresh.k"), "new");
+  EXPECT_EQ(file_text(root / "work" / "fresh.k"), "new");
 }
 
 TEST_F(FileAccess, WritesGoToTheFirstWriteFolderThatTakesThem) {
@@ -185,11 +179,11 @@ TEST_F(FileAccess, TheWriterReplacesPlantedLinksAndWritesRegularFilesOnly) {
     const std::string said = testing::internal::GetCapturedStdout();
     EXPECT_EQ(opened, c.opens) << c.name;
     EXPECT_NE(said.find(c.complaint), std::string::npos) << c.name << ": " << said;
-    EXPECT_EQ(contents(root / "victim"), "victim") << c.name;
+    EXPECT_EQ(file_text(root / "victim"), "victim") << c.name;
   }
   // The link itself was replaced by a file of its own; the FIFO and the folder stay as they were.
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root / "work" / "link.txt")));
-  EXPECT_EQ(contents(root / "work" / "link.txt"), "written");
+  EXPECT_EQ(file_text(root / "work" / "link.txt"), "written");
   EXPECT_TRUE(fs::is_fifo(root / "work" / "pipe.txt"));
   EXPECT_TRUE(fs::is_directory(root / "work" / "folder.txt"));
   // Nothing is left behind in the folder but what was there.
@@ -230,7 +224,7 @@ TEST_F(FileAccess, AFailedWriteKeepsTheOldFileWhole) {
     std::fwrite(big.data(), 1, big.size(), out.file());
     EXPECT_FALSE(out.commit());
     EXPECT_NE(testing::internal::GetCapturedStdout().find("error writing file `old.txt'"), std::string::npos);
-    EXPECT_EQ(contents(root / "work" / "old.txt"), "old text\n");
+    EXPECT_EQ(file_text(root / "work" / "old.txt"), "old text\n");
   }
   // An append that made its file and failed leaves no file.
   AtomicOutput fresh;
@@ -268,7 +262,7 @@ TEST_F(FileAccess, PrivateFilesAreTheOwnersAndAReplacedFileKeepsItsMode) {
   EXPECT_EQ(mode_of("new.txt"), 0666u);
   EXPECT_EQ(mode_of("private.log"), 0600u);
   EXPECT_EQ(mode_of("secret.txt"), 0600u);
-  EXPECT_EQ(contents(root / "work" / "private.log"), "new\nnew\n");
+  EXPECT_EQ(file_text(root / "work" / "private.log"), "new\nnew\n");
 }
 
 // Every reader opens regular files only, and at once: a FIFO without a writer is no wait.

@@ -17,16 +17,10 @@
 #include "core/messages.h"
 #include "core/program_exit.h"
 #include "core/string_utilities.h"
+#include "../file_text.h"
 
 namespace {
 namespace fs = std::filesystem;
-
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // What the started program prints for the typed lines, prompts and all.
 std::string program_output(const std::string& typed) {
@@ -43,7 +37,7 @@ std::string program_output(const std::string& typed) {
     ::setenv("HOME", saved_home.c_str(), 1);
   else
     ::unsetenv("HOME");
-  const std::string text = read_all(out);
+  const std::string text = file_text(out);
   fs::remove_all(dir);
   EXPECT_EQ(status, 0);
   return text;
@@ -75,7 +69,7 @@ TEST(HelpTexts, EveryCommandHasATextAndEveryEntryIsFound) {
     all_names.insert(names.begin(), names.end());
   }
 
-  const auto entries = parse_help_entries(read_all(fs::path(SKEINORA_TEST_DATA) / "../resources/doc/Help.txt"));
+  const auto entries = parse_help_entries(file_text(fs::path(SKEINORA_TEST_DATA) / "../resources/doc/Help.txt"));
   std::map<std::string, std::string> texts;
   std::vector<std::string> repeated, unknown, swallowed;
   for (const auto& [key, body] : entries) {

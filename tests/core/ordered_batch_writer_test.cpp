@@ -11,14 +11,9 @@
 #include <thread>
 
 #include "core/ordered_batch_writer.h"
+#include "../file_text.h"
 
 namespace {
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST(OrderedBatchWriter, BatchesReachTheFileInOrder) {
   const std::string path = (std::filesystem::temp_directory_path() / "skeinora_ordered_batches.txt").string();
@@ -47,7 +42,7 @@ TEST(OrderedBatchWriter, BatchesReachTheFileInOrder) {
     std::fputs("tail\n", f);
     want += "tail\n";
     ASSERT_EQ(std::fclose(f), 0);
-    EXPECT_EQ(read_all(path), want) << "file " << file;
+    EXPECT_EQ(file_text(path), want) << "file " << file;
   }
   EXPECT_EQ(bad_worker.load(), 0);
   std::filesystem::remove(path);
@@ -73,7 +68,7 @@ TEST(OrderedBatchWriter, ExpectedSizeLeavesOnlyTheBytesWritten) {
     }
     EXPECT_TRUE(writer.finish());
     ASSERT_EQ(std::fclose(f), 0);
-    EXPECT_EQ(read_all(path), want) << "expected " << expected;
+    EXPECT_EQ(file_text(path), want) << "expected " << expected;
   }
   std::filesystem::remove(path);
 }

@@ -14,16 +14,10 @@
 #include <vector>
 
 #include "../fresh_state.h"
+#include "../file_text.h"
 
 namespace {
 namespace fs = std::filesystem;
-
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A working folder with a planted program, a folder of programs for PATH, and PATH as the test
 // sets it; the old PATH and working folder come back afterwards.
@@ -129,7 +123,7 @@ TEST_F(OutsidePrograms, TheStartedProgramInheritsOnlyTheAbsoluteFoldersOfPath) {
   const std::string bin = (root_ / "bin").string();
   ::setenv("PATH", (".::" + bin + ":rel:").c_str(), 1);
   EXPECT_EQ(run_program({"sk-show"}, {"LC_ALL=C"}), 0);
-  EXPECT_EQ(read_all(root_ / "work" / "shown.txt"), bin + "|C\n");
+  EXPECT_EQ(file_text(root_ / "work" / "shown.txt"), bin + "|C\n");
   EXPECT_EQ(std::string(std::getenv("PATH")), ".::" + bin + ":rel:");
   drop_relative_path_entries();
   EXPECT_EQ(std::string(std::getenv("PATH")), bin);

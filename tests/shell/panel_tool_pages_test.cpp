@@ -23,6 +23,7 @@
 #include "render/window_table.h"
 #include "shell/menus.h"
 #include "shell/panel_tool_pages.h"
+#include "../file_text.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -38,13 +39,6 @@ void record(CommandArgs& a) {
 ScopedCommands stand_in_for(std::initializer_list<const char*> names) {
   ran.clear();
   return ScopedCommands(names, record);
-}
-
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 TEST(ComputationButtons, RunTheirCommandsAndOnlyTheFirstFiveClicksSayWhat) {
@@ -156,7 +150,7 @@ TEST_F(CreateLocal, CopiesTheTemplateAfterADatedFirstLine) {
   testing::internal::CaptureStdout();
   EXPECT_TRUE(create_local_file("DemoA.sks"));
   const std::string out = testing::internal::GetCapturedStdout();
-  const std::string text = read_all("DemoA.sks");
+  const std::string text = file_text("DemoA.sks");
   ASSERT_EQ(text.rfind("% created file ", 0), 0u) << text;
   const std::size_t end = text.find('\n');
   EXPECT_GT(end, 20u);  // a date follows
@@ -173,7 +167,7 @@ TEST_F(CreateLocal, NeverTouchesAnExistingFileAndNeedsItsTemplate) {
   testing::internal::CaptureStdout();
   EXPECT_FALSE(create_local_file("DemoA.sks"));
   EXPECT_NE(testing::internal::GetCapturedStdout().find("file `DemoA.sks' already exists"), std::string::npos);
-  EXPECT_EQ(read_all("DemoA.sks"), "mine\n");
+  EXPECT_EQ(file_text("DemoA.sks"), "mine\n");
   // DemoB has no template here: nothing is made.
   testing::internal::CaptureStdout();
   EXPECT_FALSE(create_local_file("DemoB.sks"));

@@ -15,15 +15,9 @@
 #include "core/parameters.h"
 #include "scratch_folder.h"
 #include "workspace/polytopes.h"
+#include "../file_text.h"
 
 namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 double length(const Vec4& a, const Vec4& b) {
   double s = 0;
@@ -50,7 +44,7 @@ TEST(PolytopeFiles, ShippedFilesHaveTheirCountsAndOneEdgeLength) {
   for (const Shipped& s : table) {
     SCOPED_TRACE(s.number);
     const std::string name = std::to_string(s.number) + "cell.ascii";
-    const std::string text = slurp(std::string(SKEINORA_TEST_DATA) + "/../resources/basic/" + name);
+    const std::string text = file_text(std::string(SKEINORA_TEST_DATA) + "/../resources/basic/" + name);
     Polytope4d p;
     const long long complaints = complaint_count;
     ASSERT_TRUE(parse_polytope_text(text, name, p));
@@ -83,7 +77,7 @@ TEST(PolytopeFiles, TheGeneratorWritesTheShippedFiles) {
   ASSERT_EQ(std::system((tool + " . > generator.out").c_str()), 0);
   for (int n = 0; n <= 5; ++n) {
     const std::string name = std::to_string(n) + "cell.ascii";
-    EXPECT_EQ(slurp(name), slurp(std::string(SKEINORA_TEST_DATA) + "/../resources/basic/" + name)) << name;
+    EXPECT_EQ(file_text(name), file_text(std::string(SKEINORA_TEST_DATA) + "/../resources/basic/" + name)) << name;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "tangle/ravelix/reaction_path_script.h"
 #include "tangle/ravelix/solver_core.h"
 #include "tangle/ravelix/solver_solutions.h"
+#include "../../file_text.h"
 
 namespace {
 
@@ -37,13 +38,6 @@ std::vector<std::string> lines_starting(const std::string& prefix) {
   for (const std::string& l : hopmeter_output_lines)
     if (l.rfind(prefix, 0) == 0) out.push_back(l);
   return out;
-}
-
-std::string file_text(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 int slot_of(int p, int q) {
