@@ -192,9 +192,10 @@ struct LargeDiagram {
 // Class 0: (2, n) torus knots; 1: (3, n); 2: the (7, 8) knot; 3: the lattice views; 4: the
 // diagrams that only a full simplification reaches (wide closed braids, torus knots past 64
 // bits, a braid about another axis, a split link, a cable, a relaxed connected sum, lattice
-// views of 300 to 570 crossings).
+// views of 300 to 570 crossings); 5: cables and doubles of relaxed ten-crossing knots that keep
+// 40 to 56 crossings and a treewidth of 7 or 8 after simplification.
 const std::vector<LargeDiagram>& large_diagrams(int kind) {
-  static std::vector<LargeDiagram> classes[5];
+  static std::vector<LargeDiagram> classes[6];
   std::vector<LargeDiagram>& c = classes[kind];
   if (!c.empty()) return c;
   auto torus = [&](int p, int q) {
@@ -233,6 +234,10 @@ const std::vector<LargeDiagram>& large_diagrams(int kind) {
       }
     }
   }
+  if (kind == 5)
+    for (int n : {66, 178, 186, 194, 202, 250})
+      for (const char* op : {"cable", "double"})
+        c.push_back({std::string(op) + "-" + std::to_string(n), "knot number " + std::to_string(n) + "; go 200; " + op});
   if (kind == 3) {
     const char* views[][2] = {{"z", ""}, {"y", "about x 1/4"}, {"x", "about y 1/4"}, {"g", "about x 37; about y 23"}};
     for (int seed = 1; seed <= 20; ++seed) {
@@ -252,7 +257,7 @@ const std::vector<LargeDiagram>& large_diagrams(int kind) {
 // Builds each diagram of the class once (a lattice view after the ones before it) and keeps
 // the link of each in named memory.
 void build_large(int kind) {
-  static bool built[5] = {};
+  static bool built[6] = {};
   if (built[kind]) return;
   if (bead_capacity < 40000) allocate_beads(40000, 1);
   if (component_capacity < 8) allocate_components(8, 1);
@@ -285,5 +290,5 @@ void BM_HomflyLargeDiagrams(benchmark::State& state) {
   time_stored_diagrams(state, names);
   state.counters["same twice"] = static_cast<double>(steady) / static_cast<double>(diagrams.size());
 }
-BENCHMARK(BM_HomflyLargeDiagrams)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_HomflyLargeDiagrams)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 }  // namespace

@@ -26,7 +26,7 @@
 //   Its arithmetic on coefficients is addition, subtraction and multiplication (its one
 //   division sizes a hash table), so even where a sum wraps, what it returns is the true
 //   polynomial modulo 2^64; that is the polynomial itself when every true coefficient is known
-//   to lie below 2^63. It is used only where a bound proves that (see template_bound_log2 and
+//   to lie below 2^63. It is used only where a bound proves that (see diagram_bound_log2 and
 //   braid::coefficient_bound_log2).
 // A diagram that no engine may take is refused, saying why (its width, its braid's bound); a
 // request that runs past the time limit is stopped and refused, saying so. The simplification
@@ -74,6 +74,7 @@
 
 #include "homfly_braid.h"
 #include "homfly_exact/exact_engine.h"
+#include "homfly_smoothing_bound.h"
 #include "homfly_torus.h"
 
 extern "C" {
@@ -559,6 +560,15 @@ double template_bound_log2(std::size_t n, std::size_t c) {
 // libhomfly's answers are trusted below this (a margin under 63 for the rounding of the bound).
 constexpr double kLibhomflyBoundLog2 = 62.5;
 
+// log2 of a bound on the coefficients of P from the diagram itself: the templates' count, or
+// where that is too large for libhomfly, the sum over its smoothings (homfly_smoothing_bound.h,
+// a few milliseconds on 40 to 60 crossings, where it proves what the count cannot).
+double diagram_bound_log2(const std::vector<std::vector<std::pair<int, int>>>& components, std::size_t crossings) {
+  const double count = template_bound_log2(crossings, components.size());
+  if (count < kLibhomflyBoundLog2) return count;
+  return std::min(count, smoothing::bound_log2(components, crossings, kLibhomflyBoundLog2));
+}
+
 // The memory bound (RLIMIT_AS, soft: see serve), 0 while there is none.
 rlim_t memory_bound = 0;
 
@@ -843,8 +853,8 @@ Outcome braid_polynomial(const std::vector<BraidChoice>& choices, bool quick, VZ
 // from several and the diagram of least width (then fewest crossings) is kept, which on cables
 // and doubles of relaxed knots lowers the width by one or two (Regina's time by a factor of ten
 // or more for each), and at one width its time still varies tenfold with the crossings. The
-// tries stop early on a diagram too small to gain from more, and once they have taken a tenth
-// of a second (four at least).
+// tries stop early on a diagram too small to gain from more or one that libhomfly or a closed
+// braid's engine takes at once, and once they have taken a tenth of a second (four at least).
 constexpr int kSimplifyTries = 16, kSimplifyTriesAtLeast = 4;
 constexpr double kSimplifySeconds = 0.1;
 constexpr int kSmallWidth = 3;
@@ -865,6 +875,7 @@ bool needs_no_more_tries(const std::string& text, long crossings, long component
   Diagram d;
   std::string why;
   if (!read_diagram(numbers_of(text), d, why)) return false;
+  if (diagram_bound_log2(d.components, d.signs.size()) < kLibhomflyBoundLog2) return true;
   braid::Word w;
   if (!braid::closed_braid_word(d.components, d.signs, w) || w.strands > kQuickLibhomflyStrands) return false;
   const BraidChoice c = braid_choice(w, true);
@@ -900,12 +911,16 @@ bool simplify(const HomflyExactEngine* exact, const std::string& text, Simplifie
       return true;
     }
     const int width = by_width ? exact->width() : 0;
+    // A diagram that libhomfly or a closed braid's engine takes at once is taken, whatever its
+    // width.
+    if (by_width && needs_no_more_tries(exact->text(), n, exact->components())) {
+      best = {exact->text(), n, exact->components(), width};
+      break;
+    }
     if (seed == 0 || width < best.width || (width == best.width && n < best.crossings))
       best = {exact->text(), n, exact->components(), width};
     const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if ((by_width ? best.width <= kSmallWidth ||
-                        (seed == 0 && needs_no_more_tries(best.text, best.crossings, best.components))
-                  : best.crossings <= 3) ||
+    if ((by_width ? best.width <= kSmallWidth : best.crossings <= 3) ||
         out_of_time() || (seed + 1 >= kSimplifyTriesAtLeast && spent > kSimplifySeconds))
       break;
   }
@@ -946,8 +961,7 @@ bool connected_polynomial(const Diagram& d, VZ& out, std::string& why) {
   if (!read_diagram(numbers_of(best.text), reduced, why)) return false;
   // Moves that pull a component free leave a split diagram, taken apart.
   if (!connected(reduced)) return diagram_polynomial(reduced, out, why);
-  const bool libhomfly_fits =
-      template_bound_log2(reduced.signs.size(), reduced.components.size()) < kLibhomflyBoundLog2;
+  const bool libhomfly_fits = diagram_bound_log2(reduced.components, reduced.signs.size()) < kLibhomflyBoundLog2;
   if (engine != Engine::kRegina && !libhomfly_fits && braid::closed_braid_word(reduced.components, reduced.signs, word)) {
     if (word.strands > 3 && torus_knot_polynomial(word, out)) return true;
     words.push_back(word);

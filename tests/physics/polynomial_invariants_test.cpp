@@ -291,6 +291,10 @@ TEST_F(PolynomialInvariants, DiagramsTheSimplificationReachesAreComputedExactly)
        split("3_1", "3_1")},
       {"two combs of 1,600 crossings, one above the other", {}, [&](const Laurent& p) { return p == unlink; }},
       {"the cable of a relaxed 9_14", {"knot number 50", "go 200", "cable"}, cable_of("9_14")},
+      // 45 and 42 crossings and treewidth 8 after simplification: the sum over their
+      // smoothings bounds the coefficients, and libhomfly takes them.
+      {"the cable of a relaxed 9_30", {"knot number 66", "go 200", "cable"}, cable_of("9_30")},
+      {"the cable of a relaxed 10_101", {"knot number 186", "go 200", "cable"}, cable_of("10_101")},
   };
   for (const Case& c : cases) {
     clear_store();

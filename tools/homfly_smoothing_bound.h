@@ -1,0 +1,239 @@
+// A bound on the coefficients of P from a diagram's smoothings, for libhomfly's 64-bit answers.
+//
+// Kauffman's skein templates resolve a diagram in one walk: from a base point, each crossing is
+// decided when the walk first comes to it. Met along its over strand it is kept; met along the
+// under strand it is either switched or smoothed (v^-1 P+ - v P- = z P0 gives P+ = v^2 P- +
+// v z P0 and P- = v^-2 P+ - v^-1 z P0), and the walk goes on along the diagram so changed; when
+// it closes, it starts again on a part not yet walked. Every leaf of that tree is a descending
+// diagram, an unlink, and every branch a monomial whose coefficient is 1 in size. Two leaves
+// differ in the first crossing where their branches part, one smoothing it and the other not,
+// so each leaf has a set S of smoothed crossings of its own. The unlink of k components has
+// P = ((v^-1 - v) / z)^(k - 1), whose coefficients sum to 2^(k - 1) in size, and k is the number
+// of curves of the diagram with the crossings of S smoothed (switches do not change it). So
+//   |coefficient| <= sum of all coefficients' sizes <= (1/2) Z,   Z = sum over all S of 2^k(S),
+// the partition function of a loop model on the diagram: at each crossing either the strands go
+// straight on or are smoothed as oriented, each closed curve weighing 2.
+//
+// Z is computed exactly (in doubles, rounded up at the end) by a sweep over the crossings: the
+// crossings taken so far are joined to the rest by frontier edges, as many entering them as
+// leaving, and the taken part's curves pair each entering edge with the leaving edge its curve
+// comes out at. A state is that pairing; its weight the sum of 2^(closed curves) over the
+// choices that give it. The sweep takes the crossings in an order that keeps the frontier
+// short (most edges into the taken part first). It gives up where the bound cannot come out
+// below what the caller needs (`enough_log2`): where a sample of the sets S puts it well above,
+// and once the weights so far times 2 for each crossing still to come (less than Z) pass it;
+// and past `kSmoothingStates` states or 16 edges entering.
+// On the cables and doubles of relaxed ten-crossing knots (40 to 56 crossings after
+// simplification) Z is 2^45 to 2^61, where the templates' count 3^n is 2^63 to 2^89.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace smoothing {
+
+// The states a step may hold (each a 64-bit key and a double): some tens of MiB.
+constexpr std::size_t kSmoothingStates = std::size_t{1} << 18;
+// A state is the place among the leaving edges of each entering one, four bits each.
+constexpr std::size_t kWidestFrontier = 16;
+// The bound is at least 2^(n - 1): it is not computed from this many crossings on.
+constexpr std::size_t kWidestCrossings = 64;
+
+// log2 of (1/2) Z for the diagram given as its components' passes (crossing id, over) and its
+// crossings' count, each crossing passed twice; infinity when the sweep would hold too many
+// states or the bound could not be below `enough_log2`. Components without passes count as
+// closed curves of their own.
+inline double bound_log2(const std::vector<std::vector<std::pair<int, int>>>& components, std::size_t crossings,
+                         double enough_log2 = std::numeric_limits<double>::infinity()) {
+  constexpr double kInfinite = std::numeric_limits<double>::infinity();
+  // Z is at least 2^n (every S leaves a curve at least), so from 64 crossings on it proves nothing.
+  if (crossings >= kWidestCrossings || static_cast<double>(crossings) - 1 >= enough_log2) return kInfinite;
+  // Edges: edge (c, k) leaves pass k of component c for pass k + 1.
+  struct End {
+    int crossing = -1, slot = 0;
+  };
+  std::vector<End> tail, head;
+  struct Crossing {
+    int in[2] = {-1, -1}, out[2] = {-1, -1};
+    int passes = 0;
+  };
+  std::vector<Crossing> at(crossings);
+  int free_curves = 0;
+  for (const auto& comp : components) {
+    if (comp.empty()) {
+      ++free_curves;
+      continue;
+    }
+    const int first = static_cast<int>(tail.size());
+    const int len = static_cast<int>(comp.size());
+    for (int k = 0; k < len; ++k) {
+      const int x = comp[static_cast<std::size_t>(k)].first;
+      if (x < 0 || static_cast<std::size_t>(x) >= crossings) return kInfinite;
+      Crossing& c = at[static_cast<std::size_t>(x)];
+      if (c.passes >= 2) return kInfinite;
+      const int slot = c.passes++;
+      c.out[slot] = first + k;
+      c.in[slot] = first + (k + len - 1) % len;
+      tail.push_back({x, slot});
+    }
+    for (int k = 0; k < len; ++k) head.push_back(tail[static_cast<std::size_t>(first + (k + 1) % len)]);
+  }
+  for (const Crossing& c : at)
+    if (c.passes != 2) return kInfinite;
+  const int edges = static_cast<int>(tail.size());
+
+  // A first look, from a sample of the sets S (Z is 2^n times the mean of 2^k(S)): where that
+  // is well past what is needed the sweep is not run. The sample only decides whether to sweep.
+  if (std::isfinite(enough_log2)) {
+    std::uint64_t random = 0x9e3779b97f4a7c15ULL;
+    std::vector<char> smoothed(crossings), seen(static_cast<std::size_t>(edges));
+    double mean = 0;
+    constexpr int kSamples = 64;
+    for (int sample = 0; sample < kSamples; ++sample) {
+      for (char& b : smoothed) {
+        random ^= random << 13;
+        random ^= random >> 7;
+        random ^= random << 17;
+        b = static_cast<char>(random >> 63);
+      }
+      std::fill(seen.begin(), seen.end(), 0);
+      int curves = free_curves;
+      for (int first = 0; first < edges; ++first) {
+        if (seen[static_cast<std::size_t>(first)]) continue;
+        ++curves;
+        for (int e = first; !seen[static_cast<std::size_t>(e)];) {
+          seen[static_cast<std::size_t>(e)] = 1;
+          const End& h = head[static_cast<std::size_t>(e)];
+          e = at[static_cast<std::size_t>(h.crossing)].out[smoothed[static_cast<std::size_t>(h.crossing)] ? 1 - h.slot : h.slot];
+        }
+      }
+      mean += std::ldexp(1.0, curves) / kSamples;
+    }
+    if (static_cast<double>(crossings) + std::log2(mean) - 1 > enough_log2 + 1) return kInfinite;
+  }
+
+  // The order: each next crossing the one with most edges into those taken, the first chosen
+  // from every start for the shortest frontier.
+  auto order_from = [&](int start, std::size_t& widest) {
+    std::vector<int> order;
+    std::vector<char> taken(crossings, 0);
+    std::vector<int> into(crossings, 0);
+    widest = 0;
+    std::size_t frontier = 0;
+    for (int next = start; next >= 0;) {
+      order.push_back(next);
+      taken[static_cast<std::size_t>(next)] = 1;
+      const Crossing& c = at[static_cast<std::size_t>(next)];
+      for (int e : {c.in[0], c.in[1], c.out[0], c.out[1]}) {
+        const int other = (tail[static_cast<std::size_t>(e)].crossing == next ? head : tail)[static_cast<std::size_t>(e)].crossing;
+        const bool loop = tail[static_cast<std::size_t>(e)].crossing == head[static_cast<std::size_t>(e)].crossing;
+        if (loop) continue;
+        if (taken[static_cast<std::size_t>(other)])
+          --frontier;
+        else {
+          ++frontier;
+          ++into[static_cast<std::size_t>(other)];
+        }
+      }
+      widest = std::max(widest, frontier);
+      next = -1;
+      for (std::size_t y = 0; y < crossings; ++y)
+        if (!taken[y] && (next < 0 || into[y] > into[static_cast<std::size_t>(next)])) next = static_cast<int>(y);
+    }
+    return order;
+  };
+  std::vector<int> order;
+  std::size_t narrowest = std::numeric_limits<std::size_t>::max();
+  for (std::size_t s = 0; s < crossings; ++s) {
+    std::size_t widest = 0;
+    std::vector<int> o = order_from(static_cast<int>(s), widest);
+    if (widest < narrowest) {
+      narrowest = widest;
+      order = std::move(o);
+    }
+  }
+  // Half the frontier enters the taken part.
+  if (crossings > 0 && narrowest / 2 > kWidestFrontier) return kInfinite;
+
+  std::vector<char> taken(crossings, 0);
+  std::vector<int> entering, leaving;  // the frontier, each in the order of edge numbers
+  std::vector<int> place_in(static_cast<std::size_t>(edges), -1);
+  std::unordered_map<std::uint64_t, double> states{{0, 1.0}}, next_states;
+  std::size_t still = crossings;
+  for (const int x : order) {
+    --still;
+    const Crossing& c = at[static_cast<std::size_t>(x)];
+    taken[static_cast<std::size_t>(x)] = 1;
+    auto is_taken = [&](int crossing) { return taken[static_cast<std::size_t>(crossing)] != 0; };
+    // The new frontier.
+    std::vector<int> new_entering, new_leaving;
+    for (int e = 0; e < edges; ++e) {
+      const bool t = is_taken(tail[static_cast<std::size_t>(e)].crossing), h = is_taken(head[static_cast<std::size_t>(e)].crossing);
+      if (h && !t) new_entering.push_back(e);
+      if (t && !h) new_leaving.push_back(e);
+    }
+    std::vector<int> new_place_out(static_cast<std::size_t>(edges), -1);
+    for (std::size_t k = 0; k < new_leaving.size(); ++k) new_place_out[static_cast<std::size_t>(new_leaving[k])] = static_cast<int>(k);
+    next_states.clear();
+    for (const auto& [state, weight] : states) {
+      for (int smoothed = 0; smoothed < 2; ++smoothed) {
+        // Where a curve goes on from an edge whose head is taken: through x by the choice, or
+        // through the old part by the state.
+        auto onward = [&](int e) {
+          const End& h = head[static_cast<std::size_t>(e)];
+          if (h.crossing == x) return c.out[smoothed ? 1 - h.slot : h.slot];
+          return leaving[state >> (4 * place_in[static_cast<std::size_t>(e)]) & 15];
+        };
+        std::uint64_t result = 0;
+        bool used_out[2] = {false, false};
+        auto mark = [&](int e) {
+          if (tail[static_cast<std::size_t>(e)].crossing == x) used_out[tail[static_cast<std::size_t>(e)].slot] = true;
+        };
+        for (std::size_t k = 0; k < new_entering.size(); ++k) {
+          int e = onward(new_entering[k]);
+          mark(e);
+          while (is_taken(head[static_cast<std::size_t>(e)].crossing)) {
+            e = onward(e);
+            mark(e);
+          }
+          result |= static_cast<std::uint64_t>(new_place_out[static_cast<std::size_t>(e)]) << (4 * k);
+        }
+        // The curves through x that no frontier edge reaches are closed.
+        double w = weight;
+        for (int slot = 0; slot < 2; ++slot) {
+          if (used_out[slot]) continue;
+          int e = c.out[slot];
+          mark(e);
+          for (;;) {
+            e = onward(e);
+            if (e == c.out[slot]) break;
+            mark(e);
+          }
+          w *= 2;
+        }
+        next_states[result] += w;
+      }
+    }
+    if (next_states.size() > kSmoothingStates) return kInfinite;
+    double sum = 0;
+    for (const auto& [state, weight] : next_states) sum += weight;
+    if (std::log2(sum) + static_cast<double>(still) - 1 >= enough_log2) return kInfinite;
+    states.swap(next_states);
+    entering = std::move(new_entering);
+    leaving = std::move(new_leaving);
+    std::fill(place_in.begin(), place_in.end(), -1);
+    for (std::size_t k = 0; k < entering.size(); ++k) place_in[static_cast<std::size_t>(entering[k])] = static_cast<int>(k);
+  }
+  double z = 0;
+  for (const auto& [state, weight] : states) z += weight;
+  // Each sum of positive doubles is off by at most a relative 2^-53 a step: a millionth covers them.
+  return std::log2(z) + std::log2(1.0 + 1e-6) + free_curves - 1;
+}
+
+}  // namespace smoothing
