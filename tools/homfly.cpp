@@ -858,6 +858,13 @@ Outcome braid_polynomial(const std::vector<BraidChoice>& choices, bool quick, VZ
 constexpr int kSimplifyTries = 16, kSimplifyTriesAtLeast = 4;
 constexpr double kSimplifySeconds = 0.1;
 constexpr int kSmallWidth = 3;
+// Where what the tries kept would take Regina's engine seconds (this width and more) and the
+// bound from the smoothings came near proving a diagram found (its sampled figure within
+// kNearBoundLog2 of what libhomfly needs), more seeds are tried, up to a second: the bound grows
+// with the crossings, and one seed in a few dozen may leave a diagram that it proves (the cable
+// of a relaxed 10_91: 59 to 69 crossings from most seeds, 49 from one).
+constexpr int kBoundTries = 64, kSlowWidth = 7;
+constexpr double kBoundSeconds = 1.0, kNearBoundLog2 = 2;
 
 struct Simplified {
   std::string text;
@@ -867,8 +874,10 @@ struct Simplified {
 
 // Whether a simplified diagram is as good as more tries could make it for the engines: libhomfly
 // may take it as it is (its bound holds), or it is a closed braid that libhomfly or the exact
-// computation takes at once.
-bool needs_no_more_tries(const std::string& text, long crossings, long components) {
+// computation takes at once. With `sampled`, also the sampled figure of its bound from the
+// smoothings (infinite where that is not computed).
+bool needs_no_more_tries(const std::string& text, long crossings, long components, double* sampled = nullptr) {
+  if (sampled) *sampled = std::numeric_limits<double>::infinity();
   if (template_bound_log2(static_cast<std::size_t>(crossings), static_cast<std::size_t>(components)) <
       kLibhomflyBoundLog2)
     return true;
@@ -876,6 +885,7 @@ bool needs_no_more_tries(const std::string& text, long crossings, long component
   std::string why;
   if (!read_diagram(numbers_of(text), d, why)) return false;
   if (diagram_bound_log2(d.components, d.signs.size()) < kLibhomflyBoundLog2) return true;
+  if (sampled) *sampled = smoothing::estimate_log2(d.components, d.signs.size());
   braid::Word w;
   if (!braid::closed_braid_word(d.components, d.signs, w) || w.strands > kQuickLibhomflyStrands) return false;
   const BraidChoice c = braid_choice(w, true);
@@ -900,7 +910,8 @@ bool simplify(const HomflyExactEngine* exact, const std::string& text, Simplifie
       return true;
     }
   }
-  for (int seed = 0; seed < kSimplifyTries; ++seed) {
+  double nearest = std::numeric_limits<double>::infinity();
+  for (int seed = 0; seed < kBoundTries; ++seed) {
     if (!exact->reduce(text.c_str(), seed)) {
       why = "the crossing data is not a link diagram";
       return false;
@@ -913,15 +924,20 @@ bool simplify(const HomflyExactEngine* exact, const std::string& text, Simplifie
     const int width = by_width ? exact->width() : 0;
     // A diagram that libhomfly or a closed braid's engine takes at once is taken, whatever its
     // width.
-    if (by_width && needs_no_more_tries(exact->text(), n, exact->components())) {
+    double sampled = 0;
+    if (by_width && needs_no_more_tries(exact->text(), n, exact->components(), &sampled)) {
       best = {exact->text(), n, exact->components(), width};
       break;
     }
+    nearest = std::min(nearest, sampled);
     if (seed == 0 || width < best.width || (width == best.width && n < best.crossings))
       best = {exact->text(), n, exact->components(), width};
+    const bool for_the_bound =
+        by_width && best.width >= kSlowWidth && nearest < kLibhomflyBoundLog2 + kNearBoundLog2;
     const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if ((by_width ? best.width <= kSmallWidth : best.crossings <= 3) ||
-        out_of_time() || (seed + 1 >= kSimplifyTriesAtLeast && spent > kSimplifySeconds))
+    if ((by_width ? best.width <= kSmallWidth : best.crossings <= 3) || out_of_time() ||
+        (seed + 1 >= kSimplifyTries && !for_the_bound) ||
+        (seed + 1 >= kSimplifyTriesAtLeast && spent > (for_the_bound ? kBoundSeconds : kSimplifySeconds)))
       break;
   }
   return true;

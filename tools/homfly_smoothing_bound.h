@@ -45,78 +45,111 @@ constexpr std::size_t kWidestFrontier = 16;
 // The bound is at least 2^(n - 1): it is not computed from this many crossings on.
 constexpr std::size_t kWidestCrossings = 64;
 
-// log2 of (1/2) Z for the diagram given as its components' passes (crossing id, over) and its
-// crossings' count, each crossing passed twice; infinity when the sweep would hold too many
-// states or the bound could not be below `enough_log2`. Components without passes count as
-// closed curves of their own.
+// The diagram as the sweep and the sample walk it: edge (c, k) leaves pass k of component c for
+// pass k + 1; each crossing has two slots, one a pass, with the edges into and out of each.
+struct Edges {
+  struct End {
+    int crossing = -1, slot = 0;
+  };
+  struct Crossing {
+    int in[2] = {-1, -1}, out[2] = {-1, -1};
+    int passes = 0;
+  };
+  std::vector<End> tail, head;
+  std::vector<Crossing> at;
+  int free_curves = 0;
+};
+
+// The edges of the diagram given as its components' passes (crossing id, over) and its
+// crossings' count; false unless each crossing is passed twice. Components without passes
+// count as closed curves of their own.
+inline bool edges_of(const std::vector<std::vector<std::pair<int, int>>>& components, std::size_t crossings,
+                     Edges& d) {
+  d = Edges();
+  d.at.resize(crossings);
+  for (const auto& comp : components) {
+    if (comp.empty()) {
+      ++d.free_curves;
+      continue;
+    }
+    const int first = static_cast<int>(d.tail.size());
+    const int len = static_cast<int>(comp.size());
+    for (int k = 0; k < len; ++k) {
+      const int x = comp[static_cast<std::size_t>(k)].first;
+      if (x < 0 || static_cast<std::size_t>(x) >= crossings) return false;
+      Edges::Crossing& c = d.at[static_cast<std::size_t>(x)];
+      if (c.passes >= 2) return false;
+      const int slot = c.passes++;
+      c.out[slot] = first + k;
+      c.in[slot] = first + (k + len - 1) % len;
+      d.tail.push_back({x, slot});
+    }
+    for (int k = 0; k < len; ++k) d.head.push_back(d.tail[static_cast<std::size_t>(first + (k + 1) % len)]);
+  }
+  for (const Edges::Crossing& c : d.at)
+    if (c.passes != 2) return false;
+  return true;
+}
+
+// log2 of (1/2) Z as a sample of 64 sets S puts it (Z is 2^n times the mean of 2^k(S)), in
+// microseconds: no bound, but where it is well past what is needed the sweep is not worth
+// running. The sample is the same on every call.
+inline double sampled_log2(const Edges& d) {
+  const std::size_t crossings = d.at.size();
+  const int edges = static_cast<int>(d.tail.size());
+  std::uint64_t random = 0x9e3779b97f4a7c15ULL;
+  std::vector<char> smoothed(crossings), seen(static_cast<std::size_t>(edges));
+  double mean = 0;
+  constexpr int kSamples = 64;
+  for (int sample = 0; sample < kSamples; ++sample) {
+    for (char& b : smoothed) {
+      random ^= random << 13;
+      random ^= random >> 7;
+      random ^= random << 17;
+      b = static_cast<char>(random >> 63);
+    }
+    std::fill(seen.begin(), seen.end(), 0);
+    int curves = d.free_curves;
+    for (int first = 0; first < edges; ++first) {
+      if (seen[static_cast<std::size_t>(first)]) continue;
+      ++curves;
+      for (int e = first; !seen[static_cast<std::size_t>(e)];) {
+        seen[static_cast<std::size_t>(e)] = 1;
+        const Edges::End& h = d.head[static_cast<std::size_t>(e)];
+        e = d.at[static_cast<std::size_t>(h.crossing)].out[smoothed[static_cast<std::size_t>(h.crossing)] ? 1 - h.slot : h.slot];
+      }
+    }
+    mean += std::ldexp(1.0, curves) / kSamples;
+  }
+  return static_cast<double>(crossings) + std::log2(mean) - 1;
+}
+
+// The sampled figure of a diagram given by its passes; infinity where it is no diagram or has
+// too many crossings for the bound.
+inline double estimate_log2(const std::vector<std::vector<std::pair<int, int>>>& components, std::size_t crossings) {
+  Edges d;
+  if (crossings >= kWidestCrossings || !edges_of(components, crossings, d)) return std::numeric_limits<double>::infinity();
+  return sampled_log2(d);
+}
+
+// log2 of (1/2) Z for the diagram given by its passes; infinity where it is no diagram, where
+// the sweep would hold too many states, or where the bound could not be below `enough_log2`
+// (judged first from the sample).
 inline double bound_log2(const std::vector<std::vector<std::pair<int, int>>>& components, std::size_t crossings,
                          double enough_log2 = std::numeric_limits<double>::infinity()) {
   constexpr double kInfinite = std::numeric_limits<double>::infinity();
   // Z is at least 2^n (every S leaves a curve at least), so from 64 crossings on it proves nothing.
   if (crossings >= kWidestCrossings || static_cast<double>(crossings) - 1 >= enough_log2) return kInfinite;
-  // Edges: edge (c, k) leaves pass k of component c for pass k + 1.
-  struct End {
-    int crossing = -1, slot = 0;
-  };
-  std::vector<End> tail, head;
-  struct Crossing {
-    int in[2] = {-1, -1}, out[2] = {-1, -1};
-    int passes = 0;
-  };
-  std::vector<Crossing> at(crossings);
-  int free_curves = 0;
-  for (const auto& comp : components) {
-    if (comp.empty()) {
-      ++free_curves;
-      continue;
-    }
-    const int first = static_cast<int>(tail.size());
-    const int len = static_cast<int>(comp.size());
-    for (int k = 0; k < len; ++k) {
-      const int x = comp[static_cast<std::size_t>(k)].first;
-      if (x < 0 || static_cast<std::size_t>(x) >= crossings) return kInfinite;
-      Crossing& c = at[static_cast<std::size_t>(x)];
-      if (c.passes >= 2) return kInfinite;
-      const int slot = c.passes++;
-      c.out[slot] = first + k;
-      c.in[slot] = first + (k + len - 1) % len;
-      tail.push_back({x, slot});
-    }
-    for (int k = 0; k < len; ++k) head.push_back(tail[static_cast<std::size_t>(first + (k + 1) % len)]);
-  }
-  for (const Crossing& c : at)
-    if (c.passes != 2) return kInfinite;
+  Edges d;
+  if (!edges_of(components, crossings, d)) return kInfinite;
+  if (std::isfinite(enough_log2) && sampled_log2(d) > enough_log2 + 1) return kInfinite;
+  const auto& tail = d.tail;
+  const auto& head = d.head;
+  const auto& at = d.at;
+  const int free_curves = d.free_curves;
   const int edges = static_cast<int>(tail.size());
-
-  // A first look, from a sample of the sets S (Z is 2^n times the mean of 2^k(S)): where that
-  // is well past what is needed the sweep is not run. The sample only decides whether to sweep.
-  if (std::isfinite(enough_log2)) {
-    std::uint64_t random = 0x9e3779b97f4a7c15ULL;
-    std::vector<char> smoothed(crossings), seen(static_cast<std::size_t>(edges));
-    double mean = 0;
-    constexpr int kSamples = 64;
-    for (int sample = 0; sample < kSamples; ++sample) {
-      for (char& b : smoothed) {
-        random ^= random << 13;
-        random ^= random >> 7;
-        random ^= random << 17;
-        b = static_cast<char>(random >> 63);
-      }
-      std::fill(seen.begin(), seen.end(), 0);
-      int curves = free_curves;
-      for (int first = 0; first < edges; ++first) {
-        if (seen[static_cast<std::size_t>(first)]) continue;
-        ++curves;
-        for (int e = first; !seen[static_cast<std::size_t>(e)];) {
-          seen[static_cast<std::size_t>(e)] = 1;
-          const End& h = head[static_cast<std::size_t>(e)];
-          e = at[static_cast<std::size_t>(h.crossing)].out[smoothed[static_cast<std::size_t>(h.crossing)] ? 1 - h.slot : h.slot];
-        }
-      }
-      mean += std::ldexp(1.0, curves) / kSamples;
-    }
-    if (static_cast<double>(crossings) + std::log2(mean) - 1 > enough_log2 + 1) return kInfinite;
-  }
+  using End = Edges::End;
+  using Crossing = Edges::Crossing;
 
   // The order: each next crossing the one with most edges into those taken, the first chosen
   // from every start for the shortest frontier.

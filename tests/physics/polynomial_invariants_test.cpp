@@ -295,6 +295,8 @@ TEST_F(PolynomialInvariants, DiagramsTheSimplificationReachesAreComputedExactly)
       // smoothings bounds the coefficients, and libhomfly takes them.
       {"the cable of a relaxed 9_30", {"knot number 66", "go 200", "cable"}, cable_of("9_30")},
       {"the cable of a relaxed 10_101", {"knot number 186", "go 200", "cable"}, cable_of("10_101")},
+      // 59 to 69 crossings from the first seeds, which the bound cannot prove; 49 from a later.
+      {"the cable of a relaxed 10_91", {"knot number 176", "go 200", "cable"}, cable_of("10_91")},
   };
   for (const Case& c : cases) {
     clear_store();
