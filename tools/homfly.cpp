@@ -562,11 +562,14 @@ constexpr double kLibhomflyBoundLog2 = 62.5;
 
 // log2 of a bound on the coefficients of P from the diagram itself: the templates' count, or
 // where that is too large for libhomfly, the sum over its smoothings (homfly_smoothing_bound.h,
-// a few milliseconds on 40 to 60 crossings, where it proves what the count cannot).
-double diagram_bound_log2(const std::vector<std::vector<std::pair<int, int>>>& components, std::size_t crossings) {
+// a few milliseconds on 40 to 60 crossings, where it proves what the count cannot); with
+// `sampled`, the smoothings' sampled figure where it was taken (else infinity).
+double diagram_bound_log2(const std::vector<std::vector<std::pair<int, int>>>& components, std::size_t crossings,
+                          double* sampled = nullptr) {
+  if (sampled) *sampled = std::numeric_limits<double>::infinity();
   const double count = template_bound_log2(crossings, components.size());
   if (count < kLibhomflyBoundLog2) return count;
-  return std::min(count, smoothing::bound_log2(components, crossings, kLibhomflyBoundLog2));
+  return std::min(count, smoothing::bound_log2(components, crossings, kLibhomflyBoundLog2, sampled));
 }
 
 // The memory bound (RLIMIT_AS, soft: see serve), 0 while there is none.
@@ -860,36 +863,47 @@ constexpr double kSimplifySeconds = 0.1;
 constexpr int kSmallWidth = 3;
 // Where what the tries kept would take Regina's engine seconds (this width and more) and the
 // bound from the smoothings came near proving a diagram found (its sampled figure within
-// kNearBoundLog2 of what libhomfly needs), more seeds are tried, up to a second: the bound grows
-// with the crossings, and one seed in a few dozen may leave a diagram that it proves (the cable
-// of a relaxed 10_91: 59 to 69 crossings from most seeds, 49 from one).
+// kNearBoundLog2 of what libhomfly needs), more seeds are tried, up to kBoundTries whatever
+// the time they take (within the request's limit), so that the answer does not hang on the
+// machine's speed: the bound grows with the crossings, and one seed in a few dozen may leave a
+// diagram that it proves (the cable of a relaxed 10_91: 59 to 69 crossings from most seeds, 49
+// from one). 64 tries take about half a second.
 constexpr int kBoundTries = 64, kSlowWidth = 7;
-constexpr double kBoundSeconds = 1.0, kNearBoundLog2 = 2;
+constexpr double kNearBoundLog2 = 2;
 
 struct Simplified {
   std::string text;
   long crossings = 0, components = 0;
   int width = 0;
+  // log2 of the diagram's own coefficient bound (diagram_bound_log2), infinite where it was not
+  // computed.
+  double bound = std::numeric_limits<double>::infinity();
 };
 
-// Whether a simplified diagram is as good as more tries could make it for the engines: libhomfly
-// may take it as it is (its bound holds), or it is a closed braid that libhomfly or the exact
-// computation takes at once. With `sampled`, also the sampled figure of its bound from the
-// smoothings (infinite where that is not computed).
-bool needs_no_more_tries(const std::string& text, long crossings, long components, double* sampled = nullptr) {
-  if (sampled) *sampled = std::numeric_limits<double>::infinity();
-  if (template_bound_log2(static_cast<std::size_t>(crossings), static_cast<std::size_t>(components)) <
-      kLibhomflyBoundLog2)
-    return true;
+// What a simplified diagram is worth to the engines: whether it is as good as more tries could
+// make it (libhomfly may take it as it is, its bound holding, or it is a closed braid that
+// libhomfly or the exact computation takes at once), its own coefficient bound, and the
+// smoothings' sampled figure where that was taken (else infinity).
+struct Tried {
+  bool enough = false;
+  double bound = std::numeric_limits<double>::infinity(), sampled = std::numeric_limits<double>::infinity();
+};
+Tried judge_try(const std::string& text, long crossings, long components) {
+  Tried t;
+  t.bound = template_bound_log2(static_cast<std::size_t>(crossings), static_cast<std::size_t>(components));
+  t.enough = t.bound < kLibhomflyBoundLog2;
+  if (t.enough) return t;
   Diagram d;
   std::string why;
-  if (!read_diagram(numbers_of(text), d, why)) return false;
-  if (diagram_bound_log2(d.components, d.signs.size()) < kLibhomflyBoundLog2) return true;
-  if (sampled) *sampled = smoothing::estimate_log2(d.components, d.signs.size());
+  if (!read_diagram(numbers_of(text), d, why)) return t;
+  t.bound = diagram_bound_log2(d.components, d.signs.size(), &t.sampled);
+  t.enough = t.bound < kLibhomflyBoundLog2;
+  if (t.enough) return t;
   braid::Word w;
-  if (!braid::closed_braid_word(d.components, d.signs, w) || w.strands > kQuickLibhomflyStrands) return false;
+  if (!braid::closed_braid_word(d.components, d.signs, w) || w.strands > kQuickLibhomflyStrands) return t;
   const BraidChoice c = braid_choice(w, true);
-  return c.bound < kLibhomflyBoundLog2 || (c.exact_fits && c.steps <= kQuickExactSteps);
+  t.enough = c.bound < kLibhomflyBoundLog2 || (c.exact_fits && c.steps <= kQuickExactSteps);
+  return t;
 }
 
 // The diagram kept is the one of least width (then fewest crossings), or with `by_width` false
@@ -904,9 +918,13 @@ bool simplify(const HomflyExactEngine* exact, const std::string& text, Simplifie
       why = "the crossing data is not a link diagram";
       return false;
     }
-    if (exact->crossings() == 0 || needs_no_more_tries(exact->text(), exact->crossings(), exact->components())) {
-      best = {exact->crossings() == 0 ? std::string() : std::string(exact->text()), exact->crossings(),
-              exact->components(), 0};
+    if (exact->crossings() == 0) {
+      best = {std::string(), 0, exact->components(), 0};
+      return true;
+    }
+    const Tried t = judge_try(exact->text(), exact->crossings(), exact->components());
+    if (t.enough) {
+      best = {exact->text(), exact->crossings(), exact->components(), 0, t.bound};
       return true;
     }
   }
@@ -924,20 +942,19 @@ bool simplify(const HomflyExactEngine* exact, const std::string& text, Simplifie
     const int width = by_width ? exact->width() : 0;
     // A diagram that libhomfly or a closed braid's engine takes at once is taken, whatever its
     // width.
-    double sampled = 0;
-    if (by_width && needs_no_more_tries(exact->text(), n, exact->components(), &sampled)) {
-      best = {exact->text(), n, exact->components(), width};
+    const Tried t = by_width ? judge_try(exact->text(), n, exact->components()) : Tried();
+    if (t.enough) {
+      best = {exact->text(), n, exact->components(), width, t.bound};
       break;
     }
-    nearest = std::min(nearest, sampled);
+    nearest = std::min(nearest, t.sampled);
     if (seed == 0 || width < best.width || (width == best.width && n < best.crossings))
-      best = {exact->text(), n, exact->components(), width};
+      best = {exact->text(), n, exact->components(), width, by_width ? t.bound : std::numeric_limits<double>::infinity()};
     const bool for_the_bound =
         by_width && best.width >= kSlowWidth && nearest < kLibhomflyBoundLog2 + kNearBoundLog2;
     const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if ((by_width ? best.width <= kSmallWidth : best.crossings <= 3) || out_of_time() ||
-        (seed + 1 >= kSimplifyTries && !for_the_bound) ||
-        (seed + 1 >= kSimplifyTriesAtLeast && spent > (for_the_bound ? kBoundSeconds : kSimplifySeconds)))
+        (!for_the_bound && (seed + 1 >= kSimplifyTries || (seed + 1 >= kSimplifyTriesAtLeast && spent > kSimplifySeconds))))
       break;
   }
   return true;
@@ -977,7 +994,8 @@ bool connected_polynomial(const Diagram& d, VZ& out, std::string& why) {
   if (!read_diagram(numbers_of(best.text), reduced, why)) return false;
   // Moves that pull a component free leave a split diagram, taken apart.
   if (!connected(reduced)) return diagram_polynomial(reduced, out, why);
-  const bool libhomfly_fits = diagram_bound_log2(reduced.components, reduced.signs.size()) < kLibhomflyBoundLog2;
+  // The simplification judged its diagram's bound already.
+  const bool libhomfly_fits = best.bound < kLibhomflyBoundLog2;
   if (engine != Engine::kRegina && !libhomfly_fits && braid::closed_braid_word(reduced.components, reduced.signs, word)) {
     if (word.strands > 3 && torus_knot_polynomial(word, out)) return true;
     words.push_back(word);

@@ -124,25 +124,22 @@ inline double sampled_log2(const Edges& d) {
   return static_cast<double>(crossings) + std::log2(mean) - 1;
 }
 
-// The sampled figure of a diagram given by its passes; infinity where it is no diagram or has
-// too many crossings for the bound.
-inline double estimate_log2(const std::vector<std::vector<std::pair<int, int>>>& components, std::size_t crossings) {
-  Edges d;
-  if (crossings >= kWidestCrossings || !edges_of(components, crossings, d)) return std::numeric_limits<double>::infinity();
-  return sampled_log2(d);
-}
-
 // log2 of (1/2) Z for the diagram given by its passes; infinity where it is no diagram, where
 // the sweep would hold too many states, or where the bound could not be below `enough_log2`
-// (judged first from the sample).
+// (judged first from the sample, whose figure goes to `sampled` where it is taken).
 inline double bound_log2(const std::vector<std::vector<std::pair<int, int>>>& components, std::size_t crossings,
-                         double enough_log2 = std::numeric_limits<double>::infinity()) {
+                         double enough_log2 = std::numeric_limits<double>::infinity(), double* sampled = nullptr) {
   constexpr double kInfinite = std::numeric_limits<double>::infinity();
+  if (sampled) *sampled = kInfinite;
   // Z is at least 2^n (every S leaves a curve at least), so from 64 crossings on it proves nothing.
   if (crossings >= kWidestCrossings || static_cast<double>(crossings) - 1 >= enough_log2) return kInfinite;
   Edges d;
   if (!edges_of(components, crossings, d)) return kInfinite;
-  if (std::isfinite(enough_log2) && sampled_log2(d) > enough_log2 + 1) return kInfinite;
+  if (std::isfinite(enough_log2)) {
+    const double figure = sampled_log2(d);
+    if (sampled) *sampled = figure;
+    if (figure > enough_log2 + 1) return kInfinite;
+  }
   const auto& tail = d.tail;
   const auto& head = d.head;
   const auto& at = d.at;
