@@ -857,7 +857,10 @@ Outcome braid_polynomial(const std::vector<BraidChoice>& choices, bool quick, VZ
 // and doubles of relaxed knots lowers the width by one or two (Regina's time by a factor of ten
 // or more for each), and at one width its time still varies tenfold with the crossings. The
 // tries stop early on a diagram too small to gain from more or one that libhomfly or a closed
-// braid's engine takes at once, and once they have taken a tenth of a second (four at least).
+// braid's engine takes at once, and once they have taken a tenth of a second (four at least)
+// while what they kept is of a width that Regina's engine takes at once (below kSlowWidth):
+// where it would take seconds all the tries are made, so that which diagram is kept, and so
+// whether the request is answered, does not hang on the machine's speed.
 constexpr int kSimplifyTries = 16, kSimplifyTriesAtLeast = 4;
 constexpr double kSimplifySeconds = 0.1;
 constexpr int kSmallWidth = 3;
@@ -954,7 +957,8 @@ bool simplify(const HomflyExactEngine* exact, const std::string& text, Simplifie
         by_width && best.width >= kSlowWidth && nearest < kLibhomflyBoundLog2 + kNearBoundLog2;
     const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if ((by_width ? best.width <= kSmallWidth : best.crossings <= 3) || out_of_time() ||
-        (!for_the_bound && (seed + 1 >= kSimplifyTries || (seed + 1 >= kSimplifyTriesAtLeast && spent > kSimplifySeconds))))
+        (!for_the_bound && (seed + 1 >= kSimplifyTries ||
+                            (seed + 1 >= kSimplifyTriesAtLeast && spent > kSimplifySeconds && best.width < kSlowWidth))))
       break;
   }
   return true;
