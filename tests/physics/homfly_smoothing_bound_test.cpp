@@ -1,6 +1,6 @@
 // The homfly helper's bound from a diagram's smoothings (tools/homfly_smoothing_bound.h): its
-// sweep gives the sum over every set of smoothed crossings of 2^(curves), as counting the
-// curves of each set one by one does.
+// sweep gives the sum over every set of smoothed crossings of the largest coefficient of the
+// unlink of its curves, as counting the curves of each set one by one does.
 #include "homfly_smoothing_bound.h"
 
 #include <gtest/gtest.h>
@@ -87,10 +87,17 @@ int curves(const Components& components, std::size_t crossings, unsigned long sm
   return count;
 }
 
+// The sum over every set of smoothed crossings of the largest coefficient of the unlink of its
+// curves, C(k - 1, floor((k - 1) / 2)), counted one set at a time.
 double counted_log2(const Components& components, std::size_t crossings) {
-  double z = 0;
-  for (unsigned long s = 0; s < (1UL << crossings); ++s) z += std::ldexp(1.0, curves(components, crossings, s));
-  return std::log2(z) - 1;
+  unsigned long long b = 0;
+  for (unsigned long s = 0; s < (1UL << crossings); ++s) {
+    const int m = curves(components, crossings, s) - 1;
+    unsigned long long c = 1;
+    for (int i = 1; i <= m / 2; ++i) c = c * static_cast<unsigned long long>(m - m / 2 + i) / static_cast<unsigned long long>(i);
+    b += c;
+  }
+  return std::log2(static_cast<double>(b));
 }
 
 TEST(HomflySmoothingBound, TheSweepCountsEverySetOfSmoothings) {
@@ -117,6 +124,14 @@ TEST(HomflySmoothingBound, TheSweepCountsEverySetOfSmoothings) {
   for (const Case& c : cases) {
     const double swept = smoothing::bound_log2(c.components, c.crossings);
     EXPECT_NEAR(swept, counted_log2(c.components, c.crossings), 1e-5) << c.name;
+    // Asked whether it comes below a figure, the sweep gives a bound below it (the sum or a
+    // coarser one) where the sum is, and gives up (infinity) where it is not, whatever its
+    // shortcuts.
+    const double asked = smoothing::bound_log2(c.components, c.crossings, swept + 0.25);
+    EXPECT_GE(asked, swept - 1e-9) << c.name;
+    EXPECT_LT(asked, swept + 0.25) << c.name;
+    EXPECT_EQ(smoothing::bound_log2(c.components, c.crossings, swept - 0.25), std::numeric_limits<double>::infinity())
+        << c.name;
   }
 }
 
