@@ -26,7 +26,7 @@
 // and once what the states so far must give (each of their completions at least g of the curves
 // closed already) passes it; and past `kSmoothingStates` states or 16 edges entering.
 // On the cables and doubles of relaxed ten-crossing knots (40 to 56 crossings after
-// simplification) B is 2^43 to 2^59, where the templates' count 3^n is 2^63 to 2^89.
+// simplification) B is 2^42 to 2^59, where the templates' count 3^n is 2^63 to 2^89.
 #pragma once
 
 #include <algorithm>
