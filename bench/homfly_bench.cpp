@@ -202,6 +202,18 @@ const std::vector<LargeDiagram>& large_diagrams(int kind) {
     c.push_back({"torus-" + std::to_string(p) + "-" + std::to_string(q),
                  "torus " + std::to_string(p) + " " + std::to_string(q) + " " + std::to_string(40 * q)});
   };
+  // The views of one BFACF run of `steps` from the seed: along z, y, x and (with four) a slant,
+  // the first after the run and each turning the knot on from the one before.
+  auto lattice_views = [&](const std::string& prefix, int seed, long steps, int count) {
+    const char* views[][2] = {{"z", ""}, {"y", "about x 1/4"}, {"x", "about y 1/4"}, {"g", "about x 37; about y 23"}};
+    std::string build = "verbose = 0; seed " + std::to_string(seed) +
+                        "; clk news SDDDNNUUUUSWSDDNNNEEDSSWWWUUEE; clk z 0.2134; clk step " + std::to_string(steps);
+    for (int v = 0; v < count; ++v) {
+      if (*views[v][1]) build += std::string("; ") + views[v][1];
+      c.push_back({prefix + std::to_string(seed) + "-" + views[v][0], build});
+      build.clear();
+    }
+  };
   if (kind == 0)
     for (int n : {101, 151, 201, 251, 301}) torus(2, n);
   if (kind == 1)
@@ -223,33 +235,14 @@ const std::vector<LargeDiagram>& large_diagrams(int kind) {
     c.push_back({"sum-10_31-10_31", "load " + std::string(SKEINORA_SOURCE_DIR) + "/tests/physics/fixtures/sum_10_31_10_31.txt"});
     // Seven seeds whose views after 12 million steps have 147 to 570 crossings (17 of the 21
     // past 290).
-    const char* views[][2] = {{"z", ""}, {"y", "about x 1/4"}, {"x", "about y 1/4"}};
-    for (int seed : {3, 10, 13, 14, 16, 5, 11}) {
-      std::string build = "verbose = 0; seed " + std::to_string(seed) +
-                          "; clk news SDDDNNUUUUSWSDDNNNEEDSSWWWUUEE; clk z 0.2134; clk step 12000000";
-      for (const auto& view : views) {
-        if (*view[1]) build += std::string("; ") + view[1];
-        c.push_back({"lattice-long-" + std::to_string(seed) + "-" + view[0], build});
-        build.clear();
-      }
-    }
+    for (int seed : {3, 10, 13, 14, 16, 5, 11}) lattice_views("lattice-long-", seed, 12000000, 3);
   }
   if (kind == 5)
     for (int n : {66, 178, 186, 194, 202, 250})
       for (const char* op : {"cable", "double"})
         c.push_back({std::string(op) + "-" + std::to_string(n), "knot number " + std::to_string(n) + "; go 200; " + op});
   if (kind == 3) {
-    const char* views[][2] = {{"z", ""}, {"y", "about x 1/4"}, {"x", "about y 1/4"}, {"g", "about x 37; about y 23"}};
-    for (int seed = 1; seed <= 20; ++seed) {
-      // The BFACF run, then each view turns the knot on from the one before.
-      std::string build = "verbose = 0; seed " + std::to_string(seed) +
-                          "; clk news SDDDNNUUUUSWSDDNNNEEDSSWWWUUEE; clk z 0.2134; clk step 600000";
-      for (const auto& view : views) {
-        if (*view[1]) build += std::string("; ") + view[1];
-        c.push_back({"lattice-" + std::to_string(seed) + "-" + view[0], build});
-        build.clear();
-      }
-    }
+    for (int seed = 1; seed <= 20; ++seed) lattice_views("lattice-", seed, 600000, 4);
   }
   return c;
 }
